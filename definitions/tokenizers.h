@@ -1,0 +1,62 @@
+// tokenizers.h - the value pickers every definition-file and settings reader uses.
+//
+// A reader walks one NUL-terminated line with a text position (a byte index, passed by
+// reference). Reading is lenient: a number is the next text that begins with one of the number
+// characters "1234567890-.\n", separators are skipped rather than required and a missing value
+// reads as 0. After a number is read the position is left on the START of that number, not past
+// it: reading the first value with def_next_float and each further one with
+// def_next_comma_float walks a comma list one value at a time.
+//
+//   def_parse_decimal        decimal-only, locale-free text to double (the conversion of all)
+//   def_skip_blanks_equals   past blanks and "="
+//   def_skip_separators      past blanks, tabs, "=" and the full-width space 0x81 0x40
+//   def_next_float/_double   the next number
+//   def_next_comma_float/_double   the number after the next comma
+//   def_number_after_semicolon     the second value of "30;10"
+//   def_read_quoted_name     the next double-quoted text as a new heap string
+//   def_has_percent_before_comma   "50%, 60" style percent test
+//   def_percent_of_tool_area       p per cent of the area pi/4 d^2
+//   def_skip_bytes           a fixed skip that stops at the end of the line
+//   def_copy_text            a bounded, always terminated copy of line text
+#pragma once
+#include <cstddef>
+
+// Converts the decimal number at the start of text: optional sign, digits with an optional
+// point and fraction (at least one digit), an optional exponent ("e"/"E", optional sign, digits).
+// No blanks are skipped; hexadecimal, "inf" and "nan" are not numbers. Returns the count of bytes
+// used and the value in *out; 0 bytes and *out = 0 when the text does not begin a number. A
+// magnitude beyond the double range gives the largest finite double of that sign, one below it 0.
+int def_parse_decimal(const char* text, double* out);
+
+void def_skip_blanks_equals(int* pos, const char* line);
+void def_skip_separators(int* pos, const char* line);
+
+// The next number from *pos; *pos is left on its first character. No number character before
+// the NUL: 0 and the position unchanged. The float form narrows the double, clamped to the float
+// range so that no reader ever sees an infinity.
+void def_next_float(int* pos, const char* line, float* out);
+void def_next_double(int* pos, const char* line, double* out);
+// The number after the next comma; no comma: 0 and the position unchanged.
+void def_next_comma_float(int* pos, const char* line, float* out);
+void def_next_comma_double(int* pos, const char* line, double* out);
+// The value written after a ";" belonging to the current value (0 when a comma comes first).
+void def_number_after_semicolon(int* pos, const char* line, float* out);
+
+// Frees *name, then reads the next text in double quotes into a new malloc'ed string (position
+// left on the closing quote). Without both quotes *name is NULL and the position moves to the
+// next blank or tab (just past an opening quote when there was one), else to the end of the line.
+void def_read_quoted_name(int* pos, const char* line, char** name);
+
+int def_has_percent_before_comma(const char* text);
+void def_percent_of_tool_area(float* value, float diameter);
+
+// Moves *pos on by count bytes but never past the terminating NUL of line.
+void def_skip_bytes(int* pos, const char* line, int count);
+// Copies at most size - 1 bytes of text, stopping at NUL or the line end ("\r", "\n"), and
+// terminates out (size > 0). Never splits a Shift-JIS double-byte character. Returns bytes copied.
+int def_copy_text(char* out, size_t size, const char* text);
+
+// Is ch one of the number characters "1234567890-.\n"?
+int def_is_number_char(int ch);
+// Is ch a Shift-JIS lead byte?
+int def_is_sjis_lead(int ch);
