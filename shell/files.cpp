@@ -1,0 +1,87 @@
+// files.cpp - the file and path helpers every subsystem uses.
+#include "shell/files.h"
+
+#include <string.h>
+
+#include "shell/message_box.h"
+#include "shell/message_file.h"
+#include "shell/os.h"
+#include "shell/startup.h"
+
+FILE* app_open_file(const char* path, const char* mode) { return app_os_fopen(path, mode); }
+
+FILE* app_open_output_file(int append, const char* path, const char* folder, int show_message) {
+  const char* mode = append ? "a" : "w";
+  FILE* f = app_open_file(path, mode);
+  if (f) return f;
+  if (app_os_open_error() == APP_OS_PATH_NOT_FOUND && folder && folder[0]) {
+    app_os_make_dir(folder);
+    f = app_open_file(path, mode);
+    if (f) return f;
+  }
+  if (show_message)
+    app_message_box(g_main_window, g_english_ui ? "Write protect" : "書き込み保護されています", path,
+                    APP_BOX_OK);
+  return nullptr;
+}
+
+// Shift-JIS lead bytes: 0x81-0x9F and 0xE0-0xFC. A lead byte always takes the next byte with it,
+// so the scan walks characters, not bytes, and a trail byte equal to ch is never a match.
+static int is_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+const char* app_find_last_char(const char* text, int ch) {
+  const char* last = nullptr;
+  for (const char* p = text; *p; p++) {
+    if (is_lead_byte((unsigned char)*p)) {
+      if (p[1] == 0) break;
+      p++;
+      continue;
+    }
+    if ((unsigned char)*p == (unsigned char)ch) last = p;
+  }
+  return last;
+}
+
+// Puts part in front of result, joined by "\" when result is not empty. 0 when it would not fit.
+static int prepend(char* result, size_t cap, const char* part, size_t part_len) {
+  size_t have = strlen(result);
+  size_t sep = have ? 1 : 0;
+  if (part_len + sep + have + 1 > cap) return 0;
+  memmove(result + part_len + sep, result, have + 1);
+  memcpy(result, part, part_len);
+  if (sep) result[part_len] = '\\';
+  return 1;
+}
+
+int app_normalize_path_case(const char* path, char* result, size_t size) {
+  enum { WORK = 1024 };
+  char work[WORK];
+  char built[WORK] = "";
+  char name[WORK];
+  size_t n = strlen(path);
+  if (n >= WORK) return 0;
+  memcpy(work, path, n + 1);
+  if (!app_os_find_disk_name(work, name, sizeof name)) return 0;
+  for (;;) {
+    char* cut = const_cast<char*>(app_find_last_char(work, '\\'));
+    if (!cut) {
+      if (!prepend(built, sizeof built, work, strlen(work))) return 0;
+      break;
+    }
+    if (!prepend(built, sizeof built, name, strlen(name))) return 0;
+    *cut = 0;
+    if (!app_os_find_disk_name(work, name, sizeof name)) {
+      // A drive such as "C:" (or an empty root) is kept as written.
+      if (!prepend(built, sizeof built, work, strlen(work))) return 0;
+      break;
+    }
+  }
+  size_t len = strlen(built);
+  if (len >= size) return 0;
+  memcpy(result, built, len + 1);
+  return 1;
+}
+
+long app_resolve_shortcut(char* path, size_t size, int* length_out) {
+  return app_os_resolve_shortcut(path, size, length_out);
+}

@@ -1,0 +1,16 @@
+// files.h - the file and path helpers every subsystem uses.
+//
+//   app_open_file            the one open call for every file ("\" or "/" separators)
+//   app_open_output_file     output files: creates one missing folder level, else "Write protect"
+//   app_find_last_char       last occurrence of a character, never inside a double-byte character
+//   app_normalize_path_case  a path in its on-disk spelling
+//   app_resolve_shortcut     a shell shortcut's path replaced by its target (one level)
+#pragma once
+#include <cstddef>
+#include <cstdio>
+
+FILE* app_open_file(const char* path, const char* mode);
+FILE* app_open_output_file(int append, const char* path, const char* folder, int show_message);
+const char* app_find_last_char(const char* text, int ch);
+int app_normalize_path_case(const char* path, char* result, size_t size);
+long app_resolve_shortcut(char* path, size_t size, int* length_out);

@@ -1,0 +1,9 @@
+// message_box.h - topmost message boxes owned by the main window.
+//
+// The window side shows them (MessageBoxA with MB_TOPMOST); tests link a recording double.
+#pragma once
+
+enum AppBoxKind { APP_BOX_OK = 0, APP_BOX_YESNO = 1, APP_BOX_ERROR = 2 };
+enum AppBoxAnswer { APP_ANSWER_OK = 1, APP_ANSWER_YES = 6, APP_ANSWER_NO = 7 };
+
+int app_message_box(void* owner, const char* text, const char* caption, int kind);

@@ -1,0 +1,97 @@
+// os.h - operating-system services of the core.
+//
+// The core never includes <windows.h>; what it needs of the system comes through here.
+// os_win32.cpp implements it with the real Win32 API (the product), os_posix.cpp with POSIX
+// (native tests and benchmarks). Paths may use "\" or "/" as separators on both sides; the POSIX
+// side opens a "\"-path with "/".
+//
+//   files        app_os_fopen, app_os_open_error, app_os_file_exists, app_os_make_dir,
+//                app_os_remove_file, app_os_replace_file, app_os_file_write_time,
+//                app_os_find_disk_name, app_os_current_dir, app_os_module_path,
+//                app_os_full_path, app_os_resolve_shortcut
+//   shared memory app_os_map_shared, app_os_unmap_shared (named paging-file mappings)
+//   threads      app_os_thread_start, _park, _wake, _wait, _exit_code, _terminate, _close
+//   libraries    app_os_load_library, app_os_find_symbol, app_os_free_library
+//   time         app_os_tick_ms, app_os_local_time, app_os_sleep_ms
+//   machine      app_os_processor_count, app_os_memory_status
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// Result of the last failed app_os_fopen, in the system's terms.
+enum AppOsError {
+  APP_OS_OK = 0,
+  APP_OS_FILE_NOT_FOUND = 2,
+  APP_OS_PATH_NOT_FOUND = 3,  // a folder of the path does not exist
+  APP_OS_ACCESS_DENIED = 5,
+  APP_OS_OTHER_ERROR = 31
+};
+
+struct AppLocalTime {
+  int year, month, day, hour, minute, second, millis;
+};
+
+// A named mapping shared by every process that maps the same name.
+struct AppSharedMemory {
+  void* view;      // the mapped bytes, or nullptr
+  size_t size;
+  intptr_t handle; // system handle (Win32 mapping handle, POSIX descriptor); 0 when none
+};
+
+struct AppMemoryStatus {
+  // kilobytes (unsigned byte counts divided by 1024)
+  double total_phys, avail_phys, total_page, avail_page, total_virtual, avail_virtual;
+};
+
+typedef unsigned (*AppThreadProc)(void* arg);
+
+struct AppThread {
+  intptr_t handle;  // 0 when no thread
+  void* impl;       // side-specific bookkeeping
+};
+
+// ---- files ----
+FILE* app_os_fopen(const char* path, const char* mode);
+int app_os_open_error(void);                          // AppOsError of the last failed open
+int app_os_file_exists(const char* path);             // 1 when a file or folder of that name exists
+int app_os_make_dir(const char* path);                // one level; 1 done, 0 failed
+int app_os_remove_file(const char* path);             // 1 done
+int app_os_replace_file(const char* from, const char* to);  // rename over an existing target; 1 done
+int app_os_file_write_time(const char* path, uint64_t* out); // 1 and a comparable stamp, 0 when missing
+// On-disk spelling of the last component of path (directory search); 1 found, 0 not.
+int app_os_find_disk_name(const char* path, char* name, size_t size);
+int app_os_current_dir(char* out, size_t size);       // always ends in "\" on success; 1 done
+int app_os_module_path(char* out, size_t size);       // path of the running program file; 1 done
+int app_os_full_path(const char* name, char* out, size_t size); // absolute form; 1 done
+// Replaces a shell shortcut's path by its target (one level). Returns 0 on success, else the
+// system's failure status; the path is untouched on failure.
+long app_os_resolve_shortcut(char* path, size_t size, int* length_out);
+
+// ---- shared memory ----
+int app_os_map_shared(const char* name, size_t size, AppSharedMemory* out);  // 1 mapped, 0 failed
+void app_os_unmap_shared(AppSharedMemory* mem);
+
+// ---- threads ----
+// Starts proc(arg) on a new thread. A parked thread runs only after app_os_thread_wake.
+int app_os_thread_start(AppThread* t, AppThreadProc proc, void* arg, size_t stack_size);
+void app_os_thread_park(AppThread* self);   // called by the thread itself: sleep until woken
+void app_os_thread_wake(AppThread* t);      // let a parked thread run on
+int app_os_thread_wait(AppThread* t, unsigned timeout_ms);  // 1 when the thread has ended
+unsigned app_os_thread_exit_code(AppThread* t);
+void app_os_thread_terminate(AppThread* t);
+void app_os_thread_close(AppThread* t);
+
+// ---- libraries ----
+void* app_os_load_library(const char* path);
+void* app_os_find_symbol(void* lib, const char* name);
+void app_os_free_library(void* lib);
+
+// ---- time ----
+uint32_t app_os_tick_ms(void);              // monotonic milliseconds since the program started
+void app_os_local_time(AppLocalTime* out);
+void app_os_sleep_ms(unsigned ms);
+
+// ---- machine ----
+int app_os_processor_count(void);
+void app_os_memory_status(AppMemoryStatus* out);

@@ -1,0 +1,260 @@
+// os_win32.cpp - the Win32 side of the operating-system services (the product).
+#include "shell/os.h"
+
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <string.h>
+
+namespace {
+
+int g_last_open_error = APP_OS_OK;
+const DWORD g_start_tick = GetTickCount();
+
+int map_error(DWORD e) {
+  switch (e) {
+    case ERROR_FILE_NOT_FOUND: return APP_OS_FILE_NOT_FOUND;
+    case ERROR_PATH_NOT_FOUND: return APP_OS_PATH_NOT_FOUND;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_SHARING_VIOLATION: return APP_OS_ACCESS_DENIED;
+    default: return APP_OS_OTHER_ERROR;
+  }
+}
+
+struct Win32Thread {
+  AppThreadProc proc;
+  void* arg;
+};
+
+DWORD WINAPI thread_main(LPVOID p) {
+  Win32Thread* t = static_cast<Win32Thread*>(p);
+  return t->proc(t->arg);
+}
+
+}  // namespace
+
+FILE* app_os_fopen(const char* path, const char* mode) {
+  SetLastError(0);
+  FILE* f = fopen(path, mode);
+  g_last_open_error = f ? APP_OS_OK : map_error(GetLastError());
+  return f;
+}
+
+int app_os_open_error(void) { return g_last_open_error; }
+
+int app_os_file_exists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
+int app_os_make_dir(const char* path) { return CreateDirectoryA(path, nullptr) ? 1 : 0; }
+
+int app_os_remove_file(const char* path) { return DeleteFileA(path) ? 1 : 0; }
+
+int app_os_replace_file(const char* from, const char* to) {
+  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 1 : 0;
+}
+
+int app_os_file_write_time(const char* path, uint64_t* out) {
+  WIN32_FILE_ATTRIBUTE_DATA a;
+  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &a)) return 0;
+  *out = ((uint64_t)a.ftLastWriteTime.dwHighDateTime << 32) | a.ftLastWriteTime.dwLowDateTime;
+  return 1;
+}
+
+int app_os_find_disk_name(const char* path, char* name, size_t size) {
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA(path, &fd);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  FindClose(h);
+  size_t n = strlen(fd.cFileName);
+  if (n >= size) return 0;
+  memcpy(name, fd.cFileName, n + 1);
+  return 1;
+}
+
+int app_os_current_dir(char* out, size_t size) {
+  char buf[MAX_PATH + 2];
+  DWORD n = GetCurrentDirectoryA(MAX_PATH, buf);
+  if (n == 0 || n >= MAX_PATH) return 0;
+  if (buf[n - 1] != '\\') {
+    buf[n++] = '\\';
+    buf[n] = 0;
+  }
+  if (n + 1 > size) return 0;
+  memcpy(out, buf, n + 1);
+  return 1;
+}
+
+int app_os_module_path(char* out, size_t size) {
+  char buf[MAX_PATH + 1];
+  DWORD n = GetModuleFileNameA(nullptr, buf, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH || n + 1 > size) return 0;
+  memcpy(out, buf, n + 1);
+  return 1;
+}
+
+int app_os_full_path(const char* name, char* out, size_t size) {
+  char buf[MAX_PATH + 1];
+  DWORD n = GetFullPathNameA(name, MAX_PATH, buf, nullptr);
+  if (n == 0 || n >= MAX_PATH || n + 1 > size) return 0;
+  memcpy(out, buf, n + 1);
+  return 1;
+}
+
+long app_os_resolve_shortcut(char* path, size_t size, int* length_out) {
+  HRESULT hr = CoInitialize(nullptr);
+  bool uninit = SUCCEEDED(hr);
+  IShellLinkA* link = nullptr;
+  hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, (void**)&link);
+  if (SUCCEEDED(hr)) {
+    IPersistFile* file = nullptr;
+    hr = link->QueryInterface(IID_IPersistFile, (void**)&file);
+    if (SUCCEEDED(hr)) {
+      WCHAR wide[MAX_PATH];
+      if (MultiByteToWideChar(CP_ACP, 0, path, -1, wide, MAX_PATH) == 0) hr = E_INVALIDARG;
+      if (SUCCEEDED(hr)) hr = file->Load(wide, STGM_READ);
+      if (SUCCEEDED(hr)) {
+        // The target goes through a buffer of its own so that a target longer than the
+        // caller's buffer fails instead of overrunning it.
+        char target[MAX_PATH + 1] = {0};
+        hr = link->GetPath(target, MAX_PATH, nullptr, SLGP_UNCPRIORITY);
+        if (hr == S_OK) {
+          size_t n = strlen(target);
+          if (n + 1 > size) {
+            hr = E_OUTOFMEMORY;
+          } else {
+            memcpy(path, target, n + 1);
+            if (length_out) *length_out = (int)n;
+          }
+        } else if (SUCCEEDED(hr)) {
+          hr = E_FAIL;  // S_FALSE: the shortcut has no file target
+        }
+      }
+      file->Release();
+    }
+    link->Release();
+  }
+  if (uninit) CoUninitialize();
+  return SUCCEEDED(hr) ? 0 : (long)hr;
+}
+
+int app_os_map_shared(const char* name, size_t size, AppSharedMemory* out) {
+  out->view = nullptr;
+  out->size = 0;
+  out->handle = 0;
+  HANDLE h = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, (DWORD)size, name);
+  if (!h) return 0;
+  void* v = MapViewOfFile(h, FILE_MAP_ALL_ACCESS, 0, 0, size);
+  if (!v) {
+    CloseHandle(h);
+    return 0;
+  }
+  out->view = v;
+  out->size = size;
+  out->handle = (intptr_t)h;
+  return 1;
+}
+
+void app_os_unmap_shared(AppSharedMemory* mem) {
+  if (mem->view) UnmapViewOfFile(mem->view);
+  if (mem->handle) CloseHandle((HANDLE)mem->handle);
+  mem->view = nullptr;
+  mem->size = 0;
+  mem->handle = 0;
+}
+
+int app_os_thread_start(AppThread* t, AppThreadProc proc, void* arg, size_t stack_size) {
+  Win32Thread* w = new Win32Thread{proc, arg};
+  DWORD id = 0;
+  HANDLE h = CreateThread(nullptr, stack_size, thread_main, w, 0, &id);
+  if (!h) {
+    delete w;
+    t->handle = 0;
+    t->impl = nullptr;
+    return 0;
+  }
+  t->handle = (intptr_t)h;
+  t->impl = w;
+  return 1;
+}
+
+void app_os_thread_park(AppThread* self) { SuspendThread(GetCurrentThread()); }
+
+void app_os_thread_wake(AppThread* t) {
+  // ResumeThread on a thread that has not suspended itself yet returns 0: wait until it has,
+  // so that a wake is never lost.
+  if (!t->handle) return;
+  while (ResumeThread((HANDLE)t->handle) == 0) {
+    if (WaitForSingleObject((HANDLE)t->handle, 0) == WAIT_OBJECT_0) return;
+    Sleep(0);
+  }
+}
+
+int app_os_thread_wait(AppThread* t, unsigned timeout_ms) {
+  if (!t->handle) return 1;
+  return WaitForSingleObject((HANDLE)t->handle, timeout_ms) == WAIT_OBJECT_0;
+}
+
+unsigned app_os_thread_exit_code(AppThread* t) {
+  DWORD code = 0;
+  if (t->handle) GetExitCodeThread((HANDLE)t->handle, &code);
+  return code;
+}
+
+void app_os_thread_terminate(AppThread* t) {
+  if (t->handle) TerminateThread((HANDLE)t->handle, 0);
+}
+
+void app_os_thread_close(AppThread* t) {
+  if (t->handle) {
+    WaitForSingleObject((HANDLE)t->handle, INFINITE);
+    CloseHandle((HANDLE)t->handle);
+  }
+  delete static_cast<Win32Thread*>(t->impl);
+  t->handle = 0;
+  t->impl = nullptr;
+}
+
+void* app_os_load_library(const char* path) { return (void*)LoadLibraryA(path); }
+void* app_os_find_symbol(void* lib, const char* name) {
+  return lib ? (void*)GetProcAddress((HMODULE)lib, name) : nullptr;
+}
+void app_os_free_library(void* lib) {
+  if (lib) FreeLibrary((HMODULE)lib);
+}
+
+uint32_t app_os_tick_ms(void) { return (uint32_t)(GetTickCount() - g_start_tick); }
+
+void app_os_local_time(AppLocalTime* out) {
+  SYSTEMTIME st;
+  GetLocalTime(&st);
+  out->year = st.wYear;
+  out->month = st.wMonth;
+  out->day = st.wDay;
+  out->hour = st.wHour;
+  out->minute = st.wMinute;
+  out->second = st.wSecond;
+  out->millis = st.wMilliseconds;
+}
+
+void app_os_sleep_ms(unsigned ms) { Sleep(ms); }
+
+int app_os_processor_count(void) {
+  SYSTEM_INFO si;
+  GetSystemInfo(&si);
+  return si.dwNumberOfProcessors > 0 ? (int)si.dwNumberOfProcessors : 1;
+}
+
+void app_os_memory_status(AppMemoryStatus* out) {
+  MEMORYSTATUSEX ms;
+  ms.dwLength = sizeof ms;
+  memset(out, 0, sizeof *out);
+  if (!GlobalMemoryStatusEx(&ms)) return;
+  out->total_phys = (double)ms.ullTotalPhys / 1024.0;
+  out->avail_phys = (double)ms.ullAvailPhys / 1024.0;
+  out->total_page = (double)ms.ullTotalPageFile / 1024.0;
+  out->avail_page = (double)ms.ullAvailPageFile / 1024.0;
+  out->total_virtual = (double)ms.ullTotalVirtual / 1024.0;
+  out->avail_virtual = (double)ms.ullAvailVirtual / 1024.0;
+}

@@ -1,0 +1,14 @@
+// pump.h - the message-pump slice of long operations.
+//
+// app_pump_messages is called inside every long loop. It touches the message queue at most once
+// every 3000 ms, so a loop that calls it costs only a clock read per call in between.
+#pragma once
+#include <cstdint>
+
+void app_pump_messages(void);
+// Sets the clock stamp of the last queue visit (start-up leaves it 0); tests use it to place
+// the clock relative to the 3000 ms rule.
+void app_pump_set_stamp(uint32_t stamp);
+// Window side: removes one queued message; dispatches it when dispatch is 1 and it is not a
+// timer message. A removed quit message is posted again. Returns 1 when a message was removed.
+int app_gui_pump_one(int dispatch);

@@ -1,0 +1,68 @@
+// startup.h - program start-up and shutdown, and the small pieces of platform glue they own.
+//
+// The core sequence (app_startup_core, app_shutdown_core) runs the steps that need no window, in
+// their fixed order; the window side (startup_gui.cpp) adds the class, the main window and the
+// message loop around them. Every step is recorded in g_startup_trace as it runs.
+#pragma once
+#include <cstdint>
+
+#include "shell/os.h"
+
+enum WheelKind { WHEEL_NONE = 0, WHEEL_LEGACY = 1, WHEEL_SYSTEM = 2 };
+
+enum { STROKE_POINT_CAPACITY = 10000 };
+
+struct StrokePoint {
+  float x, y, z;
+};
+
+// SyncStateBlock: one state byte per copy, then the control byte.
+enum { SYNC_STATES_SIZE = 9, SYNC_MAPFILE_SIZE = 120, SYNC_MAX_COPIES = 8 };
+enum SyncSlotState { SYNC_RUNNING = 0, SYNC_RELEASED = 1, SYNC_ARRIVED = 2, SYNC_HELD = 3, SYNC_ABSENT = 9 };
+enum SyncControl { SYNC_CONTROL_RUN = 0, SYNC_CONTROL_HOLD = 1, SYNC_CONTROL_END = 2 };
+
+// SyncMapFileBlock head, little-endian (120 bytes in all, the rest reserved).
+struct SyncMapFileRecord {
+  int32_t state;    // 1: this copy waits at a block; 0: released; 2: the run ended
+  int32_t nc_line;
+  double x, y, z;
+};
+
+extern void* g_instance;
+extern void* g_main_window;
+extern int g_wheel_kind;
+extern unsigned g_wheel_roll_message;
+extern int g_build_bits;
+extern int g_processor_count;
+extern int g_vista_or_later;
+extern int g_composition_enabled;
+extern StrokePoint* g_stroke_points;
+extern uint8_t* g_stroke_pen_up;
+extern int g_exit_code;
+extern uint8_t* g_sync_states;               // SYNC_STATES_SIZE bytes, in SYNC_MODE_STATES
+extern SyncMapFileRecord* g_sync_mapfile;    // SYNC_MAPFILE_SIZE bytes, in SYNC_MODE_MAPFILE
+
+// Start-up steps 1-17 (message file to synchronisation memory), for the given command line.
+void app_startup_core(const char* command_line);
+// Shutdown after the message loop, steps 1-12.
+void app_shutdown_core(void);
+
+int app_count_processors(void);
+void app_pin_main_thread(void);
+void app_query_composition(int* vista, int* composition);
+int app_load_theme_api(void);
+void app_unload_theme_api(void);
+void app_apply_dialog_theme(void* dialog);
+void app_create_sync_memory(void);
+void app_close_sync_memory(void);
+
+// Platform side of the glue above.
+void app_detect_wheel(void);                      // window side: legacy driver or system wheel
+int app_set_ideal_processor(int processor);       // 1 when the hint was given
+int app_dwm_composition_enabled(void);            // 1 when dwmapi reports composition on
+
+// Names of the steps run so far, in order (start-up then shutdown).
+enum { STARTUP_TRACE_CAPACITY = 64 };
+extern const char* g_startup_trace[STARTUP_TRACE_CAPACITY];
+extern int g_startup_trace_count;
+void app_trace_step(const char* name);

@@ -1,0 +1,34 @@
+// worker_buffers.h - the buffers of the two worker pools, allocated once at start-up.
+//
+// The cutting pool splits a step's rows into slices; the offset pool splits a model's rows into
+// bands. The two never run at once, so they share the thread-handle and exit-code arrays, sized
+// for the larger count. A count of 0 allocates nothing for that pool; nothing is ever resized.
+#pragma once
+#include "shell/os.h"
+#include "work/work_model.h"  // OffsetBand
+
+enum CutSliceState { CUT_SLICE_QUIT = -1, CUT_SLICE_PARKED = 0, CUT_SLICE_RUN = 1, CUT_SLICE_DONE = 2 };
+
+// One row slice of the cutting pool.
+struct CutSlice {
+  int first_row;
+  int last_row;
+  volatile int state;  // CutSliceState
+  int worker;          // 1: cut by a worker thread, 0: on the calling thread
+};
+
+struct WorkerBuffers {
+  AppThread* threads;   // thread_capacity entries
+  unsigned* exit_codes; // thread_capacity entries (the offset pool reads them)
+  int thread_capacity;
+  CutSlice* slices;     // slice_count entries
+  int slice_count;
+  OffsetBand* bands;    // band_count entries
+  int band_count;
+};
+
+extern WorkerBuffers g_worker_buffers;
+
+// Sizes the buffers from [Define] threadnc (slices) and threadno (bands).
+void app_alloc_worker_buffers(void);
+void app_free_worker_buffers(void);

@@ -1,0 +1,30 @@
+// gui_double.cpp - the recording window side linked into the core tests.
+#include "doubles/gui_double.h"
+
+#include "shell/message_box.h"
+#include "shell/pump.h"
+#include "shell/startup.h"
+#include "shell/system_info.h"
+#include "view/view.h"
+
+GuiDouble g_gui_double;
+
+void gui_double_reset(void) { g_gui_double = GuiDouble(); }
+
+int app_message_box(void* owner, const char* text, const char* caption, int kind) {
+  g_gui_double.boxes.push_back({text ? text : "", caption ? caption : "", kind});
+  return g_gui_double.box_answer;
+}
+
+int app_gui_pump_one(int dispatch) {
+  g_gui_double.pump_calls++;
+  if (dispatch) g_gui_double.pump_dispatches++;
+  return 0;
+}
+
+void app_detect_wheel(void) {}
+int app_list_other_windows(void* own_window) { return g_gui_double.other_windows; }
+
+void view_create_gdi_objects(void* instance) { g_gui_double.gdi_created++; }
+void view_delete_gdi_objects(void) { g_gui_double.gdi_deleted++; }
+void view_free_tool_tables(void) { g_gui_double.tool_tables_freed++; }

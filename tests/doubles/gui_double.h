@@ -1,0 +1,25 @@
+// gui_double.h - a recording double of the window side for core tests.
+//
+// Core code calls the window side through a few functions (message boxes, the pump, GDI objects,
+// wheel detection). Tests link these versions instead, which record what was asked and answer
+// as the test says.
+#pragma once
+#include <string>
+#include <vector>
+
+struct GuiDoubleBox {
+  std::string text, caption;
+  int kind;
+};
+
+struct GuiDouble {
+  std::vector<GuiDoubleBox> boxes;  // every message box asked for
+  int box_answer = 1;               // answer of the next boxes (APP_ANSWER_*)
+  int pump_calls = 0;               // app_gui_pump_one calls
+  int pump_dispatches = 0;          // of those, with dispatch 1
+  int gdi_created = 0, gdi_deleted = 0, tool_tables_freed = 0;
+  int other_windows = 0;            // answer of app_list_other_windows
+};
+
+extern GuiDouble g_gui_double;
+void gui_double_reset(void);

@@ -1,0 +1,176 @@
+// Tests of the file, log, rounding and pump helpers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "doubles/gui_double.h"
+#include "shell/detail_display.h"
+#include "shell/files.h"
+#include "shell/log.h"
+#include "shell/message_box.h"
+#include "shell/message_file.h"
+#include "shell/numbers.h"
+#include "shell/os.h"
+#include "shell/pump.h"
+#include "shell/settings.h"
+#include "shell/system_info.h"
+#include "support/scratch.h"
+
+TEST(RoundToNcUnits, HalfAwayFromZero) {
+  struct Case {
+    double mm;
+    int units;
+  } cases[] = {{0.0005, 1}, {-0.0005, -1}, {0.0, 0}, {1.2344, 1234}, {1.2345, 1235},
+               {-1.2345, -1235}, {0.0004, 0}, {-0.0004, 0}, {1e12, 2147483647}, {-1e12, -2147483647 - 1}};
+  g_nc_units_per_mm = 1000;
+  for (const Case& c : cases) EXPECT_EQ(app_round_to_nc_units(c.mm), c.units) << c.mm;
+  g_nc_units_per_mm = 1;
+  EXPECT_EQ(app_round_to_nc_units(2.5), 3);
+  EXPECT_EQ(app_round_to_nc_units(-2.5), -3);
+  g_nc_units_per_mm = 1000;
+}
+
+TEST(FindLastChar, NeverStopsInsideADoubleByteCharacter) {
+  // 0x95 0x5C is one Shift-JIS character whose second byte is a backslash.
+  const char* path = "C:\\dir\\\x95\x5C";
+  const char* p = app_find_last_char(path, '\\');
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p - path, 6);
+  EXPECT_EQ(app_find_last_char("abc", '\\'), nullptr);
+  const char* plain = "a\\b\\c";
+  EXPECT_EQ(app_find_last_char(plain, '\\') - plain, 3);
+  // A lead byte at the very end takes no character with it and ends the scan.
+  const char* cut = "a\\\x81";
+  EXPECT_EQ(app_find_last_char(cut, '\\') - cut, 1);
+}
+
+TEST(OpenOutputFile, CreatesOneMissingFolderLevel) {
+  std::string dir = scratch_dir();
+  std::string folder = dir + "new";
+  std::string path = folder + "/a.txt";
+  gui_double_reset();
+  FILE* f = app_open_output_file(0, path.c_str(), folder.c_str(), 1);
+  ASSERT_NE(f, nullptr);
+  fputs("x", f);
+  fclose(f);
+  EXPECT_EQ(read_file(path), "x");
+  EXPECT_TRUE(g_gui_double.boxes.empty());
+  // Append mode keeps what is there.
+  f = app_open_output_file(1, path.c_str(), folder.c_str(), 1);
+  ASSERT_NE(f, nullptr);
+  fputs("y", f);
+  fclose(f);
+  EXPECT_EQ(read_file(path), "xy");
+}
+
+TEST(OpenOutputFile, DeeperMissingFoldersFailWithWriteProtect) {
+  std::string dir = scratch_dir();
+  std::string folder = dir + "missing/new";
+  std::string path = folder + "/a.txt";
+  struct Case {
+    int english;
+    const char* text;
+  } cases[] = {{1, "Write protect"}, {0, "書き込み保護されています"}};
+  for (const Case& c : cases) {
+    gui_double_reset();
+    g_english_ui = c.english;
+    EXPECT_EQ(app_open_output_file(0, path.c_str(), folder.c_str(), 1), nullptr);
+    ASSERT_EQ(g_gui_double.boxes.size(), 1u);
+    EXPECT_EQ(g_gui_double.boxes[0].text, c.text);
+    EXPECT_EQ(g_gui_double.boxes[0].caption, path);
+    EXPECT_FALSE(app_os_file_exists(folder.c_str()));
+  }
+  gui_double_reset();
+  EXPECT_EQ(app_open_output_file(0, path.c_str(), folder.c_str(), 0), nullptr);
+  EXPECT_TRUE(g_gui_double.boxes.empty());
+  g_english_ui = 0;
+}
+
+TEST(Log, LineHasTimeStampFullWidthColonAndNoAddedLineEnd) {
+  std::string dir = scratch_dir();
+  std::string saved = g_paths.log_dir;
+  strcpy(g_paths.log_dir, dir.substr(0, dir.size() - 1).c_str());
+  ASSERT_NE(app_open_log(), nullptr);
+  app_write_log_line("start\n");
+  app_write_log_line("second");
+  app_close_log();
+  std::string text = read_file(dir + "paldex.log");
+  // "2024/03/02 09:05:03" is 19 bytes, then 0x81 0x46, then the text.
+  ASSERT_EQ(text.size(), 2 * (19 + 2) + 6 + 6);
+  for (size_t at : {size_t(0), size_t(19 + 2 + 6)}) {
+    const char* t = text.c_str() + at;
+    EXPECT_TRUE(isdigit((unsigned char)t[0]) && t[4] == '/' && t[7] == '/' && t[10] == ' ' &&
+                t[13] == ':' && t[16] == ':')
+        << text;
+    EXPECT_EQ((unsigned char)t[19], 0x81);
+    EXPECT_EQ((unsigned char)t[20], 0x46);
+  }
+  EXPECT_EQ(text.substr(21, 6), "start\n");
+  EXPECT_EQ(text.substr(text.size() - 6), "second");
+  strcpy(g_paths.log_dir, saved.c_str());
+}
+
+TEST(NormalizePathCase, GivesTheOnDiskSpelling) {
+  std::string dir = scratch_dir();
+  app_os_make_dir((dir + "Program Files").c_str());
+  ASSERT_TRUE(write_file(dir + "Program Files/X.NC", "%\n"));
+  std::string lower = dir.substr(0, dir.size() - 1) + "\\program files\\x.nc";
+  char out[512];
+  ASSERT_EQ(app_normalize_path_case(lower.c_str(), out, sizeof out), 1);
+  std::string got = out;
+  EXPECT_EQ(got.substr(got.size() - strlen("Program Files\\X.NC")), "Program Files\\X.NC");
+  // A result that does not fit is refused.
+  EXPECT_EQ(app_normalize_path_case(lower.c_str(), out, 8), 0);
+  EXPECT_EQ(app_normalize_path_case((dir + "missing.nc").c_str(), out, sizeof out), 0);
+}
+
+TEST(Pump, TouchesTheQueueAtMostOnceEveryThreeSeconds) {
+  gui_double_reset();
+  uint32_t now = app_os_tick_ms();
+  app_pump_set_stamp(now);
+  for (int i = 0; i < 100000; i++) app_pump_messages();
+  EXPECT_EQ(g_gui_double.pump_calls, 0);
+
+  struct Case {
+    int build, ime, dispatch;
+  } cases[] = {{19041, 1, 1}, {19040, 1, 0}, {19045, 0, 0}, {0, 1, 0}};
+  for (const Case& c : cases) {
+    gui_double_reset();
+    g_os_build = c.build;
+    g_settings.ime_version = c.ime;
+    app_pump_set_stamp(app_os_tick_ms() - 3001);
+    app_pump_messages();
+    app_pump_messages();  // the stamp moved: the second call is inside the three seconds
+    EXPECT_EQ(g_gui_double.pump_calls, 1);
+    EXPECT_EQ(g_gui_double.pump_dispatches, c.dispatch) << c.build << " " << c.ime;
+  }
+  // A clock that went back counts as due.
+  gui_double_reset();
+  app_pump_set_stamp(app_os_tick_ms() + 100000);
+  app_pump_messages();
+  EXPECT_EQ(g_gui_double.pump_calls, 1);
+  g_os_build = 0;
+}
+
+TEST(DetailDisplay, FollowsDisplayGuidance) {
+  struct Case {
+    int guidance, english, answer, expect, asked;
+  } cases[] = {{0, 1, APP_ANSWER_YES, 0, 0}, {2, 1, APP_ANSWER_NO, 1, 0}, {1, 1, APP_ANSWER_YES, 1, 1},
+               {1, 1, APP_ANSWER_NO, 0, 1},  {1, 0, APP_ANSWER_YES, 1, 1}};
+  for (const Case& c : cases) {
+    gui_double_reset();
+    g_settings.display_guidance = c.guidance;
+    g_english_ui = c.english;
+    g_gui_double.box_answer = c.answer;
+    EXPECT_EQ(app_ask_full_detail_display(nullptr), c.expect);
+    ASSERT_EQ((int)g_gui_double.boxes.size(), c.asked);
+    if (c.asked) {
+      EXPECT_EQ(g_gui_double.boxes[0].kind, APP_BOX_YESNO);
+      EXPECT_EQ(g_gui_double.boxes[0].text, c.english ? "Detail Display?" : "精度を上げても良いですか？");
+      EXPECT_EQ(g_gui_double.boxes[0].caption, c.english ? "Skip Displaying" : "現在表示が間引かれています");
+    }
+  }
+  g_english_ui = 0;
+  g_settings.display_guidance = 2;
+}

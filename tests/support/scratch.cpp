@@ -1,0 +1,49 @@
+// scratch.cpp - per-test scratch folders and small file helpers for tests.
+#include "support/scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "shell/os.h"
+
+static void remove_tree(const std::string& dir);
+
+std::string scratch_dir(void) {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  for (char& c : name)
+    if (c == '/' || c == '\\') c = '_';
+  std::string dir = "scratch_" + name;
+  remove_tree(dir);
+  app_os_make_dir(dir.c_str());
+  return dir + "/";
+}
+
+bool write_file(const std::string& path, const std::string& bytes) {
+  FILE* f = app_os_fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return fclose(f) == 0 && ok;
+}
+
+std::string read_file(const std::string& path) {
+  FILE* f = app_os_fopen(path.c_str(), "rb");
+  if (!f) return "";
+  std::string s;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+  fclose(f);
+  return s;
+}
+
+std::string test_data(const std::string& relative) {
+  return std::string(PALDEX_SOURCE_DIR) + "/tests/data/" + relative;
+}
+
+static void remove_tree(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}

@@ -1,0 +1,12 @@
+// scratch.h - per-test scratch folders under the test program's working directory.
+#pragma once
+#include <string>
+
+// A fresh, empty folder named for the current test; returned with a trailing separator.
+std::string scratch_dir(void);
+// Writes bytes to a file; true when done.
+bool write_file(const std::string& path, const std::string& bytes);
+// Reads a whole file; empty when missing.
+std::string read_file(const std::string& path);
+// Path of a file under tests/data of the source tree.
+std::string test_data(const std::string& relative);
