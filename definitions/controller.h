@@ -12,6 +12,7 @@
 //   def_reset_controller        puts every field that a load resets back to its default
 //   def_build_axis_plane_table  plane_codes and axis_slots from the axis letters
 //   def_active_work_offset      the work offset of a coordinate system by the dialect's rule
+//   def_apply_controller_line   one line of the file (the key table)
 //   def_free_replace_table, def_free_allowed_chars   release the owned texts
 //
 // The record owns the substitution texts and allowed_chars; a load releases the old ones only
@@ -202,6 +203,13 @@ void def_build_axis_plane_table(ControllerDef* c);
 // Active work offset of coordinate system k: entry k plus entry 0 in the NORMAL dialect, entry k
 // alone in the others. Returns 0 (and zeros) when k is outside 0..200.
 int def_active_work_offset(const ControllerDef* c, int k, double out[3]);
+
+// Applies one line of a controller file to c (the key table; a line that matches no key changes
+// nothing). number is the line's number, for the log lines of entries that are refused.
+void def_apply_controller_line(ControllerDef* c, ControllerNcStart* start, const char* line,
+                               int number);
+// 1 when name is a plain file name: not empty, no "\", "/", ":" and no "..".
+int def_is_plain_file_name(const char* name);
 
 // Releases the substitution texts of g_controller and sets substitution_count to 0.
 void def_free_replace_table(void);

@@ -1,12 +1,7 @@
 // standins.cpp - start-up and shutdown entries of the definitions that are not built yet.
 // Each reads nothing and leaves the tables empty, so that start-up runs in order.
-#include "definitions/controller.h"
 #include "definitions/tools.h"
 
 int def_load_tool_file(void) { return 0; }
 int def_load_machine_file(void) { return 0; }
 void def_free_tool_table(void) {}
-
-int def_load_controller_file(void) { return 0; }
-void def_free_replace_table(void) {}
-void def_free_allowed_chars(void) {}
