@@ -1,0 +1,857 @@
+// dmf.cpp - writing and reading .DMF work model files.
+//
+// Writing goes to "<target>.tmp" in the target's folder; every write and the close are checked
+// and only a complete file replaces the target. Reading checks the header (sizes, pitch, codes)
+// and the file's length against what the header promises before anything of g_work changes, so
+// that a bad file is refused with the model untouched; sizes are computed in 64 bits.
+#include "work/dmf.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "shell/command_line.h"
+#include "shell/files.h"
+#include "shell/log.h"
+#include "shell/message_box.h"
+#include "shell/message_file.h"
+#include "shell/os.h"
+#include "shell/startup.h"
+#include "work/axis_swing.h"
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the layers are written and read as little-endian memory images"
+#endif
+
+const char DMF_SIGNATURE[17] = "PALDEX          ";
+
+int g_work_fail_write_after = 0;
+
+// ---- byte encoding ----
+
+static void put_u32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; i++) p[i] = (uint8_t)(v >> (8 * i));
+}
+static void put_f64(uint8_t* p, double d) {
+  uint64_t v;
+  memcpy(&v, &d, 8);
+  for (int i = 0; i < 8; i++) p[i] = (uint8_t)(v >> (8 * i));
+}
+static uint32_t get_u32(const uint8_t* p) {
+  return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+static int32_t get_i32(const uint8_t* p) { return (int32_t)get_u32(p); }
+static double get_f64(const uint8_t* p) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8; i++) v |= (uint64_t)p[i] << (8 * i);
+  double d;
+  memcpy(&d, &v, 8);
+  return d;
+}
+
+// ---- writing ----
+
+static size_t work_fwrite(const void* data, size_t size, size_t n, FILE* f) {
+  if (g_work_fail_write_after > 0 && --g_work_fail_write_after == 0) {
+    errno = ENOSPC;
+    return 0;
+  }
+  return fwrite(data, size, n, f);
+}
+
+// Writes n items, retrying in the chunk size the stream last managed.
+static int work_write_items(const void* data, size_t item, size_t n, FILE* f, size_t first_chunk) {
+  const uint8_t* p = (const uint8_t*)data;
+  size_t done = work_fwrite(p, item, n, f);
+  if (done == n) return 1;
+  size_t chunk = done ? done : first_chunk;
+  while (done < n) {
+    size_t want = n - done < chunk ? n - done : chunk;
+    size_t got = work_fwrite(p + done * item, item, want, f);
+    if (got == 0) return 0;
+    done += got;
+    if (got < chunk) chunk = got;
+  }
+  return 1;
+}
+
+int work_write_int32s(const void* data, size_t count, FILE* stream) {
+  return work_write_items(data, 4, count, stream, 100);
+}
+
+int work_write_bytes(const void* data, size_t count, FILE* stream) {
+  return work_write_items(data, 1, count, stream, 400);
+}
+
+int32_t work_dmf_int_height(double h, float u) {
+  double x = h * (1.0 / (double)u);
+  double r = h > 0 ? std::trunc(x + 0.5) : std::trunc(x - 0.5);
+  if (!(r == r)) return 0;
+  if (r >= 2147483647.0) return INT32_MAX;
+  if (r <= -2147483648.0) return INT32_MIN;
+  return (int32_t)r;
+}
+
+static int work_dmf_layer_code(void) {
+  const WorkModel* w = &g_work;
+  if (w->save_level <= SAVE_SHAPE || w->save_level > SAVE_LINES) return DMF_LAYERS_HEIGHTS;
+  if (w->save_level == SAVE_ATTRS || !w->keep_line_numbers || !w->line_numbers)
+    return DMF_LAYERS_ATTR;
+  return DMF_LAYERS_ALL;
+}
+
+// A height value as stored: the float's bits, or the integer in the Z unit.
+static uint32_t work_dmf_height_word(double h) {
+  if (g_work.write_int_heights) return (uint32_t)work_dmf_int_height(h, g_work.z_unit);
+  float f = (float)h;
+  uint32_t v;
+  memcpy(&v, &f, 4);
+  return v;
+}
+
+static int work_write_dmf_header(FILE* f, int code, int uniform) {
+  WorkModel* w = &g_work;
+  uint8_t b[DMF_HEADER_SIZE];
+  memcpy(b, DMF_SIGNATURE, 16);
+  w->placement.e[9] = w->origin_x;
+  w->placement.e[10] = w->origin_y;
+  w->placement.e[11] = 0.0;
+  for (int i = 0; i < 12; i++) put_f64(b + 16 + 8 * i, w->placement.e[i]);
+  put_u32(b + 112, (uint32_t)w->nx);
+  put_u32(b + 116, (uint32_t)w->ny);
+  put_u32(b + 120, DMF_VERSION);
+  put_f64(b + 124, w->pitch);
+  put_f64(b + 132, w->pitch);
+  put_f64(b + 140, w->write_int_heights ? (double)w->z_unit : 0.0);
+  put_u32(b + 148, (uint32_t)code);
+  put_u32(b + 152, (uint32_t)uniform);
+  return work_write_bytes(b, sizeof b, f);
+}
+
+static int work_write_dmf_uniform(FILE* f, int code) {
+  const WorkModel* w = &g_work;
+  uint8_t b[9];
+  size_t n = 4;
+  put_u32(b, work_dmf_height_word(w->heights[0]));
+  if (code >= 1) b[n++] = w->attrs[0];
+  if (code >= 2) {
+    put_u32(b + n, (uint32_t)w->line_numbers[0]);
+    n += 4;
+  }
+  return work_write_bytes(b, n, f);
+}
+
+static int work_write_dmf_heights(FILE* f) {
+  WorkModel* w = &g_work;
+  if (!w->write_int_heights) return work_write_int32s(w->heights, w->cell_count, f);
+  int32_t* row = w->file_row;
+  int32_t* own = nullptr;
+  if (!row || w->cap_row < w->nx) {  // the size changed without a reallocation
+    own = (int32_t*)malloc(4 * (size_t)w->nx);
+    if (!own) {
+      errno = ENOMEM;
+      return 0;
+    }
+    row = own;
+  }
+  int ok = 1;
+  for (int32_t iy = 0; iy < w->ny && ok; iy++) {
+    const float* src = w->heights + (size_t)iy * (size_t)w->nx;
+    for (int32_t ix = 0; ix < w->nx; ix++) row[ix] = work_dmf_int_height(src[ix], w->z_unit);
+    ok = work_write_int32s(row, (size_t)w->nx, f);
+  }
+  free(own);
+  return ok;
+}
+
+static int work_write_dmf_stream(FILE* f) {
+  const WorkModel* w = &g_work;
+  int code = work_dmf_layer_code();
+  int uniform = w->state == WORK_UNIFORM ? 1 : 0;  // 2 - state
+  if (!work_write_dmf_header(f, code, uniform)) return 0;
+  if (uniform) {
+    if (!work_write_dmf_uniform(f, code)) return 0;
+  } else {
+    if (!work_write_dmf_heights(f)) return 0;
+    if (code >= 1 && !work_write_bytes(w->attrs, w->cell_count, f)) return 0;
+    if (code >= 2 && !work_write_int32s(w->line_numbers, w->cell_count, f)) return 0;
+  }
+  uint8_t t[DMF_TRAILER_SIZE];
+  put_u32(t, 0);
+  put_u32(t + 4, 1);
+  put_u32(t + 8, work_dmf_height_word(w->file_bottom_z));
+  if (!work_write_bytes(t, sizeof t, f)) return 0;
+  return fflush(f) == 0;
+}
+
+static int work_write_failure(void) { return errno == ENOMEM ? DMF_WRITE_NO_RESOURCES : 0; }
+
+int work_write_dmf(const char* path) {
+  WorkModel* w = &g_work;
+  if (w->state == WORK_NONE || !w->heights || !w->attrs || w->nx < 1 || w->ny < 1 ||
+      w->cap_cells < (uint64_t)w->nx * (uint64_t)w->ny)
+    return DMF_WRITE_FAILED;
+  char tmp[1024];
+  if ((size_t)snprintf(tmp, sizeof tmp, "%s.tmp", path) >= sizeof tmp) return DMF_WRITE_FAILED;
+  FILE* f = app_open_file(tmp, "wb");
+  if (!f) return DMF_WRITE_FAILED;
+  w->model_file = f;
+  errno = 0;
+  int rc = work_write_dmf_stream(f) ? DMF_WRITE_DONE : work_write_failure();
+  int closed = fclose(f) == 0;
+  w->model_file = nullptr;
+  if (rc == DMF_WRITE_DONE && !closed) rc = work_write_failure();
+  if (rc == DMF_WRITE_DONE && !app_os_replace_file(tmp, path)) rc = DMF_WRITE_FAILED;
+  if (rc != DMF_WRITE_DONE) app_os_remove_file(tmp);
+  return rc;
+}
+
+// ---- reading ----
+
+static DmfHeader s_pending;  // header of the open file, checked, not yet applied
+static int s_pending_valid;
+
+int work_open_dmf(const char* path) {
+  work_close_dmf();
+  g_work.model_file = app_open_file(path, "rb");
+  return g_work.model_file != nullptr;
+}
+
+void work_close_dmf(void) {
+  if (g_work.model_file) fclose(g_work.model_file);
+  g_work.model_file = nullptr;
+  s_pending_valid = 0;
+}
+
+static int work_read_exact(void* p, size_t n, FILE* f) { return fread(p, 1, n, f) == n; }
+
+static int work_seek(FILE* f, int64_t offset, int whence) {
+#ifdef _WIN32
+  return _fseeki64(f, offset, whence) == 0;
+#else
+  return fseeko(f, (off_t)offset, whence) == 0;
+#endif
+}
+
+static int64_t work_tell(FILE* f) {
+#ifdef _WIN32
+  return _ftelli64(f);
+#else
+  return (int64_t)ftello(f);
+#endif
+}
+
+static int64_t work_file_size(FILE* f) {
+  int64_t here = work_tell(f);
+  if (here < 0 || !work_seek(f, 0, SEEK_END)) return -1;
+  int64_t size = work_tell(f);
+  if (!work_seek(f, here, SEEK_SET)) return -1;
+  return size;
+}
+
+static void work_dmf_origin(const DmfPlacement* p, double out[3]) {
+  static const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  int is_identity = 1;
+  for (int i = 0; i < 9; i++)
+    if (p->e[i] != identity[i]) is_identity = 0;
+  out[0] = is_identity ? p->e[9] : p->e[3];
+  out[1] = is_identity ? p->e[10] : p->e[7];
+  out[2] = p->e[11];
+}
+
+static void work_parse_dmf_header(const uint8_t* b, DmfHeader* h) {
+  for (int i = 0; i < 12; i++) h->placement.e[i] = get_f64(b + 16 + 8 * i);
+  h->nx = get_i32(b + 112);
+  h->ny = get_i32(b + 116);
+  h->version = get_i32(b + 120);
+  h->pitch_first = get_f64(b + 124);
+  h->pitch = get_f64(b + 132);
+  h->z_unit = get_f64(b + 140);
+  h->layer_code = get_i32(b + 148);
+  h->uniform = get_i32(b + 152);
+  work_dmf_origin(&h->placement, h->origin);
+}
+
+static int work_dmf_cell_bytes(int code) { return 4 + (code >= 1 ? 1 : 0) + (code >= 2 ? 4 : 0); }
+
+// Bytes the file must hold for this header.
+static uint64_t work_dmf_expected_size(const DmfHeader* h) {
+  uint64_t c = (uint64_t)h->nx * (uint64_t)h->ny;
+  uint64_t data = (uint64_t)work_dmf_cell_bytes(h->layer_code) * (h->uniform ? 1 : c);
+  return DMF_HEADER_SIZE + data + DMF_TRAILER_SIZE;
+}
+
+static int work_dmf_header_sound(const DmfHeader* h, int64_t file_size) {
+  if (h->nx < 2 || h->ny < 2) return 0;
+  if ((uint64_t)h->nx * (uint64_t)h->ny > 0xFFFFFFFFu) return 0;
+  if (!std::isfinite(h->pitch) || !(h->pitch > 0.0)) return 0;
+  if (!std::isfinite(h->z_unit) || h->z_unit < 0.0) return 0;
+  if (h->z_unit != 0.0 && !((float)h->z_unit > 0.0f)) return 0;  // not representable as a unit
+  if (h->layer_code != DMF_LAYERS_HEIGHTS && h->layer_code != DMF_LAYERS_ATTR &&
+      h->layer_code != DMF_LAYERS_ALL)
+    return 0;
+  if (h->uniform != 0 && h->uniform != 1) return 0;
+  for (int i = 0; i < 3; i++)
+    if (!std::isfinite(h->origin[i])) return 0;
+  if (file_size < 0 || (uint64_t)file_size < work_dmf_expected_size(h)) return 0;
+  return 1;
+}
+
+// Reads and checks the header of the open file into s_pending.
+static int work_take_dmf_header(void) {
+  FILE* f = g_work.model_file;
+  s_pending_valid = 0;
+  if (!f) return DMF_LOAD_BAD_DATA;
+  int64_t size = work_file_size(f);
+  uint8_t b[DMF_HEADER_SIZE];
+  if (!work_read_exact(b, sizeof b, f)) return DMF_LOAD_BAD_DATA;
+  work_parse_dmf_header(b, &s_pending);
+  if (!work_dmf_header_sound(&s_pending, size)) return DMF_LOAD_BAD_DATA;
+  s_pending_valid = 1;
+  return 1;
+}
+
+int work_read_dmf_header(double* origin_x, double* origin_y, double* origin_z, int32_t* nx,
+                         int32_t* ny) {
+  int rc = work_take_dmf_header();
+  if (rc != 1) return rc;
+  if (!work_grid_fits(s_pending.nx, s_pending.ny)) {
+    s_pending_valid = 0;
+    return DMF_LOAD_NO_MEMORY;
+  }
+  *origin_x = s_pending.origin[0];
+  *origin_y = s_pending.origin[1];
+  *origin_z = s_pending.origin[2];
+  *nx = s_pending.nx;
+  *ny = s_pending.ny;
+  return 1;
+}
+
+// Converts stored height words of the pending file into floats.
+struct DmfHeightReader {
+  int int_heights;
+  float unit;
+};
+
+static DmfHeightReader work_dmf_height_reader(const DmfHeader* h) {
+  DmfHeightReader r;
+  r.int_heights = h->z_unit != 0.0;
+  r.unit = r.int_heights ? (float)h->z_unit : g_work.z_unit;
+  return r;
+}
+
+static float work_dmf_height(const DmfHeightReader* r, uint32_t word) {
+  if (r->int_heights) return (float)(int32_t)word * r->unit;
+  float f;
+  memcpy(&f, &word, 4);
+  return f;
+}
+
+// Reads one stored height (4 bytes) of the open file.
+static int work_read_height(const DmfHeightReader* r, float* out) {
+  uint8_t b[4];
+  if (!work_read_exact(b, 4, g_work.model_file)) return 0;
+  *out = work_dmf_height(r, get_u32(b));
+  return 1;
+}
+
+// Reads a row of n heights into out (floats), through the int32 scratch when integer.
+static int work_read_height_row(const DmfHeightReader* r, float* out, int32_t* scratch, int32_t n) {
+  FILE* f = g_work.model_file;
+  if (!r->int_heights) return work_read_exact(out, 4 * (size_t)n, f);
+  if (!work_read_exact(scratch, 4 * (size_t)n, f)) return 0;
+  for (int32_t i = 0; i < n; i++) out[i] = (float)scratch[i] * r->unit;
+  return 1;
+}
+
+static void work_apply_z_unit(const DmfHeader* h) {
+  if (h->z_unit != 0.0) {
+    g_work.z_unit = (float)h->z_unit;
+    g_work.read_int_heights = 1;
+  } else {
+    g_work.read_int_heights = 0;
+  }
+}
+
+static int work_read_dmf_uniform_body(const DmfHeightReader* r, int code) {
+  WorkModel* w = &g_work;
+  FILE* f = w->model_file;
+  float h;
+  if (!work_read_height(r, &h)) return 0;
+  for (uint32_t i = 0; i < w->cell_count; i++) w->heights[i] = h;
+  w->top_z = h;
+  uint8_t attr = 0;
+  if (code >= 1 && !work_read_exact(&attr, 1, f)) return 0;
+  memset(w->attrs, attr, w->cell_count);
+  uint8_t lb[4] = {0, 0, 0, 0};
+  if (code >= 2 && !work_read_exact(lb, 4, f)) return 0;
+  if (w->keep_line_numbers && w->line_numbers) {
+    int32_t line = get_i32(lb);
+    for (uint32_t i = 0; i < w->cell_count; i++) w->line_numbers[i] = line;
+  }
+  return 1;
+}
+
+static int work_read_dmf_full_body(const DmfHeightReader* r, int code) {
+  WorkModel* w = &g_work;
+  FILE* f = w->model_file;
+  size_t c = w->cell_count;
+  double top = w->top_z;
+  for (int32_t iy = 0; iy < w->ny; iy++) {
+    float* row = w->heights + (size_t)iy * (size_t)w->nx;
+    if (!work_read_height_row(r, row, w->file_row, w->nx)) return 0;
+    for (int32_t ix = 0; ix < w->nx; ix++)
+      if (row[ix] > top) top = row[ix];
+  }
+  w->top_z = top;
+  if (code >= 1) {
+    if (!work_read_exact(w->attrs, c, f)) return 0;
+  } else {
+    memset(w->attrs, 0, c);
+  }
+  if (w->keep_line_numbers && w->line_numbers) {
+    if (code >= 2) {
+      if (!work_read_exact(w->line_numbers, 4 * c, f)) return 0;
+    } else {
+      memset(w->line_numbers, 0, 4 * c);
+    }
+  } else if (code >= 2) {
+    if (!work_seek(f, 4 * (int64_t)c, SEEK_CUR)) return 0;
+  }
+  return 1;
+}
+
+// Skips the trailer's first 8 bytes and reads the bottom.
+static int work_read_dmf_bottom(const DmfHeightReader* r, float* bottom) {
+  uint8_t skip[8];
+  if (!work_read_exact(skip, 8, g_work.model_file)) return 0;
+  return work_read_height(r, bottom);
+}
+
+int work_read_dmf_body(void) {
+  WorkModel* w = &g_work;
+  const DmfHeader* h = &s_pending;
+  uint64_t c = (uint64_t)h->nx * (uint64_t)h->ny;
+  if (!s_pending_valid || !w->model_file || w->nx != h->nx || w->ny != h->ny ||
+      w->cap_cells < c || !w->primary_heights || !w->primary_attrs || !w->file_row ||
+      w->cap_row < w->nx || !w->coord_table || w->cap_coords < (w->nx > w->ny ? w->nx : w->ny))
+    return DMF_LOAD_BAD_DATA;
+  w->placement = h->placement;
+  w->heights = w->primary_heights;
+  w->attrs = w->primary_attrs;
+  w->cell_count = (uint32_t)c;
+  w->last_ix = w->nx - 1;
+  w->last_iy = w->ny - 1;
+  w->pitch = h->pitch;
+  int32_t m = w->nx > w->ny ? w->nx : w->ny;
+  for (int32_t i = 0; i < m; i++) w->coord_table[i] = i * w->pitch;
+  w->cell_area = w->pitch * w->pitch;
+  // The current tool is activated again here for the new pitch (the definitions' activation
+  // with the current tool, 0 and the pitch), once that module exists.
+  work_apply_z_unit(h);
+  DmfHeightReader r = work_dmf_height_reader(h);
+  w->state = w->share_mode ? WORK_MODIFIED : 2 - h->uniform;
+  w->top_z = -99999.0;
+  w->max_x = w->last_ix * w->pitch + w->origin_x;
+  w->max_y = w->last_iy * w->pitch + w->origin_y;
+  int ok = h->uniform ? work_read_dmf_uniform_body(&r, h->layer_code)
+                      : work_read_dmf_full_body(&r, h->layer_code);
+  float bottom = 0.0f;
+  if (!ok || !work_read_dmf_bottom(&r, &bottom)) return DMF_LOAD_BAD_DATA;
+  w->file_bottom_z = w->block_min[2] = w->bottom_z = bottom;
+  w->block_max[0] = w->max_x;
+  w->block_max[1] = w->max_y;
+  w->block_max[2] = w->top_z;
+  return 1;
+}
+
+int work_read_dmf_into_grid(int32_t nx, int32_t ny, double* pitch, float* grid) {
+  const DmfHeader* h = &s_pending;
+  if (!s_pending_valid || !g_work.model_file || nx != h->nx || ny != h->ny || !grid)
+    return DMF_LOAD_BAD_DATA;
+  *pitch = h->pitch;
+  work_apply_z_unit(h);
+  DmfHeightReader r = work_dmf_height_reader(h);
+  size_t c = (size_t)nx * (size_t)ny;
+  if (h->uniform) {
+    float v;
+    if (!work_read_height(&r, &v)) return DMF_LOAD_BAD_DATA;
+    for (size_t i = 0; i < c; i++) grid[i] = v;
+    return 1;
+  }
+  int32_t* row = (int32_t*)malloc(4 * (size_t)nx);
+  if (!row) return DMF_LOAD_NO_MEMORY;
+  int ok = 1;
+  for (int32_t iy = 0; iy < ny && ok; iy++)
+    ok = work_read_height_row(&r, grid + (size_t)iy * (size_t)nx, row, nx);
+  free(row);
+  return ok ? 1 : DMF_LOAD_BAD_DATA;
+}
+
+DmfMatch work_check_dmf_compatible(const char* path) {
+  if (!work_open_dmf(path)) return DMF_CANNOT_OPEN;
+  uint8_t b[DMF_HEADER_SIZE];
+  FILE* f = g_work.model_file;
+  DmfMatch result = DMF_CANNOT_OPEN;
+  if (work_read_exact(b, 112, f)) {
+    DmfHeader h;
+    memset(&h, 0, sizeof h);
+    for (int i = 0; i < 12; i++) h.placement.e[i] = get_f64(b + 16 + 8 * i);
+    work_dmf_origin(&h.placement, h.origin);
+    if (!(std::fabs(g_work.origin_x - h.origin[0]) <= 0.001) ||
+        !(std::fabs(g_work.origin_y - h.origin[1]) <= 0.001)) {
+      result = DMF_ORIGIN_DIFFERS;
+    } else if (!work_read_exact(b + 112, 12, f) || get_i32(b + 112) != g_work.nx ||
+               get_i32(b + 116) != g_work.ny) {
+      result = DMF_SIZE_DIFFERS;
+    } else if (work_read_exact(b + 124, 16, f) && get_f64(b + 132) == g_work.pitch) {
+      result = DMF_MATCHES;
+    } else {
+      result = DMF_PITCH_DIFFERS;
+    }
+  }
+  work_close_dmf();
+  return result;
+}
+
+// ---- tilted load ----
+//
+// Pass 1 reads every node of the file (and the bottom corners), turns it and takes the box;
+// the grid is sized from the box. Pass 2 rereads the file and scan-converts each turned row
+// profile (swing about Y) or column profile (about X) into the new grid, keeping the highest
+// z per cell. Only segments running towards +X (+Y) are used: the upper envelope of the
+// closed profile.
+
+struct DmfTiltSource {
+  DmfHeader header;
+  DmfHeightReader reader;
+  double x0, y0, bottom;
+};
+static DmfTiltSource s_tilt;
+static int s_tilt_valid;
+
+static void work_widen_box(double box_min[3], double box_max[3], double x, double y, double z) {
+  double p[3] = {x, y, z};
+  work_tilt_point(p);
+  for (int i = 0; i < 3; i++) {
+    if (p[i] < box_min[i]) box_min[i] = p[i];
+    if (p[i] > box_max[i]) box_max[i] = p[i];
+  }
+}
+
+static void work_widen_corners(double mn[3], double mx[3], double x0, double x1, double y0,
+                               double y1, double z) {
+  work_widen_box(mn, mx, x0, y0, z);
+  work_widen_box(mn, mx, x0, y1, z);
+  work_widen_box(mn, mx, x1, y0, z);
+  work_widen_box(mn, mx, x1, y1, z);
+}
+
+static int work_tilt_scan_nodes(DmfTiltSource* t, double mn[3], double mx[3]) {
+  const DmfHeader* h = &t->header;
+  FILE* f = g_work.model_file;
+  double p = h->pitch;
+  double x1 = t->x0 + (h->nx - 1) * p, y1 = t->y0 + (h->ny - 1) * p;
+  int64_t c = (int64_t)h->nx * h->ny;
+  if (h->uniform) {
+    float v;
+    if (!work_read_height(&t->reader, &v)) return 0;
+    work_widen_corners(mn, mx, t->x0, x1, t->y0, y1, v);
+    return work_seek(f, h->layer_code, SEEK_CUR);
+  }
+  float* row = (float*)malloc(4 * (size_t)h->nx);
+  int32_t* words = (int32_t*)malloc(4 * (size_t)h->nx);
+  int ok = row && words;
+  for (int32_t iy = 0; iy < h->ny && ok; iy++) {
+    ok = work_read_height_row(&t->reader, row, words, h->nx);
+    for (int32_t ix = 0; ix < h->nx && ok; ix++)
+      work_widen_box(mn, mx, t->x0 + ix * p, t->y0 + iy * p, row[ix]);
+  }
+  free(row);
+  free(words);
+  return ok && work_seek(f, (int64_t)h->layer_code * c, SEEK_CUR);
+}
+
+int work_read_dmf_tilted_extents(void) {
+  s_tilt_valid = 0;
+  if (g_axis_swing.axis != SWING_X && g_axis_swing.axis != SWING_Y) return DMF_LOAD_BAD_SWING;
+  int rc = work_take_dmf_header();
+  if (rc != 1) return rc;
+  DmfTiltSource* t = &s_tilt;
+  t->header = s_pending;
+  t->reader = work_dmf_height_reader(&t->header);
+  t->x0 = t->header.origin[0];
+  t->y0 = t->header.origin[1];
+  double mn[3] = {9999999, 9999999, 9999999}, mx[3] = {-9999999, -9999999, -9999999};
+  float bottom;
+  if (!work_tilt_scan_nodes(t, mn, mx) || !work_read_dmf_bottom(&t->reader, &bottom))
+    return DMF_LOAD_BAD_DATA;
+  t->bottom = bottom;
+  const DmfHeader* h = &t->header;
+  double p = h->pitch;
+  work_widen_corners(mn, mx, t->x0, t->x0 + (h->nx - 1) * p, t->y0, t->y0 + (h->ny - 1) * p,
+                     bottom);
+  double gx = std::trunc((mx[0] - mn[0]) * (1.0 / p) + 1.5);
+  double gy = std::trunc((mx[1] - mn[1]) * (1.0 / p) + 1.5);
+  if (!(gx < 2147483647.0) || !(gy < 2147483647.0)) return DMF_LOAD_NO_MEMORY;
+  int32_t nx = gx < 2 ? 2 : (int32_t)gx, ny = gy < 2 ? 2 : (int32_t)gy;
+  if (!work_grid_fits(nx, ny)) return DMF_LOAD_NO_MEMORY;
+
+  // Everything checked: the file's geometry becomes the model's.
+  WorkModel* w = &g_work;
+  w->placement = h->placement;
+  w->origin_x = t->x0;
+  w->origin_y = t->y0;
+  w->pitch = p;
+  w->cell_area = p * p;
+  // The current tool is activated again here for the new pitch.
+  work_apply_z_unit(h);
+  w->state = WORK_MODIFIED;
+  w->bottom_z = bottom;
+  for (int i = 0; i < 3; i++) {
+    w->block_min[i] = mn[i];
+    w->block_max[i] = mx[i];
+  }
+  w->file_bottom_z = mn[2];
+  w->nx = nx;
+  w->ny = ny;
+  w->cell_count = (uint32_t)((uint64_t)nx * (uint64_t)ny);
+  w->last_ix = nx - 1;
+  w->last_iy = ny - 1;
+  w->block_max[0] = mn[0] + w->last_ix * p;
+  w->block_max[1] = mn[1] + w->last_iy * p;
+  s_tilt_valid = 1;
+  return 1;
+}
+
+// Scan-converts the segment P -> Q (turned; u along the grid axis, z) into the cells
+// cell(k) for k = trunc(uP/p) .. trunc(uQ/p) with uP <= k*p <= uQ, keeping the highest z.
+struct TiltTarget {
+  float* base;     // cell of index 0 along the line
+  size_t stride;   // distance between cells along the line
+  int32_t count;   // cells along the line
+};
+
+static void work_tilt_fill(const TiltTarget* t, double p, double uP, double zP, double uQ,
+                           double zQ) {
+  if (!(uP < uQ)) return;
+  double kp = std::trunc(uP / p), kq = std::trunc(uQ / p);
+  if (!(kp <= kq)) return;
+  if (kp < 0) kp = 0;
+  if (kq > t->count - 1) kq = t->count - 1;
+  for (int32_t k = (int32_t)kp; k <= (int32_t)kq; k++) {
+    double u = k * p;
+    if (u < uP || u > uQ) continue;
+    double z = ((uQ - u) * zP + (u - uP) * zQ) / (uQ - uP);
+    float* cell = t->base + (size_t)k * t->stride;
+    if (z > *cell) *cell = (float)z;
+  }
+}
+
+// One segment between two untilted points, both turned; axis 0 takes X, 1 takes Y.
+static void work_tilt_segment(const TiltTarget* t, int along, const double a[3], const double b[3]) {
+  const WorkModel* w = &g_work;
+  double P[3] = {a[0], a[1], a[2]}, Q[3] = {b[0], b[1], b[2]};
+  work_tilt_point(P);
+  work_tilt_point(Q);
+  double base = w->block_min[along];
+  work_tilt_fill(t, w->pitch, P[along] - base, P[2], Q[along] - base, Q[2]);
+}
+
+// Swing about Y: each source row keeps its row; its closed profile runs along X.
+static void work_tilt_row(const float* src, int32_t src_nx, int32_t iy) {
+  const WorkModel* w = &g_work;
+  const DmfTiltSource* s = &s_tilt;
+  if (iy > w->last_iy) return;
+  TiltTarget t = {w->heights + (size_t)iy * (size_t)w->nx, 1, w->nx};
+  double p = s->header.pitch, y = s->y0 + iy * p, b = s->bottom;
+  double prev[3] = {s->x0, y, b};
+  for (int32_t i = 0; i <= src_nx + 1; i++) {
+    double cur[3];
+    if (i < src_nx) {
+      cur[0] = s->x0 + i * p, cur[1] = y, cur[2] = src[i];
+    } else if (i == src_nx) {
+      cur[0] = s->x0 + (src_nx - 1) * p, cur[1] = y, cur[2] = b;
+    } else {
+      cur[0] = s->x0, cur[1] = y, cur[2] = b;
+    }
+    work_tilt_segment(&t, 0, prev, cur);
+    memcpy(prev, cur, sizeof prev);
+  }
+}
+
+// Swing about X: segment r of every source column (r = 0 .. ny + 1) between rows above/below.
+static void work_tilt_column_step(const float* before, const float* row, int32_t r) {
+  const WorkModel* w = &g_work;
+  const DmfTiltSource* s = &s_tilt;
+  int32_t src_nx = s->header.nx, src_ny = s->header.ny;
+  double p = s->header.pitch, y0 = s->y0, b = s->bottom;
+  double ylast = y0 + (src_ny - 1) * p;
+  for (int32_t c = 0; c < src_nx && c <= w->last_ix; c++) {
+    TiltTarget t = {w->heights + c, (size_t)w->nx, w->ny};
+    double x = s->x0 + c * p;
+    double P[3] = {x, 0, 0}, Q[3] = {x, 0, 0};
+    if (r == 0) {
+      P[1] = y0, P[2] = b, Q[1] = y0, Q[2] = row[c];
+    } else if (r < src_ny) {
+      P[1] = y0 + (r - 1) * p, P[2] = before[c], Q[1] = y0 + r * p, Q[2] = row[c];
+    } else if (r == src_ny) {
+      P[1] = ylast, P[2] = before[c], Q[1] = ylast, Q[2] = b;
+    } else {
+      P[1] = ylast, P[2] = b, Q[1] = y0, Q[2] = b;
+    }
+    work_tilt_segment(&t, 1, P, Q);
+  }
+}
+
+int work_read_dmf_tilted_cells(void) {
+  WorkModel* w = &g_work;
+  const DmfTiltSource* s = &s_tilt;
+  const DmfHeader* h = &s->header;
+  if (!s_tilt_valid || !w->model_file || !w->primary_heights ||
+      w->cap_cells < (uint64_t)w->nx * (uint64_t)w->ny || !w->coord_table)
+    return DMF_LOAD_BAD_DATA;
+  int32_t n = h->nx;
+  float* row = (float*)malloc(4 * (size_t)n);
+  float* before = (float*)malloc(4 * (size_t)n);
+  int32_t* words = (int32_t*)malloc(4 * (size_t)n);
+  if (!row || !before || !words) {
+    free(row), free(before), free(words);
+    return DMF_LOAD_NO_MEMORY;
+  }
+  w->heights = w->primary_heights;
+  w->attrs = w->primary_attrs;
+  int ok = work_seek(w->model_file, DMF_HEADER_SIZE, SEEK_SET);
+  float fill = (float)w->file_bottom_z;
+  for (uint32_t i = 0; i < w->cell_count; i++) w->heights[i] = fill;
+  int32_t m = w->nx > w->ny ? w->nx : w->ny;
+  for (int32_t i = 0; i < m && i < w->cap_coords; i++) w->coord_table[i] = i * w->pitch;
+  w->state = WORK_MODIFIED;
+  float uniform_height = 0.0f;
+  if (ok && h->uniform) ok = work_read_height(&s->reader, &uniform_height);
+  for (int32_t iy = 0; iy < h->ny && ok; iy++) {
+    if (h->uniform) {
+      for (int32_t i = 0; i < n; i++) row[i] = uniform_height;
+    } else {
+      ok = work_read_height_row(&s->reader, row, words, n);
+    }
+    if (!ok) break;
+    if (g_axis_swing.axis == SWING_Y) {
+      work_tilt_row(row, n, iy);
+    } else {
+      work_tilt_column_step(before, row, iy);
+    }
+    memcpy(before, row, 4 * (size_t)n);
+  }
+  if (ok && g_axis_swing.axis != SWING_Y) {
+    work_tilt_column_step(before, before, h->ny);
+    work_tilt_column_step(before, before, h->ny + 1);
+  }
+  free(row), free(before), free(words);
+  if (!ok) return DMF_LOAD_BAD_DATA;
+  w->bottom_z = w->block_min[2];
+  w->max_x = w->block_max[0];
+  w->max_y = w->block_max[1];
+  w->top_z = w->block_max[2];
+  w->origin_x = w->block_min[0];
+  w->origin_y = w->block_min[1];
+  s_tilt_valid = 0;
+  return 1;
+}
+
+// ---- the whole load ----
+
+// Each returns 1 or a failure; *committed tells whether g_work was changed on the way.
+static int work_load_dmf_plain(int* committed) {
+  WorkModel* w = &g_work;
+  double ox, oy, oz;
+  int32_t nx, ny;
+  int rc = work_read_dmf_header(&ox, &oy, &oz, &nx, &ny);
+  if (rc != 1) return rc;
+  *committed = 1;
+  w->origin_x = ox;
+  w->origin_y = oy;
+  w->bottom_z = oz;
+  w->nx = nx;
+  w->ny = ny;
+  w->block_min[0] = ox;
+  w->block_min[1] = oy;
+  w->block_min[2] = oz;
+  w->cell_count = (uint32_t)((uint64_t)nx * (uint64_t)ny);
+  w->last_ix = nx - 1;
+  w->last_iy = ny - 1;
+  if (!work_alloc_grid(0)) return DMF_LOAD_NO_MEMORY;
+  w->allocated = 1;
+  rc = work_read_dmf_body();
+  if (rc != 1) return rc;
+  work_reset_heights();
+  return 1;
+}
+
+static int work_load_dmf_tilted(int* committed) {
+  int rc = work_read_dmf_tilted_extents();
+  if (rc != 1) return rc;
+  *committed = 1;
+  if (!work_alloc_grid(0)) return DMF_LOAD_NO_MEMORY;
+  g_work.allocated = 1;
+  rc = work_read_dmf_tilted_cells();
+  if (rc != 1) return rc;
+  work_reset_heights();
+  work_clear_line_numbers();
+  work_clear_attributes();
+  return 1;
+}
+
+int work_load_dmf(const char* path, int tilted) {
+  WorkModel* w = &g_work;
+  if (!work_open_dmf(path)) return DMF_LOAD_CANNOT_OPEN;
+  int committed = 0;
+  int rc = tilted ? work_load_dmf_tilted(&committed) : work_load_dmf_plain(&committed);
+  work_close_dmf();
+  if (rc != 1) {
+    // Refused before anything changed, the model stands; a failure past that point (the
+    // allocation itself, a read error after the size check) leaves no half model behind.
+    if (committed) work_free_grid();
+    return rc;
+  }
+  w->requested_pitch = w->pitch;
+  if (w->auto_move_pitch) w->move_pitch = w->pitch * w->move_pitch_ratio;
+  return 1;
+}
+
+// ---- messages ----
+
+static void work_show(const char* text, const char* caption) {
+  if (g_batch_mode) {
+    char line[512];
+    snprintf(line, sizeof line, "%s %s\n", caption, text);
+    app_log_once(line);
+    return;
+  }
+  app_message_box(g_main_window, text, caption, APP_BOX_OK);
+}
+
+void work_report_dmf_load(int result, const char* path) {
+  switch (result) {
+    case DMF_LOAD_CANNOT_OPEN:
+      work_show(g_english_ui ? "The Work data does not exist." : "被切削材データが存在しません",
+                path);
+      break;
+    case DMF_LOAD_BAD_DATA:
+      work_show("Data Destroyed!", "Data error");
+      break;
+    case DMF_LOAD_NO_MEMORY:
+      work_show("Memory over! Try again!", "Work Size");
+      break;
+    default:
+      break;
+  }
+}
+
+void work_report_dmf_write(int result) {
+  if (result == DMF_WRITE_NO_RESOURCES)
+    work_show("Please close some applications and try again!", "Resource Over!");
+  else if (result == DMF_WRITE_FAILED)
+    work_show("Disk Over?", "Write Error");
+}

@@ -1,0 +1,95 @@
+// dmf.h - the .DMF work model file: writer, loaders, grid-match test and tilted load.
+//
+// Layout (little-endian, IEEE 754):
+//
+//   0    16  signature "PALDEX" and ten blanks
+//   16   96  placement e0..e11 (doubles): identity e0..e8 -> origin (e9, e10, e11),
+//            anything else -> origin (e3, e7, e11)
+//   112  4   nx        116  4  ny        120  4  version 2
+//   124  8   pitch (first copy)          132  8  pitch (second copy, the one readers use)
+//   140  8   Z unit: 0.0 float heights, else int32 heights in this unit
+//   148  4   layer code: 0 heights, 1 + attribute bytes, 5 + line numbers
+//   152  4   uniform flag: 1 one value per layer, 0 full layers
+//   156      data: heights [, attribute bytes [, line numbers]] (one value each when uniform)
+//   end-12   trailer: int32 0, int32 1, bottom Z (float, or int32 in the Z unit)
+//
+// The model_file of g_work is the one open model-file stream. Loads validate the whole header
+// and the file's size before g_work is touched, so a bad file leaves the loaded model as it was.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "work/work_model.h"
+
+enum DmfLayerCode { DMF_LAYERS_HEIGHTS = 0, DMF_LAYERS_ATTR = 1, DMF_LAYERS_ALL = 5 };
+// Result of work_check_dmf_compatible.
+enum DmfMatch {
+  DMF_MATCHES = 0,
+  DMF_CANNOT_OPEN = 1,
+  DMF_ORIGIN_DIFFERS = 2,
+  DMF_SIZE_DIFFERS = 3,
+  DMF_PITCH_DIFFERS = 4
+};
+// Results of the loaders (1 done).
+enum DmfLoadResult {
+  DMF_LOAD_DONE = 1,
+  DMF_LOAD_CANNOT_OPEN = 0,
+  DMF_LOAD_BAD_DATA = -1,   // impossible header, short file, read failure: "Data Destroyed!"
+  DMF_LOAD_NO_MEMORY = -2,  // the grid does not fit or could not be allocated: "Memory over!"
+  DMF_LOAD_BAD_SWING = -3   // a swing about Z: not a turn of a height grid
+};
+// Results of the writer.
+enum DmfWriteResult { DMF_WRITE_DONE = 1, DMF_WRITE_FAILED = 0, DMF_WRITE_NO_RESOURCES = -9 };
+
+enum { DMF_HEADER_SIZE = 156, DMF_TRAILER_SIZE = 12, DMF_VERSION = 2 };
+extern const char DMF_SIGNATURE[17];  // "PALDEX" and ten blanks
+
+// The header as read, before it is applied to g_work.
+struct DmfHeader {
+  DmfPlacement placement;
+  int32_t nx, ny, version;
+  double pitch_first, pitch;   // readers use the second copy
+  double z_unit;               // 0.0: float heights
+  int32_t layer_code, uniform;
+  double origin[3];            // by the identity test
+};
+
+// ---- writing ----
+// Writes the model at save_level into path through a temporary file in the same folder; the
+// previous file survives any failure. 1 written, 0 failed, -9 out of system resources.
+int work_write_dmf(const char* path);
+int work_write_int32s(const void* data, size_t count, FILE* stream);  // 1 all written, 0 not
+int work_write_bytes(const void* data, size_t count, FILE* stream);
+// Stored integer of height h in unit u: nearest, halves away from zero, computed in double.
+int32_t work_dmf_int_height(double h, float u);
+
+// ---- reading as the workpiece ----
+int work_open_dmf(const char* path);  // 1 opened into model_file
+void work_close_dmf(void);
+// Reads and checks the header of the open file (kept for the body reader); delivers the origin
+// and size. 1, or DMF_LOAD_BAD_DATA.
+int work_read_dmf_header(double* origin_x, double* origin_y, double* origin_z, int32_t* nx,
+                         int32_t* ny);
+// Reads the rest of the open file into the allocated layers. 1, or DMF_LOAD_BAD_DATA.
+int work_read_dmf_body(void);
+// After work_read_dmf_header: the pitch and heights of the open file into a grid of nx*ny
+// floats (base and merge models). 1, or DMF_LOAD_BAD_DATA.
+int work_read_dmf_into_grid(int32_t nx, int32_t ny, double* pitch, float* grid);
+DmfMatch work_check_dmf_compatible(const char* path);
+// The two passes of the tilted load over the open file (g_axis_swing); the caller allocates
+// between them. Each returns 1 or a DmfLoadResult failure.
+int work_read_dmf_tilted_extents(void);
+int work_read_dmf_tilted_cells(void);
+
+// The whole load of a .DMF as the workpiece: header, size check, allocation, body (or the two
+// tilted passes when tilted), close, reset. The caller completes it (backup, paint state,
+// bottom filter). On any failure the loaded model is left as it was, except when the
+// allocation itself fails after the size check: then no model exists.
+int work_load_dmf(const char* path, int tilted);
+// Shows the message of a failed load (DmfLoadResult) or save (DmfWriteResult).
+void work_report_dmf_load(int result, const char* path);
+void work_report_dmf_write(int result);
+
+// Test hook: when above 0, the n-th following write of the writer fails (counts down).
+extern int g_work_fail_write_after;
