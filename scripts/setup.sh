@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Sets up a machine for building and testing PALDEX2000: Debian packages (MinGW-w64, 32-bit Wine,
+# Xvfb and friends), the MinGW build of libpng, and the Wine prefix. Idempotent: a second run
+# only checks.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+packages=(cmake g++ make python3 mingw-w64 g++-mingw-w64-i686 wine wine32:i386 xvfb xdotool
+          imagemagick libpng-dev zlib1g-dev libz-mingw-w64-dev libbenchmark-dev dpkg-dev
+          pngcheck python3-mpmath python3-sympy)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  as_root=""
+  [ "$(id -u)" -eq 0 ] || as_root="sudo"
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $as_root dpkg --add-architecture i386
+  fi
+  $as_root apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# libpng for the Windows build, from Debian's source package (cached in build/).
+if [ -x "$root/scripts/build_libpng_mingw.sh" ]; then
+  "$root/scripts/build_libpng_mingw.sh" >/dev/null
+fi
+
+# One Wine prefix per machine, reused.
+export WINEPREFIX="${WINEPREFIX:-$HOME/.wine}"
+export WINEDEBUG=-all
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "setup: creating the Wine prefix $WINEPREFIX"
+  wineboot -i >/dev/null 2>&1 || true
+  wineserver -w || true
+fi
+echo "setup: ready"

@@ -1,0 +1,107 @@
+// startup_gui.cpp - the window side of start-up and shutdown.
+//
+// app_win_main runs the core start-up steps, then registers the class (name from string 109),
+// creates the main window, runs the message loop with accelerator table 109 and, after the loop,
+// the core shutdown steps.
+#include "shell/startup_gui.h"
+
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "resources/resource_ids.h"
+#include "shell/command_line.h"
+#include "shell/settings.h"
+#include "shell/startup.h"
+#include "ui/main_window.h"
+
+static char g_class_name[11];
+
+int app_exit_code(int window_created, int exit_code, int quit_code) {
+  // A window that could not be created is a failure, not a clean end.
+  if (!window_created) return APP_EXIT_NO_WINDOW;
+  return exit_code == -1 ? -1 : quit_code;
+}
+
+void app_detect_wheel(void) {
+  UINT support = RegisterWindowMessageA("MSH_WHEELSUPPORT_MSG");
+  HWND driver = FindWindowA("MouseZ", "Magellan MSWHEEL");
+  if (support && driver) {
+    SendMessageA(driver, support, 0, 0);
+    g_wheel_roll_message = RegisterWindowMessageA("MSWHEEL_ROLLMSG");
+    g_wheel_kind = WHEEL_LEGACY;
+  } else if (GetSystemMetrics(SM_MOUSEWHEELPRESENT)) {
+    g_wheel_kind = WHEEL_SYSTEM;
+  }
+}
+
+int app_register_main_class(void* instance) {
+  HINSTANCE inst = (HINSTANCE)instance;
+  WNDCLASSEXA wc = {};
+  wc.cbSize = sizeof wc;
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = ui_main_window_proc;
+  wc.hInstance = inst;
+  wc.hIcon = LoadIconA(inst, MAKEINTRESOURCEA(IDI_APP));
+  wc.hIconSm = LoadIconA(inst, MAKEINTRESOURCEA(IDI_APP));
+  wc.hCursor = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
+  wc.hbrBackground = nullptr;  // the view paints everything
+  wc.lpszMenuName = MAKEINTRESOURCEA(IDR_MAIN_MENU);
+  wc.lpszClassName = g_class_name;
+  return RegisterClassExA(&wc) != 0;
+}
+
+int app_create_main_window(void* instance, int show) {
+  g_instance = instance;
+  const SaveSettings& s = g_settings.save;
+  int placed = s.display != 0 || g_cmdline.window_rect_given;
+  int x = placed ? s.x : CW_USEDEFAULT, y = placed ? s.y : CW_USEDEFAULT;
+  int w = placed ? s.wide : CW_USEDEFAULT, h = placed ? s.height : CW_USEDEFAULT;
+  HWND wnd = CreateWindowExA(WS_EX_ACCEPTFILES, g_class_name, "", WS_OVERLAPPEDWINDOW, x, y, w, h,
+                             nullptr, nullptr, (HINSTANCE)instance, nullptr);
+  if (!wnd) return 0;
+  if (g_batch_mode)
+    ShowWindow(wnd, SW_SHOWMINIMIZED);
+  else
+    ShowWindow(wnd, placed ? s.show : show);
+  g_main_window = wnd;
+  UpdateWindow(wnd);
+  return 1;
+}
+
+// When PALDEX_STARTUP_TRACE names a file, the names of the start-up and shutdown steps are
+// written there at exit, one a line (the window test reads them).
+static void write_trace(void) {
+  const char* path = getenv("PALDEX_STARTUP_TRACE");
+  if (!path || !path[0]) return;
+  FILE* f = fopen(path, "w");
+  if (!f) return;
+  for (int i = 0; i < g_startup_trace_count; i++) fprintf(f, "%s\n", g_startup_trace[i]);
+  fclose(f);
+}
+
+int app_win_main(void* instance, void* previous, const char* command_line, int show) {
+  g_instance = instance;
+  app_startup_core(command_line);
+  app_trace_step("register class");
+  if (LoadStringA((HINSTANCE)instance, IDS_APP_CLASS, g_class_name, sizeof g_class_name) == 0)
+    lstrcpynA(g_class_name, "PALDEX", sizeof g_class_name);
+  app_register_main_class(instance);
+  app_trace_step("main window");
+  if (!app_create_main_window(instance, show)) {
+    write_trace();
+    return app_exit_code(0, g_exit_code, 0);
+  }
+  app_trace_step("message loop");
+  HACCEL accel = LoadAcceleratorsA((HINSTANCE)instance, MAKEINTRESOURCEA(IDR_ACCELERATORS));
+  MSG msg = {};
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    if (accel && TranslateAcceleratorA(msg.hwnd, accel, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  app_shutdown_core();
+  write_trace();
+  return app_exit_code(1, g_exit_code, (int)msg.wParam);
+}

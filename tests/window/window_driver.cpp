@@ -1,0 +1,123 @@
+// window_driver.cpp - drives paldex.exe in a real window under Wine and checks what it does.
+//
+//   window_driver <paldex.exe> <scratch folder> <expected trace file>
+//
+// Starts the program, waits for its top-level window of class "PALDEX", types "?" and "/" into
+// it (posted characters go through the message loop and its accelerator table), expects the
+// version dialog each time, closes the window with WM_CLOSE and expects exit code 0 and the
+// start-up and shutdown steps in the expected order. Prints "N passed, N failed".
+#include <windows.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+static int g_passed, g_failed;
+
+static void check(bool ok, const char* what) {
+  printf("%s: %s\n", ok ? "ok" : "FAILED", what);
+  (ok ? g_passed : g_failed)++;
+}
+
+struct Found {
+  DWORD pid;
+  const char* class_name;
+  const char* title;
+  HWND wnd;
+};
+
+static BOOL CALLBACK find_proc(HWND wnd, LPARAM param) {
+  Found* f = (Found*)param;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(wnd, &pid);
+  char cls[64], title[128];
+  GetClassNameA(wnd, cls, sizeof cls);
+  GetWindowTextA(wnd, title, sizeof title);
+  if (pid == f->pid && strcmp(cls, f->class_name) == 0 && (!f->title || strcmp(title, f->title) == 0)) {
+    f->wnd = wnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+static HWND wait_window(DWORD pid, const char* cls, const char* title, int ms) {
+  for (int t = 0; t < ms; t += 50) {
+    Found f = {pid, cls, title, nullptr};
+    EnumWindows(find_proc, (LPARAM)&f);
+    if (f.wnd) return f.wnd;
+    Sleep(50);
+  }
+  return nullptr;
+}
+
+static std::vector<std::string> read_lines(const char* path) {
+  std::vector<std::string> lines;
+  FILE* f = fopen(path, "r");
+  if (!f) return lines;
+  char buf[256];
+  while (fgets(buf, sizeof buf, f)) {
+    size_t n = strlen(buf);
+    while (n && (buf[n - 1] == '\n' || buf[n - 1] == '\r')) buf[--n] = 0;
+    if (n) lines.push_back(buf);
+  }
+  fclose(f);
+  return lines;
+}
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    fprintf(stderr, "usage: window_driver <paldex.exe> <scratch folder> <expected trace>\n");
+    return 2;
+  }
+  std::string trace = std::string(argv[2]) + "\\trace.txt";
+  DeleteFileA(trace.c_str());
+  SetEnvironmentVariableA("PALDEX_STARTUP_TRACE", trace.c_str());
+
+  std::string cmd = std::string("\"") + argv[1] + "\"";
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessA(argv[1], &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, argv[2], &si, &pi)) {
+    printf("FAILED: cannot start %s (%lu)\n", argv[1], GetLastError());
+    return 1;
+  }
+  HWND main_wnd = wait_window(pi.dwProcessId, "PALDEX", nullptr, 30000);
+  check(main_wnd != nullptr, "a top-level window of class PALDEX appears");
+  if (main_wnd) {
+    for (char key : {'?', '/'}) {
+      PostMessageA(main_wnd, WM_CHAR, (WPARAM)key, 1);
+      HWND dlg = wait_window(pi.dwProcessId, "#32770", "Version", 10000);
+      std::string what = std::string("typing ") + key + " opens the version dialog (command 104)";
+      check(dlg != nullptr, what.c_str());
+      if (dlg) {
+        char text[512] = "";
+        GetDlgItemTextA(dlg, 1001, text, sizeof text);
+        check(strstr(text, "Windows ") != nullptr && strstr(text, "Memory: ") != nullptr,
+              "the version dialog shows the system and memory figures");
+        PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+        for (int t = 0; t < 5000 && IsWindow(dlg); t += 50) Sleep(50);
+        check(!IsWindow(dlg), "OK closes the version dialog");
+      }
+    }
+    PostMessageA(main_wnd, WM_CLOSE, 0, 0);
+  }
+  DWORD waited = WaitForSingleObject(pi.hProcess, 30000);
+  check(waited == WAIT_OBJECT_0, "WM_CLOSE ends the process");
+  DWORD code = 12345;
+  GetExitCodeProcess(pi.hProcess, &code);
+  check(code == 0, "the exit code is 0");
+  if (waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 99);
+
+  std::vector<std::string> got = read_lines(trace.c_str());
+  std::vector<std::string> want = read_lines(argv[3]);
+  check(!want.empty() && got == want, "start-up and shutdown ran their steps in order");
+  if (got != want) {
+    for (size_t i = 0; i < got.size() || i < want.size(); i++)
+      printf("  step %2u: got %-24s want %s\n", (unsigned)i, i < got.size() ? got[i].c_str() : "-",
+             i < want.size() ? want[i].c_str() : "-");
+  }
+  printf("%d passed, %d failed\n", g_passed, g_failed);
+  return g_failed ? 1 : 0;
+}
