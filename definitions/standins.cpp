@@ -4,4 +4,3 @@
 
 int def_load_tool_file(void) { return 0; }
 int def_load_machine_file(void) { return 0; }
-void def_free_tool_table(void) {}
