@@ -1,0 +1,69 @@
+// controller_support.h - helpers of the controller reader tests: records, files, the log.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "definitions/controller.h"
+#include "shell/log.h"
+
+inline void delete_controller(ControllerDef* c) {
+  def_free_controller_texts(c);
+  delete c;
+}
+using ControllerPtr = std::unique_ptr<ControllerDef, void (*)(ControllerDef*)>;
+
+// A record in its program-start state.
+inline ControllerPtr fresh_controller() {
+  ControllerPtr c(new ControllerDef, delete_controller);
+  def_init_controller(c.get());
+  return c;
+}
+
+inline void write_text_file(const std::string& path, const std::string& text) {
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  fwrite(text.data(), 1, text.size(), f);
+  fclose(f);
+}
+
+inline std::string read_text_file(const std::string& path) {
+  std::string out;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  fclose(f);
+  return out;
+}
+
+// Loads text as a controller file into c (kept fields of c carry over). Returns the result.
+inline int load_text_into(ControllerDef* c, const std::string& text, ControllerNcStart* start = nullptr) {
+  const char* path = "ctl_test_file.CTL";
+  write_text_file(path, text);
+  return def_load_controller_from(path, c, start);
+}
+
+inline ControllerPtr load_text(const std::string& text, ControllerNcStart* start = nullptr) {
+  ControllerPtr c = fresh_controller();
+  EXPECT_EQ(load_text_into(c.get(), text, start), 1);
+  return c;
+}
+
+inline std::string data_path(const char* name) {
+  return std::string(PALDEX_SOURCE_DIR) + "/tests/data/controller/" + name;
+}
+
+// Log capture: the reader's log lines go to an open log file when there is one.
+inline const char* capture_path() { return "ctl_test_capture.log"; }
+inline void log_capture_begin() { g_log_file = fopen(capture_path(), "w+b"); }
+inline std::string log_capture_end() {
+  if (g_log_file) fclose(g_log_file);
+  g_log_file = nullptr;
+  std::string text = read_text_file(capture_path());
+  remove(capture_path());
+  return text;
+}
