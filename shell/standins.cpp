@@ -43,10 +43,6 @@ void app_join_path(const char* dir, const char* name, char* out) {
   strcat(out, name);
 }
 
-CommandLineOptions g_cmdline = {0, -1, "paldex.ini"};
-int g_batch_mode;
-int g_startup_work_pending;
-void app_parse_command_line(const char* command_line) {}
 
 int g_english_ui;
 void app_open_message_file(void) {}

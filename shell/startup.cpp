@@ -57,10 +57,11 @@ void app_trace_step(const char* name) {
 
 int app_count_processors(void) { return app_os_processor_count(); }
 
-void app_pin_main_thread(void) {
+int app_pin_main_thread(void) {
   int p = g_cmdline.pin_processor;
-  if (p < 0 || g_processor_count <= 1 || p >= g_processor_count) return;
+  if (p < 0 || g_processor_count <= 1 || p >= g_processor_count) return -1;
   app_set_ideal_processor(p);
+  return p;
 }
 
 void app_query_composition(int* vista, int* composition) {

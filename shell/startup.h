@@ -48,7 +48,9 @@ void app_startup_core(const char* command_line);
 void app_shutdown_core(void);
 
 int app_count_processors(void);
-void app_pin_main_thread(void);
+// Makes the -G processor the main thread's ideal processor; returns it, or -1 when nothing was
+// pinned.
+int app_pin_main_thread(void);
 void app_query_composition(int* vista, int* composition);
 int app_load_theme_api(void);
 void app_unload_theme_api(void);

@@ -95,7 +95,7 @@ TEST(Log, LineHasTimeStampFullWidthColonAndNoAddedLineEnd) {
   app_write_log_line("start\n");
   app_write_log_line("second");
   app_close_log();
-  std::string text = read_file(dir + "paldex.log");
+  std::string text = lf_text(read_file(dir + "paldex.log"));
   // "2024/03/02 09:05:03" is 19 bytes, then 0x81 0x46, then the text.
   ASSERT_EQ(text.size(), 2 * (19 + 2) + 6 + 6);
   for (size_t at : {size_t(0), size_t(19 + 2 + 6)}) {

@@ -10,3 +10,6 @@ bool write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 // Path of a file under tests/data of the source tree.
 std::string test_data(const std::string& relative);
+// Text with every CRLF turned into LF: text files written by the Windows build end lines with
+// CRLF, the native build's with LF.
+std::string lf_text(const std::string& text);
