@@ -27,6 +27,8 @@
 const char DMF_SIGNATURE[17] = "PALDEX          ";
 
 int g_work_fail_write_after = 0;
+int g_work_fail_write_limit = 0;
+static int s_writes_failed;
 
 // ---- byte encoding ----
 
@@ -54,6 +56,12 @@ static double get_f64(const uint8_t* p) {
 
 static size_t work_fwrite(const void* data, size_t size, size_t n, FILE* f) {
   if (g_work_fail_write_after > 0 && --g_work_fail_write_after == 0) {
+    // Fails from here on (a full disk), or only limit times.
+    s_writes_failed++;
+    if (g_work_fail_write_limit == 0 || s_writes_failed < g_work_fail_write_limit)
+      g_work_fail_write_after = 1;
+    else
+      s_writes_failed = 0;
     errno = ENOSPC;
     return 0;
   }

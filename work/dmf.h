@@ -91,5 +91,8 @@ int work_load_dmf(const char* path, int tilted);
 void work_report_dmf_load(int result, const char* path);
 void work_report_dmf_write(int result);
 
-// Test hook: when above 0, the n-th following write of the writer fails (counts down).
+// Test hooks: when above 0, the n-th following write of the writer fails (counts down), and so
+// does every later one (a full disk) unless g_work_fail_write_limit is above 0: then only that
+// many fail.
 extern int g_work_fail_write_after;
+extern int g_work_fail_write_limit;
