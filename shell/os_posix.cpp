@@ -37,9 +37,11 @@ int parent_exists(const std::string& p) {
   return stat(p.substr(0, cut).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The coarse clock is enough for millisecond ticks and costs a few nanoseconds: the message
+// pump reads it once per cutting step.
 uint64_t monotonic_ms() {
   struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
   return (uint64_t)ts.tv_sec * 1000u + (uint64_t)ts.tv_nsec / 1000000u;
 }
 
