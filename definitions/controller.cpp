@@ -21,9 +21,9 @@
 #include "shell/files.h"
 #include "shell/log.h"
 #include "shell/os.h"
+#include "shell/settings.h"
 
 ControllerDef g_controller;
-ControllerFileState g_controller_file;
 ControllerNcStart g_controller_nc_start;
 
 // Puts every resettable field back to its default. Owned pointers are dropped, not freed: the
@@ -262,14 +262,23 @@ int def_load_controller_from(const char* path, ControllerDef* target, Controller
   return 1;
 }
 
+// The file commands and the command line name the file in g_def_files; at start-up it is the
+// path the settings resolved.
+static DefinitionFileState* controller_file_state(void) {
+  DefinitionFileState* d = &g_def_files[DEF_FILE_CTL];
+  if (!d->path[0]) snprintf(d->path, sizeof d->path, "%s", g_paths.controller_path);
+  return d;
+}
+
 int def_load_controller_file(void) {
+  DefinitionFileState* d = controller_file_state();
   uint64_t t = 0;
-  if (app_os_file_write_time(g_controller_file.path, &t)) g_controller_file.write_time = t;
-  if (!def_load_controller_from(g_controller_file.path, &g_controller, &g_controller_nc_start)) {
-    g_controller_file.load_state = DEF_FILE_MISSING;
+  if (app_os_file_write_time(d->path, &t)) d->write_time = t;
+  if (!def_load_controller_from(d->path, &g_controller, &g_controller_nc_start)) {
+    d->load_state = DEF_FILE_MISSING;
     return 0;
   }
-  g_controller_file.load_state = DEF_FILE_LOADED;
+  d->load_state = DEF_FILE_LOADED;
   // The pre-scan holds text and subprogram positions read under the old controller.
   def_free_nc_prescan();
   return 1;

@@ -7,7 +7,7 @@
 // is the only writer at load time; the NC interpreter, the runs and the view read the record and
 // never the file.
 //
-//   def_load_controller_file    reads g_controller_file.path into g_controller
+//   def_load_controller_file    reads the controller file of g_def_files into g_controller
 //   def_load_controller_from    the same for an explicit path and target record (tests, dialogs)
 //   def_reset_controller        puts every field that a load resets back to its default
 //   def_build_axis_plane_table  plane_codes and axis_slots from the axis letters
@@ -19,6 +19,8 @@
 // when the new file has been read, so a file that cannot be opened leaves g_controller as it was.
 #pragma once
 #include <cstdint>
+
+#include "definitions/def_files.h"  // g_def_files: path, load state and time of the file
 
 // NC dialect chosen by the PRODUCT line; the interpreter switches its word handling on it.
 enum NcDialect { NC_DIALECT_NORMAL = 0, NC_DIALECT_OSP = 1, NC_DIALECT_HEIDENHAIN = 11 };
@@ -52,9 +54,6 @@ enum OffsetMemoryType { OFFSET_MEMORY_A = 1, OFFSET_MEMORY_B = 2, OFFSET_MEMORY_
 
 enum RapidMode { RAPID_LINE = 0, RAPID_ASYNC1 = 1, RAPID_ASYNC2 = 2, RAPID_UNKNOWN = 9 };
 
-// Load state of a definition file.
-enum DefFileLoadState { DEF_FILE_REPORTED = 0, DEF_FILE_LOADED = 1, DEF_FILE_MISSING = -1 };
-
 enum {
   CTL_NAME_SIZE = 256,
   CTL_MAX_SUBSTITUTIONS = 30,
@@ -67,7 +66,6 @@ enum {
   CTL_TABLE_SIZE = 1000,      // D, H and F numbers 0..999
   CTL_WORK_COORD_COUNT = 201, // 0 EXOFS, 1..6 G54..G59, 7..200 extended
   CTL_REF_POINT_COUNT = 4,
-  CTL_PATH_SIZE = 256,
   CTL_LINE_SIZE = 1024
 };
 
@@ -164,14 +162,6 @@ struct ControllerDef {
   int32_t axis_slots[3];        // grid X slot, grid Y slot, tool-axis slot
 };
 
-// The controller file: its path (filled by the settings, the command line and the file
-// commands), its load state and the last-write time taken when it was last read.
-struct ControllerFileState {
-  char path[CTL_PATH_SIZE];
-  int32_t load_state;   // DefFileLoadState
-  uint64_t write_time;
-};
-
 // What a successful load hands to the NC interpreter: its current work coordinate system (1, or 0
 // in the OSP dialect), its current plane (INITIAL PLANE) and the active work offset of that
 // system.
@@ -182,12 +172,12 @@ struct ControllerNcStart {
 };
 
 extern ControllerDef g_controller;
-extern ControllerFileState g_controller_file;
 extern ControllerNcStart g_controller_nc_start;
 
-// Reads the controller file named by g_controller_file.path into g_controller. A file that
-// cannot be opened leaves g_controller unchanged and sets the load state to -1. Returns 1 when
-// the file was read, 0 when it could not be opened.
+// Reads the file named by g_def_files[DEF_FILE_CTL] into g_controller and records its write
+// time and load state there. A file that cannot be opened leaves g_controller unchanged and sets
+// the load state to -1. An empty path is first taken from the settings (g_paths.controller_path).
+// Returns 1 when the file was read, 0 when it could not be opened.
 int def_load_controller_file(void);
 // Reads path into *target the same way (kept fields stay, resettable ones start at defaults)
 // and fills *start. Returns 1 read, 0 not opened (*target untouched).

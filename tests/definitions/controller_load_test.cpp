@@ -8,6 +8,7 @@
 
 #include "controller_support.h"
 #include "shell/os.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -94,19 +95,19 @@ TEST(ControllerLoad, ANewNameReplacesTheKeptOne) {
 
 TEST(ControllerLoad, AFileThatCannotBeOpenedLeavesTheControllerUnchanged) {
   write_text_file("ctl_good.CTL", kFirstFile);
-  strcpy(g_controller_file.path, "ctl_good.CTL");
+  strcpy(g_def_files[DEF_FILE_CTL].path, "ctl_good.CTL");
   ASSERT_EQ(def_load_controller_file(), 1);
-  EXPECT_EQ(g_controller_file.load_state, DEF_FILE_LOADED);
-  uint64_t loaded_time = g_controller_file.write_time;
+  EXPECT_EQ(g_def_files[DEF_FILE_CTL].load_state, DEF_FILE_LOADED);
+  uint64_t loaded_time = g_def_files[DEF_FILE_CTL].write_time;
   EXPECT_NE(loaded_time, 0u);
   const char* pattern = g_controller.substitutions[0].pattern;
   ControllerNcStart start_before = g_controller_nc_start;
 
-  strcpy(g_controller_file.path, "ctl_missing.CTL");
+  strcpy(g_def_files[DEF_FILE_CTL].path, "ctl_missing.CTL");
   remove("ctl_missing.CTL");
   EXPECT_EQ(def_load_controller_file(), 0);
-  EXPECT_EQ(g_controller_file.load_state, DEF_FILE_MISSING);
-  EXPECT_EQ(g_controller_file.write_time, loaded_time);  // the time of the last read stays
+  EXPECT_EQ(g_def_files[DEF_FILE_CTL].load_state, DEF_FILE_MISSING);
+  EXPECT_EQ(g_def_files[DEF_FILE_CTL].write_time, loaded_time);  // the time of the last read stays
   EXPECT_EQ(g_controller.decimal_point_mode, DECIMAL_POINT_YES);
   EXPECT_FLOAT_EQ(g_controller.d_offsets[5], 2.0f);
   EXPECT_DOUBLE_EQ(g_controller.work_coords[1].z, 3.0);
@@ -115,10 +116,10 @@ TEST(ControllerLoad, AFileThatCannotBeOpenedLeavesTheControllerUnchanged) {
   EXPECT_EQ(g_controller.plane_codes[0], -17);
   EXPECT_EQ(g_controller_nc_start.work_offset[0], start_before.work_offset[0]);
 
-  strcpy(g_controller_file.path, "ctl_good.CTL");
+  strcpy(g_def_files[DEF_FILE_CTL].path, "ctl_good.CTL");
   write_text_file("ctl_good.CTL", "PRODUCT OSP\n");
   ASSERT_EQ(def_load_controller_file(), 1);
-  EXPECT_EQ(g_controller_file.load_state, DEF_FILE_LOADED);
+  EXPECT_EQ(g_def_files[DEF_FILE_CTL].load_state, DEF_FILE_LOADED);
   EXPECT_EQ(g_controller.substitution_count, 0);
   EXPECT_EQ(g_controller.dialect, NC_DIALECT_OSP);
   EXPECT_EQ(g_controller_nc_start.work_system, 0);
@@ -129,7 +130,7 @@ TEST(ControllerLoad, AFileThatCannotBeOpenedLeavesTheControllerUnchanged) {
 
 TEST(ControllerLoad, ReplaceTableIsFreedAtShutdown) {
   write_text_file("ctl_replace.CTL", "REPLACE \"A\" \"B\"\nREPLACE \"C\" \"\"\nCHECK CHAR \"GX\"\n");
-  strcpy(g_controller_file.path, "ctl_replace.CTL");
+  strcpy(g_def_files[DEF_FILE_CTL].path, "ctl_replace.CTL");
   ASSERT_EQ(def_load_controller_file(), 1);
   ASSERT_EQ(g_controller.substitution_count, 2);
   def_free_replace_table();
@@ -288,6 +289,20 @@ TEST(ControllerLoad, HeidenhainDialectFile) {
   EXPECT_FLOAT_EQ(c->feed_table[2], 2500.0f);
   EXPECT_EQ(start.work_system, 1);
   EXPECT_DOUBLE_EQ(start.work_offset[0], -400.0);  // entry 1 alone
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ControllerLoad, AnEmptyPathIsTakenFromTheSettings) {
+  write_text_file("ctl_settings.CTL", "UNIT 1/100\n");
+  g_def_files[DEF_FILE_CTL].path[0] = 0;
+  strcpy(g_paths.controller_path, "ctl_settings.CTL");
+  ASSERT_EQ(def_load_controller_file(), 1);
+  EXPECT_STREQ(g_def_files[DEF_FILE_CTL].path, "ctl_settings.CTL");
+  EXPECT_EQ(g_controller.length_units, 100);
+  g_paths.controller_path[0] = 0;
 }
 
 }  // namespace

@@ -49,7 +49,9 @@ TEST(ControllerMemory, NumberedTableLines) {
     const float* wear = wear_of(*c, k.table);
     for (int i = 0; i < CTL_TABLE_SIZE; i++) {
       EXPECT_FLOAT_EQ(values[i], i == k.index ? k.value : 0.0f) << k.text << " entry " << i;
-      if (wear) EXPECT_FLOAT_EQ(wear[i], i == k.index ? k.wear : 0.0f) << k.text << " wear " << i;
+      if (wear) {
+        EXPECT_FLOAT_EQ(wear[i], i == k.index ? k.wear : 0.0f) << k.text << " wear " << i;
+      }
     }
   }
 }
