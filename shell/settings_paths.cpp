@@ -1,0 +1,87 @@
+// settings_paths.cpp - the program, current and settings paths, and resolving data files.
+#include <stdio.h>
+#include <string.h>
+
+#include "shell/command_line.h"
+#include "shell/files.h"
+#include "shell/os.h"
+#include "shell/settings.h"
+
+static void copy_cut(char* out, size_t size, const char* text) {
+  size_t n = strlen(text);
+  if (n > size - 1) n = size - 1;
+  memmove(out, text, n);
+  out[n] = 0;
+}
+
+static int has_separator(const char* name) { return strchr(name, '\\') || strchr(name, '/'); }
+
+void app_join_path(const char* dir, const char* name, char* out) {
+  char joined[2 * APP_PATH_SIZE + 2];
+  size_t n = strlen(dir);
+  if (n == 0) {
+    copy_cut(out, APP_PATH_SIZE, name);
+    return;
+  }
+  snprintf(joined, sizeof joined, "%s%s%s", dir, (dir[n - 1] == '\\' || dir[n - 1] == '/') ? "" : "\\", name);
+  copy_cut(out, APP_PATH_SIZE, joined);
+}
+
+static int opens_for_reading(const char* path) {
+  FILE* f = app_open_file(path, "r");
+  if (!f) return 0;
+  fclose(f);
+  return 1;
+}
+
+static void full_path(const char* name, char* out) {
+  if (!app_os_full_path(name, out, APP_PATH_SIZE)) copy_cut(out, APP_PATH_SIZE, name);
+}
+
+void app_resolve_data_file(const char* dir, const char* name, char* out) {
+  if (has_separator(name)) {
+    full_path(name, out);
+    return;
+  }
+  app_join_path(dir, name, out);
+  if (opens_for_reading(out)) return;
+  full_path(name, out);
+  if (opens_for_reading(out)) return;
+  app_join_path(g_paths.program_dir, name, out);
+}
+
+// The last "\" (or "/") of a path, never the second byte of a double-byte character.
+static const char* last_separator(const char* path) {
+  const char* a = app_find_last_char(path, '\\');
+  const char* b = app_find_last_char(path, '/');
+  return a > b ? a : b;
+}
+
+// Program path from the module file name (the command-line text may lack the folder when the
+// program was started through PATH); the program directory is its text up to the last "\".
+static void locate_program(void) {
+  if (!app_os_current_dir(g_paths.current_dir, APP_PATH_SIZE)) g_paths.current_dir[0] = 0;
+  if (!app_os_module_path(g_paths.program_path, APP_PATH_SIZE)) g_paths.program_path[0] = 0;
+  const char* sep = last_separator(g_paths.program_path);
+  size_t prefix = sep ? (size_t)(sep - g_paths.program_path) + 1 : 0;
+  if (prefix > 2) {
+    memcpy(g_paths.program_dir, g_paths.program_path, prefix);
+    g_paths.program_dir[prefix] = 0;
+  } else {
+    strcpy(g_paths.program_dir, g_paths.current_dir);
+  }
+}
+
+void app_locate_settings_file(void) {
+  locate_program();
+  copy_cut(g_paths.settings_name, APP_PATH_SIZE, g_cmdline.settings_name[0] ? g_cmdline.settings_name : "paldex.ini");
+  const char* name = g_paths.settings_name;
+  if (has_separator(name)) copy_cut(g_paths.settings_path, APP_PATH_SIZE, name);
+  else app_join_path(g_paths.current_dir, name, g_paths.settings_path);
+  // A name with a folder stays that path even when the file does not exist yet: the write-back
+  // at exit creates it there. Only a bare name falls back to the program directory.
+  if (!opens_for_reading(g_paths.settings_path) && !has_separator(name))
+    app_join_path(g_paths.program_dir, name, g_paths.settings_path);
+  if (opens_for_reading("HELP\\index.htm")) strcpy(g_paths.help_path, "HELP\\index.htm");
+  else app_join_path(g_paths.program_dir, "HELP\\index.htm", g_paths.help_path);
+}

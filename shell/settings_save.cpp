@@ -1,0 +1,127 @@
+// settings_save.cpp - the write-back at exit (app_save_settings) and the work-block texts.
+//
+// Written, in this order: [Save] DISPLAY; the window placement (SHOW, X, Y, HEIGHT, WIDE) when
+// DISPLAY is 1 and the window is not minimised; VIEW_P, VIEW_T; each colour switch and the
+// [Define] colours it selects; [DMFdata] INITIAL SIZE and INITIAL SIZE2. Everything else in the
+// file stays as the user wrote it. In batch mode nothing is written.
+#include <stdio.h>
+#include <string.h>
+
+#include "shell/colors.h"
+#include "shell/command_line.h"
+#include "shell/profile.h"
+#include "shell/settings.h"
+#include "shell/settings.h"
+#include "work/work_model.h"
+
+enum { NUMBER_TEXT_SIZE = 20 };
+
+void app_format_number(char* out, size_t size, double value) {
+  // The integer test only where the truncation to 32 bits is defined.
+  if (value > -2147483649.0 && value < 2147483648.0 && value == (double)(int)value) {
+    snprintf(out, size, "%d", (int)value);
+    return;
+  }
+  snprintf(out, size, "%f", value);
+  if (!strchr(out, '.')) return;
+  size_t n = strlen(out);
+  while (n > 0 && out[n - 1] == '0') out[--n] = 0;
+}
+
+static void append_number(char* out, double value, const char* after) {
+  char num[NUMBER_TEXT_SIZE];
+  app_format_number(num, sizeof num, value);
+  strcat(out, num);
+  strcat(out, after);
+}
+
+void app_write_initial_size(char* out) {
+  strcpy(out, "(");
+  for (int i = 0; i < 3; i++) append_number(out, g_work.block_min[i], ",");
+  for (int i = 0; i < 3; i++) append_number(out, g_work.block_max[i], i < 2 ? "," : ")");
+}
+
+void app_write_initial_size2(char* out) {
+  static const char* const LOW[3] = {"LEFT,", "FRONT,", "BOTTOM,"};
+  static const char* const HIGH[3] = {"RIGHT,", "BACK,", "TOP,"};
+  const InitialSize2* s = &g_settings.initial_size2;
+  strcpy(out, "(");
+  for (int a = 0; a < 3; a++) {
+    strcat(out, s->anchor[a] == -1 ? LOW[a] : s->anchor[a] == 1 ? HIGH[a] : "CENTER,");
+    append_number(out, s->size[a], ",");
+    append_number(out, s->low_margin[a], ",");
+    append_number(out, s->high_margin[a], a < 2 ? "," : ")");
+  }
+}
+
+static void write_int(const char* section, const char* key, int value) {
+  char text[16];
+  snprintf(text, sizeof text, "%d", value);
+  app_profile_write_string(section, key, text, g_paths.settings_path);
+}
+
+static void write_colors(const int* indices, int count) {
+  for (int i = 0; i < count; i++) app_write_ini_color(app_color_key_of(indices[i]), g_colors.c[indices[i]]);
+}
+
+static void write_placement(void* main_window) {
+  SaveSettings* s = &g_settings.save;
+  if (s->display != 1) return;
+  WindowPlacement p;
+  int got = app_read_window_placement(main_window, &p);
+  if (got && p.minimized) return;
+  if (got) {
+    s->x = p.left;
+    s->y = p.top;
+    s->height = p.bottom - p.top;
+    s->wide = p.right - p.left;
+    s->show = p.show;
+  }
+  write_int("Save", "SHOW", s->show);
+  write_int("Save", "X", s->x);
+  write_int("Save", "Y", s->y);
+  write_int("Save", "HEIGHT", s->height);
+  write_int("Save", "WIDE", s->wide);
+}
+
+void app_save_settings(void* main_window) {
+  if (g_batch_mode) return;
+  SaveSettings* s = &g_settings.save;
+  write_int("Save", "DISPLAY", s->display);
+  write_placement(main_window);
+  write_int("Save", "VIEW_P", s->view_p);
+  write_int("Save", "VIEW_T", s->view_t);
+
+  write_int("Save", "WORK COLOR", s->work_color);
+  static const int WORK_COLORS[] = {COLOR_WORK, COLOR_PEN1, COLOR_PEN2, COLOR_PEN3, COLOR_PEN4, COLOR_PEN5,
+                                    COLOR_PEN6, COLOR_PEN7, COLOR_UP_CUT, COLOR_DOWN_CUT, COLOR_VERTICAL_CUT,
+                                    COLOR_PENKI, COLOR_WORK2};
+  if (s->work_color == 1) write_colors(WORK_COLORS, (int)(sizeof WORK_COLORS / sizeof WORK_COLORS[0]));
+
+  write_int("Save", "TOOL COLOR", s->tool_color);
+  if (s->tool_color == 1) {
+    app_profile_write_string("Define", "TOOL-TOP COLOR MODE",
+                             g_settings.tool_top_color_mode == 1 ? "SPECIFIED" : "PEN COLOR", g_paths.settings_path);
+    static const int TOOL_COLORS[] = {COLOR_TOOL_TOP, COLOR_TOOL_SIDE, COLOR_ARBOR, COLOR_ATTACHMENT};
+    write_colors(TOOL_COLORS, 4);
+  }
+
+  write_int("Save", "LINE COLOR", s->line_color);
+  static const int LINE_COLORS[] = {COLOR_TOP_PATH, COLOR_CONTROL_PATH, COLOR_CUT_PATH, COLOR_CONSTRUCTION,
+                                    COLOR_PLUS, COLOR_MINUS};
+  if (s->line_color != 0) write_colors(LINE_COLORS, 6);
+
+  write_int("Save", "BACKGROUND", s->background);
+  static const int BACKGROUND_COLOR[] = {COLOR_BACKGROUND};
+  if (s->background == 1) write_colors(BACKGROUND_COLOR, 1);
+
+  char text[APP_PATH_SIZE];
+  app_write_initial_size(text);
+  app_profile_write_string("DMFdata", "INITIAL SIZE", text, g_paths.settings_path);
+  // Never read (the command line defined the block) and never set by the dialog: the user's
+  // text stays in the file rather than being replaced by zeros.
+  if (g_settings.initial_size2.valid) {
+    app_write_initial_size2(text);
+    app_profile_write_string("DMFdata", "INITIAL SIZE2", text, g_paths.settings_path);
+  }
+}
