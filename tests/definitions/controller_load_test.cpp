@@ -126,6 +126,7 @@ TEST(ControllerLoad, AFileThatCannotBeOpenedLeavesTheControllerUnchanged) {
   def_free_replace_table();
   def_free_allowed_chars();
   EXPECT_EQ(g_controller.allowed_chars, nullptr);
+  remove("ctl_good.CTL");
 }
 
 TEST(ControllerLoad, ReplaceTableIsFreedAtShutdown) {
@@ -141,6 +142,7 @@ TEST(ControllerLoad, ReplaceTableIsFreedAtShutdown) {
   // A second release is harmless.
   def_free_replace_table();
   def_free_allowed_chars();
+  remove("ctl_replace.CTL");
 }
 
 TEST(ControllerLoad, WaitMarkersOfTheCurrentDirectoryAreDeleted) {
@@ -165,6 +167,7 @@ TEST(ControllerLoad, MarkerNamesWithAPathDeleteNothing) {
   EXPECT_NE(log.find("line 1: WAIT M-CODE: marker file name with a path"), std::string::npos) << log;
   remove("ctl_sub/m.txt");
   remove("m.txt");
+  remove("ctl_sub");
 }
 
 TEST(ControllerLoad, ActiveWorkOffsetByDialect) {
@@ -303,6 +306,7 @@ TEST(ControllerLoad, AnEmptyPathIsTakenFromTheSettings) {
   EXPECT_STREQ(g_def_files[DEF_FILE_CTL].path, "ctl_settings.CTL");
   EXPECT_EQ(g_controller.length_units, 100);
   g_paths.controller_path[0] = 0;
+  remove("ctl_settings.CTL");
 }
 
 }  // namespace

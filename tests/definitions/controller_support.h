@@ -41,10 +41,21 @@ inline std::string read_text_file(const std::string& path) {
 }
 
 // Loads text as a controller file into c (kept fields of c carry over). Returns the result.
+// Log lines of a load nobody captures go to a scratch log, not to paldex.log.
 inline int load_text_into(ControllerDef* c, const std::string& text, ControllerNcStart* start = nullptr) {
   const char* path = "ctl_test_file.CTL";
+  const char* discard = "ctl_test_discard.log";
   write_text_file(path, text);
-  return def_load_controller_from(path, c, start);
+  int own_log = g_log_file == nullptr;
+  if (own_log) g_log_file = fopen(discard, "wb");
+  int result = def_load_controller_from(path, c, start);
+  if (own_log) {
+    if (g_log_file) fclose(g_log_file);
+    g_log_file = nullptr;
+    remove(discard);
+  }
+  remove(path);
+  return result;
 }
 
 inline ControllerPtr load_text(const std::string& text, ControllerNcStart* start = nullptr) {
