@@ -26,6 +26,8 @@
 
 const char DMF_SIGNATURE[17] = "PALDEX          ";
 
+enum { DMF_STREAM_BUFFER = 1 << 20 };
+
 int g_work_fail_write_after = 0;
 int g_work_fail_write_limit = 0;
 static int s_writes_failed;
@@ -92,14 +94,16 @@ int work_write_bytes(const void* data, size_t count, FILE* stream) {
   return work_write_items(data, 1, count, stream, 400);
 }
 
-int32_t work_dmf_int_height(double h, float u) {
-  double x = h * (1.0 / (double)u);
-  double r = h > 0 ? std::trunc(x + 0.5) : std::trunc(x - 0.5);
-  if (!(r == r)) return 0;
-  if (r >= 2147483647.0) return INT32_MAX;
-  if (r <= -2147483648.0) return INT32_MIN;
-  return (int32_t)r;
+// h scaled by inv = 1/u, rounded half away from zero; out-of-range values saturate, NaN gives 0.
+static inline int32_t work_dmf_round_scaled(double h, double inv) {
+  double x = h * inv;
+  double r = h > 0 ? x + 0.5 : x - 0.5;
+  if (r > -2147483649.0 && r < 2147483648.0) return (int32_t)r;  // the cast truncates
+  if (r != r) return 0;
+  return r > 0 ? INT32_MAX : INT32_MIN;
 }
+
+int32_t work_dmf_int_height(double h, float u) { return work_dmf_round_scaled(h, 1.0 / (double)u); }
 
 static int work_dmf_layer_code(void) {
   const WorkModel* w = &g_work;
@@ -164,9 +168,10 @@ static int work_write_dmf_heights(FILE* f) {
     row = own;
   }
   int ok = 1;
+  double inv = 1.0 / (double)w->z_unit;
   for (int32_t iy = 0; iy < w->ny && ok; iy++) {
     const float* src = w->heights + (size_t)iy * (size_t)w->nx;
-    for (int32_t ix = 0; ix < w->nx; ix++) row[ix] = work_dmf_int_height(src[ix], w->z_unit);
+    for (int32_t ix = 0; ix < w->nx; ix++) row[ix] = work_dmf_round_scaled(src[ix], inv);
     ok = work_write_int32s(row, (size_t)w->nx, f);
   }
   free(own);
@@ -205,9 +210,13 @@ int work_write_dmf(const char* path) {
   FILE* f = app_open_file(tmp, "wb");
   if (!f) return DMF_WRITE_FAILED;
   w->model_file = f;
+  // Rows are written one by one: a large stream buffer turns them into few system writes.
+  char* buffer = (char*)malloc(DMF_STREAM_BUFFER);
+  if (buffer) setvbuf(f, buffer, _IOFBF, DMF_STREAM_BUFFER);
   errno = 0;
   int rc = work_write_dmf_stream(f) ? DMF_WRITE_DONE : work_write_failure();
   int closed = fclose(f) == 0;
+  free(buffer);
   w->model_file = nullptr;
   if (rc == DMF_WRITE_DONE && !closed) rc = work_write_failure();
   if (rc == DMF_WRITE_DONE && !app_os_replace_file(tmp, path)) rc = DMF_WRITE_FAILED;
