@@ -8,3 +8,11 @@ if(PALDEX_WINDOWS)
       $<TARGET_FILE:paldex> ${window_scratch} ${CMAKE_CURRENT_SOURCE_DIR}/window/startup_order.txt)
   set_tests_properties(window_test PROPERTIES TIMEOUT 180)
 endif()
+if(PALDEX_WINDOWS)
+  # The OS naming against the Windows versions Wine can report (one program copy per version).
+  add_executable(os_probe ${CMAKE_CURRENT_SOURCE_DIR}/window/os_probe.cpp $<TARGET_OBJECTS:paldex_resources>)
+  target_link_libraries(os_probe PRIVATE ${PALDEX_CORE_LINK})
+  add_test(NAME os_versions_test
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/os_versions_test.sh $<TARGET_FILE:os_probe>
+      ${CMAKE_BINARY_DIR}/test-scratch/os_versions)
+endif()

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Runs the OS probe under every Windows version Wine can report and compares the code and texts
+# with the naming table. Each version gets its own copy of the probe, set through Wine's
+# per-program AppDefaults key, so the prefix's own version is left alone.
+#   os_versions_test.sh <os_probe.exe> <scratch folder>
+set -u
+probe=$1
+dir=$2
+export WINEDEBUG=-all
+mkdir -p "$dir"
+# version | expected "code|build|text|sp" for a 32-bit prefix (no WOW64).
+# Wine 8 reports its win7 record as a server product and win2008r2 as a workstation, and
+# win10 as 6.2 to a program without a compatibility manifest (ntdll then gives 10.0.18362).
+cases="winxp|25|0|XP Pro(SP 3)|(SP 3)
+win2003|30|0|Server 2003(SP 2)|(SP 2)
+vista|40|0|Vista(SP 2)|(SP 2)
+win2008|41|0|Server 2008(SP 2)|(SP 2)
+win7|51|0|Server 2008 R2(SP 1)|(SP 1)
+win2008r2|50|0|7(SP 1)|(SP 1)
+win8|60|0|8|     
+win81|65|0|8.1|     
+win10|75|18362|10 Build18362|     "
+passed=0
+failed=0
+while IFS= read -r line; do
+  v=${line%%|*}
+  want=${line#*|}
+  exe="$dir/os_probe_$v.exe"
+  cp "$probe" "$exe"
+  wine reg add "HKCU\\Software\\Wine\\AppDefaults\\os_probe_$v.exe" /v Version /d "$v" /f >/dev/null 2>&1
+  got=$(wine "$exe" | tr -d '\r')
+  if [ "$got" = "$want" ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $v: got '$got', want '$want'"
+  fi
+done <<< "$cases"
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
