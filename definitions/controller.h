@@ -179,8 +179,9 @@ extern ControllerNcStart g_controller_nc_start;
 // the load state to -1. An empty path is first taken from the settings (g_paths.controller_path).
 // Returns 1 when the file was read, 0 when it could not be opened.
 int def_load_controller_file(void);
-// Reads path into *target the same way (kept fields stay, resettable ones start at defaults)
-// and fills *start. Returns 1 read, 0 not opened (*target untouched).
+// Reads path into *target the same way (kept fields stay, resettable ones start at defaults),
+// deletes the wait marker files it names and fills *start (may be null). Returns 1 read, 0 not
+// opened (*target untouched).
 int def_load_controller_from(const char* path, ControllerDef* target, ControllerNcStart* start);
 
 // Sets a record to its state at program start (kept fields at their start values). Owned texts
@@ -198,7 +199,7 @@ int def_active_work_offset(const ControllerDef* c, int k, double out[3]);
 // nothing). number is the line's number, for the log lines of entries that are refused.
 void def_apply_controller_line(ControllerDef* c, ControllerNcStart* start, const char* line,
                                int number);
-// 1 when name is a plain file name: not empty, no "\", "/", ":" and no "..".
+// 1 when name is a plain file name: not empty, no backslash, "/" or ":", and no "..".
 int def_is_plain_file_name(const char* name);
 
 // Releases the substitution texts of g_controller and sets substitution_count to 0.
