@@ -160,7 +160,7 @@ TEST(ProfileRead, ValuesAreCutToTheBuffer) {
 
 TEST(ProfileRead, MissingFileGivesTheDefault) {
   std::string path = scratch_path("profile_no_such_file.ini");
-  remove(path.c_str());
+  app_os_remove_file(path.c_str());
   char out[32];
   EXPECT_EQ(app_ini_read_string("A", "X", "'dq'", out, sizeof out, path.c_str()), 2);
   EXPECT_STREQ(out, "dq");
@@ -214,7 +214,7 @@ TEST(ProfileWrite, PortableWriterReadsBack) {
   int n = 0;
   for (const WriteCase& c : write_cases()) {
     std::string path = scratch_path("profile_w_" + std::to_string(n++) + ".ini");
-    remove(path.c_str());
+    app_os_remove_file(path.c_str());
     if (!c.create) write_bytes(path, c.start);
     for (const WriteStep& s : c.steps)
       EXPECT_EQ(app_ini_write_string(s.section, s.key, s.value, path.c_str()), 1) << c.name;
@@ -301,8 +301,8 @@ TEST(ProfileCompare, WritersLeaveFilesThatReadAlike) {
     std::string sys_path = scratch_path("profile_ws_" + std::to_string(n) + ".ini");
     std::string own_path = scratch_path("profile_wp_" + std::to_string(n) + ".ini");
     n++;
-    remove(sys_path.c_str());
-    remove(own_path.c_str());
+    app_os_remove_file(sys_path.c_str());
+    app_os_remove_file(own_path.c_str());
     if (!c.create) {
       write_bytes(sys_path, c.start);
       write_bytes(own_path, c.start);
