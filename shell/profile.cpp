@@ -76,14 +76,18 @@ int next_line(const std::string& t, size_t at, Line* l) {
   return 1;
 }
 
-// Section header: "[" and a later "]" on the trimmed line; the name runs to the last "]".
+// Section header: "[" and a later "]" on the trimmed line; the name runs to the last "]",
+// without the blanks inside the brackets.
 int header_name(const std::string& t, const Line& l, size_t* ns, size_t* ne) {
   if (l.trim_start >= l.trim_end || t[l.trim_start] != '[') return 0;
   size_t close = l.trim_end - 1;
   while (close > l.trim_start && t[close] != ']') close--;
   if (close <= l.trim_start) return 0;
-  *ns = l.trim_start + 1;
-  *ne = close;
+  size_t s = l.trim_start + 1, e = close;
+  while (s < e && is_blank((unsigned char)t[s])) s++;
+  while (e > s && is_blank((unsigned char)t[e - 1])) e--;
+  *ns = s;
+  *ne = e;
   return 1;
 }
 
@@ -111,7 +115,9 @@ void find_key(const std::string& t, Name section, Name key, Find* f) {
     if (header_name(t, l, &ns, &ne)) {
       if (open && !(implicit && !implicit_lines)) return;  // only the first such section counts
       implicit = 0;
-      open = same_name(t.data() + ns, ne - ns, section.text, section.len);
+      // A header with an empty name starts a section that no name finds; only the lines
+      // before the first header answer to the empty section name.
+      open = ne > ns && same_name(t.data() + ns, ne - ns, section.text, section.len);
       if (open) {
         f->section_found = 1;
         f->insert_at = l.next;

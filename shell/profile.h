@@ -13,8 +13,9 @@
 //   - a line ends at CR or LF; blanks (space, tab, VT, FF, CR, LF, ^Z) around a line are ignored;
 //     empty lines are skipped; there are no comments: a ";" line is just a key nobody asks for;
 //   - "[" starts a section header whose name runs to the LAST "]" of the line (text after it is
-//     ignored, blanks inside the brackets are part of the name); a "[" line without "]" is an
-//     ordinary key line;
+//     ignored, blanks inside the brackets are dropped); a "[" line without "]" is an ordinary
+//     key line; "[]" starts a section no name finds: the empty section name finds only the lines
+//     before the first header;
 //   - a key line is name "=" value, both trimmed; a line without "=" is a key without a value;
 //   - section and key names are matched without regard to case, after trimming the names asked
 //     for; only the FIRST section of a name is searched and the FIRST key of a name decides;
@@ -22,6 +23,11 @@
 //     trailing spaces are dropped (the first character always stays);
 //   - one pair of equal quotes (' or ") around the value (or the default) is removed;
 //   - the result is cut to size - 1 bytes; the length copied is returned.
+// Blanks are the ASCII ones: 0xA0 and the full-width space stay part of a value. (The system's
+// reader decodes the file in the ANSI code page first; under code page 932 it also trims the
+// full-width space and cuts over-long values by characters, not bytes.)
+// Paths: the settings reader always passes a path with a folder; the system's functions look
+// for a bare name in the Windows folder, the portable ones in the working folder.
 // Integers: the value read into 30 bytes; empty gives the default; otherwise an optional sign,
 // then decimal digits (or 0x hex, 0o octal, 0b binary), stopping at the first other character,
 // with 32-bit wrap-around.

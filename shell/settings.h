@@ -271,6 +271,9 @@ void app_join_path(const char* dir, const char* name, char* out);
 // stands, the name in the program directory).
 void app_resolve_data_file(const char* dir, const char* name, char* out);
 
+// The current directory and the program path and directory (needed before the settings, by the
+// message file).
+void app_locate_program(void);
 // Step 1 of the load: current and program directory, settings path, help path.
 void app_locate_settings_file(void);
 // Every key of every section, in the load order, from g_paths.settings_path.

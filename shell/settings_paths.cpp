@@ -59,7 +59,7 @@ static const char* last_separator(const char* path) {
 
 // Program path from the module file name (the command-line text may lack the folder when the
 // program was started through PATH); the program directory is its text up to the last "\".
-static void locate_program(void) {
+void app_locate_program(void) {
   if (!app_os_current_dir(g_paths.current_dir, APP_PATH_SIZE)) g_paths.current_dir[0] = 0;
   if (!app_os_module_path(g_paths.program_path, APP_PATH_SIZE)) g_paths.program_path[0] = 0;
   const char* sep = last_separator(g_paths.program_path);
@@ -73,7 +73,7 @@ static void locate_program(void) {
 }
 
 void app_locate_settings_file(void) {
-  locate_program();
+  app_locate_program();
   copy_cut(g_paths.settings_name, APP_PATH_SIZE, g_cmdline.settings_name[0] ? g_cmdline.settings_name : "paldex.ini");
   const char* name = g_paths.settings_name;
   if (has_separator(name)) copy_cut(g_paths.settings_path, APP_PATH_SIZE, name);

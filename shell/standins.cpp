@@ -10,9 +10,3 @@ void app_unload_plugins(void) {}
 
 void app_load_sounds(void) {}
 void app_free_sounds(void) {}
-
-// ---- message file, until its reader exists ----
-#include "shell/message_file.h"
-
-int g_english_ui;
-void app_open_message_file(void) {}

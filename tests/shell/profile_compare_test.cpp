@@ -96,14 +96,18 @@ std::vector<IniCase> string_cases() {
       {"keys before any section", "X=1\n[A]\nX=2\n[]\nX=3\n",
        {{"", "X", "d", "1"}, {"A", "X", "d", "2"}}},
       {"empty section name", "[A]\nX=2\n[]\nX=3\n",
-       {{"", "X", "d", "3"}}},
+       {{"", "X", "d", "d"}, {"A", "X", "d", "2"}}},
+      {"empty section name ends a section", "[A]\n[ ]\nY=2\n",
+       {{"A", "Y", "d", "d"}, {"", "Y", "d", "d"}}},
       {"defaults", "[A]\nX=1\n",
        {{"A", "none", "abc   ", "abc"}, {"A", "none", "   ", " "}, {"A", "none", "", ""},
         {"Z", "none", "a b ", "a b"}}},
       {"end-of-file mark", "[A]\nX=1\x1a\n\x1a\n",
        {{"A", "X", "d", "1"}}},
-      {"blanks inside brackets", "[ Sp ]\nX=1\n[Sp]\nX=2\n",
-       {{"Sp", "X", "d", "2"}, {" Sp ", "X", "d", "2"}}},
+      {"blanks inside brackets", "[ Sp ]\nX=1\n[Sp]\nX=2\nY=3\n[\tS p\t]\nZ=4\n",
+       {{"Sp", "X", "d", "1"}, {" Sp ", "X", "d", "1"}, {"Sp", "Y", "d", "d"}, {"S p", "Z", "d", "4"}}},
+      {"non-ASCII blanks", "[A]\nX=1\xa0\n\xa0Y=2\nZ=\x81\x40v\x81\x40\n",
+       {{"A", "X", "d", "1\xa0"}, {"A", "Y", "d", "d"}, {"A", "Z", "d", "\x81\x40v\x81\x40"}}},
   };
 }
 

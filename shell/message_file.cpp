@@ -1,0 +1,173 @@
+// message_file.cpp - reading paldex.mes: menu entries, panel labels, the English tool labels.
+#include "shell/message_file.h"
+
+#include <string.h>
+
+#include "shell/files.h"
+#include "shell/settings.h"
+
+int g_english_ui;
+FILE* g_message_file;
+
+char g_command_panel_labels[PANEL_LABEL_COUNT][PANEL_LABEL_SIZE] = {
+    "メニュー", "初期(&R)", "最大(&F)", "ｽﾞｰﾑ(&Z)", "拡大(&W)", "縮小(&S)", "第１(&1)",
+    "第２(&2)", "第３(&3)", "第４(&4)", "-15 (&5)", "+15 (&6)", "後ろ(&7)", " XZ (&8)",
+    " YZ (&9)", " XY (&0)", "上側(&U)", "下側(&D)", "描画(&P)", "戻す(&C)", "保存(&B)"};
+
+char g_tool_param_labels[TOOL_LABEL_COUNT][TOOL_LABEL_SIZE] = {
+    "直径", "角Ｒ", "Ｅ幅", "Ｆ高", "底角", "側角", "有効", "突出", "TopR", "Cp-w",
+    "首下", "Tp-L", "Ｓ径", "ARad", "BRad", "Aang", "Bang", "内高", "上径"};
+
+static const struct {
+  int slot;
+  const char* text;
+} ENGLISH_TOOL_LABELS[12] = {{0, "Dia "},  {1, "C-r "},  {2, "E-w "},  {3, "F-h "},
+                             {4, "BotA"},  {5, "SidA"},  {6, " H  "},  {7, "Len "},
+                             {10, " Lu "}, {11, " Lt "}, {12, " Ds "}, {18, " Du "}};
+
+static const char MESSAGE_FILE_NAME[] = "paldex.mes";
+
+void app_open_message_file(void) {
+  app_locate_program();
+  char path[APP_PATH_SIZE];
+  app_join_path(g_paths.current_dir, MESSAGE_FILE_NAME, path);
+  g_message_file = app_open_file(path, "r");
+  if (!g_message_file) {
+    app_join_path(g_paths.program_dir, MESSAGE_FILE_NAME, path);
+    g_message_file = app_open_file(path, "r");
+  }
+  if (g_message_file) g_english_ui = 1;
+}
+
+void app_close_message_file(void) {
+  if (g_message_file) fclose(g_message_file);
+  g_message_file = nullptr;
+}
+
+static int read_piece(char* buffer) {
+  return g_message_file && fgets(buffer, MESSAGE_LINE_LIMIT, g_message_file) != nullptr;
+}
+
+static int skipped(const char* line) { return line[0] == '#' || line[0] == '\n' || line[0] == '\r'; }
+
+// The line end (LF or CR LF) of a piece, so that both kinds of file read alike on both targets.
+static void cut_line_end(char* s) {
+  size_t n = strlen(s);
+  if (n > 0 && s[n - 1] == '\n') s[--n] = 0;
+  if (n > 0 && s[n - 1] == '\r') s[--n] = 0;
+}
+
+int app_read_message_line(char* buffer) {
+  char piece[MESSAGE_LINE_LIMIT];
+  while (read_piece(piece)) {
+    if (skipped(piece)) continue;
+    strcpy(buffer, piece);
+    return 1;
+  }
+  return 0;
+}
+
+int app_read_menu_text_entry(char* buffer) {
+  char piece[MESSAGE_LINE_LIMIT];
+  while (read_piece(piece)) {
+    if (piece[0] != '[' && piece[0] != ' ') continue;
+    cut_line_end(piece);
+    int level = piece[0] == '[' ? 1 : piece[1] == ' ' ? 3 : 2;
+    size_t skip = level == 3 ? 2 : 1;
+    size_t n = strlen(piece);
+    size_t cut = level == 1 ? 1 : 0;  // the closing bracket
+    if (n < skip + cut) {
+      buffer[0] = 0;
+    } else {
+      memcpy(buffer, piece + skip, n - skip - cut);
+      buffer[n - skip - cut] = 0;
+    }
+    return level;
+  }
+  return 0;
+}
+
+// ---- the menu walk ----
+
+struct Walk {
+  const MenuAccess* access;
+  char entry[256];
+};
+
+static void next_text(Walk* w, void* menu, int position) {
+  app_read_menu_text_entry(w->entry);
+  w->access->set_text(w->access->context, menu, position, w->entry, w->access->is_grayed(w->access->context, menu, position));
+}
+
+// Each item of a popup takes one entry; a nested popup takes one for its title, then its items.
+static void translate_items(Walk* w, void* popup) {
+  const MenuAccess* a = w->access;
+  int count = a->count(a->context, popup);
+  for (int i = 0; i < count; i++) {
+    void* sub = a->submenu(a->context, popup, i);
+    if (!sub && a->item_id(a->context, popup, i) == 0) continue;  // separator
+    next_text(w, popup, i);
+    if (sub) translate_items(w, sub);
+  }
+}
+
+static int is_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// The panel caption: at most 8 bytes, never half a double-byte character.
+static void set_caption(const char* line) {
+  char* slot = g_command_panel_labels[0];
+  size_t n = 0;
+  while (line[n] && line[n] != '\r' && line[n] != '\n' && n < PANEL_LABEL_SIZE - 1) {
+    size_t step = is_lead_byte((unsigned char)line[n]) && line[n + 1] ? 2 : 1;
+    if (n + step > PANEL_LABEL_SIZE - 1) break;
+    n += step;
+  }
+  memcpy(slot, line, n);
+  slot[n] = 0;
+}
+
+// A label's four name bytes: a shorter line is padded with blanks, and a double-byte character
+// that would not fit is replaced by a blank, so the accelerator suffix always follows intact.
+static void set_label_name(int slot, const char* line) {
+  char name[4] = {' ', ' ', ' ', ' '};
+  size_t n = 0;
+  while (n < 4 && line[n] && line[n] != '\r' && line[n] != '\n') {
+    if (is_lead_byte((unsigned char)line[n])) {
+      if (n + 1 >= 4 || !line[n + 1]) break;
+      name[n] = line[n];
+      name[n + 1] = line[n + 1];
+      n += 2;
+      continue;
+    }
+    name[n] = line[n];
+    n++;
+  }
+  memcpy(g_command_panel_labels[slot], name, 4);
+}
+
+static void read_panel_labels(void) {
+  char line[256] = "";
+  for (int slot = 0; slot < PANEL_LABEL_COUNT; slot++) {
+    app_read_message_line(line);  // at the end of the file the last line serves again
+    if (slot == 0) set_caption(line);
+    else set_label_name(slot, line);
+  }
+}
+
+void app_apply_message_file_to(const MenuAccess* access, void* menu) {
+  if (!g_english_ui || !g_message_file) return;
+  Walk w;
+  w.access = access;
+  w.entry[0] = 0;
+  if (access && menu) {
+    int count = access->count(access->context, menu);
+    for (int i = 0; i < count; i++) {
+      next_text(&w, menu, i);
+      void* sub = access->submenu(access->context, menu, i);
+      if (sub) translate_items(&w, sub);
+    }
+  }
+  read_panel_labels();
+  for (const auto& l : ENGLISH_TOOL_LABELS) memcpy(g_tool_param_labels[l.slot], l.text, TOOL_LABEL_SIZE);
+  app_close_message_file();
+}
