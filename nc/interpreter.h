@@ -1,7 +1,351 @@
-// interpreter.h - the NC interpreter.
+// interpreter.h - the NC interpreter: turns an NC program into one resolved move at a time.
+//
+// It owns two one-instance records, g_nc_modal (the modal state the program has set so far)
+// and g_nc_move (the move of the block just interpreted), the block line g_nc_line, the program
+// level stack and the subprogram pre-scan, and the point lists that a block expands into
+// (rapid legs, canned-cycle points, queued tool-axis moves). The runs and the check pass call:
+//
+//   nc_reset_modal_state   before the first block of a run or check pass
+//   nc_next_move           once per step: one move in g_nc_move, a motionless block, or the end
+//   nc_resolve_move        for every move executed: length offset, rotation and mirror applied
+//
+// Modules: modal_state.cpp (records and reset), words.cpp (value readers), prescan.cpp
+// (subprogram index and levels), block_fetch.cpp (line reading and filters), block_interpreter.cpp
+// (the word scan and arc geometry), work_coords.cpp (coordinate systems and transforms),
+// canned_cycles.cpp, next_move.cpp, rapid_paths.cpp. Nothing here allocates per block.
 #pragma once
+#include <cstdint>
+#include <cstdio>
 
-// Forgets the last-write time of the last pre-scanned NC file, so that the next run pre-scans.
+enum NcMoveKind { NC_RAPID = 0, NC_LINEAR = 1, NC_ARC_CW = 2, NC_ARC_CCW = 3, NC_NURBS = 132 };
+enum NcEndState { NC_RUNNING = 0, NC_ENDING = 1, NC_ENDED = 2 };
+// Error codes of a run; the runs show code n as run error n + 100.
+enum NcErrorCode {
+  NC_ERROR_NONE = 0,
+  NC_ERROR_ARC = 1,           // arc start and end radius differ, or R too small for its chord
+  NC_ERROR_ZERO_FEED = 2,
+  NC_ERROR_NO_START_CODE = 3,
+  NC_ERROR_INVALID_CHAR = 4,
+  NC_ERROR_DOUBLE_POINT = 5,
+  NC_ERROR_REVERSED_ARC = 6
+};
+enum NcCompPhase { NC_COMP_OFF = 0 };
+enum ReferenceReturn { REF_RETURN_NONE = 0, REF_RETURN_G28 = 1, REF_RETURN_G29 = 2, REF_RETURN_G27 = 3 };
+enum RotationMode { ROTATION_OFF = 0, ROTATION_DEFINING = 1, ROTATION_ACTIVE = 2, ROTATION_CANCEL = 3 };
+enum CycleReturnMode { RETURN_TO_R = 0, RETURN_TO_INITIAL = 1, RETURN_TO_GIVEN = 2 };
+
+enum {
+  NC_LINE_CHARS = 255,        // characters of one block; a longer line is refused
+  NC_LINE_SIZE = 258,         // the characters, the newline and the terminator
+  NC_MAX_LEVEL = 4,           // subprogram nesting depth
+  NC_LEVEL_NAME_SIZE = 32,
+  NC_PATH_SIZE = 256,
+  NC_MAX_SUBPROGRAMS = 1000,
+  NC_RAPID_POINTS = 10,
+  NC_Z_QUEUE_SIZE = 10,
+  NC_CYCLE_POINTS = 1000,     // the peck loops stop at 996
+  NC_WORK_SYSTEMS = 201,
+  NC_OFFSET_NUMBERS = 1000,
+  NC_CODE_FLAGS = 200
+};
+
+// Run modes the interpreter looks at (the run command's modes, numbered as there).
+enum NcRunMode { NC_RUN_SKIP = 2, NC_RUN_RESULT = 3, NC_RUN_PATH_DISPLAY = 4 };
+
+// What the runs tell the interpreter. The run command owns these values and writes them; the
+// interpreter only reads them, except that it clears resume and pause_request when it acts.
+struct NcRunLink {
+  int32_t mode;           // run mode (NcRunMode numbering), 0 outside a run
+  int32_t resume;         // 1: the fetch hands the held line out again
+  int32_t pause_request;  // one-shot stop request
+  int32_t follow_editor;  // the run follows the program in the external editor
+};
+extern NcRunLink g_nc_run;
+
+struct NcMove {
+  int32_t kind;                 // NcMoveKind, modal
+  double start[3], end[3], centre[3];
+  double half_chord[3];
+  double start_radius, end_radius;
+  double start_vector[3], end_vector[3];
+  double arc_normal[3];
+  double start_tangent[3];
+  double axial_length;
+  double feed;
+  double sweep;
+  double arc_length;
+  double exec_start[3], exec_end[3], exec_centre[3];
+  double exec_offset[3];
+  double tip_start[3], tip_end[3];
+  int32_t read_ahead_line;
+};
+
+struct NcRotationLevel {
+  double angle, sin_value, cos_value;  // degrees and its sine and cosine
+  int32_t axis_select;                 // 0 in the plane, 1 about X, 2 about Y, 3 about Z
+  double centre[3];
+  int32_t axes[3];
+};
+
+struct NcModalState {
+  // plane and motion
+  int32_t plane;
+  int32_t plane_axes[3];
+  int32_t last_g;        // last G code read (501 G50.1, 511 G51.1)
+  int32_t setup_g;       // the block's own set-up code (G04, G10, G27-G30, G51, G50.1, G51.1,
+                         // G52, G53, G68, G92), which decides what its axis words mean
+  int32_t last_m;
+  int32_t incremental;
+  int32_t arc_direction;
+  int32_t arc_flip_pending;
+  int32_t arc_by;        // 1 I/J/K, 2 R
+  int32_t centre_given;
+  double ijk[3];
+  double last_programmed[3];
+  double arc_cross;      // plane cross product of the unit start and end vectors
+  double hh_centre[3];   // HEIDENHAIN circle centre, kept for later arcs
+  int32_t osp_switch_index;  // work system an OSP G16 block switches to after its words
+  // feed and spindle
+  double feed_modal;
+  int32_t feed_table_index;
+  int32_t spindle;
+  int32_t s_word;
+  double spindle_speed;
+  int32_t rigid_tap;
+  double tap_feed, tap_speed;
+  // tools and offsets
+  int32_t t_word;
+  int32_t tool_request;
+  int32_t h_number, d_number;
+  int32_t length_sign;
+  double h_value, h_value_shown;
+  int32_t length_cancel_state;
+  int32_t comp_side;
+  double d_value;
+  int32_t comp_phase;
+  int32_t corner_arc_request;
+  // work coordinates
+  int32_t work_offset_index;
+  double work_offset[3];
+  double external_shift[3];
+  double local_shift[NC_WORK_SYSTEMS][3];
+  int32_t local_shift_pending;
+  double previous_offset[3], new_offset[3];
+  int32_t machine_coords_block;
+  int32_t g92_seen;
+  double g92_origin[3];
+  double current_position[3];
+  int32_t reference_return;
+  int32_t reference_point;
+  double intermediate_point[3];
+  int32_t intermediate_given[3], g29_given[3];
+  double g29_point[3];
+  int32_t g10_pending, g10_l, g10_number;
+  int32_t osp_work_switch;
+  // scaling, mirror, rotation
+  int32_t scaling_on, common_factor_on;
+  double scale_centre[3], scale_factor[3], common_factor;
+  int32_t mirror_on, mirror_axis[3];
+  double mirror_centre[3];
+  int32_t rotation_mode;
+  int32_t rotation_levels;
+  int32_t rotation_level_defined;  // level L the G68 block of this block defines
+  int32_t rotation_r_given;        // the G68 block had an R word
+  NcRotationLevel rotation[2];
+  // canned cycles
+  int32_t cycle;
+  int32_t defined_cycle;
+  int32_t cycle_incremental;
+  int32_t return_mode;
+  double r_level, cycle_bottom, peck, dwell;
+  double initial_level, given_return_level;
+  int32_t repeat_count;
+  int32_t osp_return_given, cycle_skip;
+  double hh_setup, hh_depth, hh_peck, hh_dwell, hh_feed;
+  // program, lines and results
+  int32_t end_state;
+  int32_t error;
+  int32_t bad_column;
+  char bad_char;
+  int32_t start_code_seen;
+  int32_t start_code_block;
+  int32_t return_leg;
+  int32_t main_line, counted_line, shown_line;
+  int32_t decimal_mode;
+  int32_t n_word, o_word;
+  int32_t axis_word_given, dwell_block;
+  int32_t axis_moved;
+  int32_t block_stop;
+  int32_t interference_marker;
+  int32_t check_data;
+  uint8_t g_used[NC_CODE_FLAGS], m_used[NC_CODE_FLAGS];
+};
+
+// A list of points handed out one per call. Taking a point: the read index grows first, the
+// point at (new index - 1) is used; when it reaches the count both return to 0.
+struct NcPointList {
+  double (*points)[3];
+  int32_t* kinds;
+  int32_t capacity;
+  int32_t count;
+  int32_t read_index;
+};
+
+// Timed rapid path (ASYNC2): per-axis trapezoid profiles sampled at time steps.
+struct NcRapidProfile {
+  double start[3], end[3];
+  double d[3], v[3], a[3], s[3], t1[3], t2[3], d1[3], total[3];
+  double dt;
+};
+
+// The subprogram index of a memory run, built by nc_prescan_program.
+struct NcSubprogramIndex {
+  char* text;           // the substituted file, one NUL-terminated entry per line
+  int32_t text_size;    // bytes in text, the final NUL excluded
+  int32_t count;
+  int32_t number[NC_MAX_SUBPROGRAMS];
+  int32_t offset[NC_MAX_SUBPROGRAMS];
+  int32_t end_offset[NC_MAX_SUBPROGRAMS];  // one past the subprogram's return line
+  int32_t start_line[NC_MAX_SUBPROGRAMS];
+  int32_t main_bytes;
+  uint64_t file_time;
+};
+
+struct NcLevel {
+  FILE* file;
+  int32_t from_memory;
+  int32_t index;
+  int32_t read_offset;
+  int32_t line_counter;
+  char name[NC_LEVEL_NAME_SIZE];
+};
+
+struct NcLevels {
+  NcLevel levels[NC_MAX_LEVEL + 1];
+  int32_t level;
+  char nc_dir[NC_PATH_SIZE];
+  char sub_path[NC_PATH_SIZE];
+};
+
+extern NcModalState g_nc_modal;
+extern NcMove g_nc_move;
+extern NcSubprogramIndex g_nc_subprograms;
+extern NcLevels g_nc_levels;
+extern char g_nc_line[NC_LINE_SIZE];
+extern int32_t g_nc_line_length;
+extern FILE* g_nc_file;                 // the main NC file, opened by the run or check command
+extern char g_nc_path[NC_PATH_SIZE];    // its path (the pre-scan reads it)
+extern NcPointList g_nc_rapid_path, g_nc_z_queue, g_nc_cycle_points;
+extern double g_nc_corner_centre[3];
+extern NcRapidProfile g_nc_rapid_profile;
+extern int g_check_pass_active;         // the check pass is running
+extern int g_nc_reader_plugin_active;   // a reader plug-in supplies the program
+
+// ---- modal state (modal_state.cpp) ----
+void nc_reset_modal_state(void);
+void nc_select_default_work_offset(void);
+void nc_select_plane(void);
+// Empties every point list.
+void nc_clear_point_lists(void);
+
+// ---- word readers (words.cpp); pos is at the first character after the address letter ----
+int nc_read_int_word(int* pos, const char* text);
+double nc_read_real(int* pos, const char* text);
+double nc_read_length_value(int* pos, const char* text);
+double nc_read_coord_value(int* pos, const char* text);
+double nc_read_value_implied(int* pos, const char* text);
+double nc_read_value_divided(int* pos, const char* text, int divisor);
+void nc_skip_comment(int* pos, const char* text);
+const char* nc_skip_blanks_expect(const char* text, char expected);
+int32_t nc_round_to_resolution(double length);
+// 1 when ch ends a value text (a letter, "(" or the newline, or the terminator).
+int nc_is_word_end(int ch);
+
+// ---- pre-scan and subprograms (prescan.cpp) ----
 void nc_clear_prescan_time(void);
-// Frees the buffers of the NC pre-scan.
 void def_free_nc_prescan(void);
+void nc_prescan_program(void);
+int nc_find_subprogram(int number);
+// Calls; 1 when a new level was entered.
+int nc_call_memory_subprogram(int number);
+int nc_call_file_subprogram(int number);
+int nc_call_named_subprogram(const char* name, int length);
+// Return from a subprogram (M99, RTS); 1 when a level was left.
+int nc_return_from_subprogram(void);
+// Closes every subprogram file and returns to level 0.
+void nc_reset_levels(void);
+// Sets nc_dir from an NC file path.
+void nc_set_nc_dir(const char* path);
+
+// ---- block fetch and filters (block_fetch.cpp) ----
+int nc_fetch_block(void);
+int nc_should_stop_here(void);
+int nc_match_stop_condition(const char* text);
+int nc_is_block_skipped(void);
+void nc_advance_lookahead_line(void);
+// Applies the substitutions to text (room for size bytes); refuses (returns 0, text unchanged)
+// when the result would not fit. 1 done.
+int nc_apply_substitutions(int* length, char* text, int size);
+int nc_check_characters(const char* text, int* column);
+int nc_find_tool_by_name(const char* name, int length);
+// Reads one physical line from f into out (room for NC_LINE_SIZE). Returns the characters
+// stored (the newline included when there was one), -1 at the end of the file. A line longer
+// than NC_LINE_CHARS is cut there and the rest up to its newline is passed over; *cut is set.
+int nc_read_physical_line(FILE* f, char* out, int* cut);
+
+// ---- block interpreter (block_interpreter.cpp) ----
+void nc_interpret_block(const char* text);
+void nc_read_until_motion(void);
+// Completes the arc of g_nc_move (block arc geometry from the centre on).
+void nc_complete_block_arc(void);
+
+// ---- work coordinates and transforms (work_coords.cpp) ----
+void nc_select_work_system(int index);
+void nc_work_axis_word(int axis, int* pos, const char* text);
+void nc_settle_g92(void);
+void nc_settle_local_shift(void);
+void nc_g10_axis_word(int axis, double value);
+void nc_g10_r_word(double value);
+void nc_begin_rotation(const char* text, int pos);
+void nc_finish_rotation(void);
+void nc_g50_1_axis_word(int axis, double value);
+void nc_g51_1_axis_word(int axis, double value);
+void nc_apply_scaling(const int* axes, const double* point, double* out);
+int nc_plane_mirror_flips_arc(void);
+void nc_osp_switch_work(int index);
+
+// ---- canned cycles (canned_cycles.cpp) ----
+void nc_cycle_word(int code);
+void nc_read_cycle_params(int* pos, const char* text);
+void nc_expand_canned_cycle(int* cycle, double* start, double* end, double* bottom, double* r,
+                            double* q, double* p, int* repeat, int* incremental, int* return_mode,
+                            double* initial_level, double* given_return, int* axis_a, int* axis_b,
+                            int* count, int32_t* kinds, double (*points)[3]);
+// 1 while holes of a repeated cycle wait to be expanded (the list holds a bounded number).
+int nc_cycle_holes_waiting(void);
+int nc_expand_waiting_holes(void);
+void nc_cancel_waiting_holes(void);
+
+// ---- next move (next_move.cpp) ----
+void nc_next_move(void);
+// The stepper without look-ahead (nc_next_move with "PRE READ" 0).
+void nc_next_move_direct(void);
+void nc_resolve_move(void);
+void nc_rotate_point(double* point, const int* axes, double c, double s, const double* centre);
+void nc_rotate_vector(double* vector, const int* axes, double c, double s);
+void nc_scale_axis_value(int axis, double* value);
+void nc_complete_list_arc(const double* centre);
+
+// ---- rapid paths (rapid_paths.cpp) ----
+void nc_build_rapid_path(int mode, const double* start, const double* end, NcPointList* list);
+void nc_rapid_path_point(int count, int k, double* out);
+
+// ---- compensation, look-ahead and check-pass entries (least forms in standins.cpp) ----
+void nc_comp_start_up(void);
+void nc_comp_cancel_step(void);
+void nc_shift_move_history(void);
+void nc_step_compensated(void);
+int nc_lookahead_pending(void);
+int nc_block_is_deferred(void);
+void nc_read_nurbs_group(int* pos, const char* text, char knot_letter);
+int nc_plugin_read_path(void);

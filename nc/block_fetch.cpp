@@ -1,0 +1,279 @@
+// block_fetch.cpp - delivers the next block line and applies the line filters.
+//
+// A block comes from the held line (resume after a pause), the main NC file (level 0), a
+// subprogram in the pre-scanned text (memory level) or a subprogram file. On the way a line is
+// counted, substituted (once: memory lines were substituted by the pre-scan), checked for
+// invalid characters and, with block skip on, passed over when skipped. Every delivered line
+// ends in exactly one newline and holds at most NC_LINE_CHARS characters before it: the rest of
+// a longer physical line is passed over, so one physical line is one block and one line number.
+// The end of a subprogram (its file end, or the end of its indexed text) goes on at the calling
+// level within the same call.
+#include <cstring>
+
+#include "definitions/controller.h"
+#include "definitions/tools.h"
+#include "nc/interpreter.h"
+#include "shell/log.h"
+
+int nc_read_physical_line(FILE* f, char* out, int* cut) {
+  *cut = 0;
+  if (!f || !fgets(out, NC_LINE_CHARS + 2, f)) return -1;
+  int n = (int)strlen(out);
+  if (n <= NC_LINE_CHARS || out[n - 1] == '\n') return n;
+  // 256 characters and no newline: a CR just before the newline still fits.
+  int ch = fgetc(f);
+  if (out[n - 1] == '\r' && ch == '\n') {
+    out[n - 1] = '\n';
+    return n;
+  }
+  *cut = 1;
+  while (ch != '\n' && ch != EOF) ch = fgetc(f);
+  out[NC_LINE_CHARS] = '\n';
+  out[NC_LINE_CHARS + 1] = 0;
+  return NC_LINE_CHARS + 1;
+}
+
+static int lower(int ch) { return ch >= 'A' && ch <= 'Z' ? ch + 32 : ch; }
+
+static int matches_at(const char* text, int pos, int length, const TextSubstitution* t) {
+  if (pos + t->pattern_length > length) return 0;
+  for (int k = 0; k < t->pattern_length; k++)
+    if (lower((unsigned char)text[pos + k]) != lower((unsigned char)t->pattern[k])) return 0;
+  return 1;
+}
+
+// All hits are found on the unchanged text; the character right after a hit never starts
+// another one. Building the result left to right gives the same text as replacing the hits in
+// order of position.
+int nc_apply_substitutions(int* length, char* text, int size) {
+  char out[4 * NC_LINE_SIZE];
+  int n = *length, o = 0, pos = 0, count = g_controller.substitution_count;
+  if (count > CTL_MAX_SUBSTITUTIONS) count = CTL_MAX_SUBSTITUTIONS;
+  while (pos < n) {
+    const TextSubstitution* hit = nullptr;
+    for (int k = 0; k < count && !hit; k++)
+      if (matches_at(text, pos, n, &g_controller.substitutions[k])) hit = &g_controller.substitutions[k];
+    int take = hit ? hit->pattern_length : 0;
+    if (hit) {
+      int r = hit->replacement_length;
+      if (o + r >= (int)sizeof out) break;
+      memcpy(out + o, hit->replacement, (size_t)r);
+      o += r;
+      pos += take;
+    }
+    if (pos < n && o < (int)sizeof out - 1) out[o++] = text[pos];
+    pos++;
+  }
+  int newline = o > 0 && out[o - 1] == '\n';
+  int limit = size - 2;  // characters before the newline and terminator
+  if (limit > NC_LINE_CHARS) limit = NC_LINE_CHARS;
+  int body = o - newline;
+  if (body > limit) {
+    app_log_once("NC line longer than 255 characters after REPLACE: cut\n");
+    body = limit;
+  }
+  memcpy(text, out, (size_t)body);
+  if (newline) text[body++] = '\n';
+  text[body] = 0;
+  *length = body;
+  return 1;
+}
+
+static int char_allowed(int ch) {
+  if (ch >= '0' && ch <= '9') return 1;
+  if (g_controller.allowed_char_count <= 0 || !g_controller.allowed_chars) return 1;
+  return memchr(g_controller.allowed_chars, ch, (size_t)g_controller.allowed_char_count) != nullptr;
+}
+
+int nc_check_characters(const char* text, int* column) {
+  int n = (int)strlen(text);
+  for (int k = 0; k < 2 && n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n'); k++) n--;
+  int points = 0, in_comment = 0;
+  for (int i = 0; i < n; i++) {
+    int ch = (unsigned char)text[i];
+    if (in_comment && ch != ')') continue;
+    in_comment = 0;
+    if (ch == '(') in_comment = 1;
+    if ((ch >= 'A' && ch <= 'Z') || ch == '#') points = 0;
+    if (!char_allowed(ch)) {
+      *column = i + 1;
+      g_nc_modal.bad_column = i + 1, g_nc_modal.bad_char = (char)ch;
+      g_nc_modal.error = NC_ERROR_INVALID_CHAR;
+      return 1;
+    }
+    if (ch == '.' && ++points > 1) {
+      *column = i + 1;
+      g_nc_modal.bad_column = i + 1, g_nc_modal.bad_char = (char)ch;
+      g_nc_modal.error = NC_ERROR_DOUBLE_POINT;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int nc_is_block_skipped(void) {
+  const char* p = g_nc_line;
+  while (*p == ' ' || *p == '\t') p++;
+  if (*p != '/') return 0;
+  int d = (unsigned char)p[1];
+  if (d >= '2' && d <= '9') return g_controller.block_skip[d - '0'] != 0;
+  return g_controller.block_skip[0] || g_controller.block_skip[1];
+}
+
+static void normalise_line_end(void) {
+  int n = g_nc_line_length;
+  if (n > 0 && g_nc_line[n - 1] == '\n') n--;
+  if (n > 0 && g_nc_line[n - 1] == '\r') n--;
+  g_nc_line[n] = '\n';
+  g_nc_line[n + 1] = 0;
+  g_nc_line_length = n + 1;
+}
+
+static int end_of_program(void) {
+  g_nc_modal.incremental = 0;
+  g_nc_modal.end_state = (g_nc_cycle_points.count > 0 || nc_cycle_holes_waiting()) ? NC_ENDING : NC_ENDED;
+  return 0;
+}
+
+static void count_line(void) {
+  if (g_nc_modal.comp_phase == 0) g_nc_modal.counted_line++;
+}
+
+// Reads one line of the current level into g_nc_line: 1 read, 0 end of the program.
+static int read_one_line(int* substitute) {
+  NcLevels* L = &g_nc_levels;
+  for (;;) {
+    NcLevel* l = &L->levels[L->level];
+    int cut;
+    if (L->level == 0) {
+      int n = nc_read_physical_line(g_nc_file, g_nc_line, &cut);
+      if (n < 0) return 0;
+      g_nc_line_length = n;
+      g_nc_modal.main_line++;
+      count_line();
+      *substitute = 1;
+      return 1;
+    }
+    if (l->from_memory) {
+      const NcSubprogramIndex* s = &g_nc_subprograms;
+      int at = s->offset[l->index] + l->read_offset;
+      if (!s->text || at >= s->end_offset[l->index] || at >= s->text_size) {
+        nc_return_from_subprogram();  // a subprogram whose return was not executed ends here
+        continue;
+      }
+      int n = (int)strnlen(s->text + at, (size_t)(s->text_size - at));
+      int keep = n > NC_LINE_CHARS ? NC_LINE_CHARS : n;
+      memcpy(g_nc_line, s->text + at, (size_t)keep);
+      g_nc_line[keep] = '\n';
+      g_nc_line[keep + 1] = 0;
+      g_nc_line_length = keep + 1;
+      l->read_offset += n + 1;
+      l->line_counter++;
+      g_nc_modal.shown_line = l->line_counter;
+      count_line();
+      *substitute = 0;
+      return 1;
+    }
+    int n = nc_read_physical_line(l->file, g_nc_line, &cut);
+    if (n < 0) {
+      nc_return_from_subprogram();
+      continue;
+    }
+    g_nc_line_length = n;
+    l->line_counter++;
+    g_nc_modal.shown_line = l->line_counter;
+    count_line();
+    *substitute = 1;
+    return 1;
+  }
+}
+
+static int filtered_line(void) {
+  int substitute = 0;
+  if (!read_one_line(&substitute)) return 0;
+  if (substitute && g_controller.substitution_count > 0)
+    nc_apply_substitutions(&g_nc_line_length, g_nc_line, NC_LINE_SIZE);
+  return 1;
+}
+
+int nc_fetch_block(void) {
+  if (g_nc_run.resume) {
+    g_nc_run.resume = 0;
+    return 1;
+  }
+  if (g_nc_reader_plugin_active) {
+    if (!nc_plugin_read_path()) return end_of_program();
+    return 1;
+  }
+  do {
+    if (!filtered_line()) return end_of_program();
+    if (g_controller.code_check || g_controller.allowed_char_count > 0) {
+      int column;
+      if (nc_check_characters(g_nc_line, &column)) {
+        normalise_line_end();
+        return 0;
+      }
+    }
+  } while (g_controller.block_skip_any && nc_is_block_skipped());
+  normalise_line_end();
+  return 1;
+}
+
+void nc_advance_lookahead_line(void) {}
+
+static int last_m_value(const char* text, int* found) {
+  int n = (int)strlen(text) - 1, value = -1;
+  *found = 0;
+  for (int pos = 0; pos < n;) {
+    char ch = text[pos];
+    if (ch == '(') {
+      nc_skip_comment(&pos, text);
+    } else if (ch == 'M') {
+      pos++;
+      value = nc_read_int_word(&pos, text);
+      *found = 1;
+    } else {
+      pos++;
+    }
+  }
+  return value;
+}
+
+int nc_match_stop_condition(const char* text) {
+  if (g_nc_run.pause_request) {
+    g_nc_run.pause_request = 0;
+    return 1;
+  }
+  int found, m;
+  switch (g_controller.stop_mode) {
+    case STOP_M00:
+      if (g_nc_reader_plugin_active || !strstr(text, "M0")) return 0;
+      m = last_m_value(text, &found);
+      return found && m == 0;
+    case STOP_M00_M01:
+      if (g_nc_reader_plugin_active || !strchr(text, 'M')) return 0;
+      m = last_m_value(text, &found);
+      return found && (m == 0 || m == 1);
+    case STOP_SINGLE_BLOCK: return 1;
+    case STOP_DEFINED:
+      if (g_nc_reader_plugin_active) return 0;
+      for (int i = 0; i < g_controller.stop_string_count && i < CTL_MAX_STOP_STRINGS; i++)
+        if (g_controller.stop_strings[i][0] && strstr(text, g_controller.stop_strings[i])) return 1;
+      return 0;
+    default: return 0;
+  }
+}
+
+int nc_should_stop_here(void) { return nc_match_stop_condition(g_nc_line); }
+
+int nc_find_tool_by_name(const char* name, int length) {
+  if (!g_tool_table.tools) return 0;
+  for (int n = 1; n <= g_tool_table.max_magazine; n++) {
+    const ToolEntry* t = &g_tool_table.tools[n];
+    if (!t->defined || !t->name || (int)strlen(t->name) != length) continue;
+    int k = 0;
+    while (k < length && lower((unsigned char)t->name[k]) == lower((unsigned char)name[k])) k++;
+    if (k == length) return n;
+  }
+  return 0;
+}

@@ -1,0 +1,229 @@
+// prescan.cpp - the subprogram index of a memory run and the stack of program levels.
+//
+// With "RUN TYPE MEMORY" the whole NC file is read once into g_nc_subprograms.text (after text
+// substitution, each line ended by a NUL) and every subprogram after the main program's end is
+// indexed by its O number with the offsets of its O line and of the line after its return.
+// Level 0 is the main program; levels 1-4 read a subprogram from that text or from a file in the
+// NC file's folder. The text grows as needed, so substitutions that lengthen lines never
+// overflow it; a failed allocation leaves no index (memory calls are then ignored).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "definitions/controller.h"
+#include "nc/interpreter.h"
+#include "shell/files.h"
+#include "shell/log.h"
+#include "shell/os.h"
+
+NcSubprogramIndex g_nc_subprograms;
+NcLevels g_nc_levels;
+
+enum ScanState { SCAN_MAIN = 0, SCAN_IN_SUB = 1, SCAN_AFTER_MAIN = 2 };
+
+void nc_clear_prescan_time(void) { g_nc_subprograms.file_time = 0; }
+
+void nc_reset_levels(void) {
+  for (int i = 1; i <= NC_MAX_LEVEL; i++) {
+    NcLevel* l = &g_nc_levels.levels[i];
+    if (l->file) fclose(l->file);
+    l->file = nullptr;
+    l->from_memory = 0, l->index = 0, l->read_offset = 0, l->line_counter = 0;
+  }
+  g_nc_levels.level = 0;
+}
+
+void def_free_nc_prescan(void) {
+  NcSubprogramIndex* s = &g_nc_subprograms;
+  free(s->text);
+  s->text = nullptr;
+  s->text_size = 0;
+  s->count = 0;
+  s->main_bytes = 0;
+  s->file_time = 0;
+  nc_reset_levels();
+  for (NcLevel& l : g_nc_levels.levels) l.name[0] = 0;
+  g_nc_levels.sub_path[0] = 0;
+  g_nc_levels.nc_dir[0] = 0;
+}
+
+void nc_set_nc_dir(const char* path) {
+  const char* a = app_find_last_char(path, '\\');
+  const char* b = app_find_last_char(path, '/');
+  const char* last = a > b ? a : b;
+  size_t n = last ? (size_t)(last - path + 1) : 0;
+  if (n >= sizeof g_nc_levels.nc_dir) n = 0;
+  memcpy(g_nc_levels.nc_dir, path, n);
+  g_nc_levels.nc_dir[n] = 0;
+}
+
+int nc_find_subprogram(int number) {
+  for (int i = 0; i < g_nc_subprograms.count; i++)
+    if (g_nc_subprograms.number[i] == number) return i;
+  return -1;
+}
+
+// Appends bytes and a NUL to the text, growing it; 0 when memory is exhausted.
+static int append_text(int* capacity, const char* line, int length) {
+  NcSubprogramIndex* s = &g_nc_subprograms;
+  if (s->text_size + length + 1 > *capacity) {
+    int grown = *capacity * 2 + length + 1;
+    char* t = (char*)realloc(s->text, (size_t)grown);
+    if (!t) return 0;
+    s->text = t;
+    *capacity = grown;
+  }
+  memcpy(s->text + s->text_size, line, (size_t)length);
+  s->text_size += length;
+  s->text[s->text_size++] = 0;
+  return 1;
+}
+
+static int read_code_after(const char* p) {
+  int pos = 0;
+  return nc_read_int_word(&pos, p);
+}
+
+// Looks at the first word of a line (after one optional N word) for the O, end and return codes.
+static void classify_line(const char* line, int offset, int line_number, int* state) {
+  NcSubprogramIndex* s = &g_nc_subprograms;
+  const char* p = strpbrk(line, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz(;\n");
+  if (!p) return;
+  if (*p == 'N' || *p == 'n') {
+    p++;
+    while (*p && !nc_is_word_end((unsigned char)*p)) p++;
+    if (!*p) return;
+  }
+  static int pending_offset, pending_line;
+  if (*p == 'O' && *state != SCAN_MAIN) {
+    if (s->count >= NC_MAX_SUBPROGRAMS) {
+      app_log_once("NC pre-scan: more than 1000 subprograms, the rest are not indexed\n");
+      return;
+    }
+    s->number[s->count] = read_code_after(p + 1);
+    pending_offset = offset, pending_line = line_number;
+    *state = SCAN_IN_SUB;
+    return;
+  }
+  if (*p == 'M') {
+    int code = read_code_after(p + 1);
+    if (code == 30 || code == 2) {
+      *state = SCAN_AFTER_MAIN;
+      return;
+    }
+    if (code != 99) return;
+  } else if (!(g_controller.dialect == NC_DIALECT_OSP && strncmp(p, "RTS", 3) == 0)) {
+    return;
+  }
+  if (*state != SCAN_IN_SUB) return;
+  s->offset[s->count] = pending_offset;
+  s->start_line[s->count] = pending_line - 1;
+  s->end_offset[s->count] = s->text_size;
+  s->count++;
+  *state = SCAN_AFTER_MAIN;
+}
+
+void nc_prescan_program(void) {
+  NcSubprogramIndex* s = &g_nc_subprograms;
+  if (g_nc_reader_plugin_active || !g_controller.subprograms_in_memory) return;
+  uint64_t t = 0;
+  if (!app_os_file_write_time(g_nc_path, &t)) return;
+  if (t == s->file_time && s->text) return;
+  FILE* f = app_open_file(g_nc_path, "rb");
+  if (!f) return;
+  s->file_time = t;
+  free(s->text);
+  s->text = nullptr;
+  s->text_size = 0, s->count = 0, s->main_bytes = 0;
+  nc_set_nc_dir(g_nc_path);
+  int capacity = 0, state = SCAN_MAIN, line_number = 0, cut;
+  char line[NC_LINE_SIZE + 4];
+  int n;
+  while ((n = nc_read_physical_line(f, line, &cut)) >= 0) {
+    line_number++;
+    if (s->count == 0 && state == SCAN_MAIN) s->main_bytes += n;
+    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) n--;
+    line[n] = 0;
+    if (g_controller.substitution_count > 0) nc_apply_substitutions(&n, line, NC_LINE_SIZE);
+    int offset = s->text_size;
+    if (!append_text(&capacity, line, n)) {
+      app_log_once("NC pre-scan: memory over\n");
+      free(s->text);
+      s->text = nullptr, s->text_size = 0, s->count = 0;
+      break;
+    }
+    line[n] = '\n', line[n + 1] = 0;
+    classify_line(line, offset, line_number, &state);
+  }
+  fclose(f);
+  if (!s->text) s->count = 0;
+}
+
+int nc_call_memory_subprogram(int number) {
+  NcLevels* L = &g_nc_levels;
+  if (L->level >= NC_MAX_LEVEL || !g_controller.subprograms_in_memory || !g_nc_subprograms.text)
+    return 0;
+  int index = nc_find_subprogram(number);
+  if (index < 0) return 0;
+  NcLevel* l = &L->levels[L->level + 1];
+  l->from_memory = 1, l->index = index, l->read_offset = 0;
+  l->line_counter = g_nc_subprograms.start_line[index];
+  l->file = nullptr;
+  L->level++;
+  return 1;
+}
+
+// Opens nc_dir + name as the next level; the name is stored in the calling level.
+static int open_file_level(const char* name) {
+  NcLevels* L = &g_nc_levels;
+  size_t dir = strlen(L->nc_dir), n = strlen(name);
+  if (n >= NC_LEVEL_NAME_SIZE || dir + n >= NC_PATH_SIZE) {
+    app_log_once("NC subprogram name or path too long: call ignored\n");
+    return 0;
+  }
+  char path[NC_PATH_SIZE];
+  memcpy(path, L->nc_dir, dir);
+  memcpy(path + dir, name, n + 1);
+  FILE* f = app_open_file(path, "rb");
+  if (!f) return 0;
+  memcpy(L->levels[L->level].name, name, n + 1);
+  memcpy(L->sub_path, path, dir + n + 1);
+  NcLevel* l = &L->levels[L->level + 1];
+  l->file = f, l->from_memory = 0, l->index = 0, l->read_offset = 0, l->line_counter = 0;
+  L->level++;
+  return 1;
+}
+
+int nc_call_file_subprogram(int number) {
+  if (g_nc_levels.level >= NC_MAX_LEVEL) return 0;
+  char name[24];
+  snprintf(name, sizeof name, "O%d", number);
+  if (open_file_level(name)) return 1;
+  if (number >= 1000) return 0;
+  snprintf(name, sizeof name, "O%04d", number);
+  return open_file_level(name);
+}
+
+int nc_call_named_subprogram(const char* name, int length) {
+  if (g_nc_levels.level >= NC_MAX_LEVEL) return 0;
+  if (length <= 0 || length >= NC_LEVEL_NAME_SIZE) {
+    app_log_once("NC subprogram name or path too long: call ignored\n");
+    return 0;
+  }
+  char copy[NC_LEVEL_NAME_SIZE];
+  memcpy(copy, name, (size_t)length);
+  copy[length] = 0;
+  return open_file_level(copy);
+}
+
+int nc_return_from_subprogram(void) {
+  NcLevels* L = &g_nc_levels;
+  if (L->level <= 0) return 0;
+  NcLevel* left = &L->levels[L->level];
+  if (left->file) fclose(left->file);
+  left->file = nullptr;
+  left->from_memory = 0;
+  L->level--;
+  g_nc_modal.shown_line = L->level == 0 ? g_nc_modal.main_line : L->levels[L->level].line_counter;
+  return 1;
+}
