@@ -24,6 +24,7 @@
 #include <initializer_list>
 
 #include "definitions/tokenizers.h"
+#include "definitions/tools.h"
 #include "shell/colors.h"
 #include "shell/command_line.h"
 #include "shell/files.h"
@@ -675,6 +676,11 @@ static void read_define_late_part(void) {
   if (tools <= 0) {  // slot 0 is always used: the table needs at least one tool slot above it
     reject_number(D, "MAX MAGAZINE", tools, "200");
     tools = 200;
+  }
+  if (def_alloc_tool_table(tools) != DEF_DONE && tools != 200) {
+    reject_number(D, "MAX MAGAZINE", tools, "200 (no memory for that many tools)");
+    tools = 200;
+    def_alloc_tool_table(tools);
   }
   s->max_magazine = tools;
   int thin = whole_int(D, "THIN COUNT", "5");

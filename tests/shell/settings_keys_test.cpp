@@ -16,6 +16,7 @@
 #include "shell/startup.h"
 #include "shell/system_info.h"
 #include "view/view_state.h"
+#include "definitions/tools.h"
 #include "work/work_model.h"
 
 namespace {
@@ -585,6 +586,9 @@ TEST(SettingsKeys, RejectedValuesAreLogged) {
   app_os_remove_file(log.c_str());
   load("[Define]\nMAX MAGAZINE=7\nTHIN COUNT=2\n");
   EXPECT_EQ(read_file(log), "");
+  EXPECT_EQ(g_tool_table.max_magazine, 7);  // the tool table is made for slots 0 to 7
+  load("[Define]\nMAX MAGAZINE=0\n");
+  EXPECT_EQ(g_tool_table.max_magazine, 200);
 }
 
 TEST(SettingsKeys, InfoPanelLayout) {
