@@ -48,6 +48,11 @@ extern int g_sync_display;
 void def_init_machine(MachineDef* m);
 // The attachment the machine puts in use, or NULL when none is listed at that position.
 const AttachmentDef* def_machine_attachment_in_use(const MachineDef* m);
-// Reads the machine file named by g_def_files[DEF_FILE_MTL]. DEF_DONE, or DEF_FAILED when it
-// could not be opened or read (g_machine unchanged, load state -1).
+// Reads the machine file named by g_def_files[DEF_FILE_MTL]: DEF_DONE, or DEF_FAILED when it
+// could not be opened or read (g_machine unchanged, load state -1). A load clears the active
+// tool's attachment until the next activation; the caller activates the current tool again.
 int def_load_machine_file(void);
+// The same for an explicit path and record (kept fields stay); *target untouched on failure.
+int def_load_machine_from(const char* path, MachineDef* target);
+// Applies one line of a machine file.
+void def_apply_machine_line(MachineDef* m, const char* line);

@@ -2,5 +2,3 @@
 // Each reads nothing and leaves the tables empty, so that start-up runs in order.
 #include "definitions/tools.h"
 
-int def_load_tool_file(void) { return 0; }
-int def_load_machine_file(void) { return 0; }

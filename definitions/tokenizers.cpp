@@ -216,3 +216,49 @@ int def_copy_text(char* out, size_t size, const char* text) {
   out[n] = '\0';
   return (int)n;
 }
+
+int def_parse_int(const char* text, int* used) {
+  int i = 0;
+  while (text[i] == ' ' || text[i] == '\t') i++;
+  int negative = 0;
+  if (text[i] == '+' || text[i] == '-') {
+    negative = text[i] == '-';
+    i++;
+  }
+  if (!is_digit(text[i])) {
+    if (used) *used = 0;
+    return 0;
+  }
+  long value = 0;
+  while (is_digit(text[i])) {
+    if (value < 999999999L) value = value * 10 + (text[i] - '0');
+    i++;
+  }
+  if (value > 999999999L) value = 999999999L;
+  if (used) *used = i;
+  return (int)(negative ? -value : value);
+}
+
+static int ascii_upper(int ch) { return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch; }
+
+int def_key_matches(const char* text, const char* key) {
+  for (int i = 0; key[i] != '\0'; i++) {
+    if (ascii_upper((unsigned char)text[i]) != ascii_upper((unsigned char)key[i])) return 0;
+  }
+  return 1;
+}
+
+int def_read_line(FILE* file, char* line, int size) {
+  if (!fgets(line, size, file)) {
+    line[0] = '\0';
+    return 0;
+  }
+  size_t n = strlen(line);
+  if (n >= 2 && line[n - 2] == '\r' && line[n - 1] == '\n') {
+    line[n - 2] = '\n';
+    line[n - 1] = '\0';
+  } else if (n >= 1 && line[n - 1] == '\r') {
+    line[n - 1] = '\0';  // a last line ending in a bare CR
+  }
+  return 1;
+}

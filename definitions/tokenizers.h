@@ -18,8 +18,14 @@
 //   def_percent_of_tool_area       p per cent of the area pi/4 d^2
 //   def_skip_bytes           a fixed skip that stops at the end of the line
 //   def_copy_text            a bounded, always terminated copy of line text
+//   def_parse_int            integer conversion (blanks, sign, digits), bounded
+//   def_key_matches          case-insensitive keyword prefix test
+//   def_read_line            one line of a definition file into a 1024-byte buffer
 #pragma once
 #include <cstddef>
+#include <cstdio>
+
+enum { DEF_LINE_SIZE = 1024 };
 
 // Converts the decimal number at the start of text: optional sign, digits with an optional
 // point and fraction (at least one digit), an optional exponent ("e"/"E", optional sign, digits).
@@ -60,3 +66,13 @@ int def_copy_text(char* out, size_t size, const char* text);
 int def_is_number_char(int ch);
 // Is ch a Shift-JIS lead byte?
 int def_is_sjis_lead(int ch);
+
+// Integer conversion as the C library's: leading blanks and tabs, an optional sign, the digits up
+// to the first other character; 0 when there are none. Values beyond +-999999999 are clamped.
+// *used (may be NULL) receives the bytes consumed (0 when no digit was found).
+int def_parse_int(const char* text, int* used);
+// 1 when text begins with key, compared without regard to ASCII case.
+int def_key_matches(const char* text, const char* key);
+// Reads one line (at most size - 1 bytes; a longer line continues as the next) and turns a CRLF
+// line end into "\n", so that both builds see the same text. 1 read, 0 end of file or error.
+int def_read_line(FILE* file, char* line, int size);

@@ -308,10 +308,16 @@ void def_tool_kind_name(const ToolEntry* tool, char* out, size_t size);
 
 // ---- files ----
 int def_load_tool_file(void);
-// Reads the first holder line of an arbor file into holder. name (a DEF_PATH_SIZE buffer) is
-// made relative to the tool table file when it has no folder part. is_default: the default
-// holder, whose file state is recorded in g_def_files[DEF_FILE_ATL].
-void def_load_arbor_file(char* name, ArborEntry* holder, int is_default);
+// Reads the first holder line of an arbor file into holder (emptied first). name (a
+// DEF_PATH_SIZE buffer) is made relative to the tool table file when it has no folder part.
+// state: the default holder's file record (time and load state), NULL for a tool's own holder.
+void def_load_arbor_file(char* name, ArborEntry* holder, DefinitionFileState* state);
+// A holder list of the given form read from line at *pos (holder emptied first, defined 1);
+// *pos is left on the last number read.
+void def_read_holder_list(ArborEntry* holder, int form, const char* line, int* pos);
+// 1 when text begins with ARBOR3, ARBOR2 or ARBOR (tested in this order): its form and the
+// position where its list starts.
+int def_holder_keyword(const char* text, int* form, int* skip);
 int def_load_machine_file(void);
 
 // ---- activation ----
@@ -327,8 +333,11 @@ void def_derive_tool_geometry(ToolEntry* tool);
 void def_limit_taper_top_diameter(float d, float r, float bottom_angle, float side_angle,
                                   float height, float* top_diameter);
 double def_radius_mill_flat_width(double d, double radius, double h);
-// The grid-widened diameter for the work pitch.
+// The grid-widened diameter for the work pitch (g_work.pitch), and for a given pitch.
 float def_tool_reach_diameter(float diameter);
+float def_tool_reach_diameter_for(float diameter, double pitch);
+// A taper ball's diameter at the tip height: 2 r (cos b + sin b tan b - tan b).
+double def_taper_ball_diameter(double r, double side_angle);
 // Where an oval mill's corner arc of radius rc meets its bottom ellipse (half-axes E, F); 0 when
 // there is no such point strictly between d/2 - rc and d/2.
 double def_solve_profile_root(double e, double f, double rc, double d);

@@ -1,0 +1,604 @@
+// tool_file.cpp - the tool table file (.TTL) reader.
+//
+// Line kinds, tested in this order:
+//   "I" (upper case)   current tool
+//   "#"                comment
+//   ATL, ARBOR3, ARBOR2, ARBOR   default holder (only before the first MAGAZINE line)
+//   MAGAZINE n         starts tool n (n outside 1..MAX MAGAZINE ends the file)
+//   anything else      after a MAGAZINE line: continuation of that tool; before: ignored
+// A tool line is scanned for shape words and options at every letter or "(" (keywords matched
+// as prefixes without regard to case, a longer word before its prefix); the numbers are read
+// leniently with the tokenisers, so a value list may run on into the next option.
+//
+// The file is read into a staging table of the same size; only a file that was opened and read
+// to its end replaces g_tool_table (and the default holder, the current tool and the arbor file
+// record). A file that cannot be opened or read leaves everything as it was and records -1.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "definitions/tokenizers.h"
+#include "definitions/tool_view.h"
+#include "definitions/tools.h"
+#include "shell/command_line.h"
+#include "shell/files.h"
+#include "shell/log.h"
+#include "shell/message_file.h"
+#include "shell/os.h"
+#include "work/work_model.h"
+
+// Everything one read changes, committed together.
+struct ToolFileRead {
+  ToolTable table;
+  ArborEntry default_arbor;
+  DefinitionFileState arbor_file;
+  int current_tool;
+  int highest_tool;
+  int n;             // tool of the last MAGAZINE line, 0 before the first
+  int drill_on_line; // a DRILL was read on the line being scanned
+};
+
+static const float kFloatLimit = 1e9f;
+
+static int truncate_float(float v) {
+  if (!(v > -kFloatLimit && v < kFloatLimit)) return v > 0.0f ? (int)kFloatLimit : -(int)kFloatLimit;
+  return (int)v;
+}
+
+// ---- staging table ----
+
+static int alloc_staging(ToolTable* t, int n) {
+  ToolTable saved = g_tool_table;
+  g_tool_table = ToolTable{};
+  int ok = def_alloc_tool_table(n);
+  *t = g_tool_table;
+  g_tool_table = saved;
+  if (ok != DEF_DONE) return 0;
+  def_reset_tool_slot(t, TMP_TOOL_SLOT);  // a read empties slot 0 as well
+  return 1;
+}
+
+static void free_staging(ToolTable* t) {
+  ToolTable saved = g_tool_table;
+  g_tool_table = *t;
+  def_free_tool_table();
+  g_tool_table = saved;
+  *t = ToolTable{};
+}
+
+// ---- shapes ----
+
+struct Reader {
+  const char* line;
+  int pos;
+  float first() {
+    float v;
+    def_next_float(&pos, line, &v);
+    return v;
+  }
+  float next() {
+    float v;
+    def_next_comma_float(&pos, line, &v);
+    return v;
+  }
+  float after_semicolon_if(float angle) {
+    if (!(angle > 0.0f)) return 0.0f;
+    float v;
+    def_number_after_semicolon(&pos, line, &v);
+    return v;
+  }
+};
+
+static void clear_shape(ToolEntry* t) {
+  t->tip_width = t->bottom_flat = t->bottom_angle = t->side_angle = 0.0f;
+  t->corner_offset = t->corner_height = t->corner_radius = 0.0f;
+}
+
+static int cutter_kind(const ToolEntry* t) {
+  float d = t->diameter, r = t->corner_radius;
+  int flat_angles = t->bottom_angle == 0.0f && t->side_angle == 0.0f;
+  if (d == 2.0f * r && flat_angles) return TOOL_KIND_BALL;
+  if (d > 0.0f && r == 0.0f && flat_angles) return TOOL_KIND_FLAT;
+  if (d > 0.0f && r > 0.0f && flat_angles) return TOOL_KIND_BULL;
+  if (r > 0.0f && t->corner_height == r && t->corner_offset == 0.0f && t->bottom_angle == 0.0f &&
+      t->side_angle > 0.0f &&
+      std::fabs(d - def_taper_ball_diameter(r, t->side_angle)) < 0.00001)
+    return TOOL_KIND_TAPER_BALL;
+  return TOOL_KIND_OTHER;
+}
+
+// A DRILL's angle is its point angle. A point angle of 90 degrees or more can only be the
+// included angle at the tip (read as a bottom angle it would put the bottom below the tip): it
+// becomes the bottom's angle above the horizontal, (180 - p) / 2. Smaller values are taken as
+// the bottom angle, as written.
+static float drill_bottom_angle(float angle) {
+  if (angle >= 90.0f && angle < 180.0f) return (180.0f - angle) / 2.0f;
+  return angle;
+}
+
+enum Shape { SHAPE_CUTTER, SHAPE_DRILL, SHAPE_BALL, SHAPE_FLAT, SHAPE_BULL, SHAPE_KEGAKI,
+             SHAPE_TAPERBALL, SHAPE_VERTICAL, SHAPE_OVALR, SHAPE_OVAL, SHAPE_T_THROW,
+             SHAPE_RADIUS };
+
+struct ShapeWord {
+  const char* word;
+  int shape;
+};
+
+static const ShapeWord kShapes[] = {
+    {"CUTTER", SHAPE_CUTTER}, {"DRILL", SHAPE_DRILL}, {"BALL", SHAPE_BALL},
+    {"FLAT", SHAPE_FLAT}, {"BULL", SHAPE_BULL}, {"KEGAKI", SHAPE_KEGAKI},
+    {"TAPERBALL", SHAPE_TAPERBALL}, {"VERTICAL", SHAPE_VERTICAL}, {"OVALR", SHAPE_OVALR},
+    {"OVAL", SHAPE_OVAL}, {"T-THROW", SHAPE_T_THROW}, {"RADIUS", SHAPE_RADIUS},
+};
+
+static void read_shape(ToolFileRead* s, int shape, Reader* r) {
+  ToolEntry* t = &s->table.tools[s->n];
+  float old_side = t->side_angle;
+  float old_flat = t->bottom_flat;
+  clear_shape(t);
+  switch (shape) {
+    case SHAPE_CUTTER:
+      t->diameter = r->first();
+      t->corner_radius = r->next();
+      t->corner_offset = r->next();
+      t->corner_height = r->next();
+      t->bottom_angle = r->next();
+      t->bottom_flat = r->after_semicolon_if(t->bottom_angle);
+      t->side_angle = r->next();
+      t->top_diameter = r->after_semicolon_if(t->side_angle);
+      t->cutting_height = r->next();
+      if (t->top_diameter > 0.0f)
+        def_limit_taper_top_diameter(t->diameter, t->corner_radius, t->bottom_angle,
+                                     t->side_angle, t->cutting_height, &t->top_diameter);
+      t->kind = cutter_kind(t);
+      break;
+    case SHAPE_DRILL:
+      t->diameter = r->first();
+      t->bottom_angle = drill_bottom_angle(r->next());
+      t->cutting_height = r->next();
+      t->bottom_flat = old_flat;
+      t->corner_offset = t->diameter / 2.0f;
+      t->corner_height = (float)(t->diameter / 2.0 * def_tan_degrees(old_side));
+      t->kind = TOOL_KIND_OTHER;
+      s->drill_on_line = 1;
+      break;
+    case SHAPE_BALL:
+      t->diameter = r->first();
+      t->cutting_height = r->next();
+      t->corner_radius = t->corner_height = t->diameter / 2.0f;
+      t->kind = TOOL_KIND_BALL;
+      break;
+    case SHAPE_FLAT:
+    case SHAPE_KEGAKI:
+      t->diameter = r->first();
+      t->cutting_height = r->next();
+      t->kind = shape == SHAPE_KEGAKI ? TOOL_KIND_KEGAKI : TOOL_KIND_FLAT;
+      break;
+    case SHAPE_BULL: {
+      t->diameter = r->first();
+      float cr = r->next();
+      t->cutting_height = r->next();
+      t->corner_radius = cr;
+      if (cr > 0.0f) {
+        t->corner_offset = t->diameter / 2.0f - cr;
+        t->corner_height = cr;
+        t->kind = TOOL_KIND_BULL;
+      } else if (cr == 0.0f) {
+        t->kind = TOOL_KIND_FLAT;
+      } else {
+        t->corner_height = -cr;
+        t->kind = TOOL_KIND_OTHER;
+      }
+      break;
+    }
+    case SHAPE_TAPERBALL:
+      t->corner_radius = r->first();
+      t->side_angle = r->next();
+      t->top_diameter = r->after_semicolon_if(t->side_angle);
+      t->cutting_height = r->next();
+      t->diameter = (float)def_taper_ball_diameter(t->corner_radius, t->side_angle);
+      if (t->top_diameter > 0.0f)
+        def_limit_taper_top_diameter(t->diameter, t->corner_radius, 0.0f, t->side_angle,
+                                     t->cutting_height, &t->top_diameter);
+      t->kind = TOOL_KIND_TAPER_BALL;
+      break;
+    case SHAPE_VERTICAL:
+      t->diameter = r->first();
+      t->tip_width = r->next();
+      t->cutting_height = r->next();
+      t->kind = TOOL_KIND_VERTICAL;
+      break;
+    case SHAPE_OVALR:
+    case SHAPE_OVAL:
+      t->diameter = r->first();
+      t->corner_height = r->next();
+      t->corner_offset = r->next();
+      if (shape == SHAPE_OVALR) t->corner_radius = r->next();
+      t->cutting_height = r->next();
+      t->kind = TOOL_KIND_OVAL;
+      break;
+    case SHAPE_T_THROW: {
+      t->diameter = r->first();
+      float h = r->next();
+      float cr = r->next();
+      r->next();
+      r->next();
+      t->cutting_height = h > cr ? h : cr;
+      t->corner_radius = cr;
+      t->corner_offset = t->diameter / 2.0f - cr;
+      t->corner_height = cr;
+      t->kind = cr == 0.0f ? TOOL_KIND_FLAT
+                           : (t->diameter == 2.0f * cr ? TOOL_KIND_BALL : TOOL_KIND_BULL);
+      break;
+    }
+    case SHAPE_RADIUS: {
+      t->diameter = r->first();
+      float big_r = r->next();
+      float h = r->next();
+      t->corner_radius = big_r;
+      t->corner_height = h;
+      t->corner_offset = (float)def_radius_mill_flat_width(t->diameter, big_r, h);
+      t->cutting_height = big_r;
+      t->kind = TOOL_KIND_RADIUS;
+      break;
+    }
+  }
+  def_read_quoted_name(&r->pos, r->line, &t->name);
+  if (shape == SHAPE_FLAT && t->name && def_key_matches(t->name, "KEGAKI"))
+    t->kind = TOOL_KIND_KEGAKI;
+  if (shape == SHAPE_DRILL && !t->name) {
+    const char* def = g_english_ui ? "Drill" : "ドリル";
+    t->name = (char*)malloc(strlen(def) + 1);
+    if (t->name) strcpy(t->name, def);
+  }
+}
+
+// ---- options ----
+
+static void read_lengths(ToolFileRead* s, Reader* r, int count, int mode_plain, int mode_auto) {
+  ToolLengthEntry* l = &s->table.lengths[s->n];
+  const ToolEntry* t = &s->table.tools[s->n];
+  l->stick_out = r->first();
+  if (count == 4) {
+    l->neck_start = r->next();
+    l->neck_length = r->next();
+    l->shank_diameter = r->next();
+  } else if (count == 6) {
+    l->neck_start = r->next();
+    l->neck_length = r->next();
+    l->neck_angle = r->next();
+    l->taper_angle = r->next();
+    l->shank_diameter = r->next();
+  }
+  if (t->kind == TOOL_KIND_KEGAKI) return;  // values kept, mode not taken
+  int own_mode = t->kind == TOOL_KIND_VERTICAL || t->kind == TOOL_KIND_RADIUS;
+  l->mode = own_mode ? mode_plain : mode_auto;
+}
+
+static void read_limits(ToolFileRead* s, Reader* r, int mode) {
+  LoadLimitEntry* e = &s->table.load_limits[s->n];
+  float d = s->table.tools[s->n].diameter;
+  e->mode = mode;
+  float v = r->first();
+  if (!strchr(r->line + r->pos, ',')) {
+    if (strchr(r->line + r->pos, '%')) def_percent_of_tool_area(&v, d);
+    for (int i = 0; i < 4; i++) e->limits[i] = v;
+    return;
+  }
+  for (int i = 0; i < 4; i++) {
+    if (i > 0) v = r->next();
+    const char* here = r->line + r->pos;
+    int percent = i < 3 ? def_has_percent_before_comma(here) : strchr(here, '%') != nullptr;
+    if (percent) def_percent_of_tool_area(&v, d);
+    e->limits[i] = v;
+  }
+}
+
+static void read_opt_feed(ToolFileRead* s, Reader* r) {
+  OptFeedEntry* f = &s->table.opt_feeds[s->n];
+  int k = CUT_DIRECTION_MIXED;
+  if ((int)strlen(r->line) > r->pos + 6) {
+    switch (r->line[r->pos + 6]) {
+      case 'D': case 'd': k = CUT_DIRECTION_DOWN; break;
+      case 'U': case 'u': k = CUT_DIRECTION_UP; break;
+      case 'V': case 'v': k = CUT_DIRECTION_VERTICAL; break;
+      default: break;
+    }
+  }
+  def_skip_bytes(&r->pos, r->line, 6);
+  f->enabled[k] = 1;
+  f->pair_count[k] = 0;
+  f->feeds[k][0] = r->first();
+  for (int i = 0; i < OPT_FEED_MAX_PAIRS; i++) {
+    float load = r->next();
+    f->loads[k][i] = load;
+    if (load == 0.0f) return;
+    float feed = r->next();
+    if (feed == 0.0f) return;
+    f->feeds[k][i + 1] = feed;
+    f->pair_count[k] = i + 1;
+  }
+}
+
+// Rest of the line after the word and separators, up to the line end, as a path. 0 when empty
+// or longer than a path buffer holds.
+static int read_rest_as_path(const char* line, int pos, char* out) {
+  def_skip_separators(&pos, line);
+  const char* rest = line + pos;
+  size_t n = strcspn(rest, "\r\n");
+  if (n == 0 || n >= DEF_PATH_SIZE) {
+    if (n >= DEF_PATH_SIZE) app_log_once("TTL: ATL file name too long\n");
+    out[0] = '\0';
+    return 0;
+  }
+  memcpy(out, rest, n);
+  out[n] = '\0';
+  return 1;
+}
+
+static void read_tool_holder(ToolFileRead* s, Reader* r, int form, int skip) {
+  ArborEntry* h = &s->table.arbors[s->n];
+  def_skip_bytes(&r->pos, r->line, skip);
+  def_read_holder_list(h, form, r->line, &r->pos);
+  if (s->table.tools[s->n].kind == TOOL_KIND_KEGAKI) h->defined = 0;
+}
+
+enum OptionResult { OPTION_NONE = 0, OPTION_READ = 1, OPTION_END_LINE = 2 };
+
+static int read_option(ToolFileRead* s, Reader* r) {
+  const char* at = r->line + r->pos;
+  int form, skip;
+  struct LengthWord { const char* word; int skip, count, plain, autom; };
+  static const LengthWord kLengths[] = {
+      {"LENGTH2A", 8, 4, LENGTH_STEP2, LENGTH_STEP2_AUTO},
+      {"LENGTH2", 7, 4, LENGTH_STEP2, LENGTH_STEP2},
+      {"LENGTH3A", 8, 6, LENGTH_STEP3, LENGTH_STEP3_AUTO},
+      {"LENGTH3", 7, 6, LENGTH_STEP3, LENGTH_STEP3},
+      {"LENGTH", 6, 1, LENGTH_SIMPLE, LENGTH_SIMPLE},
+  };
+  for (const LengthWord& w : kLengths) {
+    if (!def_key_matches(at, w.word)) continue;
+    def_skip_bytes(&r->pos, r->line, w.skip);
+    read_lengths(s, r, w.count, w.plain, w.autom);
+    return OPTION_READ;
+  }
+  if (def_holder_keyword(at, &form, &skip)) {
+    read_tool_holder(s, r, form, skip);
+    return OPTION_READ;
+  }
+  if (def_key_matches(at, "ATL")) {
+    char name[DEF_PATH_SIZE];
+    if (read_rest_as_path(r->line, r->pos + 3, name))
+      def_load_arbor_file(name, &s->table.arbors[s->n], nullptr);
+    else
+      memset(&s->table.arbors[s->n], 0, sizeof s->table.arbors[s->n]);
+    if (s->table.tools[s->n].kind == TOOL_KIND_KEGAKI) s->table.arbors[s->n].defined = 0;
+    return OPTION_END_LINE;
+  }
+  if (def_key_matches(at, "SHIFT")) {
+    // Read from the end of the word, so that "SHIFT-0.5" keeps its sign.
+    def_skip_bytes(&r->pos, r->line, 5);
+    s->table.shifts[s->n] = r->first();
+    return OPTION_READ;
+  }
+  if (def_key_matches(at, "PEN")) {
+    def_skip_bytes(&r->pos, r->line, 4);
+    int pen = truncate_float(r->first());
+    s->table.pens[s->n] = pen < 0 ? 0 : (pen > 7 ? 7 : pen);
+    return OPTION_READ;
+  }
+  if (def_key_matches(at, "LIMITS")) {
+    int p = at[6] == 'P' || at[6] == 'p';
+    def_skip_bytes(&r->pos, r->line, p ? 8 : 7);
+    read_limits(s, r, p ? LOAD_LIMITSP : LOAD_LIMITS);
+    return OPTION_READ;
+  }
+  if (def_key_matches(at, "LIMIT")) {
+    int p = at[5] == 'P' || at[5] == 'p';
+    def_skip_bytes(&r->pos, r->line, p ? 7 : 6);
+    read_limits(s, r, p ? LOAD_LIMITP : LOAD_LIMIT);
+    return OPTION_READ;
+  }
+  if (def_key_matches(at, "OPT-F")) {
+    read_opt_feed(s, r);
+    return OPTION_READ;
+  }
+  if (def_key_matches(at, "NAME=")) return OPTION_END_LINE;
+  return OPTION_NONE;
+}
+
+static int is_scan_start(char ch) {
+  return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '(' || ch == '\n';
+}
+
+static void scan_tool_line(ToolFileRead* s, const char* line, int pos) {
+  Reader r = {line, pos};
+  s->drill_on_line = 0;
+  def_skip_blanks_equals(&r.pos, line);
+  int length = (int)strlen(line);
+  for (;;) {
+    int shape_read = 0;
+    if (!s->drill_on_line) {
+      for (const ShapeWord& w : kShapes) {
+        if (!def_key_matches(line + r.pos, w.word)) continue;
+        r.pos += (int)strlen(w.word);
+        read_shape(s, w.shape, &r);
+        shape_read = 1;
+        break;
+      }
+    }
+    if (!shape_read) {
+      int result = read_option(s, &r);
+      if (result == OPTION_END_LINE) return;
+      if (result == OPTION_NONE) def_skip_bytes(&r.pos, line, 1);
+    }
+    while (line[r.pos] != '\0' && !is_scan_start(line[r.pos])) r.pos++;
+    if (line[r.pos] == '\0' || r.pos >= length - 1) return;
+  }
+}
+
+// ---- lines ----
+
+static int start_tool(ToolFileRead* s, const char* line) {
+  int pos = 0;
+  def_skip_bytes(&pos, line, 8);
+  int n = def_parse_int(line + pos, nullptr);
+  if (n < 1 || n > s->table.max_magazine) return 0;
+  s->n = n;
+  if (n > s->highest_tool) s->highest_tool = n;
+  ToolTable* t = &s->table;
+  t->tools[n].defined = 1;
+  t->lengths[n].mode = LENGTH_NONE;
+  if (s->default_arbor.defined)
+    t->arbors[n] = s->default_arbor;
+  else
+    t->arbors[n].defined = 0;
+  t->shifts[n] = 0.0f;
+  t->pens[n] = 0;
+  for (int k = 0; k < 4; k++) t->opt_feeds[n].enabled[k] = 0;
+  int scan = 0;
+  def_skip_bytes(&scan, line, 10);
+  scan_tool_line(s, line, scan);
+  return 1;
+}
+
+static void read_default_holder(ToolFileRead* s, const char* line) {
+  int form, skip;
+  if (def_key_matches(line, "ATL")) {
+    char name[DEF_PATH_SIZE];
+    if (!read_rest_as_path(line, 3, name)) {
+      memset(&s->default_arbor, 0, sizeof s->default_arbor);
+      return;
+    }
+    def_load_arbor_file(name, &s->default_arbor, &s->arbor_file);
+    memcpy(s->arbor_file.path, name, sizeof name);
+    return;
+  }
+  if (def_holder_keyword(line, &form, &skip)) {
+    int pos = 0;
+    def_skip_bytes(&pos, line, skip);
+    def_read_holder_list(&s->default_arbor, form, line, &pos);
+  }
+}
+
+// 1 to go on, 0 when the line ends the file.
+static int read_line(ToolFileRead* s, const char* line) {
+  if (line[0] == 'I') {
+    int pos = 1;
+    float v;
+    def_next_float(&pos, line, &v);
+    int n = truncate_float(v);
+    // A number outside the magazine cannot be the current tool: the line is ignored.
+    if (n >= 1 && n <= s->table.max_magazine) s->current_tool = n;
+    return 1;
+  }
+  if (line[0] == '#') return 1;
+  if (s->n == 0 && (def_key_matches(line, "ATL") || def_key_matches(line, "ARBOR"))) {
+    read_default_holder(s, line);
+    return 1;
+  }
+  if (def_key_matches(line, "MAGAZINE")) return start_tool(s, line);
+  if (s->n > 0) scan_tool_line(s, line, 0);
+  return 1;
+}
+
+static void finish_rows(ToolTable* t) {
+  for (int i = 0; i <= t->max_magazine; i++) {
+    if (t->tools[i].kind == TOOL_KIND_KEGAKI) t->lengths[i].mode = LENGTH_NONE;
+    if (t->lengths[i].mode == LENGTH_NONE) t->arbors[i].defined = 0;
+  }
+}
+
+static void apply_base_point(void) {
+  int base = g_tool_settings.tool_base_point;
+  if (base == BASE_TOOL_TIP) return;
+  for (int i = 1; i <= g_tool_table.max_magazine; i++) {
+    const ToolEntry* t = &g_tool_table.tools[i];
+    if (!t->defined) continue;
+    float* shift = &g_tool_table.shifts[i];
+    switch (base) {
+      case BASE_BALL_CENTER:
+        if (t->kind == TOOL_KIND_BALL || t->kind == TOOL_KIND_TAPER_BALL) *shift += t->corner_radius;
+        break;
+      case BASE_F_CENTER:
+        if (def_activate_tool(i, 1, 0.0) == DEF_DONE)
+          *shift += (float)g_active_tool.corner_centre_z;
+        break;
+      case BASE_R_HEIGHT:
+        if (t->bottom_angle == 0.0f) *shift += t->corner_radius;
+        break;
+      case BASE_LENGTH_TOP:
+        *shift += g_tool_table.lengths[i].stick_out;
+        break;
+      case BASE_ARBOR_TOP:
+        if (def_activate_tool(i, 1, 0.0) == DEF_DONE) *shift += (float)g_active_tool.holder_top_z;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+static int read_file(ToolFileRead* s, FILE* f) {
+  char line[DEF_LINE_SIZE];
+  while (def_read_line(f, line, sizeof line)) {
+    if (!read_line(s, line)) break;
+  }
+  return !ferror(f);
+}
+
+static void commit(ToolFileRead* s) {
+  ToolTable old = g_tool_table;
+  g_tool_table = s->table;
+  s->table = ToolTable{};
+  free_staging(&old);
+  g_default_arbor = s->default_arbor;
+  g_def_files[DEF_FILE_ATL] = s->arbor_file;
+  g_current_tool = g_shown_tool = s->current_tool;
+  g_highest_tool_number = s->highest_tool;
+}
+
+int def_load_tool_file(void) {
+  DefinitionFileState* file = &g_def_files[DEF_FILE_TTL];
+  uint64_t t;
+  if (app_os_file_write_time(file->path, &t)) file->write_time = t;
+  FILE* f = app_open_file(file->path, "r");
+  if (!f) {
+    file->load_state = DEF_FILE_MISSING;
+    return DEF_FAILED;
+  }
+  int max = g_tool_table.max_magazine > 0 ? g_tool_table.max_magazine : g_tool_settings.max_magazine;
+  ToolFileRead s = {};
+  if (!alloc_staging(&s.table, max)) {
+    fclose(f);
+    app_log_once("TTL: no memory for the tool table\n");
+    return DEF_FAILED;
+  }
+  s.arbor_file = g_def_files[DEF_FILE_ATL];
+  s.arbor_file.load_state = DEF_FILE_REPORTED;
+  s.current_tool = 1;
+  s.highest_tool = 11;
+  int read_ok = read_file(&s, f);
+  fclose(f);
+  if (!read_ok) {
+    free_staging(&s.table);
+    file->load_state = DEF_FILE_MISSING;
+    return DEF_FAILED;
+  }
+  file->load_state = DEF_FILE_LOADED;
+  finish_rows(&s.table);
+  commit(&s);
+  g_cut_contact_tool = -1;
+  g_tmp_tool_active = 0;  // slot 0 was emptied with the rest
+  if (!g_batch_mode) view_alloc_tool_tables();
+  apply_base_point();
+  int given = g_tool_settings.command_line_tool;
+  if (given > 0 && given <= g_tool_table.max_magazine) g_current_tool = g_shown_tool = given;
+  def_activate_tool(g_current_tool, 1, 0.0);
+  def_activate_tool(g_current_tool, 0, g_work.pitch);
+  g_tool_picture_mode = 0;
+  g_tmp_tool_keep = 0;
+  return DEF_DONE;
+}
