@@ -15,9 +15,11 @@
 
 static const double NC_VALUE_LIMIT = 1.0e9;  // mm, degrees or factors: far beyond any machine
 
+// In the HEIDENHAIN dialect ";" opens the rest-of-line comment, so it also ends a value: a
+// comment after a word ("Z52 ; X99") is never scanned for words.
 int nc_is_word_end(int ch) {
   return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '(' || ch == '\n' ||
-         ch == 0;
+         ch == 0 || (ch == ';' && g_controller.dialect == NC_DIALECT_HEIDENHAIN);
 }
 
 static int is_space(int ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\v' || ch == '\f'; }

@@ -31,13 +31,14 @@ static void composed_offset(int k, double out[3]) {
   for (int a = 0; a < 3; a++) out[a] = m->external_shift[a] + e0[a] + ek[a] + m->local_shift[k][a];
 }
 
-// Carries end, exec_end, the incremental base and the tool position from offset old_offset to
+// Carries start, end, exec_end, the incremental base and the tool position from offset old_offset to
 // new_offset so that the machine position does not change.
 static void carry_positions(const double* old_offset, const double* new_offset) {
   NcModalState* m = &g_nc_modal;
   NcMove* mv = &g_nc_move;
   for (int a = 0; a < 3; a++) {
     double d = old_offset[a] - new_offset[a];
+    mv->start[a] += d;  // the change of system itself is no motion
     mv->end[a] += d;
     mv->exec_end[a] += d;
     m->last_programmed[a] += d;
@@ -68,6 +69,7 @@ void nc_osp_switch_work(int index) {
     mv->exec_end[a] += d;
     m->current_position[a] = mv->end[a] + d;
     mv->end[a] = m->current_position[a];
+    mv->start[a] += d;
     m->last_programmed[a] += d;
   }
   memcpy(m->work_offset, fresh, sizeof fresh);

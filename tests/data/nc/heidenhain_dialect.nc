@@ -1,0 +1,10 @@
+; HEIDENHAIN ISO: circle centre kept, cycle definition with P01-P05 and M99 call
+G21 G90 G00 X0 Y0 Z52 ; comment X99
+I10 J0
+G03 X20 Y0 F100
+G03 X0 Y0
+G83 P01 2 P02 -20 P03 5 P05 100
+G00 X5 Y5
+M99
+G00 X0 Y0
+M30

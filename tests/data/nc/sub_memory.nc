@@ -1,0 +1,16 @@
+(subprograms from memory after M2, from O%d and O%04d files, by name, nesting)
+G21 G90 G00 X0 Y0 Z0
+M98 P100
+M198 P12
+M198 P7
+M98 <SUBNAME> G01 X1 F50
+G01 Y1 M99
+M2
+O100
+G91 G01 X1 F100
+M98 P200
+G90
+M99
+O200
+G01 Y2
+M99
