@@ -7,14 +7,24 @@
 #include "shell/os.h"
 #include "work/work_model.h"  // OffsetBand
 
-enum CutSliceState { CUT_SLICE_QUIT = -1, CUT_SLICE_PARKED = 0, CUT_SLICE_RUN = 1, CUT_SLICE_DONE = 2 };
+// Slice states. A worker between steps is PARKED (spinning briefly) or SLEEPING (waiting on its
+// wake-up event); the dispatcher moves it to RUN and the worker answers DONE when its rows are cut.
+enum CutSliceState {
+  CUT_SLICE_QUIT = -1,
+  CUT_SLICE_PARKED = 0,
+  CUT_SLICE_RUN = 1,
+  CUT_SLICE_DONE = 2,
+  CUT_SLICE_SLEEPING = 3
+};
 
-// One row slice of the cutting pool.
+// One row slice of the cutting pool. state is read and written with atomic operations only; the
+// record fills a cache line of its own so that workers polling their states do not share lines.
 struct CutSlice {
   int first_row;
   int last_row;
-  volatile int state;  // CutSliceState
-  int worker;          // 1: cut by a worker thread, 0: on the calling thread
+  int state;   // CutSliceState
+  int worker;  // 1: cut by a worker thread, 0: on the calling thread
+  char pad[48];
 };
 
 struct WorkerBuffers {

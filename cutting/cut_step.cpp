@@ -1,0 +1,474 @@
+// cut_step.cpp - one interpolation step: reset, tip, reach, cell square, slicing, merge.
+//
+// The rows F..L of the cell square are split into n slices (slice k ends at
+// F + ((L - F)(k + 1)) / n); slices 0..n-2 go to the workers, the caller cuts the last one, then
+// merges every slice's partial results in slice order (cut_internal.h says how). Without a pool,
+// in a high-speed run and in the measuring arbor mode, whose running values depend on the order
+// of the cells, one slice takes every row on the calling thread.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "cutting/cut_internal.h"
+#include "cutting/cut_pool_internal.h"
+#include "cutting/height_queries.h"
+#include "cutting/view_link.h"
+#include "definitions/controller.h"
+#include "shell/command_line.h"
+#include "shell/settings.h"
+
+namespace {
+
+int32_t g_first_row, g_last_row;  // rows of the step in progress
+
+int finite3(const double* v) {
+  return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+int request_valid(const CutStepRequest* rq) {
+  if (!rq || !rq->heights || !rq->attributes) return 0;
+  if (rq->nx < 1 || rq->ny < 1) return 0;
+  if (rq->last_ix != rq->nx - 1 || rq->last_iy != rq->ny - 1) return 0;
+  if (!(rq->pitch > 0.0) || !std::isfinite(rq->pitch)) return 0;
+  if (!std::isfinite(rq->cell_area)) return 0;
+  if (!std::isfinite(rq->dx) || !std::isfinite(rq->dy) || !std::isfinite(rq->dz)) return 0;
+  return finite3(rq->position) && finite3(rq->work_offset) && finite3(g_prev_tool_position);
+}
+
+int32_t sweep_axis_of(const CutStepRequest* rq) {
+  if (rq->move_kind != CUT_MOVE_RAPID && rq->move_kind != CUT_MOVE_LINEAR) return CUT_SWEEP_NONE;
+  if (rq->dz != 0.0 || std::abs(rq->plane) != 17) return CUT_SWEEP_NONE;
+  if (rq->dx == 0.0) {
+    if (rq->dy > 0.0) return CUT_SWEEP_POS_Y;
+    if (rq->dy < 0.0) return CUT_SWEEP_NEG_Y;
+    return CUT_SWEEP_NONE;
+  }
+  if (rq->dy != 0.0) return CUT_SWEEP_NONE;
+  return rq->dx > 0.0 ? CUT_SWEEP_POS_X : CUT_SWEEP_NEG_X;
+}
+
+void reset_result(const CutStepRequest* rq) {
+  CutStepResult& r = g_cut_result;
+  r.volume = 0.0;
+  r.torque = 0.0;
+  g_cut_contact.min_distance = 100000.0;
+  g_cut_contact.max_distance = 0.0;
+  r.direction = CUT_NO_DIRECTION;
+  r.hit_arbor = r.hit_taper = r.over_length = r.over_chip = r.hit_attachment = 0;
+  r.cut = r.contact = 0;
+  if (rq->run_mode == CUT_RUN_REAL || (rq->run_mode == CUT_RUN_SKIP && rq->step_index == 1)) {
+    r.max_x = r.max_y = CUT_RECT_EMPTY_MAX;
+    r.min_x = r.min_y = CUT_RECT_EMPTY_MIN;
+  }
+}
+
+int load_limit_on(void) {
+  int n = g_active_tool.number;
+  if (!g_tool_table.load_limits || n < 0 || n > g_tool_table.max_magazine) return 0;
+  return g_tool_table.load_limits[n].mode != LOAD_LIMIT_NONE;
+}
+
+// The grid-axis slots, or the identity when the controller's are not a permutation of 0..2.
+void axis_slots(int32_t* out) {
+  const int32_t* s = g_controller.axis_slots;
+  int seen[3] = {0, 0, 0};
+  for (int i = 0; i < 3; i++) {
+    if (s[i] < 0 || s[i] > 2 || seen[s[i]]) {
+      out[0] = 0, out[1] = 1, out[2] = 2;
+      return;
+    }
+    seen[s[i]] = 1;
+  }
+  for (int i = 0; i < 3; i++) out[i] = s[i];
+}
+
+// Half-width of the cell square: the widest tool part that can reach below the work top.
+double reach_radius(double tip_z, int contact) {
+  const ActiveTool& t = g_active_tool;
+  int mode = g_checks.arbor_mode;
+  double top = g_work.top_z;
+  if (mode != ARBOR_CHECK_OFF) {
+    double lift = mode == ARBOR_CHECK_COMPUTE ? t.required.required_protrusion - t.holder_z[0] : 0.0;
+    if (t.attachment_on) {
+      int n = t.attachment.step_count < ATTACH_STEPS - 1 ? t.attachment.step_count : ATTACH_STEPS - 1;
+      for (int i = n - 1; i >= 0; i--)
+        if (tip_z + lift + t.attach_z[i] < top) return t.attach_r[i + 1];
+    }
+    if (t.arbor.defined) {
+      int n = t.arbor.count < ARBOR_MAX_SECTIONS ? t.arbor.count : ARBOR_MAX_SECTIONS;
+      for (int i = n; i >= 1; i--) {
+        if (!(tip_z + lift + t.holder_z[i - 1] < top)) continue;
+        if (t.arbor.form == ARBOR_TRIPLES && t.arbor.taper_flags[i - 1]) return t.holder_r[i + 1];
+        return t.holder_r[i];
+      }
+    }
+  }
+  // Within the contact check every cell up to the clearance-widened radius is tested, so the
+  // square covers reach_radius whenever the check is on.
+  if (mode == ARBOR_CHECK_OFF) return contact ? t.blade_clear_r : t.blade_top_r;
+  if (contact && t.blade_clear_r > t.shank_r) return t.blade_clear_r;
+  return t.shank_r;
+}
+
+// Bounds a double index to the int range before converting.
+int32_t to_index(double v) {
+  if (!(v > -1073741824.0)) return -1073741824;
+  if (v > 1073741824.0) return 1073741824;
+  return (int32_t)v;
+}
+
+}  // namespace
+
+int32_t cut_summary_direction(int32_t summary, int32_t code) {
+  if (code < 0) return summary;
+  if (summary < 0) return code;
+  if (summary == CUT_DIRECTION_UP && (code == CUT_DIRECTION_DOWN || code == CUT_DIRECTION_MIXED))
+    return CUT_DIRECTION_MIXED;
+  if (summary == CUT_DIRECTION_DOWN && (code == CUT_DIRECTION_UP || code == CUT_DIRECTION_MIXED))
+    return CUT_DIRECTION_MIXED;
+  return summary;
+}
+
+void cut_set_target(float* heights, CellAttr* attributes, int32_t* lines, int32_t nx, int32_t ny,
+                    int32_t last_ix, int32_t last_iy, double cell_area) {
+  CutTarget& g = g_cut_target;
+  g.cell_area = cell_area;
+  g.heights = heights;
+  g.attributes = attributes;
+  g.lines = lines;
+  g.nx = nx;
+  g.ny = ny;
+  g.last_ix = last_ix;
+  g.last_iy = last_iy;
+}
+
+int cut_tool_cell_range(const double* tip, double reach, double pitch, int32_t nx, int32_t ny,
+                        int32_t sweep_axis, double dx, double dy, int32_t* first_column,
+                        int32_t* last_column, int32_t* first_row, int32_t* last_row) {
+  double x = tip[0], y = tip[1];
+  double v = std::ceil((sweep_axis == CUT_SWEEP_POS_X ? x - dx : x - reach) / pitch);
+  *first_column = to_index(v);
+  if (!(v < (double)nx)) return 0;
+  v = std::trunc((sweep_axis == CUT_SWEEP_NEG_X ? x - dx : x + reach) / pitch);
+  *last_column = to_index(v);
+  if (!(v >= 0.0)) return 0;
+  v = std::ceil((sweep_axis == CUT_SWEEP_POS_Y ? y - dy : y - reach) / pitch);
+  *first_row = to_index(v);
+  if (!(v < (double)ny)) return 0;
+  v = std::trunc((sweep_axis == CUT_SWEEP_NEG_Y ? y - dy : y + reach) / pitch);
+  *last_row = to_index(v);
+  if (!(v >= 0.0)) return 0;
+  return 1;
+}
+
+void cut_set_step(int32_t run_mode, int32_t left_present, int32_t right_present,
+                  int32_t first_column, int32_t last_column, int32_t centre_column,
+                  int32_t centre_column1, int32_t contact_check, const double* tip,
+                  double corner_centre_z, int32_t sweep_axis, float blade_top_z) {
+  CutKernelStep& s = g_cut_kernel_step;
+  for (int i = 0; i < 3; i++) s.tip[i] = tip[i];
+  s.corner_centre_z = corner_centre_z;
+  s.blade_top_z = blade_top_z;
+  s.sweep_axis = sweep_axis;
+  s.run_mode = run_mode;
+  s.left_present = left_present;
+  s.right_present = right_present;
+  s.first_column = first_column;
+  s.last_column = last_column;
+  s.centre_column = centre_column;
+  s.centre_column1 = centre_column1;
+  s.contact_check = contact_check;
+}
+
+// The per-step switches the cell loop reads.
+void cut_set_step_rules(const CutStepRequest* rq) {
+  CutKernelStep& s = g_cut_kernel_step;
+  for (int i = 0; i < 3; i++) s.position[i] = rq->position[i];
+  s.pitch = rq->pitch;
+  s.step_dx = rq->dx;
+  s.step_dy = rq->dy;
+  s.motion_x = rq->position[0] - g_prev_tool_position[0];
+  s.motion_y = rq->position[1] - g_prev_tool_position[1];
+  s.vertical = rq->position[0] == g_prev_tool_position[0] && rq->position[1] == g_prev_tool_position[1];
+  int32_t line = rq->nc_level > 0 ? rq->lines_read : rq->executed_line;
+  s.line_value = rq->read_ahead_line == 1 ? -line : line;
+  s.keep_lines = g_cut_target.lines != nullptr;
+  s.paint_neighbours = rq->block_stop && g_controller.radius_check_paint;
+  s.rapid_marks = g_checks.rapid_mode != RAPID_CHECK_OFF &&
+                  (rq->move_kind == CUT_MOVE_RAPID || !(rq->feed < g_settings.rapid_feedrate));
+  s.optimise = g_tool_settings.optimise_output_run != 0;
+  s.high_speed = g_tool_settings.high_speed_run != 0;
+  s.accumulate = s.optimise || load_limit_on();
+  s.torque = s.accumulate && g_settings.v_value == 1;
+  s.batch = g_batch_mode != 0;
+  s.reproject = !s.batch && rq->run_mode != CUT_RUN_RESULT && g_cut_view.project &&
+                g_work.screen_points && g_cut_target.heights == g_work.heights &&
+                (uint64_t)g_cut_target.nx * (uint64_t)g_cut_target.ny == g_work.cell_count;
+  s.stop_index = s.batch ? -1 : g_cut_stop_cell.cell_index;
+}
+
+void cut_step_tip(const CutStepRequest* rq, double* tip) {
+  int32_t slot[3];
+  axis_slots(slot);
+  double rel[3] = {rq->position[0] - g_work.origin_x, rq->position[1] - g_work.origin_y,
+                   rq->position[2]};
+  for (int i = 0; i < 3; i++) tip[i] = 0.0;
+  for (int i = 0; i < 3; i++) tip[slot[i]] = rel[slot[i]] + rq->work_offset[slot[i]];
+  tip[slot[2]] -= g_active_tool.shift;
+}
+
+int cut_prepare_step(const CutStepRequest* rq, int32_t sweep_axis) {
+  const ActiveTool& t = g_active_tool;
+  double tip[3];
+  cut_step_tip(rq, tip);
+  float blade_top = g_checks.length_mode != LIMIT_CHECK_OFF ? (float)(tip[2] + t.tool.cutting_height) : 0.0f;
+  if (tip[2] > g_work.top_z) return 0;
+  int rapid = rq->move_kind == CUT_MOVE_RAPID;
+  int contact = g_tool_settings.optimise_output_run ||
+                (rapid && !g_tool_settings.high_speed_run &&
+                 g_tool_settings.tool_clearance_mode != TOOL_CLEARANCE_NO);
+  double reach = reach_radius(tip[2], contact);
+  int32_t c0, c1, r0, r1;
+  if (!cut_tool_cell_range(tip, reach, rq->pitch, rq->nx, rq->ny, sweep_axis, rq->dx, rq->dy, &c0,
+                           &c1, &r0, &r1))
+    return 0;
+  if (c0 < 0) c0 = 0;
+  if (r0 < 0) r0 = 0;
+  if (c1 >= rq->nx) c1 = rq->nx - 1;
+  if (r1 >= rq->ny) r1 = rq->ny - 1;
+  double cx = std::trunc(tip[0] / rq->pitch);
+  int32_t c = to_index(cx);
+  int32_t cc1 = c + 1;
+  int left = c >= 0, right = cc1 <= rq->nx - 1;
+  if (left && c > rq->nx - 1) c = rq->nx - 1;
+  if (right && cc1 < 0) cc1 = 0;
+  cut_set_step(rq->run_mode, left, right, c0, c1, c, cc1, contact, tip, tip[2] + t.corner_centre_z,
+               sweep_axis, blade_top);
+  cut_set_step_rules(rq);
+  g_first_row = r0;
+  g_last_row = r1;
+  return 1;
+}
+
+int32_t cut_step_first_row(void) { return g_first_row; }
+int32_t cut_step_last_row(void) { return g_last_row; }
+
+void cut_reset_partial(CutSlicePartial* p, int32_t first, int32_t last, int32_t pooled) {
+  CutMarkRow below = p->below, above = p->above, first_cut = p->first_cut;
+  memset(p, 0, sizeof *p);
+  p->below = below;
+  p->above = above;
+  p->first_cut = first_cut;
+  p->first = first;
+  p->last = last;
+  p->pooled = pooled;
+  p->direction = CUT_NO_DIRECTION;
+  p->last_direction = CUT_NO_DIRECTION;
+  p->max_x = p->max_y = CUT_RECT_EMPTY_MAX;
+  p->min_x = p->min_y = CUT_RECT_EMPTY_MIN;
+  p->required_blade_length = g_active_tool.required.required_blade_length;
+  p->required_tip_width = g_active_tool.required.required_tip_width;
+}
+
+int cut_ensure_scratch(int32_t slices) {
+  CutScratch& s = g_cut_scratch;
+  int32_t ny = g_cut_target.ny, nx = g_cut_target.nx;
+  if (s.rows < ny) {
+    double* v = static_cast<double*>(realloc(s.row_volume, sizeof(double) * (size_t)ny));
+    if (!v) return 0;
+    s.row_volume = v;
+    double* q = static_cast<double*>(realloc(s.row_torque, sizeof(double) * (size_t)ny));
+    if (!q) return 0;
+    s.row_torque = q;
+    s.rows = ny;
+  }
+  if (s.mark_nx < nx || s.mark_slices < slices) {
+    int32_t wide = s.mark_nx > nx ? s.mark_nx : nx;
+    int32_t many = s.mark_slices > slices ? s.mark_slices : slices;
+    uint8_t* b = static_cast<uint8_t*>(calloc((size_t)many * 3u, (size_t)wide));
+    if (!b) return 0;
+    free(s.mark_bytes);
+    s.mark_bytes = b;
+    s.mark_nx = wide;
+    s.mark_slices = many;
+    for (int32_t k = 0; k < many; k++) {
+      CutSlicePartial* p = &g_cut_partials[k];
+      uint8_t* base = b + (size_t)k * 3u * (size_t)wide;
+      p->below.cells = base;
+      p->above.cells = base + wide;
+      p->first_cut.cells = base + 2 * (size_t)wide;
+      p->below.lo = p->above.lo = p->first_cut.lo = wide;
+      p->below.hi = p->above.hi = p->first_cut.hi = -1;
+    }
+  }
+  return 1;
+}
+
+static void clear_mark_row(CutMarkRow* m) {
+  if (m->lo <= m->hi) memset(m->cells + m->lo, 0, (size_t)(m->hi - m->lo + 1));
+  m->lo = g_cut_scratch.mark_nx;
+  m->hi = -1;
+}
+
+static void apply_marks(CutMarkRow* m, int32_t row, const CutMarkRow* owner_cuts) {
+  if (m->lo > m->hi || row < 0 || row > g_cut_target.last_iy) return;
+  CellAttr* a = g_cut_target.attributes + (size_t)row * (size_t)g_cut_target.nx;
+  for (int32_t ix = m->lo; ix <= m->hi; ix++) {
+    if (!m->cells[ix]) continue;
+    if (owner_cuts && owner_cuts->cells[ix]) continue;
+    a[ix] |= CELL_PAINTED;
+  }
+}
+
+static void merge_marks(CutSlicePartial* const* parts, int32_t count) {
+  for (int32_t k = 0; k < count; k++) {
+    CutSlicePartial* p = parts[k];
+    if (!p->pooled || p->first > p->last) continue;
+    apply_marks(&p->below, p->first - 1, nullptr);
+    const CutMarkRow* owner = nullptr;
+    for (int32_t j = k + 1; j < count; j++) {
+      if (parts[j]->first <= parts[j]->last) {
+        owner = &parts[j]->first_cut;
+        break;
+      }
+    }
+    apply_marks(&p->above, p->last + 1, owner);
+  }
+  for (int32_t k = 0; k < count; k++) {
+    if (!parts[k]->pooled) continue;
+    clear_mark_row(&parts[k]->below);
+    clear_mark_row(&parts[k]->above);
+    clear_mark_row(&parts[k]->first_cut);
+  }
+}
+
+void cut_merge_partials(CutSlicePartial* const* parts, int32_t count) {
+  CutStepResult& r = g_cut_result;
+  CutContactRecord& c = g_cut_contact;
+  CutRequiredValues& req = g_active_tool.required;
+  if (count == 1) {
+    r.volume += parts[0]->volume_sum;
+    r.torque += parts[0]->torque_sum;
+  } else {
+    for (int32_t iy = g_first_row; iy <= g_last_row; iy++) {
+      r.volume += g_cut_scratch.row_volume[iy];
+      r.torque += g_cut_scratch.row_torque[iy];
+    }
+  }
+  for (int32_t k = 0; k < count; k++) {
+    const CutSlicePartial* p = parts[k];
+    r.hit_arbor |= p->hit_arbor;
+    r.hit_taper |= p->hit_taper;
+    r.over_length |= p->over_length;
+    r.over_chip |= p->over_chip;
+    r.hit_attachment |= p->hit_attachment;
+    r.cut |= p->cut;
+    if (p->contact) r.contact = p->contact;
+    r.direction = cut_summary_direction(r.direction, p->direction);
+    if (p->last_direction >= 0) r.last_direction = p->last_direction;
+    if (p->max_x > r.max_x) r.max_x = p->max_x;
+    if (p->max_y > r.max_y) r.max_y = p->max_y;
+    if (p->min_x < r.min_x) r.min_x = p->min_x;
+    if (p->min_y < r.min_y) r.min_y = p->min_y;
+    if (p->contact_seen) {
+      g_cut_contact_tool = g_active_tool.number;
+      if (p->min_distance < c.min_distance) {
+        c.min_distance = p->min_distance;
+        c.min_height = p->min_height;
+      }
+      if (p->max_distance > c.max_distance) {
+        c.max_distance = p->max_distance;
+        c.max_height = p->max_height;
+      }
+      for (int i = 0; i < 3; i++) c.position[i] = g_cut_kernel_step.position[i];
+    }
+    if (p->stop_hit) {
+      r.stop_hit = 1;
+      g_cut_stop_cell.hit = 1;
+    }
+    if (p->check_state) g_work.paint_state = PAINT_MIXED;
+    if (p->required_blade_length > req.required_blade_length)
+      req.required_blade_length = p->required_blade_length;
+    if (p->required_tip_width > req.required_tip_width) req.required_tip_width = p->required_tip_width;
+  }
+  merge_marks(parts, count);
+}
+
+// Cuts rows first..last of the prepared step on the calling thread, as one slice.
+static void cut_single(void) {
+  CutSlicePartial* p = &g_cut_partials[CUT_MAX_SLICES];
+  cut_reset_partial(p, 0, g_cut_target.last_iy, 0);
+  g_cut_single_slice.first_row = g_first_row;
+  g_cut_single_slice.last_row = g_last_row;
+  g_cut_single_slice.worker = 0;
+  cut_run_slice(&g_cut_single_slice);
+  CutSlicePartial* parts[1] = {p};
+  cut_merge_partials(parts, 1);
+}
+
+static void cut_sliced(int32_t n) {
+  CutSlice* slices = g_cut_pool.slices;
+  CutSlicePartial* parts[CUT_MAX_SLICES];
+  int32_t f = g_first_row, l = g_last_row;
+  int32_t start = f;
+  for (int32_t k = 0; k < n; k++) {
+    int32_t end = f + (int32_t)(((int64_t)(l - f) * (k + 1)) / n);
+    slices[k].first_row = start;
+    slices[k].last_row = end;
+    parts[k] = &g_cut_partials[k];
+    cut_reset_partial(parts[k], start, end, 1);
+    start = end + 1;
+  }
+  for (int32_t k = 0; k < n - 1; k++) cut_pool_dispatch(k);
+  cut_run_slice(&slices[n - 1]);
+  cut_pool_wait();
+  cut_merge_partials(parts, n);
+}
+
+int cut_step(const CutStepRequest* rq) {
+  if (!rq) return CUT_BAD_REQUEST;
+  int32_t sweep = sweep_axis_of(rq);
+  reset_result(rq);
+  if (!request_valid(rq)) return CUT_BAD_REQUEST;
+  for (int i = 0; i < 3; i++) g_cut_frame.work_offset[i] = rq->work_offset[i];
+  g_cut_frame.run_mode = rq->run_mode;
+  cut_set_target(rq->heights, rq->attributes, rq->lines, rq->nx, rq->ny, rq->last_ix, rq->last_iy,
+                 rq->cell_area);
+  if (!g_active_tool.cuts) return CUT_TOOL_UNUSABLE;
+  int rc;
+  if (g_active_tool.tool.kind == TOOL_KIND_KEGAKI) {
+    if (rq->move_kind == CUT_MOVE_RAPID) return CUT_NOTHING;
+    return cut_run_marking(rq);
+  }
+  if (g_active_tool.tool.kind == TOOL_KIND_RADIUS) {
+    rc = cut_run_radius_mill(rq, sweep);
+  } else {
+    if (!cut_prepare_step(rq, sweep)) return CUT_NOTHING;
+    int32_t n = g_cut_pool.started ? g_cut_pool.slice_count : 0;
+    if (g_tool_settings.high_speed_run || g_checks.arbor_mode == ARBOR_CHECK_COMPUTE) n = 0;
+    if (n > 1 && !cut_ensure_scratch(n)) n = 0;
+    if (n > 1) cut_sliced(n);
+    else cut_single();
+    rc = CUT_DONE;
+  }
+  if (g_cut_result.cut) g_work.state = WORK_MODIFIED;
+  return rc;
+}
+
+// The partial record of a slice: a pool slice by its position, anything else the single one.
+static CutSlicePartial* partial_of(const CutSlice* s) {
+  const CutSlice* base = g_cut_pool.slices;
+  if (base && s >= base && s < base + g_cut_pool.slice_count) return &g_cut_partials[s - base];
+  return &g_cut_partials[CUT_MAX_SLICES];
+}
+
+unsigned cut_run_slice(CutSlice* slice) {
+  if (slice->worker) return cut_pool_worker_loop(slice);
+  CutSlicePartial* p = partial_of(slice);
+  cut_rows(slice->first_row, slice->last_row, p);
+  return 0;
+}
+
+void cut_run_worker_rows(CutSlice* slice) {
+  cut_rows(slice->first_row, slice->last_row, partial_of(slice));
+}
