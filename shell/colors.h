@@ -32,7 +32,8 @@ enum ColorIndex {
   COLOR_CONSTRUCTION = 21,
   COLOR_PLUS = 22,
   COLOR_MINUS = 23,
-  COLOR_BACKGROUND = 24,
+  // BACKGROUND; not called COLOR_BACKGROUND, which the system headers define as a macro
+  COLOR_VIEW_BACKGROUND = 24,
   COLOR_COUNT = 25
 };
 

@@ -112,7 +112,7 @@ void app_save_settings(void* main_window) {
   if (s->line_color != 0) write_colors(LINE_COLORS, 6);
 
   write_int("Save", "BACKGROUND", s->background);
-  static const int BACKGROUND_COLOR[] = {COLOR_BACKGROUND};
+  static const int BACKGROUND_COLOR[] = {COLOR_VIEW_BACKGROUND};
   if (s->background == 1) write_colors(BACKGROUND_COLOR, 1);
 
   char text[APP_PATH_SIZE];

@@ -70,7 +70,7 @@ TEST(Colors, EditCopyFollowsTheDialogOrder) {
   ui_copy_colors_to_edit();
   EXPECT_EQ(g_color_edit.c[EDIT_WORK2], g_colors.c[COLOR_WORK2]);
   EXPECT_EQ(g_color_edit.c[EDIT_VERTICAL_CUT], g_colors.c[COLOR_VERTICAL_CUT]);
-  EXPECT_EQ(g_color_edit.c[EDIT_BACKGROUND], g_colors.c[COLOR_BACKGROUND]);
+  EXPECT_EQ(g_color_edit.c[EDIT_BACKGROUND], g_colors.c[COLOR_VIEW_BACKGROUND]);
   g_colors.c[COLOR_TOOL_PEN] = app_rgb(1, 1, 1);
   for (int s = 0; s < COLOR_EDIT_COUNT; s++) g_color_edit.c[s] = (uint32_t)s;
   ui_copy_colors_from_edit();
@@ -94,7 +94,7 @@ TEST(Colors, SchemeFile) {
   EXPECT_EQ(g_colors.c[COLOR_UP_CUT], app_rgb(200, 100, 50));
   EXPECT_EQ(g_colors.c[COLOR_DOWN_CUT], app_rgb(255, 0, 12));
   EXPECT_EQ(g_colors.c[COLOR_VERTICAL_CUT], 0u);
-  EXPECT_EQ(g_colors.c[COLOR_BACKGROUND], app_rgb(5, 6, 7));  // "BACKGROUND" alone is ignored
+  EXPECT_EQ(g_colors.c[COLOR_VIEW_BACKGROUND], app_rgb(5, 6, 7));  // "BACKGROUND" alone is ignored
   EXPECT_EQ(g_colors.c[COLOR_CUT_PATH], app_rgb(0, 0, 254));  // the later line wins
   for (int i : {COLOR_PEN2, COLOR_PEN6, COLOR_PENKI, COLOR_TOOL_TOP, COLOR_TOP_PATH, COLOR_PLUS})
     EXPECT_EQ(g_colors.c[i], before.c[i]) << "colour " << i << " is not in the file";
@@ -107,8 +107,8 @@ TEST(Colors, SchemeFileEdgeCases) {
     uint32_t expect;
   } cases[] = {
       {"CUT-PATH COLOR (0,0,255)\n", COLOR_CUT_PATH, app_rgb(0, 0, 255)},
-      {"BACKGROUND (0,0,0)\n", COLOR_BACKGROUND, app_rgb(255, 255, 255)},
-      {"BACKGROUND COLOR (0,0,0)", COLOR_BACKGROUND, 0},
+      {"BACKGROUND (0,0,0)\n", COLOR_VIEW_BACKGROUND, app_rgb(255, 255, 255)},
+      {"BACKGROUND COLOR (0,0,0)", COLOR_VIEW_BACKGROUND, 0},
       {"PEN1 COLOR=WHITE\n", COLOR_PEN1, app_rgb(255, 255, 255)},
       {"  PEN1 COLOR=(1,1,1)\n", COLOR_PEN1, app_rgb(0, 255, 0)},  // a key must start the line
       {"PEN10 COLOR=(1,1,1)\n", COLOR_PEN1, app_rgb(0, 255, 0)},
@@ -145,7 +145,7 @@ TEST(Colors, SchemeNamedOnTheCommandLine) {
   const int ramps[11] = {COLOR_WORK, COLOR_PEN1, COLOR_PEN2, COLOR_PEN3, COLOR_PEN4, COLOR_PEN5,
                          COLOR_PEN6, COLOR_PEN7, COLOR_UP_CUT, COLOR_DOWN_CUT, COLOR_VERTICAL_CUT};
   for (int i = 0; i < 11; i++) EXPECT_EQ(g_colors.c[ramps[i]], app_rgb(i + 1, i + 1, i + 1)) << "ramp " << i;
-  EXPECT_EQ(g_colors.c[COLOR_BACKGROUND], app_rgb(255, 255, 255));
+  EXPECT_EQ(g_colors.c[COLOR_VIEW_BACKGROUND], app_rgb(255, 255, 255));
   EXPECT_STREQ(g_cmdline.color_scheme_file, "");
 }
 

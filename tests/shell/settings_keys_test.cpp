@@ -498,13 +498,13 @@ TEST(SettingsKeys, ColourKeys) {
   load("");
   EXPECT_EQ(g_colors.c[COLOR_WORK], app_rgb(127, 127, 255));
   EXPECT_EQ(g_colors.c[COLOR_UP_CUT], app_rgb(106, 181, 181));
-  EXPECT_EQ(g_colors.c[COLOR_BACKGROUND], app_rgb(255, 255, 255));
+  EXPECT_EQ(g_colors.c[COLOR_VIEW_BACKGROUND], app_rgb(255, 255, 255));
   EXPECT_EQ(g_colors.c[COLOR_TOOL_PEN], 0u);
   load("[Define]\nPEN3 COLOR=WHITE\nPEN4 COLOR=black\nMINUS COLOR=(300,-5,12.9)\nBACKGROUND=(1,2,3)\n");
   EXPECT_EQ(g_colors.c[COLOR_PEN3], app_rgb(255, 255, 255));
   EXPECT_EQ(g_colors.c[COLOR_PEN4], 0u);
   EXPECT_EQ(g_colors.c[COLOR_MINUS], app_rgb(255, 0, 12));
-  EXPECT_EQ(g_colors.c[COLOR_BACKGROUND], app_rgb(1, 2, 3));
+  EXPECT_EQ(g_colors.c[COLOR_VIEW_BACKGROUND], app_rgb(1, 2, 3));
 }
 
 // Values set by the command line before the load are left alone; their keys are not read.

@@ -120,7 +120,7 @@ TEST(SettingsSave, PlacementBlockAndColoursReadBackEqual) {
   g_colors.c[COLOR_WORK2] = app_rgb(9, 8, 7);
   g_colors.c[COLOR_TOOL_SIDE] = app_rgb(10, 20, 30);
   g_colors.c[COLOR_MINUS] = app_rgb(0, 0, 200);
-  g_colors.c[COLOR_BACKGROUND] = app_rgb(0, 0, 0);
+  g_colors.c[COLOR_VIEW_BACKGROUND] = app_rgb(0, 0, 0);
   g_settings.tool_top_color_mode = 0;
   g_work.block_min[0] = -5, g_work.block_max[1] = 250.5, g_work.block_max[2] = 42;
   g_settings.initial_size2.anchor[0] = 1, g_settings.initial_size2.size[0] = 77;
@@ -140,7 +140,7 @@ TEST(SettingsSave, PlacementBlockAndColoursReadBackEqual) {
   EXPECT_EQ(g_colors.c[COLOR_WORK2], app_rgb(9, 8, 7));
   EXPECT_EQ(g_colors.c[COLOR_TOOL_SIDE], app_rgb(10, 20, 30));
   EXPECT_EQ(g_colors.c[COLOR_MINUS], app_rgb(0, 0, 200));
-  EXPECT_EQ(g_colors.c[COLOR_BACKGROUND], 0u);
+  EXPECT_EQ(g_colors.c[COLOR_VIEW_BACKGROUND], 0u);
   EXPECT_EQ(g_settings.tool_top_color_mode, 0);  // written as "PEN COLOR"
   EXPECT_EQ(key_text(path, "Define", "TOOL-TOP COLOR MODE"), "PEN COLOR");
   EXPECT_DOUBLE_EQ(g_work.block_min[0], -5);
