@@ -48,6 +48,8 @@ static int matches_at(const char* text, int pos, int length, const TextSubstitut
 int nc_apply_substitutions(int* length, char* text, int size) {
   char out[4 * NC_LINE_SIZE];
   int n = *length, o = 0, pos = 0, count = g_controller.substitution_count;
+  int newline = n > 0 && text[n - 1] == '\n';
+  n -= newline;
   if (count > CTL_MAX_SUBSTITUTIONS) count = CTL_MAX_SUBSTITUTIONS;
   while (pos < n) {
     const TextSubstitution* hit = nullptr;
@@ -64,10 +66,9 @@ int nc_apply_substitutions(int* length, char* text, int size) {
     if (pos < n && o < (int)sizeof out - 1) out[o++] = text[pos];
     pos++;
   }
-  int newline = o > 0 && out[o - 1] == '\n';
   int limit = size - 2;  // characters before the newline and terminator
   if (limit > NC_LINE_CHARS) limit = NC_LINE_CHARS;
-  int body = o - newline;
+  int body = o;
   if (body > limit) {
     app_log_once("NC line longer than 255 characters after REPLACE: cut\n");
     body = limit;

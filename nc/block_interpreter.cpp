@@ -679,7 +679,7 @@ void nc_complete_block_arc(void) {
   mv->arc_length = sweep * (r0 + r1) * 0.5;
 }
 
-static void arc_geometry(void) {
+static void arc_geometry(int block_centre) {
   NcModalState* m = &g_nc_modal;
   NcMove* mv = &g_nc_move;
   int a = m->plane_axes[0], b = m->plane_axes[1], t = m->plane_axes[2];
@@ -694,7 +694,7 @@ static void arc_geometry(void) {
     memcpy(mv->centre, m->hh_centre, sizeof mv->centre);
     mv->start_vector[a] = mv->start[a] - mv->centre[a];
     mv->start_vector[b] = mv->start[b] - mv->centre[b];
-    if (m->centre_given == 0) no_centre = plane_equal(mv->start, mv->end);
+    if (!block_centre) no_centre = plane_equal(mv->start, mv->end);
   } else if (m->centre_given == 1) {
     mv->centre[a] = mv->start[a] + m->ijk[a];
     mv->centre[b] = mv->start[b] + m->ijk[b];
@@ -724,9 +724,10 @@ static void after_scan(void) {
   NcModalState* m = &g_nc_modal;
   NcMove* mv = &g_nc_move;
   int heidenhain = dialect() == NC_DIALECT_HEIDENHAIN;
+  int block_centre = m->centre_given == 1;  // centre words in this block
   if (m->setup_g == 68) nc_finish_rotation();
   if (heidenhain && m->centre_given == 1) heidenhain_centre();
-  if (mv->kind == 2 || mv->kind == 3) arc_geometry();
+  if (mv->kind == 2 || mv->kind == 3) arc_geometry(block_centre);
   if (heidenhain && m->centre_given > 0 && mv->kind < 2) mv->arc_length = 0;
   m->g10_pending = 0, m->g10_l = 0;
   if (m->osp_work_switch == 1) nc_osp_switch_work(m->osp_switch_index);
