@@ -1,0 +1,328 @@
+// The worker pool: one scripted cut gives bit-identical results for every slice count, the pool
+// survives failed thread starts and oversized slice counts, and restarts without leaking.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "tests/cutting/cut_fixture.h"
+
+namespace {
+
+struct StepRecord {
+  int rc;
+  CutStepResult r;
+  double cmin, cmin_h, cmax, cmax_h;
+  int contact_tool;
+  int paint_state;
+};
+
+struct ScriptResult {
+  std::vector<StepRecord> steps;
+  std::vector<float> heights;
+  std::vector<uint8_t> attrs;
+  std::vector<int32_t> lines;
+  std::vector<int16_t> points;
+  CutRequiredValues required;
+};
+
+enum Variant { STOPPING_CHECKS = 0, MEASURING_CHECKS = 1, BATCH_PAINTING = 2 };
+
+void set_checks(int variant) {
+  g_checks.rapid_mode = RAPID_CHECK_STOP;
+  if (variant == STOPPING_CHECKS) {
+    g_checks.arbor_mode = ARBOR_CHECK_STOP;
+    g_checks.length_mode = LIMIT_CHECK_STOP;
+    g_checks.tip_width_mode = LIMIT_CHECK_STOP;
+  } else if (variant == MEASURING_CHECKS) {
+    g_checks.arbor_mode = ARBOR_CHECK_CUT;
+    g_checks.length_mode = LIMIT_CHECK_COMPUTE;
+    g_checks.tip_width_mode = LIMIT_CHECK_COMPUTE;
+  } else {
+    g_checks.arbor_mode = ARBOR_CHECK_CUT;
+    g_batch_mode = 1;
+  }
+}
+
+// Several tools and a few hundred steps: plunges, sweeps along each axis, diagonals, helical
+// steps, rapid moves through the material, holder and neck contact, the radius-offset paint.
+ScriptResult run_script(int slices, int variant, int fail_at = 0) {
+  fx::reset_engine();
+  g_cut_fail_thread_after = fail_at;
+  g_tool_settings.optimise_output_run = 1;
+  g_settings.v_value = 1;
+  g_controller.radius_check_paint = 1;
+  set_checks(variant);
+  g_cut_view.project = fx::project;
+  g_cut_view.decimation_step = 3;
+  EXPECT_TRUE(fx::make_grid(241, 201, 0.25, 0.0, 1, 1, -5.0, -3.0));
+  g_work.move_pitch = 0.5;
+  g_cut_stop_cell.cell_index = 80 * 241 + 100;
+  fx::start_pool(slices);
+  ScriptResult out;
+  auto record = [&](const CutStepRequest&) {
+    StepRecord s;
+    memset(&s, 0, sizeof s);
+    s.r = g_cut_result;
+    s.cmin = g_cut_contact.min_distance;
+    s.cmin_h = g_cut_contact.min_height;
+    s.cmax = g_cut_contact.max_distance;
+    s.cmax_h = g_cut_contact.max_height;
+    s.contact_tool = g_cut_contact_tool;
+    s.paint_state = g_work.paint_state;
+    out.steps.push_back(s);
+  };
+  CutStepRequest t = fx::request(g_prev_tool_position, CUT_MOVE_LINEAR, CUT_RUN_REAL);
+  t.work_offset[0] = 1.0;
+  t.work_offset[1] = -2.0;
+  t.work_offset[2] = 0.0;
+  t.feed = 1200.0;
+  auto go = [&](double x, double y, double z, int kind = CUT_MOVE_LINEAR) {
+    fx::move_to(x, y, z, kind, record, t);
+  };
+
+  fx::ToolSpec ball;
+  ball.d = 10.0;
+  ball.r = 5.0;
+  ball.pitch = 0.25;
+  ball.holder_count = 1;
+  ball.stick_out = 12.0;
+  ball.holder_d[0] = 24.0;
+  ball.holder_len[0] = 30.0;
+  fx::set_tool(ball);
+  fx::place(10.0, 10.0, 4.0);
+  go(10.0, 10.0, -2.0);
+  go(30.0, 10.0, -2.0);
+  go(30.0, 0.0, -2.5);
+  go(15.0, 20.0, -1.5);
+  t.block_stop = 1;
+  go(15.0, 30.0, -1.5);
+  t.block_stop = 0;
+  go(40.0, 30.0, -1.0, CUT_MOVE_RAPID);
+  go(40.0, 30.0, -13.0);
+  go(40.0, 30.0, 5.0, CUT_MOVE_RAPID);
+
+  fx::ToolSpec flat;
+  flat.kind = TOOL_KIND_FLAT;
+  flat.d = 6.0;
+  flat.r = 0.0;
+  flat.height = 2.0;
+  flat.pitch = 0.25;
+  fx::set_tool(flat);
+  t.executed_line = 20;
+  go(5.0, 35.0, 5.0, CUT_MOVE_RAPID);
+  go(5.0, 35.0, -3.0);
+  go(25.0, 35.0, -3.0);
+  go(25.0, 42.0, -3.0);
+  go(5.0, 42.0, -3.0);
+  go(5.0, 36.0, -3.0);
+  t.read_ahead_line = 1;
+  t.nc_level = 1;
+  go(12.0, 46.0, -3.5);
+  t.read_ahead_line = 0;
+  t.nc_level = 0;
+
+  fx::ToolSpec bull;
+  bull.kind = TOOL_KIND_BULL;
+  bull.d = 10.0;
+  bull.r = 2.0;
+  bull.pitch = 0.25;
+  fx::set_tool(bull);
+  t.executed_line = 30;
+  go(45.0, 10.0, 2.0, CUT_MOVE_RAPID);
+  for (int i = 0; i < 12; i++) {
+    double a = i * fx::PI / 6.0;
+    go(45.0 + 6.0 * std::cos(a), 12.0 + 6.0 * std::sin(a), -0.2 * i);
+  }
+
+  fx::ToolSpec taper;
+  taper.kind = TOOL_KIND_TAPER_BALL;
+  taper.r = 1.5;
+  taper.side_deg = 5.0;
+  taper.height = 1.0;
+  taper.length_mode = LENGTH_STEP3;
+  taper.neck_start = 3.0;
+  taper.neck_length = 2.0;
+  taper.neck_angle = 20.0;
+  taper.taper_angle = 10.0;
+  taper.shank_d = 8.0;
+  taper.pitch = 0.25;
+  fx::set_tool(taper);
+  t.executed_line = 40;
+  go(20.0, 25.0, 2.0, CUT_MOVE_RAPID);
+  go(20.0, 25.0, -4.0);
+  go(35.0, 40.0, -4.0);
+
+  fx::ToolSpec radius;
+  radius.kind = TOOL_KIND_RADIUS;
+  radius.d = 10.0;
+  radius.r = 2.0;
+  radius.corner_height = 3.0;
+  radius.pitch = 0.25;
+  fx::set_tool(radius);
+  t.executed_line = 50;
+  go(48.0, 40.0, 2.0, CUT_MOVE_RAPID);
+  go(48.0, 40.0, -1.0);
+  go(55.0, 40.0, -1.0);
+
+  fx::ToolSpec mark;
+  mark.kind = TOOL_KIND_KEGAKI;
+  mark.d = 1.0;
+  mark.r = 0.5;
+  mark.height = 0.3;
+  mark.pen = 3;
+  mark.pitch = 0.25;
+  fx::set_tool(mark);
+  t.executed_line = 60;
+  go(2.0, 2.0, 0.0, CUT_MOVE_RAPID);
+  go(50.0, 2.0, 0.0);
+
+  fx::stop_pool();
+  const WorkModel& w = g_work;
+  out.heights.assign(w.heights, w.heights + w.cell_count);
+  out.attrs.assign(w.attrs, w.attrs + w.cell_count);
+  out.lines.assign(w.line_numbers, w.line_numbers + w.cell_count);
+  out.points.assign(w.screen_points, w.screen_points + 2 * w.cell_count);
+  out.required = g_active_tool.required;
+  g_active_tool.required = CutRequiredValues();
+  return out;
+}
+
+bool same_bits(double a, double b) { return memcmp(&a, &b, sizeof a) == 0; }
+
+void expect_same(const ScriptResult& a, const ScriptResult& b, int slices) {
+  ASSERT_EQ(a.steps.size(), b.steps.size());
+  for (size_t i = 0; i < a.steps.size(); i++) {
+    const StepRecord &x = a.steps[i], &y = b.steps[i];
+    SCOPED_TRACE(testing::Message() << "slices " << slices << " step " << i);
+    ASSERT_TRUE(same_bits(x.r.volume, y.r.volume)) << x.r.volume << " " << y.r.volume;
+    ASSERT_TRUE(same_bits(x.r.torque, y.r.torque));
+    ASSERT_EQ(0, memcmp(&x.r.hit_arbor, &y.r.hit_arbor, sizeof(int32_t) * 14));
+    ASSERT_TRUE(same_bits(x.cmin, y.cmin) && same_bits(x.cmin_h, y.cmin_h));
+    ASSERT_TRUE(same_bits(x.cmax, y.cmax) && same_bits(x.cmax_h, y.cmax_h));
+    ASSERT_EQ(x.contact_tool, y.contact_tool);
+    ASSERT_EQ(x.paint_state, y.paint_state);
+  }
+  EXPECT_EQ(0, memcmp(a.heights.data(), b.heights.data(), a.heights.size() * sizeof(float)));
+  EXPECT_TRUE(a.attrs == b.attrs);
+  EXPECT_TRUE(a.lines == b.lines);
+  EXPECT_TRUE(a.points == b.points);
+  EXPECT_EQ(0, memcmp(&a.required, &b.required, sizeof a.required));
+}
+
+class CutPoolScript : public ::testing::TestWithParam<int> {};
+
+TEST_P(CutPoolScript, EverySliceCountGivesTheSameResultBitForBit) {
+  int variant = GetParam();
+  ScriptResult base = run_script(0, variant);
+  // The script really exercises what it is meant to.
+  int cuts = 0, contacts = 0, arbor = 0, length = 0, stops = 0;
+  for (const StepRecord& s : base.steps) {
+    cuts += s.r.cut;
+    contacts += s.r.contact > 0;
+    arbor += s.r.hit_arbor;
+    length += s.r.over_length;
+    stops += s.r.stop_hit;
+  }
+  EXPECT_GT(base.steps.size(), 300u);
+  EXPECT_GT(cuts, 200);
+  EXPECT_GT(contacts, 50);
+  if (variant == STOPPING_CHECKS) {
+    EXPECT_GT(arbor, 0);
+    EXPECT_GT(length, 0);
+    EXPECT_GT(stops, 0);
+  }
+  if (variant == MEASURING_CHECKS) {
+    EXPECT_GT(base.required.required_blade_length, 0.0);
+  }
+  int painted = 0, negative = 0;
+  for (uint8_t a : base.attrs) painted += (a & CELL_PAINTED) != 0;
+  for (int32_t l : base.lines) negative += l < 0;
+  EXPECT_GT(painted, 0);
+  EXPECT_GT(negative, 0);
+  for (int slices : {1, 2, 3, 4, 7, 15}) {
+    ScriptResult other = run_script(slices, variant);
+    expect_same(base, other, slices);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Checks, CutPoolScript,
+                         ::testing::Values(STOPPING_CHECKS, MEASURING_CHECKS, BATCH_PAINTING));
+
+TEST(CutPool, FailedThreadStartsLeaveASmallerPoolThatStillCutsTheSame) {
+  ScriptResult base = run_script(0, STOPPING_CHECKS);
+  for (int fail_at : {1, 3}) {
+    fx::reset_engine();
+    g_cut_fail_thread_after = fail_at;
+    fx::start_pool(6);
+    EXPECT_EQ(g_cut_pool.worker_count, fail_at - 1);
+    EXPECT_EQ(g_cut_pool.slice_count, fail_at);
+    fx::stop_pool();
+  }
+  // A failure in the middle of the script's own pool start.
+  ScriptResult other = run_script(5, STOPPING_CHECKS, 3);
+  expect_same(base, other, 3);
+}
+
+TEST(CutPool, SliceCountIsBoundedByTheWorkerBuffers) {
+  fx::reset_engine();
+  app_free_worker_buffers();
+  g_settings.cut_slices = 3;
+  g_settings.offset_bands = 0;
+  app_alloc_worker_buffers();
+  g_settings.cut_slices = 12;  // asked for more than the buffers hold
+  cut_start_pool();
+  EXPECT_EQ(g_cut_pool.slice_count, 3);
+  EXPECT_EQ(g_cut_pool.worker_count, 2);
+  fx::stop_pool();
+  EXPECT_EQ(g_cut_pool.started, 0);
+  // No buffers at all: no pool, steps on the calling thread.
+  g_settings.cut_slices = 4;
+  cut_start_pool();
+  EXPECT_EQ(g_cut_pool.started, 0);
+  EXPECT_EQ(g_cut_pool.slice_count, 0);
+}
+
+TEST(CutPool, StartingAgainStopsThePoolOfAnAbandonedRun) {
+  fx::reset_engine();
+  fx::start_pool(4);
+  ASSERT_EQ(g_cut_pool.worker_count, 3);
+  cut_start_pool();  // the previous run never stopped its pool
+  EXPECT_EQ(g_cut_pool.worker_count, 3);
+  ASSERT_TRUE(fx::make_grid(81, 81, 0.25, 0.0));
+  fx::ToolSpec s;
+  s.pitch = 0.25;
+  fx::set_tool(s);
+  fx::place(10.0, 10.0, 1.0);
+  fx::move_to(10.0, 10.0, -1.0);
+  EXPECT_EQ(g_cut_result.cut, 1);
+  fx::stop_pool();
+  EXPECT_EQ(g_cut_pool.started, 0);
+  cut_stop_pool();  // a second stop does nothing
+}
+
+TEST(CutPool, SlicesFollowTheRowSplitRule) {
+  fx::reset_engine();
+  ASSERT_TRUE(fx::make_grid(81, 81, 1.0, 0.0));
+  fx::ToolSpec s;
+  s.kind = TOOL_KIND_FLAT;
+  s.d = 1.0;
+  s.r = 0.0;
+  s.pitch = 1.0;
+  fx::set_tool(s);
+  fx::start_pool(4);
+  // Reach 0.5 around y = 10.5: rows 10..11.
+  fx::place(20.0, 10.5, 0.0);
+  double pos[3] = {20.0, 10.5, -1.0};
+  CutStepRequest r = fx::request(pos);
+  cut_step(&r);
+  const CutSlice* sl = g_cut_pool.slices;
+  int expect[4][2] = {{10, 10}, {11, 10}, {11, 10}, {11, 11}};
+  for (int k = 0; k < 4; k++) {
+    EXPECT_EQ(sl[k].first_row, expect[k][0]) << k;
+    EXPECT_EQ(sl[k].last_row, expect[k][1]) << k;
+  }
+  fx::stop_pool();
+}
+
+}  // namespace
