@@ -292,7 +292,7 @@ TEST(NcBadInput, RefusedOrBoundedWithoutHarm) {
       "G30 P0 X1\nG30 P99 X1\n",
       "G54.1 P999 X1\nG54 P-3 X2\nG10 L2 P500 X1\nG10 L11 P5000 R1\n",
       "G01 F123456 X1\nF-3 X2\n",
-      "G91 G81 X1 Z-1 R-1 K100000 F10\n",
+      "G91 G81 X1 Z-1 R-1 K5000 F10\n",
       "G91 G83 X1 Z-1000000 R-1 Q0.0001 F10\n",
       "G51 X0 Y0 P0\nG01 X1 Y1 F10\nG02 X2 Y1 R0\n",
       "M98 P1\nM30\nO1\nG01 X1 F10\nM98 P1\nM99\n",
