@@ -136,8 +136,8 @@ void sampled_box(int dir, const double* s, const double* c, double r, double swe
   double a0 = std::atan2(s[1] - c[1], s[0] - c[0]);
   mn[0] = mn[1] = 1e300;
   mx[0] = mx[1] = -1e300;
-  for (int i = 0; i <= 200000; i++) {
-    double a = a0 + (dir == 2 ? -1 : 1) * sweep * i / 200000.0;
+  for (int i = 0; i <= 20000; i++) {
+    double a = a0 + (dir == 2 ? -1 : 1) * sweep * i / 20000.0;
     double x = c[0] + r * std::cos(a), y = c[1] + r * std::sin(a);
     mn[0] = std::fmin(mn[0], x);
     mn[1] = std::fmin(mn[1], y);
