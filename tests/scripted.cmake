@@ -6,7 +6,7 @@ if(PALDEX_WINDOWS)
   add_test(NAME window_test
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/run_window_test.sh $<TARGET_FILE:window_driver>
       $<TARGET_FILE:paldex> ${window_scratch} ${CMAKE_CURRENT_SOURCE_DIR}/window/startup_order.txt)
-  set_tests_properties(window_test PROPERTIES TIMEOUT 180)
+  set_tests_properties(window_test PROPERTIES TIMEOUT 180 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine)
 endif()
 if(PALDEX_WINDOWS)
   # The OS naming against the Windows versions Wine can report (one program copy per version).
@@ -15,4 +15,6 @@ if(PALDEX_WINDOWS)
   add_test(NAME os_versions_test
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/os_versions_test.sh $<TARGET_FILE:os_probe>
       ${CMAKE_BINARY_DIR}/test-scratch/os_versions)
+  # Its registry writes under Software\Wine make windows of programs starting meanwhile fail.
+  set_tests_properties(os_versions_test PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK wine_desktop)
 endif()

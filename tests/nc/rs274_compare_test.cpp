@@ -9,7 +9,8 @@
 // LinuxCNC 2.9; canned cycles start above their R level (LinuxCNC first rises to R when the
 // tool is below it, ours moves in the plane first: a difference by design); the G28/G30 second
 // leg is compared with zero offsets only (LinuxCNC's reference points are machine positions,
-// ours are programmed positions); repeated holes use G98, because a repeat count above 1 makes
+// ours are programmed positions); a new cycle word takes a new initial level here, LinuxCNC
+// keeps the first one of a chain of cycles, so each cycle group starts after G80; repeated holes use G98, because a repeat count above 1 makes
 // our return level the initial level even under G99 while LinuxCNC returns to R.
 #include <gtest/gtest.h>
 

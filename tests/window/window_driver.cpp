@@ -92,8 +92,12 @@ int main(int argc, char** argv) {
       std::string what = std::string("typing ") + key + " opens the version dialog (command 104)";
       check(dlg != nullptr, what.c_str());
       if (dlg) {
+        // The dialog is found as soon as it exists; its text is set while it initialises.
         char text[512] = "";
-        GetDlgItemTextA(dlg, 1001, text, sizeof text);
+        for (int t = 0; t < 5000 && !text[0]; t += 50) {
+          GetDlgItemTextA(dlg, 1001, text, sizeof text);
+          if (!text[0]) Sleep(50);
+        }
         check(strstr(text, "Windows ") != nullptr && strstr(text, "Memory: ") != nullptr,
               "the version dialog shows the system and memory figures");
         PostMessageA(dlg, WM_COMMAND, IDOK, 0);
