@@ -1,0 +1,73 @@
+// nc_next_move over a generated 1,000,000-block 3-axis program of short lines and arcs, in
+// blocks per second; the same program through LinuxCNC's rs274 when it is installed.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "definitions/controller.h"
+#include "nc/interpreter.h"
+
+static const int kBlocks = 1000000;
+static const char* kPath = "nc_bench_program.nc";
+
+static void write_program(void) {
+  FILE* f = fopen(kPath, "wb");
+  fprintf(f, "G21 G90 G17 G00 X0 Y0 Z1\nG01 F1000\n");
+  double x = 0;
+  for (int i = 2; i < kBlocks - 1; i++) {
+    x += 0.5;
+    if (i % 4 == 0) fprintf(f, "G02 X%.3f Y0 R0.25\n", x);
+    else if (i % 4 == 2) fprintf(f, "G03 X%.3f Y0 I0.25 J0\n", x);
+    else fprintf(f, "G01 X%.3f Y0 Z%.3f\n", x, 1.0 - (i % 5) * 0.05);
+  }
+  fprintf(f, "M30\n");
+  fclose(f);
+}
+
+static void BM_NcNextMove(benchmark::State& state) {
+  write_program();
+  def_init_controller(&g_controller);
+  g_controller.decimal_point_mode = DECIMAL_POINT_NORMAL;
+  g_controller.length_units = 1000;
+  long blocks = 0;
+  for (auto _ : state) {
+    g_nc_file = fopen(kPath, "rb");
+    setvbuf(g_nc_file, nullptr, _IOFBF, 1 << 16);
+    nc_reset_modal_state();
+    while (g_nc_modal.end_state < NC_ENDED && !g_nc_modal.error) {
+      nc_next_move();
+      nc_resolve_move();
+      blocks++;
+    }
+    fclose(g_nc_file);
+    g_nc_file = nullptr;
+  }
+  state.counters["blocks_per_s"] = benchmark::Counter((double)blocks, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_NcNextMove)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+static void BM_Rs274SameProgram(benchmark::State& state) {
+  if (system("command -v rs274 >/dev/null 2>&1") != 0) {
+    state.SkipWithError("rs274 not installed");
+    return;
+  }
+  write_program();
+  for (auto _ : state) {
+    int rc = system("rs274 -g nc_bench_program.nc < /dev/null > /dev/null 2>&1");
+    benchmark::DoNotOptimize(rc);
+  }
+  state.counters["blocks_per_s"] =
+      benchmark::Counter((double)kBlocks * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Rs274SameProgram)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+BENCHMARK_MAIN();
+
+// The window side of a console program: nothing to show or draw.
+int app_message_box(void* owner, const char* text, const char* caption, int kind) { return 1; }
+void app_detect_wheel(void) {}
+void view_create_gdi_objects(void* instance) {}
+void view_delete_gdi_objects(void) {}
