@@ -16,6 +16,8 @@
 
 namespace {
 
+const double kPi = 3.14159265358979323846;
+
 // The engine's tool-surface rule (zones 1 to 4, tip at 0), written from the zone definitions so
 // that the tests see the profile the kernels will cut.
 double surface(const ActiveTool& a, double r) {
@@ -290,12 +292,12 @@ TEST_F(Activation, LengthForms) {
   activate(1);
   EXPECT_EQ(DBL_MAX, g_active_tool.neck_slope);  // neck angle 0
   EXPECT_EQ(5.0, g_active_tool.neck_r);
-  EXPECT_NEAR(1.0 / std::tan(30 * M_PI / 180), g_active_tool.taper_slope, 1e-12);
+  EXPECT_NEAR(1.0 / std::tan(30 * kPi / 180), g_active_tool.taper_slope, 1e-12);
   EXPECT_NEAR(10 + 2 * g_active_tool.taper_slope, g_active_tool.neck_top_z, 1e-12);
 
   g_tool_table.lengths[1] = ToolLengthEntry{LENGTH_STEP3_AUTO, 60, 20, 4, 10, 30, 14};
   activate(1);
-  double ns = 1.0 / std::tan(10 * M_PI / 180);
+  double ns = 1.0 / std::tan(10 * kPi / 180);
   EXPECT_NEAR(ns, g_active_tool.neck_slope, 1e-12);
   EXPECT_NEAR(5.0 + 4 / ns, g_active_tool.neck_r, 1e-12);
   double top = 4 + (7.0 - g_active_tool.neck_r) * g_active_tool.taper_slope;
