@@ -24,9 +24,3 @@ void nc_read_nurbs_group(int* pos, const char* text, char knot_letter) {
 
 // Reader plug-ins: none is bound, so no record is ever delivered.
 int nc_plugin_read_path(void) { return 0; }
-
-// STAND-IN for the cutting engine's cut_find_cell_above (cutting/cut.h): no raised cell is
-// reported, so an UNKNOWN rapid travels both L-shaped paths. Delete when the engine has it.
-int cut_find_cell_above(const double* first, const double* second, double height, double* out) {
-  return 0;
-}
