@@ -16,6 +16,24 @@ echo "== windows build"
 cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/win -j"$jobs"
 
+# One display for every window test of the run, and a fresh wineserver tied to it.
+wineserver -k 2>/dev/null || true
+xvfb_pid=""
+if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  read -r -t 30 number <"$fifo"
+  rm -f "$fifo"
+  export DISPLAY=:$number
+fi
+finish() {
+  wineserver -k 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
+trap finish EXIT
+
 status=0
 echo "== native tests"
 (cd build/native && ctest --output-on-failure -j"$jobs") || status=1

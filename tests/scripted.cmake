@@ -15,6 +15,8 @@ if(PALDEX_WINDOWS)
   add_test(NAME os_versions_test
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/os_versions_test.sh $<TARGET_FILE:os_probe>
       ${CMAKE_BINARY_DIR}/test-scratch/os_versions)
-  # Its registry writes under Software\Wine make windows of programs starting meanwhile fail.
-  set_tests_properties(os_versions_test PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK wine_desktop)
+  # Its registry writes under Software\Wine make windows of programs started meanwhile or
+  # soon after fail, so it runs after the tests that make windows.
+  set_tests_properties(os_versions_test PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK wine_desktop
+    DEPENDS "shell_tests;gui_tests;window_test")
 endif()
