@@ -15,7 +15,7 @@
 #include "nc/interpreter.h"
 #include "work/work_model.h"
 
-int cut_find_cell_above(const double* first, const double* second, double height, double* out);
+#include "cutting/height_queries.h"
 
 static void add(NcPointList* l, double x, double y, double z) {
   if (l->count >= l->capacity) return;
