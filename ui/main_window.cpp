@@ -6,6 +6,7 @@
 
 #include "resources/resource_ids.h"
 #include "shell/command_line.h"
+#include "shell/message_file.h"
 #include "shell/plugins.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
@@ -13,6 +14,7 @@
 #include "view/view.h"
 
 int ui_on_create(HWND wnd) {
+  app_apply_message_file(GetMenu(wnd));  // English menu texts, before plug-in items go in
   app_init_plugins(wnd);
   return 0;
 }

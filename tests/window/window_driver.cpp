@@ -5,7 +5,9 @@
 // Starts the program, waits for its top-level window of class "PALDEX", types "?" and "/" into
 // it (posted characters go through the message loop and its accelerator table), expects the
 // version dialog each time, closes the window with WM_CLOSE and expects exit code 0 and the
-// start-up and shutdown steps in the expected order. Prints "N passed, N failed".
+// start-up and shutdown steps in the expected order. A second start with a settings file whose
+// [Save] section holds a placement (DISPLAY 1) expects the window there; the window is moved and
+// closed, and the file must then hold the new placement. Prints "N passed, N failed".
 #include <windows.h>
 
 #include <stdio.h>
@@ -66,6 +68,60 @@ static std::vector<std::string> read_lines(const char* path) {
   return lines;
 }
 
+static bool start(const char* exe, const char* dir, PROCESS_INFORMATION* pi) {
+  std::string cmd = std::string("\"") + exe + "\"";
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  if (CreateProcessA(exe, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir, &si, pi)) return true;
+  printf("FAILED: cannot start %s (%lu)\n", exe, GetLastError());
+  return false;
+}
+
+static bool end_with_close(HWND wnd, PROCESS_INFORMATION* pi) {
+  PostMessageA(wnd, WM_CLOSE, 0, 0);
+  DWORD waited = WaitForSingleObject(pi->hProcess, 30000);
+  check(waited == WAIT_OBJECT_0, "WM_CLOSE ends the process");
+  DWORD code = 12345;
+  GetExitCodeProcess(pi->hProcess, &code);
+  check(code == 0, "the exit code is 0");
+  if (waited != WAIT_OBJECT_0) TerminateProcess(pi->hProcess, 99);
+  CloseHandle(pi->hThread);
+  CloseHandle(pi->hProcess);
+  return code == 0;
+}
+
+static void placement_scenario(const char* exe, const char* dir) {
+  std::string ini = std::string(dir) + "\\paldex.ini";
+  FILE* f = fopen(ini.c_str(), "w");
+  if (!f) {
+    check(false, "the settings file can be written");
+    return;
+  }
+  fputs("[Save]\nDISPLAY=1\nX=100\nY=80\nWIDE=640\nHEIGHT=480\nSHOW=1\n", f);
+  fclose(f);
+  PROCESS_INFORMATION pi = {};
+  if (!start(exe, dir, &pi)) return;
+  HWND wnd = wait_window(pi.dwProcessId, "PALDEX", nullptr, 30000);
+  check(wnd != nullptr, "the window appears with a saved placement");
+  if (!wnd) {
+    TerminateProcess(pi.hProcess, 99);
+    return;
+  }
+  RECT r;
+  GetWindowRect(wnd, &r);
+  check(r.left == 100 && r.top == 80 && r.right - r.left == 640 && r.bottom - r.top == 480,
+        "[Save] DISPLAY 1 opens the window at the saved place and size");
+  SetWindowPos(wnd, nullptr, 200, 150, 700, 500, SWP_NOZORDER | SWP_NOACTIVATE);
+  end_with_close(wnd, &pi);
+  int x = GetPrivateProfileIntA("Save", "X", -9, ini.c_str());
+  int y = GetPrivateProfileIntA("Save", "Y", -9, ini.c_str());
+  int w = GetPrivateProfileIntA("Save", "WIDE", -9, ini.c_str());
+  int h = GetPrivateProfileIntA("Save", "HEIGHT", -9, ini.c_str());
+  if (!(x == 200 && y == 150 && w == 700 && h == 500)) printf("  file holds X=%d Y=%d WIDE=%d HEIGHT=%d\n", x, y, w, h);
+  check(x == 200 && y == 150 && w == 700 && h == 500, "after WM_CLOSE the file holds the new placement");
+  DeleteFileA(ini.c_str());
+}
+
 int main(int argc, char** argv) {
   if (argc != 4) {
     fprintf(stderr, "usage: window_driver <paldex.exe> <scratch folder> <expected trace>\n");
@@ -122,6 +178,7 @@ int main(int argc, char** argv) {
       printf("  step %2u: got %-24s want %s\n", (unsigned)i, i < got.size() ? got[i].c_str() : "-",
              i < want.size() ? want[i].c_str() : "-");
   }
+  placement_scenario(argv[1], argv[2]);
   printf("%d passed, %d failed\n", g_passed, g_failed);
   return g_failed ? 1 : 0;
 }
