@@ -1,0 +1,32 @@
+// settings_definitions.cpp - hands the settings that the definition readers use to their records:
+// the resolved file paths and the [Define] keys of tool activation.
+#include <string.h>
+
+#include "definitions/def_files.h"
+#include "definitions/tools.h"
+#include "shell/command_line.h"
+#include "shell/settings.h"
+
+static void set_path(int which, const char* path) {
+  strncpy(g_def_files[which].path, path, DEF_PATH_SIZE - 1);
+  g_def_files[which].path[DEF_PATH_SIZE - 1] = 0;
+}
+
+void app_share_settings_with_definitions(void) {
+  set_path(DEF_FILE_TTL, g_paths.tool_table_path);
+  set_path(DEF_FILE_CTL, g_paths.controller_path);
+  set_path(DEF_FILE_MTL, g_paths.machine_path);
+  DefToolSettings* t = &g_tool_settings;
+  t->max_magazine = g_settings.max_magazine;
+  t->tool_base_point = g_settings.tool_base_point;
+  // The clearance words give the same codes on both sides: none, the default, a given value.
+  t->arbor_clearance_mode = g_settings.arbor_clearance_mode;
+  t->arbor_clearance_value = g_settings.arbor_clearance;
+  t->tool_clearance_mode = g_settings.tool_clearance_mode;
+  t->tool_clearance_value = g_settings.tool_clearance;
+  t->length_type_own_radius = g_settings.length_type == 3 || g_settings.length_type == 4;
+  t->arbor_check_on = g_checks.arbor_mode != ARBOR_CHECK_OFF;
+  t->tool_display = g_settings.tool_display;
+  t->tool_top_color_specified = g_settings.tool_top_color_mode == 1;
+  t->command_line_tool = g_cmdline.tool_number;
+}
