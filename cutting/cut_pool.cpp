@@ -20,6 +20,7 @@
 // Failures: a thread or event that cannot be created leaves the pool with the workers started
 // so far (possibly none, then every step runs on the calling thread); the pool never waits on a
 // slice that has no live thread.
+#include <chrono>
 #include <cstdio>
 
 #include "cutting/cut_internal.h"
@@ -30,9 +31,16 @@
 
 namespace {
 
-// Spin rounds of a parked worker before it sleeps (about 0.1 ms), and of the caller's wait
+// How long a parked worker spins before it sleeps: well above the time between two steps of a
+// run, so that busy workers never sleep (a sleeping worker costs a wake-up of tens of
+// microseconds, and the slowest worker sets the pace of every step). Rounds of the caller's wait
 // before it starts yielding its time slice.
-enum { WORKER_SPIN_ROUNDS = 4000, CALLER_SPIN_ROUNDS = 2000, STOP_WAIT_MS = 100, STOP_TRIES = 300 };
+const double WORKER_SPIN_SECONDS = 0.0005;
+enum { CALLER_SPIN_ROUNDS = 2000, STOP_WAIT_MS = 100, STOP_TRIES = 300 };
+
+double seconds_now(void) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 AppOsEvent g_events[CUT_MAX_SLICES];
 
@@ -50,10 +58,11 @@ int32_t slice_index(const CutSlice* s) { return (int32_t)(s - g_cut_pool.slices)
 int wait_for_work(CutSlice* s) {
   AppOsEvent* event = &g_events[slice_index(s)];
   for (;;) {
-    for (int i = 0; i < WORKER_SPIN_ROUNDS; i++) {
+    double until = seconds_now() + WORKER_SPIN_SECONDS;
+    for (int i = 1;; i++) {
       int v = load_state(s);
       if (v == CUT_SLICE_RUN || v == CUT_SLICE_QUIT) return v;
-      app_os_cpu_relax();
+      if ((i & 63) == 0 && seconds_now() > until) break;
     }
     int v = load_state(s);
     if (v != CUT_SLICE_DONE && v != CUT_SLICE_PARKED) continue;
@@ -167,8 +176,7 @@ void cut_pool_wait(void) {
     CutSlice* s = &p.slices[k];
     int v = load_state(s);
     if (v == CUT_SLICE_RUN) {
-      if (++rounds < CALLER_SPIN_ROUNDS) app_os_cpu_relax();
-      else app_os_yield();
+      if (++rounds >= CALLER_SPIN_ROUNDS) app_os_yield();
       k = 0;
       continue;
     }
