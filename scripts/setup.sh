@@ -20,8 +20,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     $as_root dpkg --add-architecture i386
   fi
+  # An install that was interrupted earlier blocks every later one until it is finished.
+  DEBIAN_FRONTEND=noninteractive $as_root dpkg --configure -a >/dev/null 2>&1 || true
   $as_root apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# LinuxCNC's rs274, the independent NC interpreter the NC tests compare against.
+if [ -x "$root/scripts/setup_rs274.sh" ]; then
+  "$root/scripts/setup_rs274.sh" >/dev/null
 fi
 
 # libpng for the Windows build, from Debian's source package (cached in build/).

@@ -1,0 +1,13 @@
+(basic moves: lines and arcs by IJK and R in the three planes, helix, incremental)
+G21 G90 G17 G00 X0 Y0 Z10
+G01 X10 Y0 Z0 F200
+G02 X20 Y0 R5
+G02 X10 Y0 R-5
+G03 X10 Y0 I5 J0
+G17 G02 X20 Y10 I10 J0 Z-2
+G18 G90 G03 X10 Z-12 I-10 K0
+G19 G02 Y0 Z-2 J-5 K5
+G91 G17 G01 X-5 Y-5
+G02 X10 Y0 R5
+G90 G00 Z10
+M30
