@@ -10,12 +10,6 @@
 #include "cutting/cut_internal.h"
 #include "tests/cutting/cut_fixture.h"
 
-// The window side is not linked into the programs over the core: least forms of what it answers.
-int app_message_box(void*, const char*, const char*, int) { return 1; }
-int app_gui_pump_one(int) { return 0; }
-void app_detect_wheel(void) {}
-void view_create_gdi_objects(void*) {}
-void view_delete_gdi_objects(void) {}
 
 namespace {
 

@@ -66,8 +66,3 @@ BENCHMARK(BM_Rs274SameProgram)->Unit(benchmark::kMillisecond)->Iterations(1)->Us
 
 BENCHMARK_MAIN();
 
-// The window side of a console program: nothing to show or draw.
-int app_message_box(void* owner, const char* text, const char* caption, int kind) { return 1; }
-void app_detect_wheel(void) {}
-void view_create_gdi_objects(void* instance) {}
-void view_delete_gdi_objects(void) {}

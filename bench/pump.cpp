@@ -4,7 +4,6 @@
 #include "shell/os.h"
 #include "shell/pump.h"
 
-int app_gui_pump_one(int dispatch) { return 0; }
 
 static void BM_PumpFastPath(benchmark::State& state) {
   app_pump_set_stamp(app_os_tick_ms());

@@ -10,12 +10,6 @@
 #include "work/dmf.h"
 #include "work/work_model.h"
 
-// The window side is not linked into benchmarks.
-int app_message_box(void*, const char*, const char*, int) { return 1; }
-int app_gui_pump_one(int) { return 0; }
-void app_detect_wheel(void) {}
-void view_create_gdi_objects(void*) {}
-void view_delete_gdi_objects(void) {}
 
 static const int32_t kSide = 2000;
 

@@ -76,11 +76,3 @@ int main(int argc, char** argv) {
   return code == 0 ? 0 : 1;
 }
 
-// The window side of a console program: message boxes go to stderr, there is nothing to draw.
-int app_message_box(void* owner, const char* text, const char* caption, int kind) {
-  fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
-  return 1;
-}
-void app_detect_wheel(void) {}
-void view_create_gdi_objects(void* instance) {}
-void view_delete_gdi_objects(void) {}

@@ -1,0 +1,21 @@
+// console_side.cpp - the window side of console programs (tools and benchmarks): message boxes
+// are written to stderr and answered "OK" or "No", the queue is empty and nothing is drawn.
+#include <stdio.h>
+
+#include "shell/message_box.h"
+#include "shell/pump.h"
+#include "shell/startup.h"
+#include "shell/system_info.h"
+#include "view/view.h"
+
+int app_message_box(void* owner, const char* text, const char* caption, int kind) {
+  fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+  return kind == APP_BOX_YESNO ? APP_ANSWER_NO : APP_ANSWER_OK;
+}
+
+int app_gui_pump_one(int dispatch) { return 0; }
+void app_detect_wheel(void) {}
+int app_list_other_windows(void* own_window) { return 0; }
+void view_create_gdi_objects(void* instance) {}
+void view_delete_gdi_objects(void) {}
+void view_free_tool_tables(void) {}
