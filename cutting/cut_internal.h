@@ -89,6 +89,9 @@ void cut_slice_mark_neighbours(CutSlicePartial* p, int32_t column, int32_t row);
 void cut_slice_record_contact(CutSlicePartial* p, double r2, double surface_z, double tip_z);
 void cut_slice_reproject(CutSlicePartial* p, int32_t column, int32_t row, int32_t cell, float z,
                          int32_t displayed_row);
+// The grid-axis slots (grid X, grid Y, tool axis) of the controller, or the identity when they
+// are not a permutation of 0..2.
+void cut_grid_axis_slots(int32_t* out);
 void cut_grow_rect(int32_t* rect4, int32_t x, int32_t y);  // max_x, max_y, min_x, min_y
 
 // ---- surfaces (cut_kernel.cpp) ----

@@ -68,19 +68,6 @@ int load_limit_on(void) {
   return g_tool_table.load_limits[n].mode != LOAD_LIMIT_NONE;
 }
 
-// The grid-axis slots, or the identity when the controller's are not a permutation of 0..2.
-void axis_slots(int32_t* out) {
-  const int32_t* s = g_controller.axis_slots;
-  int seen[3] = {0, 0, 0};
-  for (int i = 0; i < 3; i++) {
-    if (s[i] < 0 || s[i] > 2 || seen[s[i]]) {
-      out[0] = 0, out[1] = 1, out[2] = 2;
-      return;
-    }
-    seen[s[i]] = 1;
-  }
-  for (int i = 0; i < 3; i++) out[i] = s[i];
-}
 
 // Half-width of the cell square: the widest tool part that can reach below the work top.
 double reach_radius(double tip_z, int contact) {
@@ -118,6 +105,19 @@ int32_t to_index(double v) {
 }
 
 }  // namespace
+
+void cut_grid_axis_slots(int32_t* out) {
+  const int32_t* s = g_controller.axis_slots;
+  int seen[3] = {0, 0, 0};
+  for (int i = 0; i < 3; i++) {
+    if (s[i] < 0 || s[i] > 2 || seen[s[i]]) {
+      out[0] = 0, out[1] = 1, out[2] = 2;
+      return;
+    }
+    seen[s[i]] = 1;
+  }
+  for (int i = 0; i < 3; i++) out[i] = s[i];
+}
 
 int32_t cut_summary_direction(int32_t summary, int32_t code) {
   if (code < 0) return summary;
@@ -209,7 +209,7 @@ void cut_set_step_rules(const CutStepRequest* rq) {
 
 void cut_step_tip(const CutStepRequest* rq, double* tip) {
   int32_t slot[3];
-  axis_slots(slot);
+  cut_grid_axis_slots(slot);
   double rel[3] = {rq->position[0] - g_work.origin_x, rq->position[1] - g_work.origin_y,
                    rq->position[2]};
   for (int i = 0; i < 3; i++) tip[i] = 0.0;

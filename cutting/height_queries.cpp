@@ -35,22 +35,10 @@ int grid_ready(void) {
   return w.state != WORK_NONE && w.heights && w.nx > 0 && w.ny > 0 && w.pitch > 0.0;
 }
 
-void axis_slots(int32_t* out) {
-  const int32_t* s = g_controller.axis_slots;
-  int seen[3] = {0, 0, 0};
-  for (int i = 0; i < 3; i++) {
-    if (s[i] < 0 || s[i] > 2 || seen[s[i]]) {
-      out[0] = 0, out[1] = 1, out[2] = 2;
-      return;
-    }
-    seen[s[i]] = 1;
-  }
-  for (int i = 0; i < 3; i++) out[i] = s[i];
-}
 
 void to_grid(const double* p, double* out) {
   int32_t s[3];
-  axis_slots(s);
+  cut_grid_axis_slots(s);
   out[0] = p[0] + g_cut_frame.work_offset[s[0]] - g_work.origin_x;
   out[1] = p[1] + g_cut_frame.work_offset[s[1]] - g_work.origin_y;
 }
@@ -172,7 +160,7 @@ int cut_find_cell_above(const double* a, const double* b, double z, double* out)
   if (!grid_ready() || g_cut_frame.run_mode > CUT_RUN_RESULT) return 0;
   const WorkModel& w = g_work;
   int32_t s[3];
-  axis_slots(s);
+  cut_grid_axis_slots(s);
   double zr = g_cut_frame.work_offset[s[2]] - g_active_tool.shift + z;
   double ga[2], gb[2];
   to_grid(a, ga);

@@ -15,6 +15,7 @@
 // A value that a later consumer cannot use (it would crash or divide by zero) keeps the key's
 // default and is reported with one log line; merely unusual values are kept.
 #include "shell/settings.h"
+#include "shell/settings_internal.h"
 
 #include <math.h>
 #include <stdio.h>
@@ -36,14 +37,7 @@
 #include "view/view_state.h"
 #include "work/work_model.h"
 
-static void copy_cut(char* out, size_t size, const char* text) {
-  size_t n = strlen(text);
-  if (n > size - 1) n = size - 1;
-  memmove(out, text, n);
-  out[n] = 0;
-}
 
-static int has_separator(const char* name) { return strchr(name, '\\') || strchr(name, '/'); }
 
 static const double DEGREES_PER_RADIAN = 57.29577951308232;
 
@@ -52,7 +46,7 @@ static const double DEGREES_PER_RADIAN = 57.29577951308232;
 int app_read_ini_text(const char* section, const char* key, const char* def, char* out, size_t size) {
   char buf[APP_PATH_SIZE];
   app_profile_read_string(section, key, def, buf, sizeof buf, g_paths.settings_path);
-  copy_cut(out, size, buf);
+  app_settings_copy_cut(out, size, buf);
   return (int)strlen(out);
 }
 
@@ -291,7 +285,7 @@ static void read_dmf_data(void) {
   }
   char model[APP_PATH_SIZE] = "";
   if (g_cmdline.model_file[0]) {
-    copy_cut(model, sizeof model, g_cmdline.model_file);
+    app_settings_copy_cut(model, sizeof model, g_cmdline.model_file);
   } else {
     text_key(S, "BASIC MODEL", "", model, sizeof model);
     if (!model[0]) text_key(S, "BASIC DMF", "", model, sizeof model);
@@ -633,7 +627,7 @@ static void read_define_first_part(void) {
 
 static void read_table_file(const char* key, const char* def, const char* given, const char* dir, char* out) {
   char name[APP_PATH_SIZE];
-  if (given[0]) copy_cut(name, sizeof name, given);
+  if (given[0]) app_settings_copy_cut(name, sizeof name, given);
   else text_key("Table", key, def, name, sizeof name);
   app_resolve_data_file(dir, name, out);
 }
@@ -739,7 +733,7 @@ static void read_mouse_save_sync(void) {
 static void apply_color_scheme_request(void) {
   if (!g_cmdline.color_scheme_file[0]) return;
   char path[APP_PATH_SIZE];
-  if (has_separator(g_cmdline.color_scheme_file)) copy_cut(path, sizeof path, g_cmdline.color_scheme_file);
+  if (app_settings_has_separator(g_cmdline.color_scheme_file)) app_settings_copy_cut(path, sizeof path, g_cmdline.color_scheme_file);
   else app_join_path(g_paths.current_dir, g_cmdline.color_scheme_file, path);
   if (app_load_color_scheme(path)) ui_copy_colors_from_edit();
   g_cmdline.color_scheme_file[0] = 0;

@@ -6,25 +6,19 @@
 #include "shell/files.h"
 #include "shell/os.h"
 #include "shell/settings.h"
+#include "shell/settings_internal.h"
 
-static void copy_cut(char* out, size_t size, const char* text) {
-  size_t n = strlen(text);
-  if (n > size - 1) n = size - 1;
-  memmove(out, text, n);
-  out[n] = 0;
-}
 
-static int has_separator(const char* name) { return strchr(name, '\\') || strchr(name, '/'); }
 
 void app_join_path(const char* dir, const char* name, char* out) {
   char joined[2 * APP_PATH_SIZE + 2];
   size_t n = strlen(dir);
   if (n == 0) {
-    copy_cut(out, APP_PATH_SIZE, name);
+    app_settings_copy_cut(out, APP_PATH_SIZE, name);
     return;
   }
   snprintf(joined, sizeof joined, "%s%s%s", dir, (dir[n - 1] == '\\' || dir[n - 1] == '/') ? "" : "\\", name);
-  copy_cut(out, APP_PATH_SIZE, joined);
+  app_settings_copy_cut(out, APP_PATH_SIZE, joined);
 }
 
 static int opens_for_reading(const char* path) {
@@ -35,11 +29,11 @@ static int opens_for_reading(const char* path) {
 }
 
 static void full_path(const char* name, char* out) {
-  if (!app_os_full_path(name, out, APP_PATH_SIZE)) copy_cut(out, APP_PATH_SIZE, name);
+  if (!app_os_full_path(name, out, APP_PATH_SIZE)) app_settings_copy_cut(out, APP_PATH_SIZE, name);
 }
 
 void app_resolve_data_file(const char* dir, const char* name, char* out) {
-  if (has_separator(name)) {
+  if (app_settings_has_separator(name)) {
     full_path(name, out);
     return;
   }
@@ -74,13 +68,13 @@ void app_locate_program(void) {
 
 void app_locate_settings_file(void) {
   app_locate_program();
-  copy_cut(g_paths.settings_name, APP_PATH_SIZE, g_cmdline.settings_name[0] ? g_cmdline.settings_name : "paldex.ini");
+  app_settings_copy_cut(g_paths.settings_name, APP_PATH_SIZE, g_cmdline.settings_name[0] ? g_cmdline.settings_name : "paldex.ini");
   const char* name = g_paths.settings_name;
-  if (has_separator(name)) copy_cut(g_paths.settings_path, APP_PATH_SIZE, name);
+  if (app_settings_has_separator(name)) app_settings_copy_cut(g_paths.settings_path, APP_PATH_SIZE, name);
   else app_join_path(g_paths.current_dir, name, g_paths.settings_path);
   // A name with a folder stays that path even when the file does not exist yet: the write-back
   // at exit creates it there. Only a bare name falls back to the program directory.
-  if (!opens_for_reading(g_paths.settings_path) && !has_separator(name))
+  if (!opens_for_reading(g_paths.settings_path) && !app_settings_has_separator(name))
     app_join_path(g_paths.program_dir, name, g_paths.settings_path);
   if (opens_for_reading("HELP\\index.htm")) strcpy(g_paths.help_path, "HELP\\index.htm");
   else app_join_path(g_paths.program_dir, "HELP\\index.htm", g_paths.help_path);
