@@ -1,13 +1,25 @@
-(basic moves: lines and arcs by IJK and R in the three planes, helix, incremental)
-G21 G90 G17 G00 X0 Y0 Z10
-G01 X10 Y0 Z0 F200
-G02 X20 Y0 R5
-G02 X10 Y0 R-5
-G03 X10 Y0 I5 J0
-G17 G02 X20 Y10 I10 J0 Z-2
-G18 G90 G03 X10 Z-12 I-10 K0
-G19 G02 Y0 Z-2 J-5 K5
-G91 G17 G01 X-5 Y-5
-G02 X10 Y0 R5
-G90 G00 Z10
+%
+(PALDEX2000 example: a pocket outline, an arc, a helix and two drilled holes)
+G21 G90 G17 G40 G49 G80
+T2 M06
+G54 G00 X0. Y0. S3000 M03
+G43 H02 Z10.
+G01 Z-2. F300.
+X40. Y0.
+G03 X50. Y10. R10.
+G01 Y40.
+G02 X40. Y50. I-10. J0.
+G01 X10.
+G03 X0. Y40. I0. J-10.
+G01 Y0.
+G00 Z10.
+X25. Y25.
+G02 X25. Y25. Z-4. I5. J0. F200.
+G00 Z10.
+G81 X15. Y15. Z-5. R2. F100.
+X35. Y35.
+G80
+G00 Z50.
+M05
 M30
+%
