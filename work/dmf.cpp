@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "definitions/tools.h"
 #include "shell/command_line.h"
 #include "shell/files.h"
 #include "shell/log.h"
@@ -464,8 +465,7 @@ int work_read_dmf_body(void) {
   int32_t m = w->nx > w->ny ? w->nx : w->ny;
   for (int32_t i = 0; i < m; i++) w->coord_table[i] = i * w->pitch;
   w->cell_area = w->pitch * w->pitch;
-  // The current tool is activated again here for the new pitch (the definitions' activation
-  // with the current tool, 0 and the pitch), once that module exists.
+  def_activate_tool(g_current_tool, 0, w->pitch);  // the grid widening follows the new pitch
   work_apply_z_unit(h);
   DmfHeightReader r = work_dmf_height_reader(h);
   w->state = w->share_mode ? WORK_MODIFIED : 2 - h->uniform;
@@ -622,7 +622,7 @@ int work_read_dmf_tilted_extents(void) {
   w->origin_y = t->y0;
   w->pitch = p;
   w->cell_area = p * p;
-  // The current tool is activated again here for the new pitch.
+  def_activate_tool(g_current_tool, 0, w->pitch);  // the grid widening follows the new pitch
   work_apply_z_unit(h);
   w->state = WORK_MODIFIED;
   w->bottom_z = bottom;

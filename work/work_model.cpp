@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cutting/engine.h"
+#include "view/view_state.h"
+
 const uint8_t WORK_PEN_BITS[9] = {0x00, 0x02, 0x04, 0x06, 0x08, 0x0A, 0x0C, 0x0E, 0x01};
 
 const double PITCH_TABLE[WORK_PITCH_TABLE_SIZE] = {
@@ -338,12 +341,13 @@ void work_reset_heights(void) {
     w->file_bottom_z = w->bottom_z;
     w->state = w->share_mode ? WORK_MODIFIED : WORK_UNIFORM;
   }
-  // The cutting engine's stop cell is cleared here (its hit flag 0, its index cell_count + 1),
-  // the view re-centred on the work with its perspective distance
-  // max(10*(top_z - file_bottom_z), 300, 20*max(centre X, centre Y)), and, with the
-  // discoloration band off, the band set to bottom_z .. bottom_z + (top_z - bottom_z)*2*(1/3).
-  // Those records belong to the cutting engine, the view and the settings and are not built
-  // yet: the calls belong right here.
+  cut_clear_stop_cell(w->cell_count);
+  if (!g_discoloration_band.on) {
+    g_discoloration_band.lower = (float)w->bottom_z;
+    g_discoloration_band.upper = (float)(w->bottom_z + (w->top_z - w->bottom_z) * 2.0 * (1.0 / 3.0));
+  }
+  // The view is re-centred on the work here with its perspective distance
+  // max(10*(top_z - file_bottom_z), 300, 20*max(centre X, centre Y)) once the view exists.
 }
 
 void work_clear_line_numbers(void) {
