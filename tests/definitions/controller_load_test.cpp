@@ -94,7 +94,7 @@ TEST(ControllerLoad, ANewNameReplacesTheKeptOne) {
 }
 
 TEST(ControllerLoad, AFileThatCannotBeOpenedLeavesTheControllerUnchanged) {
-  write_text_file("ctl_good.CTL", kFirstFile);
+  ASSERT_TRUE(write_file("ctl_good.CTL", kFirstFile));
   strcpy(g_def_files[DEF_FILE_CTL].path, "ctl_good.CTL");
   ASSERT_EQ(def_load_controller_file(), 1);
   EXPECT_EQ(g_def_files[DEF_FILE_CTL].load_state, DEF_FILE_LOADED);
@@ -117,7 +117,7 @@ TEST(ControllerLoad, AFileThatCannotBeOpenedLeavesTheControllerUnchanged) {
   EXPECT_EQ(g_controller_nc_start.work_offset[0], start_before.work_offset[0]);
 
   strcpy(g_def_files[DEF_FILE_CTL].path, "ctl_good.CTL");
-  write_text_file("ctl_good.CTL", "PRODUCT OSP\n");
+  ASSERT_TRUE(write_file("ctl_good.CTL", "PRODUCT OSP\n"));
   ASSERT_EQ(def_load_controller_file(), 1);
   EXPECT_EQ(g_def_files[DEF_FILE_CTL].load_state, DEF_FILE_LOADED);
   EXPECT_EQ(g_controller.substitution_count, 0);
@@ -130,7 +130,7 @@ TEST(ControllerLoad, AFileThatCannotBeOpenedLeavesTheControllerUnchanged) {
 }
 
 TEST(ControllerLoad, ReplaceTableIsFreedAtShutdown) {
-  write_text_file("ctl_replace.CTL", "REPLACE \"A\" \"B\"\nREPLACE \"C\" \"\"\nCHECK CHAR \"GX\"\n");
+  ASSERT_TRUE(write_file("ctl_replace.CTL", "REPLACE \"A\" \"B\"\nREPLACE \"C\" \"\"\nCHECK CHAR \"GX\"\n"));
   strcpy(g_def_files[DEF_FILE_CTL].path, "ctl_replace.CTL");
   ASSERT_EQ(def_load_controller_file(), 1);
   ASSERT_EQ(g_controller.substitution_count, 2);
@@ -146,8 +146,8 @@ TEST(ControllerLoad, ReplaceTableIsFreedAtShutdown) {
 }
 
 TEST(ControllerLoad, WaitMarkersOfTheCurrentDirectoryAreDeleted) {
-  write_text_file("waitfile", "x");
-  write_text_file("WAIT1.TXT", "x");
+  ASSERT_TRUE(write_file("waitfile", "x"));
+  ASSERT_TRUE(write_file("WAIT1.TXT", "x"));
   ControllerPtr c = load_text("WAIT M-CODE 100, WAIT1.TXT, 101\n");
   EXPECT_FALSE(file_exists("WAIT1.TXT"));
   EXPECT_FALSE(file_exists("waitfile"));
@@ -155,8 +155,8 @@ TEST(ControllerLoad, WaitMarkersOfTheCurrentDirectoryAreDeleted) {
 
 TEST(ControllerLoad, MarkerNamesWithAPathDeleteNothing) {
   app_os_make_dir("ctl_sub");
-  write_text_file("ctl_sub/m.txt", "keep");
-  write_text_file("m.txt", "x");
+  ASSERT_TRUE(write_file("ctl_sub/m.txt", "keep"));
+  ASSERT_TRUE(write_file("m.txt", "x"));
   log_capture_begin();
   ControllerPtr c = load_text("WAIT M-CODE 100, ctl_sub/m.txt, 101, ctl_sub\\m.txt\n");
   std::string log = log_capture_end();
@@ -209,7 +209,7 @@ TEST(ControllerLoad, LongLinesArriveInPieces) {
 TEST(ControllerLoad, NormalDialectFile) {
   ControllerPtr c = fresh_controller();
   ControllerNcStart start;
-  ASSERT_EQ(def_load_controller_from(data_path("normal.CTL").c_str(), c.get(), &start), 1);
+  ASSERT_EQ(def_load_controller_from(test_data("controller/normal.CTL").c_str(), c.get(), &start), 1);
   EXPECT_EQ(std::string(c->name, c->name_length), "FANUC 0i-MF VMC");
   EXPECT_EQ(c->name_back_color[2], 128);
   EXPECT_EQ(c->dialect, NC_DIALECT_NORMAL);
@@ -250,7 +250,7 @@ TEST(ControllerLoad, NormalDialectFile) {
 TEST(ControllerLoad, OspDialectFile) {
   ControllerPtr c = fresh_controller();
   ControllerNcStart start;
-  ASSERT_EQ(def_load_controller_from(data_path("osp.CTL").c_str(), c.get(), &start), 1);
+  ASSERT_EQ(def_load_controller_from(test_data("controller/osp.CTL").c_str(), c.get(), &start), 1);
   EXPECT_EQ(c->dialect, NC_DIALECT_OSP);
   EXPECT_EQ(c->product_osp, 1);
   EXPECT_EQ(c->decimal_point_mode, DECIMAL_POINT_NORMAL);
@@ -272,7 +272,7 @@ TEST(ControllerLoad, OspDialectFile) {
 TEST(ControllerLoad, HeidenhainDialectFile) {
   ControllerPtr c = fresh_controller();
   ControllerNcStart start;
-  ASSERT_EQ(def_load_controller_from(data_path("heidenhain.CTL").c_str(), c.get(), &start), 1);
+  ASSERT_EQ(def_load_controller_from(test_data("controller/heidenhain.CTL").c_str(), c.get(), &start), 1);
   EXPECT_EQ(c->dialect, NC_DIALECT_HEIDENHAIN);
   EXPECT_EQ(c->product_heidenhain, 1);
   EXPECT_EQ(c->length_units, 10000);
@@ -299,7 +299,7 @@ TEST(ControllerLoad, HeidenhainDialectFile) {
 namespace {
 
 TEST(ControllerLoad, AnEmptyPathIsTakenFromTheSettings) {
-  write_text_file("ctl_settings.CTL", "UNIT 1/100\n");
+  ASSERT_TRUE(write_file("ctl_settings.CTL", "UNIT 1/100\n"));
   g_def_files[DEF_FILE_CTL].path[0] = 0;
   strcpy(g_paths.controller_path, "ctl_settings.CTL");
   ASSERT_EQ(def_load_controller_file(), 1);

@@ -1,4 +1,4 @@
-// controller_support.h - helpers of the controller reader tests: records, files, the log.
+// controller_support.h - helpers of the controller reader tests: records, loads of text, the log.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 
 #include "definitions/controller.h"
 #include "shell/log.h"
+#include "support/scratch.h"
 
 inline void delete_controller(ControllerDef* c) {
   def_free_controller_texts(c);
@@ -22,30 +23,12 @@ inline ControllerPtr fresh_controller() {
   return c;
 }
 
-inline void write_text_file(const std::string& path, const std::string& text) {
-  FILE* f = fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  fwrite(text.data(), 1, text.size(), f);
-  fclose(f);
-}
-
-inline std::string read_text_file(const std::string& path) {
-  std::string out;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  fclose(f);
-  return out;
-}
-
 // Loads text as a controller file into c (kept fields of c carry over). Returns the result.
 // Log lines of a load nobody captures go to a scratch log, not to paldex.log.
 inline int load_text_into(ControllerDef* c, const std::string& text, ControllerNcStart* start = nullptr) {
   const char* path = "ctl_test_file.CTL";
   const char* discard = "ctl_test_discard.log";
-  write_text_file(path, text);
+  EXPECT_TRUE(write_file(path, text));
   int own_log = g_log_file == nullptr;
   if (own_log) g_log_file = fopen(discard, "wb");
   int result = def_load_controller_from(path, c, start);
@@ -64,17 +47,13 @@ inline ControllerPtr load_text(const std::string& text, ControllerNcStart* start
   return c;
 }
 
-inline std::string data_path(const char* name) {
-  return std::string(PALDEX_SOURCE_DIR) + "/tests/data/controller/" + name;
-}
-
 // Log capture: the reader's log lines go to an open log file when there is one.
 inline const char* capture_path() { return "ctl_test_capture.log"; }
 inline void log_capture_begin() { g_log_file = fopen(capture_path(), "w+b"); }
 inline std::string log_capture_end() {
   if (g_log_file) fclose(g_log_file);
   g_log_file = nullptr;
-  std::string text = read_text_file(capture_path());
+  std::string text = read_file(capture_path());
   remove(capture_path());
   return text;
 }

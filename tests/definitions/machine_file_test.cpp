@@ -5,11 +5,12 @@
 #include <string>
 
 #include "definitions/tools.h"
+#include "support/scratch.h"
 
 namespace {
 
 int load(const char* name) {
-  std::string path = std::string(PALDEX_SOURCE_DIR) + "/tests/data/machine/" + name;
+  std::string path = test_data(std::string("machine/") + name);
   snprintf(g_def_files[DEF_FILE_MTL].path, DEF_PATH_SIZE, "%s", path.c_str());
   return def_load_machine_file();
 }

@@ -13,6 +13,7 @@
 #include "shell/colors.h"
 #include "shell/settings.h"
 #include "work/work_model.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -482,12 +483,9 @@ TEST_F(Activation, ProfileFaultsAreLogged) {
   remove("paldex.log");
   row(1) = make(TOOL_KIND_OTHER, 10, 0, 0, 0, 95, 0, 20);
   activate(1);
-  FILE* f = fopen("paldex.log", "rb");
-  ASSERT_NE(nullptr, f);
-  char text[512] = {};
-  fread(text, 1, sizeof text - 1, f);
-  fclose(f);
-  EXPECT_NE(nullptr, strstr(text, "TOOL 1: bottom angle outside 0..90 degrees; the tool does not cut"));
+  std::string text = read_file("paldex.log");
+  ASSERT_FALSE(text.empty());
+  EXPECT_NE(text.find("TOOL 1: bottom angle outside 0..90 degrees; the tool does not cut"), std::string::npos);
 }
 
 }  // namespace

@@ -10,12 +10,9 @@
 #include "definitions/tools.h"
 #include "shell/message_file.h"
 #include "work/work_model.h"
+#include "support/scratch.h"
 
 namespace {
-
-std::string fixture(const char* name) {
-  return std::string(PALDEX_SOURCE_DIR) + "/tests/data/tools/" + name;
-}
 
 class ToolFile : public ::testing::Test {
  protected:
@@ -33,7 +30,7 @@ class ToolFile : public ::testing::Test {
     g_english_ui = 0;
   }
   int load(const char* name) {
-    snprintf(g_def_files[DEF_FILE_TTL].path, DEF_PATH_SIZE, "%s", fixture(name).c_str());
+    snprintf(g_def_files[DEF_FILE_TTL].path, DEF_PATH_SIZE, "%s", test_data(std::string("tools/") + name).c_str());
     return def_load_tool_file();
   }
   const ToolEntry& tool(int n) { return g_tool_table.tools[n]; }

@@ -10,32 +10,13 @@
 #include "shell/os.h"
 #include "shell/settings.h"
 #include "work/work_model.h"
+#include "support/scratch.h"
+#include "support/settings_fixture.h"
 
 namespace {
 
-std::string cwd() {
-  char dir[512];
-  app_os_current_dir(dir, sizeof dir);
-  return dir;
-}
-
-void write_file(const std::string& path, const std::string& text) {
-  FILE* f = app_os_fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  fwrite(text.data(), 1, text.size(), f);
-  fclose(f);
-}
-
-std::string fixture(const char* name) { return std::string(PALDEX_SOURCE_DIR) + "/tests/data/settings/" + name; }
-
 // The defaults of every keyed colour (as a start without a settings file gives them).
-void load_defaults() {
-  memset(&g_colors, 0, sizeof g_colors);
-  work_init_model();
-  app_reset_command_line();
-  strcpy(g_cmdline.settings_name, (cwd() + "colors_none.ini").c_str());
-  app_load_settings();
-}
+void load_defaults() { settings_start(current_dir() + "colors_none.ini"); }
 
 TEST(Colors, ColourTexts) {
   struct {
@@ -83,7 +64,7 @@ TEST(Colors, EditCopyFollowsTheDialogOrder) {
 TEST(Colors, SchemeFile) {
   load_defaults();
   ColorTable before = g_colors;
-  ASSERT_EQ(app_load_color_scheme(fixture("scheme.ctc").c_str()), 1);
+  ASSERT_EQ(app_load_color_scheme(test_data("settings/scheme.ctc").c_str()), 1);
   ColorTable live = g_colors;
   ui_copy_colors_from_edit();
   EXPECT_EQ(memcmp(&live, &before, sizeof live), 0) << "the loader changes only the edit copy";
@@ -116,8 +97,8 @@ TEST(Colors, SchemeFileEdgeCases) {
   int n = 0;
   for (auto& c : cases) {
     load_defaults();
-    std::string path = cwd() + "scheme_" + std::to_string(n++) + ".ctc";
-    write_file(path, c.text);
+    std::string path = current_dir() + "scheme_" + std::to_string(n++) + ".ctc";
+    ASSERT_TRUE(write_file(path, c.text));
     ASSERT_EQ(app_load_color_scheme(path.c_str()), 1);
     ui_copy_colors_from_edit();
     EXPECT_EQ(g_colors.c[c.index], c.expect) << c.text;
@@ -125,7 +106,7 @@ TEST(Colors, SchemeFileEdgeCases) {
   load_defaults();
   ui_copy_colors_to_edit();
   ColorEdit before = g_color_edit;
-  EXPECT_EQ(app_load_color_scheme((cwd() + "no_such.ctc").c_str()), 0);
+  EXPECT_EQ(app_load_color_scheme((current_dir() + "no_such.ctc").c_str()), 0);
   EXPECT_EQ(memcmp(&before, &g_color_edit, sizeof before), 0);
 }
 
@@ -135,11 +116,9 @@ TEST(Colors, SchemeNamedOnTheCommandLine) {
   std::string scheme = "WORK COLOR (1,1,1)\nPEN1 COLOR (2,2,2)\nPEN2 COLOR (3,3,3)\nPEN3 COLOR (4,4,4)\n"
                        "PEN4 COLOR (5,5,5)\nPEN5 COLOR (6,6,6)\nPEN6 COLOR (7,7,7)\nPEN7 COLOR (8,8,8)\n"
                        "UP-CUT COLOR (9,9,9)\nDOWN-CUT COLOR (10,10,10)\nVERTICAL-CUT COLOR (11,11,11)\n";
-  write_file(cwd() + "startup.ctc", scheme);
-  memset(&g_colors, 0, sizeof g_colors);
-  work_init_model();
-  app_reset_command_line();
-  strcpy(g_cmdline.settings_name, (cwd() + "colors_none.ini").c_str());
+  ASSERT_TRUE(write_file(current_dir() + "startup.ctc", scheme));
+  settings_reset_records();
+  strcpy(g_cmdline.settings_name, (current_dir() + "colors_none.ini").c_str());
   strcpy(g_cmdline.color_scheme_file, "startup.ctc");  // no folder: the current directory
   app_load_settings();
   const int ramps[11] = {COLOR_WORK, COLOR_PEN1, COLOR_PEN2, COLOR_PEN3, COLOR_PEN4, COLOR_PEN5,

@@ -11,6 +11,7 @@
 #include "shell/message_file.h"
 #include "shell/os.h"
 #include "shell/settings.h"
+#include "support/scratch.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -18,24 +19,11 @@
 
 namespace {
 
-std::string cwd() {
-  char dir[512];
-  app_os_current_dir(dir, sizeof dir);
-  return dir;
-}
-
-void write_file(const std::string& path, const std::string& text) {
-  FILE* f = app_os_fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  fwrite(text.data(), 1, text.size(), f);
-  fclose(f);
-}
-
 // Opens text as the message file.
 void open_text(const std::string& text) {
   app_close_message_file();
-  std::string path = cwd() + "test_message.mes";
-  write_file(path, text);
+  std::string path = current_dir() + "test_message.mes";
+  ASSERT_TRUE(write_file(path, text));
   g_message_file = app_os_fopen(path.c_str(), "r");
   g_english_ui = 1;
 }
@@ -48,14 +36,14 @@ const char JA_LABELS[PANEL_LABEL_COUNT][PANEL_LABEL_SIZE] = {
 void reset_labels() { memcpy(g_command_panel_labels, JA_LABELS, sizeof JA_LABELS); }
 
 TEST(MessageFile, PresenceSetsEnglish) {
-  std::string path = cwd() + "paldex.mes";
+  std::string path = current_dir() + "paldex.mes";
   app_os_remove_file(path.c_str());
   app_close_message_file();
   g_english_ui = 0;
   app_open_message_file();
   // (a paldex.mes beside the test program would count too; there is none)
   EXPECT_EQ(g_english_ui, 0);
-  write_file(path, "# only comments\n# nothing else\n");
+  ASSERT_TRUE(write_file(path, "# only comments\n# nothing else\n"));
   app_open_message_file();
   EXPECT_EQ(g_english_ui, 1);
   EXPECT_NE(g_message_file, nullptr);

@@ -11,36 +11,13 @@
 
 #include "shell/os.h"
 #include "shell/profile.h"
+#include "support/scratch.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
 namespace {
-
-std::string scratch_path(const std::string& name) {
-  char dir[512];
-  EXPECT_EQ(app_os_current_dir(dir, sizeof dir), 1);
-  return std::string(dir) + name;
-}
-
-void write_bytes(const std::string& path, const std::string& bytes) {
-  FILE* f = app_os_fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  fwrite(bytes.data(), 1, bytes.size(), f);
-  fclose(f);
-}
-
-std::string read_bytes(const std::string& path) {
-  std::string s;
-  FILE* f = app_os_fopen(path.c_str(), "rb");
-  if (!f) return s;
-  char b[1024];
-  size_t n;
-  while ((n = fread(b, 1, sizeof b, f)) > 0) s.append(b, n);
-  fclose(f);
-  return s;
-}
 
 struct StringQuery {
   const char* section;
@@ -130,8 +107,8 @@ std::vector<IntQuery> int_cases() {
 TEST(ProfileRead, PortableReaderAnswersTheTable) {
   int n = 0;
   for (const IniCase& c : string_cases()) {
-    std::string path = scratch_path("profile_cmp_" + std::to_string(n++) + ".ini");
-    write_bytes(path, c.file);
+    std::string path = current_dir() + "profile_cmp_" + std::to_string(n++) + ".ini";
+    ASSERT_TRUE(write_file(path, c.file));
     for (const StringQuery& q : c.queries) {
       char out[256];
       memset(out, '#', sizeof out);
@@ -143,8 +120,8 @@ TEST(ProfileRead, PortableReaderAnswersTheTable) {
 }
 
 TEST(ProfileRead, ValuesAreCutToTheBuffer) {
-  std::string path = scratch_path("profile_cut.ini");
-  write_bytes(path, "[A]\nV=abcdef\nQ=\"abcd\"\n");
+  std::string path = current_dir() + "profile_cut.ini";
+  ASSERT_TRUE(write_file(path, "[A]\nV=abcdef\nQ=\"abcd\"\n"));
   struct {
     const char* key;
     size_t size;
@@ -163,7 +140,7 @@ TEST(ProfileRead, ValuesAreCutToTheBuffer) {
 }
 
 TEST(ProfileRead, MissingFileGivesTheDefault) {
-  std::string path = scratch_path("profile_no_such_file.ini");
+  std::string path = current_dir() + "profile_no_such_file.ini";
   app_os_remove_file(path.c_str());
   char out[32];
   EXPECT_EQ(app_ini_read_string("A", "X", "'dq'", out, sizeof out, path.c_str()), 2);
@@ -172,8 +149,8 @@ TEST(ProfileRead, MissingFileGivesTheDefault) {
 }
 
 TEST(ProfileRead, IntegersFollowTheSystemConversion) {
-  std::string path = scratch_path("profile_int.ini");
-  write_bytes(path, kIntFile);
+  std::string path = current_dir() + "profile_int.ini";
+  ASSERT_TRUE(write_file(path, kIntFile));
   for (const IntQuery& q : int_cases())
     EXPECT_EQ(app_ini_read_int("N", q.key, q.def, path.c_str()), q.expect) << q.key;
 }
@@ -217,9 +194,11 @@ std::vector<WriteCase> write_cases() {
 TEST(ProfileWrite, PortableWriterReadsBack) {
   int n = 0;
   for (const WriteCase& c : write_cases()) {
-    std::string path = scratch_path("profile_w_" + std::to_string(n++) + ".ini");
+    std::string path = current_dir() + "profile_w_" + std::to_string(n++) + ".ini";
     app_os_remove_file(path.c_str());
-    if (!c.create) write_bytes(path, c.start);
+    if (!c.create) {
+      ASSERT_TRUE(write_file(path, c.start));
+    }
     for (const WriteStep& s : c.steps)
       EXPECT_EQ(app_ini_write_string(s.section, s.key, s.value, path.c_str()), 1) << c.name;
     for (const StringQuery& q : c.after) {
@@ -246,15 +225,15 @@ TEST(ProfileWrite, PortableWriterKeepsTheLayout) {
   };
   int n = 0;
   for (auto& c : cases) {
-    std::string path = scratch_path("profile_layout_" + std::to_string(n++) + ".ini");
-    write_bytes(path, c.start);
+    std::string path = current_dir() + "profile_layout_" + std::to_string(n++) + ".ini";
+    ASSERT_TRUE(write_file(path, c.start));
     for (const WriteStep& s : c.steps) EXPECT_EQ(app_ini_write_string(s.section, s.key, s.value, path.c_str()), 1);
-    EXPECT_EQ(read_bytes(path), c.expect);
+    EXPECT_EQ(read_file(path), c.expect);
   }
 }
 
 TEST(ProfileWrite, UnwritablePlaceFails) {
-  std::string path = scratch_path("no_such_folder\\x.ini");
+  std::string path = current_dir() + "no_such_folder\\x.ini";
   EXPECT_EQ(app_ini_write_string("A", "X", "1", path.c_str()), 0);
 }
 
@@ -263,8 +242,8 @@ TEST(ProfileWrite, UnwritablePlaceFails) {
 TEST(ProfileCompare, SystemReaderGivesTheSameStrings) {
   int n = 0;
   for (const IniCase& c : string_cases()) {
-    std::string path = scratch_path("profile_sys_" + std::to_string(n++) + ".ini");
-    write_bytes(path, c.file);
+    std::string path = current_dir() + "profile_sys_" + std::to_string(n++) + ".ini";
+    ASSERT_TRUE(write_file(path, c.file));
     for (const StringQuery& q : c.queries) {
       for (size_t size : {256, 8, 3, 2, 1}) {
         char mine[256], sys[256];
@@ -280,8 +259,8 @@ TEST(ProfileCompare, SystemReaderGivesTheSameStrings) {
 }
 
 TEST(ProfileCompare, SystemReaderGivesTheSameIntegers) {
-  std::string path = scratch_path("profile_sys_int.ini");
-  write_bytes(path, kIntFile);
+  std::string path = current_dir() + "profile_sys_int.ini";
+  ASSERT_TRUE(write_file(path, kIntFile));
   for (const IntQuery& q : int_cases())
     EXPECT_EQ(app_ini_read_int("N", q.key, q.def, path.c_str()),
               (int)GetPrivateProfileIntA("N", q.key, q.def, path.c_str()))
@@ -289,7 +268,7 @@ TEST(ProfileCompare, SystemReaderGivesTheSameIntegers) {
 }
 
 TEST(ProfileCompare, MissingFolderGivesTheDefaultUnchanged) {
-  std::string path = scratch_path("no_such_folder\\x.ini");
+  std::string path = current_dir() + "no_such_folder\\x.ini";
   char mine[32], sys[32];
   int a = app_ini_read_string("A", "X", "'q'", mine, sizeof mine, path.c_str());
   int b = (int)GetPrivateProfileStringA("A", "X", "'q'", sys, sizeof sys, path.c_str());
@@ -302,14 +281,14 @@ TEST(ProfileCompare, MissingFolderGivesTheDefaultUnchanged) {
 TEST(ProfileCompare, WritersLeaveFilesThatReadAlike) {
   int n = 0;
   for (const WriteCase& c : write_cases()) {
-    std::string sys_path = scratch_path("profile_ws_" + std::to_string(n) + ".ini");
-    std::string own_path = scratch_path("profile_wp_" + std::to_string(n) + ".ini");
+    std::string sys_path = current_dir() + "profile_ws_" + std::to_string(n) + ".ini";
+    std::string own_path = current_dir() + "profile_wp_" + std::to_string(n) + ".ini";
     n++;
     app_os_remove_file(sys_path.c_str());
     app_os_remove_file(own_path.c_str());
     if (!c.create) {
-      write_bytes(sys_path, c.start);
-      write_bytes(own_path, c.start);
+      ASSERT_TRUE(write_file(sys_path, c.start));
+      ASSERT_TRUE(write_file(own_path, c.start));
     }
     for (const WriteStep& s : c.steps) {
       EXPECT_TRUE(WritePrivateProfileStringA(s.section, s.key, s.value, sys_path.c_str())) << c.name;

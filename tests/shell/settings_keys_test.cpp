@@ -18,58 +18,20 @@
 #include "view/view_state.h"
 #include "definitions/tools.h"
 #include "work/work_model.h"
+#include "support/scratch.h"
+#include "support/settings_fixture.h"
 
 namespace {
-
-std::string scratch(const std::string& name) {
-  char dir[512];
-  app_os_current_dir(dir, sizeof dir);
-  return std::string(dir) + name;
-}
-
-void write_file(const std::string& path, const std::string& text) {
-  FILE* f = app_os_fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  fwrite(text.data(), 1, text.size(), f);
-  fclose(f);
-}
-
-std::string read_file(const std::string& path) {
-  std::string s;
-  FILE* f = app_os_fopen(path.c_str(), "rb");
-  if (!f) return s;
-  char b[512];
-  size_t n;
-  while ((n = fread(b, 1, sizeof b, f)) > 0) s.append(b, n);
-  fclose(f);
-  return s;
-}
-
-// Everything the loader fills, back to "before start-up".
-void reset_records() {
-  memset(&g_paths, 0, sizeof g_paths);
-  memset(&g_settings, 0, sizeof g_settings);
-  memset(&g_checks, 0, sizeof g_checks);
-  memset(&g_view, 0, sizeof g_view);
-  memset(&g_discoloration_band, 0, sizeof g_discoloration_band);
-  memset(&g_colors, 0, sizeof g_colors);
-  work_init_model();
-  app_reset_command_line();
-  g_batch_mode = 0;
-  g_build_bits = 32;
-  g_processor_count = 4;
-  g_os_code = 60;
-}
 
 int g_file_counter = 0;
 
 // Loads the settings from a file holding text (a fresh name each time: the system's reader keeps
 // files it has read in a cache keyed by name and time).
 void load(const std::string& text, void (*before)(void) = nullptr) {
-  reset_records();
+  settings_reset_records();
   if (before) before();
-  std::string path = scratch("settings_keys_" + std::to_string(g_file_counter++) + ".ini");
-  write_file(path, text);
+  std::string path = current_dir() + "settings_keys_" + std::to_string(g_file_counter++) + ".ini";
+  ASSERT_TRUE(write_file(path, text));
   strcpy(g_cmdline.settings_name, path.c_str());
   app_load_settings();
 }
@@ -577,7 +539,7 @@ TEST(SettingsKeys, BatchModeOverrides) {
 
 // Every value replaced by its default goes into the log with its key.
 TEST(SettingsKeys, RejectedValuesAreLogged) {
-  std::string log = scratch("paldex.log");
+  std::string log = current_dir() + "paldex.log";
   app_os_remove_file(log.c_str());
   load("[Define]\nMAX MAGAZINE=0\nTHIN COUNT=1\nLIGHT VECTOR=(0,0,0)\nthreadnc=5000\nPITCH(WORK)=0\n");
   std::string text = read_file(log);

@@ -13,6 +13,8 @@
 #include "shell/settings.h"
 #include "view/view_state.h"
 #include "work/work_model.h"
+#include "support/scratch.h"
+#include "support/settings_fixture.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -20,56 +22,18 @@
 
 namespace {
 
-std::string cwd() {
-  char dir[512];
-  app_os_current_dir(dir, sizeof dir);
-  return dir;
-}
-
-void write_file(const std::string& path, const std::string& text) {
-  FILE* f = app_os_fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  fwrite(text.data(), 1, text.size(), f);
-  fclose(f);
-}
-
-std::string read_file(const std::string& path) {
-  std::string s;
-  FILE* f = app_os_fopen(path.c_str(), "rb");
-  if (!f) return s;
-  char b[512];
-  size_t n;
-  while ((n = fread(b, 1, sizeof b, f)) > 0) s.append(b, n);
-  fclose(f);
-  return s;
-}
-
 int g_counter = 0;
 
 // A fresh settings file holding text; loads it as a start-up would.
 std::string start_with(const std::string& text) {
-  std::string path = cwd() + "save_" + std::to_string(g_counter++) + ".ini";
-  write_file(path, text);
-  memset(&g_paths, 0, sizeof g_paths);
-  memset(&g_settings, 0, sizeof g_settings);
-  memset(&g_colors, 0, sizeof g_colors);
-  work_init_model();
-  app_reset_command_line();
-  g_batch_mode = 0;
-  strcpy(g_cmdline.settings_name, path.c_str());
-  app_load_settings();
+  std::string path = current_dir() + "save_" + std::to_string(g_counter++) + ".ini";
+  EXPECT_TRUE(write_file(path, text));
+  settings_start(path);
   return path;
 }
 
 // The next start on the same file.
-void restart(const std::string& path) {
-  memset(&g_settings, 0, sizeof g_settings);
-  memset(&g_colors, 0, sizeof g_colors);
-  work_init_model();
-  app_reset_command_line();
-  strcpy(g_cmdline.settings_name, path.c_str());
-  app_load_settings();
-}
+void restart(const std::string& path) { settings_start(path); }
 
 std::string key_text(const std::string& path, const char* section, const char* key) {
   char out[256];
@@ -192,9 +156,7 @@ TEST(SettingsSave, CommandLineBlockKeepsTheUsersInitialSize2) {
   std::string path = start_with("[DMFdata]\nINITIAL SIZE2=(RIGHT,1,2,3,BACK,4,5,6,TOP,7,8,9)\n");
   restart(path);  // a plain start reads it
   EXPECT_EQ(g_settings.initial_size2.valid, 1);
-  memset(&g_settings, 0, sizeof g_settings);
-  work_init_model();
-  app_reset_command_line();
+  settings_reset_records();
   strcpy(g_cmdline.settings_name, path.c_str());
   g_cmdline.block_defined = 1;
   g_cmdline.block_max[0] = 10, g_cmdline.block_max[1] = 10, g_cmdline.block_max[2] = 5;
@@ -206,13 +168,11 @@ TEST(SettingsSave, CommandLineBlockKeepsTheUsersInitialSize2) {
 
 // -I with a folder: the file is created there at exit, not in the program directory.
 TEST(SettingsSave, SettingsNameWithAFolderIsWrittenThere) {
-  std::string dir = cwd() + "save_cfg";
+  std::string dir = current_dir() + "save_cfg";
   app_os_make_dir(dir.c_str());
   std::string path = dir + "\\fresh.ini";
   app_os_remove_file(path.c_str());
-  memset(&g_settings, 0, sizeof g_settings);
-  work_init_model();
-  app_reset_command_line();
+  settings_reset_records();
   strcpy(g_cmdline.settings_name, path.c_str());
   app_load_settings();
   EXPECT_EQ(std::string(g_paths.settings_path), path);

@@ -21,6 +21,12 @@ std::string scratch_dir(void) {
   return dir + "/";
 }
 
+std::string current_dir(void) {
+  char dir[512] = "";
+  EXPECT_EQ(app_os_current_dir(dir, sizeof dir), 1);
+  return dir;
+}
+
 bool write_file(const std::string& path, const std::string& bytes) {
   FILE* f = app_os_fopen(path.c_str(), "wb");
   if (!f) return false;

@@ -4,7 +4,10 @@
 
 // A fresh, empty folder named for the current test; returned with a trailing separator.
 std::string scratch_dir(void);
-// Writes bytes to a file; true when done.
+// The current directory (where relative names go) with its trailing separator; a failed look-up
+// fails the test and gives "".
+std::string current_dir(void);
+// Writes bytes to a file; true when done (callers ASSERT_TRUE or EXPECT_TRUE it).
 bool write_file(const std::string& path, const std::string& bytes);
 // Reads a whole file; empty when missing.
 std::string read_file(const std::string& path);
