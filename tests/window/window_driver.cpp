@@ -7,7 +7,9 @@
 // version dialog each time, closes the window with WM_CLOSE and expects exit code 0 and the
 // start-up and shutdown steps in the expected order. A second start with a settings file whose
 // [Save] section holds a placement (DISPLAY 1) expects the window there; the window is moved and
-// closed, and the file must then hold the new placement. Prints "N passed, N failed".
+// closed, and the file must then hold the new placement. Two more starts share synchronisation
+// memory with this driver: in SYNC mode every copy zeroes the 9 state bytes when it starts, in
+// MAPFILE mode the 120 bytes keep what was written before. Prints "N passed, N failed".
 #include <windows.h>
 
 #include <stdio.h>
@@ -122,6 +124,66 @@ static void placement_scenario(const char* exe, const char* dir) {
   DeleteFileA(ini.c_str());
 }
 
+static void write_settings(const char* dir, const char* text) {
+  std::string ini = std::string(dir) + "\\paldex.ini";
+  FILE* f = fopen(ini.c_str(), "w");
+  if (f) {
+    fputs(text, f);
+    fclose(f);
+  }
+}
+
+// Starts a copy, waits for its window and returns it running (wnd null when it never showed).
+static HWND start_copy(const char* exe, const char* dir, PROCESS_INFORMATION* pi) {
+  if (!start(exe, dir, pi)) return nullptr;
+  HWND wnd = wait_window(pi->dwProcessId, "PALDEX", nullptr, 30000);
+  if (!wnd) TerminateProcess(pi->hProcess, 99);
+  return wnd;
+}
+
+static bool all_bytes(const unsigned char* p, int n, unsigned char v) {
+  for (int i = 0; i < n; i++)
+    if (p[i] != v) return false;
+  return true;
+}
+
+static void sync_scenario(const char* exe, const char* dir) {
+  const char* name = "PALDEXDRIVERSYNC";
+  HANDLE map = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 9, name);
+  unsigned char* states = map ? (unsigned char*)MapViewOfFile(map, FILE_MAP_ALL_ACCESS, 0, 0, 9) : nullptr;
+  check(states != nullptr, "the driver maps the sync state block");
+  if (!states) return;
+  memset(states, 7, 9);
+  write_settings(dir, "[Sync]\nSYNC MODE=SYNC\nSHARE NAME=PALDEXDRIVERSYNC\nSYNC TOTAL=2\nSYNC NO=1\n");
+  PROCESS_INFORMATION a = {}, b = {};
+  HWND wa = start_copy(exe, dir, &a);
+  check(wa != nullptr && all_bytes(states, 9, 0), "SYNC: a starting copy zeroes the 9 bytes it shares");
+  memset(states, 5, 9);
+  write_settings(dir, "[Sync]\nSYNC MODE=SYNC\nSHARE NAME=PALDEXDRIVERSYNC\nSYNC TOTAL=2\nSYNC NO=2\n");
+  HWND wb = start_copy(exe, dir, &b);
+  check(wb != nullptr && all_bytes(states, 9, 0), "SYNC: a second copy under the same name zeroes them again");
+  if (wa) end_with_close(wa, &a);
+  if (wb) end_with_close(wb, &b);
+  UnmapViewOfFile(states);
+  CloseHandle(map);
+
+  name = "PALDEXDRIVERMAP";
+  map = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 120, name);
+  unsigned char* rec = map ? (unsigned char*)MapViewOfFile(map, FILE_MAP_ALL_ACCESS, 0, 0, 120) : nullptr;
+  check(rec != nullptr, "the driver maps the sync record");
+  if (!rec) return;
+  for (int i = 0; i < 120; i++) rec[i] = (unsigned char)(i + 1);
+  write_settings(dir, "[Sync]\nSYNC MODE=MAPFILE\nSHARE NAME=PALDEXDRIVERMAP\n");
+  HWND wm = start_copy(exe, dir, &a);
+  bool kept = true;
+  for (int i = 0; i < 120; i++) kept = kept && rec[i] == (unsigned char)(i + 1);
+  check(wm != nullptr && kept, "MAPFILE: the 120 bytes keep what another copy wrote");
+  if (wm) end_with_close(wm, &a);
+  UnmapViewOfFile(rec);
+  CloseHandle(map);
+  DeleteFileA((std::string(dir) + "\\paldex.ini").c_str());
+}
+
 int main(int argc, char** argv) {
   if (argc != 4) {
     fprintf(stderr, "usage: window_driver <paldex.exe> <scratch folder> <expected trace>\n");
@@ -179,6 +241,7 @@ int main(int argc, char** argv) {
              i < want.size() ? want[i].c_str() : "-");
   }
   placement_scenario(argv[1], argv[2]);
+  sync_scenario(argv[1], argv[2]);
   printf("%d passed, %d failed\n", g_passed, g_failed);
   return g_failed ? 1 : 0;
 }
