@@ -4,6 +4,7 @@
 //
 // Built as a Google Benchmark program natively; with CUT_TIMING_MAIN the same cases run from a
 // plain main (for the Windows build under Wine, where Google Benchmark is not available).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -140,7 +141,7 @@ static void BM_EmptyStep(benchmark::State& state) {
   for (auto _ : state) empty_step();
   fx::stop_pool();
 }
-BENCHMARK(BM_EmptyStep)->Arg(0)->Arg(2)->Arg(4)->Arg(8)->Arg(15)->Unit(benchmark::kNanosecond)->UseRealTime();
+BENCHMARK(BM_EmptyStep)->Arg(0)->Arg(2)->Arg(4)->Arg(8)->Arg(12)->Arg(14)->Arg(15)->Unit(benchmark::kNanosecond)->UseRealTime();
 
 BENCHMARK_MAIN();
 
@@ -167,16 +168,25 @@ static void time_slot(int k, double d, double pitch, int slices) {
   fx::stop_pool();
 }
 
+// Mean, median and 99th percentile of single steps: a mean far above the median says that some
+// steps waited for a worker that was off its processor.
 static void time_empty(int slices) {
   setup_empty(slices);
+  static double each[200000];
   long n = 0;
   double t0 = seconds_now(), t;
   do {
-    for (int i = 0; i < 1000; i++) empty_step();
-    n += 1000;
-    t = seconds_now() - t0;
-  } while (t < 0.5);
-  printf("empty step slices %2d: %8.2f us per step\n", slices, t / n * 1e6);
+    double a = seconds_now();
+    empty_step();
+    double b = seconds_now();
+    if (n < 200000) each[n] = b - a;
+    n++;
+    t = b - t0;
+  } while (t < 0.5 || n < 1000);
+  long m = n < 200000 ? n : 200000;
+  std::sort(each, each + m);
+  printf("empty step slices %2d: %8.2f us per step (median %.2f, 99%% %.2f)\n", slices,
+         t / n * 1e6, each[m / 2] * 1e6, each[m * 99 / 100] * 1e6);
   fx::stop_pool();
 }
 
@@ -185,7 +195,7 @@ int main() {
     for (double pitch : {0.1, 0.05})
       for (double d : {6.0, 10.0, 20.0}) time_slot(k, d, pitch, 0);
   for (int s : {1, 2, 4, 8}) time_slot(1, 20.0, 0.05, s);
-  for (int s : {0, 2, 4, 8, 15}) time_empty(s);
+  for (int s : {0, 2, 4, 8, 12, 14, 15}) time_empty(s);
   return 0;
 }
 #endif

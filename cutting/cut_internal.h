@@ -53,7 +53,9 @@ struct alignas(64) CutSlicePartial {
 struct CutScratch {
   double* row_volume;   // ny entries
   double* row_torque;
-  int32_t rows;         // entries of the two arrays
+  int32_t* row_cost;    // work units of each row when it was last cut in slices
+  int32_t rows;         // entries of the three arrays
+  int32_t cost_first, cost_last;  // rows whose row_cost is known (first > last: none)
   uint8_t* mark_bytes;  // 3 * nx bytes per slice
   int32_t mark_nx;      // nx the mark rows were made for
   int32_t mark_slices;
@@ -82,6 +84,7 @@ struct CutRow {
   double weight;      // cell area, halved on the first and last row
   int32_t displayed;  // a row of the displayed grid
   double volume, torque;
+  int32_t work;  // cost units: cells evaluated past the dismissal, more for each lowered one
 };
 void cut_rows_radius_mill(int32_t first, int32_t last, CutSlicePartial* p);
 void cut_rows(int32_t first, int32_t last, CutSlicePartial* p);

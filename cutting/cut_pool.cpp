@@ -1,25 +1,29 @@
 // cut_pool.cpp - the worker pool of the cutting step: one worker per slice but the last, alive
 // for one run.
 //
-// Each worker slice has a state word (CutSliceState), read and written atomically:
+// Hand-over: the caller writes the rows of every worker slice, sets each slice's state word to
+// RUN and then bumps one shared generation word; every worker watches that one word, cuts its
+// rows when it changes and answers DONE in its own slice record (its own cache line). The caller
+// waits for each worker slice in turn to leave RUN. So a step costs the caller one store per
+// slice and one shared store, and each worker one store.
 //
-//            dispatch (exchange)            rows cut (store)
-//   PARKED ------------------------> RUN -------------------> DONE
-//   SLEEPING --(exchange + event)--^   ^                        |
-//      ^                               |   caller's wait (CAS)  v
-//      +------ worker, after a spin (CAS from DONE or PARKED) PARKED
-//   any state --(stop: exchange, event if SLEEPING)--> QUIT: the worker returns
+//   start:  state RUN --(thread up)--> DONE        a step: PARKED/DONE --(caller)--> RUN
+//           RUN --(rows cut)--> DONE               stop:   any --(caller)--> QUIT, generation bumped
 //
-// A worker that has finished spins briefly on its state (so that the next step, usually a few
-// microseconds away, costs no system call), then moves itself to SLEEPING and waits on its
-// wake-up event; the dispatcher sets the event only when it takes a slice out of SLEEPING, so a
-// busy run makes no system calls and an idle (paused) run uses no processor time. The release
-// of a state store and the acquire of its load order the step record and the slice results
-// between the caller and the workers.
+// Between steps a worker spins on the generation for a while (the next step is usually a few
+// microseconds away), then counts itself in the sleepers and sleeps on the word. The spin has
+// neither pause hints nor yields: on a virtual machine both hand the processor back to the host
+// or the scheduler, and the worker then often misses the next step by a whole time slice (one
+// step in a hundred took a millisecond with 12 slices). The sleep comes early enough that a
+// paused run does not keep the processors busy; the caller makes the wake-up call only when someone sleeps, so a busy run makes no system
+// calls and an idle (paused) run uses no processor time. The release of a state or generation
+// store and the acquire of its load order the step record and the slice results between the
+// caller and the workers; the sleeper count and the generation are read-modify-writes on both
+// sides, so a worker going to sleep cannot miss the bump that should wake it.
 //
-// Failures: a thread or event that cannot be created leaves the pool with the workers started
-// so far (possibly none, then every step runs on the calling thread); the pool never waits on a
-// slice that has no live thread.
+// Failures: a thread that cannot be created leaves the pool with the workers started so far
+// (possibly none, then every step runs on the calling thread); the pool never waits on a slice
+// that has no live thread.
 #include <chrono>
 #include <cstdio>
 
@@ -31,45 +35,50 @@
 
 namespace {
 
-// How long a parked worker spins before it sleeps: well above the time between two steps of a
-// run, so that busy workers never sleep (a sleeping worker costs a wake-up of tens of
-// microseconds, and the slowest worker sets the pace of every step). Rounds of the caller's wait
-// before it starts yielding its time slice.
-const double WORKER_SPIN_SECONDS = 0.0005;
-enum { CALLER_SPIN_ROUNDS = 2000, STOP_WAIT_MS = 100, STOP_TRIES = 300 };
+// How long a worker spins for the next step before it sleeps: well above the time between two
+// steps of a busy run, so that busy workers never sleep (a wake-up costs microseconds natively
+// and tens of microseconds under Wine). Spin rounds between two looks at the clock; rounds of
+// the caller's wait before it starts yielding its time slice.
+const double WORKER_SPIN_SECONDS = 0.001;
+enum { SPIN_CLOCK_ROUNDS = 64, CALLER_SPIN_ROUNDS = 4096 };
+enum { STOP_WAIT_MS = 100, STOP_TRIES = 300 };
+
+struct alignas(64) PoolWord {
+  uint32_t value;
+  char pad[60];
+};
+
+PoolWord g_generation;  // bumped by the caller once per step (and at the stop)
+PoolWord g_sleepers;    // workers sleeping on the generation (or about to)
 
 double seconds_now(void) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-AppOsEvent g_events[CUT_MAX_SLICES];
-
 int load_state(const CutSlice* s) { return __atomic_load_n(&s->state, __ATOMIC_ACQUIRE); }
 void store_state(CutSlice* s, int v) { __atomic_store_n(&s->state, v, __ATOMIC_RELEASE); }
-int exchange_state(CutSlice* s, int v) { return __atomic_exchange_n(&s->state, v, __ATOMIC_ACQ_REL); }
-int swap_state(CutSlice* s, int expected, int v) {
-  return __atomic_compare_exchange_n(&s->state, &expected, v, false, __ATOMIC_ACQ_REL,
-                                     __ATOMIC_ACQUIRE);
+uint32_t load_generation(void) { return __atomic_load_n(&g_generation.value, __ATOMIC_ACQUIRE); }
+
+// Tells every worker to look at its state again.
+void bump_generation(void) {
+  __atomic_fetch_add(&g_generation.value, 1u, __ATOMIC_SEQ_CST);
+  if (__atomic_load_n(&g_sleepers.value, __ATOMIC_SEQ_CST) != 0)
+    app_os_word_wake_all(&g_generation.value);
 }
 
-int32_t slice_index(const CutSlice* s) { return (int32_t)(s - g_cut_pool.slices); }
-
-// Waits until the state says RUN or QUIT and returns it.
-int wait_for_work(CutSlice* s) {
-  AppOsEvent* event = &g_events[slice_index(s)];
+// Waits until the generation differs from seen and returns the new one.
+uint32_t wait_for_generation(uint32_t seen) {
   for (;;) {
     double until = seconds_now() + WORKER_SPIN_SECONDS;
     for (int i = 1;; i++) {
-      int v = load_state(s);
-      if (v == CUT_SLICE_RUN || v == CUT_SLICE_QUIT) return v;
-      if ((i & 63) == 0 && seconds_now() > until) break;
+      uint32_t g = load_generation();
+      if (g != seen) return g;
+      if (i % SPIN_CLOCK_ROUNDS == 0 && seconds_now() > until) break;
     }
-    int v = load_state(s);
-    if (v != CUT_SLICE_DONE && v != CUT_SLICE_PARKED) continue;
-    if (!swap_state(s, v, CUT_SLICE_SLEEPING)) continue;
-    do {
-      app_os_event_wait(event);
-    } while (load_state(s) == CUT_SLICE_SLEEPING);
+    __atomic_fetch_add(&g_sleepers.value, 1u, __ATOMIC_SEQ_CST);
+    while (__atomic_load_n(&g_generation.value, __ATOMIC_SEQ_CST) == seen)
+      app_os_word_wait(&g_generation.value, seen);
+    __atomic_fetch_sub(&g_sleepers.value, 1u, __ATOMIC_SEQ_CST);
   }
 }
 
@@ -100,7 +109,6 @@ int32_t wanted_slices(void) {
 
 int start_worker(int32_t k) {
   CutSlice* s = &g_cut_pool.slices[k];
-  if (!app_os_event_create(&g_events[k])) return 0;
   s->worker = 1;
   s->first_row = 0;
   s->last_row = -1;
@@ -109,7 +117,6 @@ int start_worker(int32_t k) {
     return 1;
   s->worker = 0;
   store_state(s, CUT_SLICE_PARKED);
-  app_os_event_destroy(&g_events[k]);
   return 0;
 }
 
@@ -124,6 +131,7 @@ void cut_start_pool(void) {
   if (n < 1) return;
   p.slices = g_worker_buffers.slices;
   p.threads = g_worker_buffers.threads;
+  cut_forget_row_costs();
   int32_t workers = 0;
   while (workers < n - 1 && start_worker(workers)) workers++;
   if (workers < n - 1) {
@@ -142,10 +150,8 @@ void cut_start_pool(void) {
 void cut_stop_pool(void) {
   CutPool& p = g_cut_pool;
   if (!p.started) return;
-  for (int32_t k = 0; k < p.worker_count; k++) {
-    CutSlice* s = &p.slices[k];
-    if (exchange_state(s, CUT_SLICE_QUIT) == CUT_SLICE_SLEEPING) app_os_event_set(&g_events[k]);
-  }
+  for (int32_t k = 0; k < p.worker_count; k++) store_state(&p.slices[k], CUT_SLICE_QUIT);
+  bump_generation();
   for (int32_t k = 0; k < p.worker_count; k++) {
     AppThread* t = &p.threads[k];
     int ended = 0;
@@ -155,7 +161,6 @@ void cut_stop_pool(void) {
       app_os_thread_terminate(t);
     }
     app_os_thread_close(t);
-    app_os_event_destroy(&g_events[k]);
     p.slices[k].worker = 0;
     p.slices[k].state = CUT_SLICE_PARKED;
   }
@@ -164,31 +169,31 @@ void cut_stop_pool(void) {
   p.started = 0;
 }
 
-void cut_pool_dispatch(int32_t k) {
-  CutSlice* s = &g_cut_pool.slices[k];
-  if (exchange_state(s, CUT_SLICE_RUN) == CUT_SLICE_SLEEPING) app_os_event_set(&g_events[k]);
+void cut_pool_dispatch(int32_t count) {
+  for (int32_t k = 0; k < count; k++) store_state(&g_cut_pool.slices[k], CUT_SLICE_RUN);
+  bump_generation();
 }
 
 void cut_pool_wait(void) {
   CutPool& p = g_cut_pool;
-  int rounds = 0;
-  for (int32_t k = 0; k < p.worker_count;) {
+  for (int32_t k = 0; k < p.worker_count; k++) {
     CutSlice* s = &p.slices[k];
-    int v = load_state(s);
-    if (v == CUT_SLICE_RUN) {
-      if (++rounds >= CALLER_SPIN_ROUNDS) app_os_yield();
-      k = 0;
-      continue;
+    for (int rounds = 1; load_state(s) == CUT_SLICE_RUN; rounds++) {
+      app_os_cpu_relax();
+      if (rounds >= CALLER_SPIN_ROUNDS) app_os_yield();
     }
-    if (v == CUT_SLICE_DONE) swap_state(s, CUT_SLICE_DONE, CUT_SLICE_PARKED);
-    k++;
   }
 }
 
 unsigned cut_pool_worker_loop(CutSlice* slice) {
+  // Read before the first DONE: the caller bumps the generation only after seeing it.
+  uint32_t seen = load_generation();
   store_state(slice, CUT_SLICE_DONE);
   for (;;) {
-    if (wait_for_work(slice) == CUT_SLICE_QUIT) return 0;
+    seen = wait_for_generation(seen);
+    int v = load_state(slice);
+    if (v == CUT_SLICE_QUIT) return 0;
+    if (v != CUT_SLICE_RUN) continue;
     cut_run_worker_rows(slice);
     store_state(slice, CUT_SLICE_DONE);
   }

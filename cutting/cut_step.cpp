@@ -1,10 +1,15 @@
 // cut_step.cpp - one interpolation step: reset, tip, reach, cell square, slicing, merge.
 //
-// The rows F..L of the cell square are split into n slices (slice k ends at
-// F + ((L - F)(k + 1)) / n); slices 0..n-2 go to the workers, the caller cuts the last one, then
-// merges every slice's partial results in slice order (cut_internal.h says how). Without a pool,
-// in a high-speed run and in the measuring arbor mode, whose running values depend on the order
-// of the cells, one slice takes every row on the calling thread.
+// The rows F..L of the cell square are split into n slices of consecutive rows; slices 0..n-2
+// go to the workers, the caller cuts the last one, then merges every slice's partial results in
+// slice order (cut_internal.h says how), so the result does not depend on where the slices end.
+// The work of a row varies a lot across the tool (rows through its middle lower many cells, rows
+// at its rim only look at them), so the split balances the work each row took when it was last
+// cut (the steps of a move cut nearly the same rows); rows with no such record count by columns
+// alone, and a step with no known row falls back to equal row counts (slice k ends at
+// F + ((L - F)(k + 1)) / n). Without a pool, in a high-speed run and in the measuring arbor mode,
+// whose running values depend on the order of the cells, one slice takes every row on the
+// calling thread.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -274,12 +279,16 @@ int cut_ensure_scratch(int32_t slices) {
   CutScratch& s = g_cut_scratch;
   int32_t ny = g_cut_target.ny, nx = g_cut_target.nx;
   if (s.rows < ny) {
+    cut_forget_row_costs();
     double* v = static_cast<double*>(realloc(s.row_volume, sizeof(double) * (size_t)ny));
     if (!v) return 0;
     s.row_volume = v;
     double* q = static_cast<double*>(realloc(s.row_torque, sizeof(double) * (size_t)ny));
     if (!q) return 0;
     s.row_torque = q;
+    int32_t* c = static_cast<int32_t*>(realloc(s.row_cost, sizeof(int32_t) * (size_t)ny));
+    if (!c) return 0;
+    s.row_cost = c;
     s.rows = ny;
   }
   if (s.mark_nx < nx || s.mark_slices < slices) {
@@ -406,22 +415,61 @@ static void cut_single(void) {
   cut_merge_partials(parts, 1);
 }
 
+void cut_forget_row_costs(void) {
+  g_cut_scratch.cost_first = 1;
+  g_cut_scratch.cost_last = 0;
+}
+
+// Slice ends by equal row counts.
+static void split_by_rows(int32_t f, int32_t l, int32_t n, int32_t* ends) {
+  for (int32_t k = 0; k < n; k++) ends[k] = f + (int32_t)(((int64_t)(l - f) * (k + 1)) / n);
+}
+
+// Slice ends that give each slice about the same share of the rows' recorded work: slice k ends
+// at the last row whose running total stays within (k + 1) / n of the whole.
+static void split_by_cost(int32_t f, int32_t l, int32_t n, int32_t* ends) {
+  const CutScratch& sc = g_cut_scratch;
+  int64_t base = (int64_t)g_cut_kernel_step.last_column - g_cut_kernel_step.first_column + 1;
+  if (base < 1) base = 1;
+  int32_t known_from = sc.cost_first > f ? sc.cost_first : f;
+  int32_t known_to = sc.cost_last < l ? sc.cost_last : l;
+  if (!sc.row_cost || known_from > known_to) {
+    split_by_rows(f, l, n, ends);
+    return;
+  }
+  int64_t total = 0;
+  for (int32_t iy = f; iy <= l; iy++) {
+    total += base;
+    if (iy >= known_from && iy <= known_to) total += sc.row_cost[iy];
+  }
+  int32_t k = 0;
+  int64_t sum = 0;
+  for (int32_t iy = f; iy <= l && k < n - 1; iy++) {
+    sum += base;
+    if (iy >= known_from && iy <= known_to) sum += sc.row_cost[iy];
+    while (k < n - 1 && sum * n > total * (k + 1)) ends[k++] = iy - 1;
+  }
+  while (k < n) ends[k++] = l;
+}
+
 static void cut_sliced(int32_t n) {
   CutSlice* slices = g_cut_pool.slices;
   CutSlicePartial* parts[CUT_MAX_SLICES];
+  int32_t ends[CUT_MAX_SLICES];
   int32_t f = g_first_row, l = g_last_row;
+  split_by_cost(f, l, n, ends);
   int32_t start = f;
   for (int32_t k = 0; k < n; k++) {
-    int32_t end = f + (int32_t)(((int64_t)(l - f) * (k + 1)) / n);
     slices[k].first_row = start;
-    slices[k].last_row = end;
+    slices[k].last_row = ends[k];
     parts[k] = &g_cut_partials[k];
-    cut_reset_partial(parts[k], start, end, 1);
-    start = end + 1;
+    if (ends[k] >= start) start = ends[k] + 1;
   }
-  for (int32_t k = 0; k < n - 1; k++) cut_pool_dispatch(k);
+  cut_pool_dispatch(n - 1);
   cut_run_slice(&slices[n - 1]);
   cut_pool_wait();
+  g_cut_scratch.cost_first = f;
+  g_cut_scratch.cost_last = l;
   cut_merge_partials(parts, n);
 }
 
@@ -465,10 +513,15 @@ static CutSlicePartial* partial_of(const CutSlice* s) {
 unsigned cut_run_slice(CutSlice* slice) {
   if (slice->worker) return cut_pool_worker_loop(slice);
   CutSlicePartial* p = partial_of(slice);
+  if (p != &g_cut_partials[CUT_MAX_SLICES]) cut_reset_partial(p, slice->first_row, slice->last_row, 1);
   cut_rows(slice->first_row, slice->last_row, p);
   return 0;
 }
 
+// Each slice clears its own partial record, so that its cache lines stay with the thread that
+// fills them.
 void cut_run_worker_rows(CutSlice* slice) {
-  cut_rows(slice->first_row, slice->last_row, partial_of(slice));
+  CutSlicePartial* p = partial_of(slice);
+  cut_reset_partial(p, slice->first_row, slice->last_row, 1);
+  cut_rows(slice->first_row, slice->last_row, p);
 }

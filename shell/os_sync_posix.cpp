@@ -1,64 +1,30 @@
-// os_sync_posix.cpp - wake-up events for the native build: a flag under a mutex.
+// os_sync_posix.cpp - word waits for the native build: a futex on Linux, a short sleep elsewhere.
 #include "shell/os_sync.h"
 
-#include <pthread.h>
 #include <sched.h>
+#include <time.h>
+#if defined(__linux__)
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
-namespace {
-
-struct PosixEvent {
-  pthread_mutex_t lock;
-  pthread_cond_t cond;
-  int set;
-};
-
-}  // namespace
-
-int app_os_event_create(AppOsEvent* e) {
-  e->handle = 0;
-  e->impl = nullptr;
-  PosixEvent* p = new PosixEvent();
-  if (pthread_mutex_init(&p->lock, nullptr) != 0) {
-    delete p;
-    return 0;
-  }
-  if (pthread_cond_init(&p->cond, nullptr) != 0) {
-    pthread_mutex_destroy(&p->lock);
-    delete p;
-    return 0;
-  }
-  e->impl = p;
-  e->handle = 1;
-  return 1;
+void app_os_word_wait(uint32_t* word, uint32_t expected) {
+  if (__atomic_load_n(word, __ATOMIC_ACQUIRE) != expected) return;
+#if defined(__linux__)
+  syscall(SYS_futex, word, FUTEX_WAIT_PRIVATE, expected, nullptr, nullptr, 0);
+#else
+  struct timespec t = {0, 1000000};
+  nanosleep(&t, nullptr);
+#endif
 }
 
-void app_os_event_set(AppOsEvent* e) {
-  PosixEvent* p = static_cast<PosixEvent*>(e->impl);
-  if (!p) return;
-  pthread_mutex_lock(&p->lock);
-  p->set = 1;
-  pthread_cond_signal(&p->cond);
-  pthread_mutex_unlock(&p->lock);
-}
-
-void app_os_event_wait(AppOsEvent* e) {
-  PosixEvent* p = static_cast<PosixEvent*>(e->impl);
-  if (!p) return;
-  pthread_mutex_lock(&p->lock);
-  while (!p->set) pthread_cond_wait(&p->cond, &p->lock);
-  p->set = 0;
-  pthread_mutex_unlock(&p->lock);
-}
-
-void app_os_event_destroy(AppOsEvent* e) {
-  PosixEvent* p = static_cast<PosixEvent*>(e->impl);
-  if (p) {
-    pthread_cond_destroy(&p->cond);
-    pthread_mutex_destroy(&p->lock);
-    delete p;
-  }
-  e->impl = nullptr;
-  e->handle = 0;
+void app_os_word_wake_all(uint32_t* word) {
+#if defined(__linux__)
+  syscall(SYS_futex, word, FUTEX_WAKE_PRIVATE, 0x7fffffff, nullptr, nullptr, 0);
+#else
+  (void)word;
+#endif
 }
 
 void app_os_yield(void) { sched_yield(); }
