@@ -75,12 +75,23 @@ int32_t cut_step_first_row(void);  // rows of the prepared step
 int32_t cut_step_last_row(void);
 int cut_ensure_scratch(int32_t slices);
 void cut_merge_partials(CutSlicePartial* const* parts, int32_t count);
-int32_t cut_summary_direction(int32_t summary, int32_t code);
+// The step's direction summary after one more cell (or slice summary) code; inline because every
+// lowered cell takes it.
+inline int32_t cut_summary_direction(int32_t summary, int32_t code) {
+  if (code < 0) return summary;
+  if (summary < 0) return code;
+  if (summary == CUT_DIRECTION_UP && (code == CUT_DIRECTION_DOWN || code == CUT_DIRECTION_MIXED))
+    return CUT_DIRECTION_MIXED;
+  if (summary == CUT_DIRECTION_DOWN && (code == CUT_DIRECTION_UP || code == CUT_DIRECTION_MIXED))
+    return CUT_DIRECTION_MIXED;
+  return summary;
+}
 
 // ---- kernel internals (cut_kernel.cpp) ----
 struct CutRow {
   int32_t iy;
   double dy;
+  double across_y;    // motion X times dy, for the cut direction of the row's cells
   double weight;      // cell area, halved on the first and last row
   int32_t displayed;  // a row of the displayed grid
   double volume, torque;

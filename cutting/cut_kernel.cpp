@@ -26,10 +26,11 @@ enum DistanceMode { DIST_FULL = 0, DIST_ACROSS_ONLY_Y = 1, DIST_ACROSS_ONLY_X = 
 // splits the rows of the next step.
 enum { EVALUATED_COST = 4, LOWERED_COST = 12 };
 
-int32_t cell_direction(double dx, double dy) {
+// across_y: motion_x * dy of the cell's row, taken once per row.
+int32_t cell_direction(double dx, double across_y) {
   const CutKernelStep& s = g_cut_kernel_step;
   if (s.vertical) return CUT_DIRECTION_VERTICAL;
-  double c = s.motion_x * dy - s.motion_y * dx;
+  double c = across_y - s.motion_y * dx;
   if (c < 0.0) return CUT_DIRECTION_UP;
   if (c > 0.0) return CUT_DIRECTION_DOWN;
   return CUT_DIRECTION_MIXED;
@@ -114,27 +115,23 @@ void interference(CutSlicePartial* p, int32_t ix, int32_t iy, double q, float z,
   cut_slice_record_contact(p, q, z, tip_z);
 }
 
-// Everything a lowered cell gets, in order: attribute, line, flags and checks, volume, stop
-// cell, height, screen point.
-void update_cell(CutSlicePartial* p, CutRow* row, int32_t ix, int32_t k, float h, float z,
-                 double q, double r, double dx) {
+// 1 when a lowered cell may need cell_checks: neighbour paint, interference or limit checks.
+int cell_checks_on(void) {
+  const CheckSettings& c = g_checks;
+  const CutKernelStep& s = g_cut_kernel_step;
+  return s.paint_neighbours || s.rapid_marks || c.tip_width_mode != LIMIT_CHECK_OFF ||
+         c.length_mode != LIMIT_CHECK_OFF || c.arbor_mode == ARBOR_CHECK_CUT ||
+         c.arbor_mode == ARBOR_CHECK_STOP || c.arbor_mode == ARBOR_CHECK_PAUSE;
+}
+
+// The paint, interference and limit checks of a lowered cell, out of the common path (most
+// runs have them off). r as for update_cell.
+__attribute__((noinline)) void cell_checks(CutSlicePartial* p, CellAttr* a, int32_t ix,
+                                           int32_t iy, float h, float z, double q, double r) {
   const CutKernelStep& s = g_cut_kernel_step;
   const ActiveTool& t = g_active_tool;
   const CheckSettings& c = g_checks;
-  int32_t iy = row->iy;
   double tip_z = s.tip[2];
-  CellAttr* a = &g_cut_target.attributes[k];
-  if (s.high_speed) {
-    *a = t.pen_code;
-  } else {
-    int32_t code = cell_direction(dx, row->dy);
-    p->last_direction = code;
-    p->direction = cut_summary_direction(p->direction, code);
-    *a = (CellAttr)((*a & 0x80) | DIRECTION_BITS[code] | t.pen_code);
-  }
-  if (s.keep_lines) g_cut_target.lines[k] = s.line_value;
-  p->cut = 1;
-  if (iy == p->first && p->pooled) mark_row(&p->first_cut, ix);
   if (s.paint_neighbours) cut_slice_mark_neighbours(p, ix, iy);
   if (q <= t.blade_top_r2) {
     if (s.rapid_marks) {
@@ -150,6 +147,7 @@ void update_cell(CutSlicePartial* p, CutRow* row, int32_t ix, int32_t k, float h
       }
     } else if (c.tip_width_mode != LIMIT_CHECK_OFF && t.vertical_inner_r2 > 0.0) {
       if (c.tip_width_mode == LIMIT_CHECK_COMPUTE) {
+        if (r < 0.0) r = std::sqrt(q);
         double need = t.tool.diameter * 0.5 - r;
         if (need > p->required_tip_width) p->required_tip_width = need;
       } else if (q < t.vertical_inner_r2) {
@@ -174,12 +172,37 @@ void update_cell(CutSlicePartial* p, CutRow* row, int32_t ix, int32_t k, float h
     p->check_state = 1;
     cut_slice_record_contact(p, q, z, tip_z);
   }
+}
+
+// Everything a lowered cell gets, in order: attribute, line, flags and checks, volume, stop
+// cell, height, screen point. r is the root of q, or negative when no zone formula needed it
+// yet (most lowered cells need none). checks: cell_checks_on() of the step.
+inline __attribute__((always_inline)) void update_cell(CutSlicePartial* p, CutRow* row,
+                                                       int32_t ix, int32_t k, float h, float z,
+                                                       double q, double r, double dx, int checks) {
+  const CutKernelStep& s = g_cut_kernel_step;
+  const ActiveTool& t = g_active_tool;
+  int32_t iy = row->iy;
+  CellAttr* a = &g_cut_target.attributes[k];
+  if (s.high_speed) {
+    *a = t.pen_code;
+  } else {
+    int32_t code = cell_direction(dx, row->across_y);
+    p->last_direction = code;
+    p->direction = cut_summary_direction(p->direction, code);
+    *a = (CellAttr)((*a & 0x80) | DIRECTION_BITS[code] | t.pen_code);
+  }
+  if (s.keep_lines) g_cut_target.lines[k] = s.line_value;
+  p->cut = 1;
+  if (iy == p->first && p->pooled) mark_row(&p->first_cut, ix);
+  if (checks) cell_checks(p, a, ix, iy, h, z, q, r);
   if (s.accumulate) {
     double depth = (double)h - (double)z;
     double w = row->weight;
     if (ix == 0 || ix == g_cut_target.last_ix) w *= 0.5;
     double v = depth * w;
     const CutPeakFilter& f = g_cut_peak_filter;
+    if ((f.active || s.torque) && r < 0.0) r = std::sqrt(q);
     if (f.active && depth > f.depth_threshold && t.blade_top_r - r < f.xy_step) v *= f.volume_scale;
     row->volume += v;
     if (s.torque) row->torque += v * r;
@@ -219,6 +242,16 @@ float radius_surface(double tip_z, double corner_z, double r, double q) {
   return (float)(corner_z - std::sqrt(cut_radicand(t.rc2 - d * d)));
 }
 
+// The cutting surface from the squared distance: the spherical corner of a ball (the commonest
+// zone) needs no root of q, every other zone takes cut_cutting_surface.
+inline float cutting_surface_sq(const ActiveTool& t, double tip_z, double corner_z, double q) {
+  if (q > t.bottom_end_r2 && q <= t.flank_start_r2 && t.corner_centre_r == 0.0) {
+    if (q >= t.rc2) return (float)corner_z;
+    return (float)(corner_z - std::sqrt(t.rc2 - q));
+  }
+  return cut_cutting_surface(tip_z, corner_z, std::sqrt(q), q);
+}
+
 // One side of a row, from column `from` to `to` (inclusive) in steps of `dir`. RADIUS: the
 // radius mill, whose recessed centre stands above its ring, so the dismissal of cells below the
 // last surface starts only once the side has left the centre.
@@ -233,6 +266,7 @@ void cut_side(CutSlicePartial* p, CutRow* row, int32_t from, int32_t to, int32_t
   const double cut_r2 = t.blade_top_r2, outer_r2 = t.holder_max_r2;
   const double margin = t.tool_clearance;
   const int attach = t.attachment_on;
+  const int checks = cell_checks_on();
   const int measure_neck_cells = arbor == ARBOR_CHECK_COMPUTE && t.length.mode >= LENGTH_STEP2;
   float* heights = g_cut_target.heights + (size_t)row->iy * (size_t)g_cut_target.nx;
   const int32_t base = row->iy * g_cut_target.nx;
@@ -279,11 +313,17 @@ void cut_side(CutSlicePartial* p, CutRow* row, int32_t from, int32_t to, int32_t
     }
     if (RADIUS && (q >= t.bottom_end_r2 || mode == DIST_ACROSS_ONLY_Y)) outside_centre = 1;
     row->work += EVALUATED_COST;
-    double r = std::sqrt(q);
+    double r = -1.0;
     float z;
     if (q <= cut_r2) {
-      z = RADIUS ? radius_surface(tip_z, corner_z, r, q) : cut_cutting_surface(tip_z, corner_z, r, q);
+      if (RADIUS) {
+        r = std::sqrt(q);
+        z = radius_surface(tip_z, corner_z, r, q);
+      } else {
+        z = cutting_surface_sq(t, tip_z, corner_z, q);
+      }
     } else {
+      r = std::sqrt(q);
       int zone = cut_outer_zone(q);
       if (zone == CUT_ZONE_NONE || arbor == ARBOR_CHECK_OFF) continue;
       if (zone == CUT_ZONE_NECK) {
@@ -307,7 +347,7 @@ void cut_side(CutSlicePartial* p, CutRow* row, int32_t from, int32_t to, int32_t
     z_prev = z;
     if (h > z) {
       row->work += LOWERED_COST;
-      update_cell(p, row, ix, base + ix, h, z, q, r, dx);
+      update_cell(p, row, ix, base + ix, h, z, q, r, dx, checks);
     }
   }
 }
@@ -321,6 +361,7 @@ void cut_rows_of(int32_t first, int32_t last, CutSlicePartial* p) {
     CutRow row;
     row.iy = iy;
     row.dy = s.tip[1] - iy * s.pitch;
+    row.across_y = s.motion_x * row.dy;
     row.weight = g.cell_area;
     if (iy == 0 || iy == g.last_iy) row.weight *= 0.5;
     row.displayed = iy == 0 || iy == g.last_iy || iy % step == 0;

@@ -124,16 +124,6 @@ void cut_grid_axis_slots(int32_t* out) {
   for (int i = 0; i < 3; i++) out[i] = s[i];
 }
 
-int32_t cut_summary_direction(int32_t summary, int32_t code) {
-  if (code < 0) return summary;
-  if (summary < 0) return code;
-  if (summary == CUT_DIRECTION_UP && (code == CUT_DIRECTION_DOWN || code == CUT_DIRECTION_MIXED))
-    return CUT_DIRECTION_MIXED;
-  if (summary == CUT_DIRECTION_DOWN && (code == CUT_DIRECTION_UP || code == CUT_DIRECTION_MIXED))
-    return CUT_DIRECTION_MIXED;
-  return summary;
-}
-
 void cut_set_target(float* heights, CellAttr* attributes, int32_t* lines, int32_t nx, int32_t ny,
                     int32_t last_ix, int32_t last_iy, double cell_area) {
   CutTarget& g = g_cut_target;
