@@ -22,9 +22,11 @@ const uint8_t DIRECTION_BITS[4] = {0x00, CUT_DIR_VERTICAL, CUT_DIR_UP, CUT_DIR_D
 enum DistanceMode { DIST_FULL = 0, DIST_ACROSS_ONLY_Y = 1, DIST_ACROSS_ONLY_X = 2 };
 
 // Work of a cell relative to one that is only looked at (the row's columns count one each):
-// evaluating the surface, and lowering the cell on top of that. They only steer how the pool
-// splits the rows of the next step.
-enum { EVALUATED_COST = 4, LOWERED_COST = 12 };
+// evaluating the surface, and lowering the cell on top of that, as measured on a ball slot.
+// They only steer how the pool splits the rows of the next step. Counts rather than clock
+// readings keep the split of a straight move the same from step to step, so that each thread
+// keeps its rows in its own cache.
+enum { EVALUATED_COST = 2, LOWERED_COST = 1 };
 
 // across_y: motion_x * dy of the cell's row, taken once per row.
 int32_t cell_direction(double dx, double across_y) {

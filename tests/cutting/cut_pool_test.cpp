@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cutting/cut_internal.h"
 #include "tests/cutting/cut_fixture.h"
 
 namespace {
@@ -323,6 +324,47 @@ TEST(CutPool, SlicesFollowTheRowSplitRule) {
     EXPECT_EQ(sl[k].last_row, expect[k][1]) << k;
   }
   fx::stop_pool();
+}
+
+// After the first step of a move the rows are split by the work they took in the step before:
+// the slices still cover the step's rows in order, one after the other, but those through the
+// middle of a ball (many lowered cells) hold fewer rows than those at its rim (cells only looked
+// at). The result stays the one of a single slice.
+TEST(CutPool, LaterStepsSplitTheRowsByTheirWork) {
+  const int SLICES = 4;
+  std::vector<float> heights[2];
+  for (int pass = 0; pass < 2; pass++) {
+    fx::reset_engine();
+    ASSERT_TRUE(fx::make_grid(241, 161, 0.1, 0.0));
+    fx::ToolSpec s;
+    s.d = 10.0;
+    s.r = 5.0;
+    s.pitch = 0.1;
+    fx::set_tool(s);
+    fx::start_pool(pass == 0 ? 1 : SLICES);
+    fx::place(6.0, 8.0, -3.0);
+    for (int i = 1; i <= 20; i++) fx::move_to(6.0 + 0.1 * i, 8.0, -3.0);
+    heights[pass].assign(g_work.heights, g_work.heights + g_work.cell_count);
+    if (pass == 1) {
+      int32_t first = cut_step_first_row(), last = cut_step_last_row();
+      const CutSlice* sl = g_cut_pool.slices;
+      EXPECT_EQ(sl[0].first_row, first);
+      EXPECT_EQ(sl[SLICES - 1].last_row, last);
+      for (int k = 1; k < SLICES; k++) {
+        int32_t prev_end = sl[k - 1].last_row >= sl[k - 1].first_row ? sl[k - 1].last_row
+                                                                      : sl[k - 1].first_row - 1;
+        EXPECT_EQ(sl[k].first_row, prev_end + 1) << k;
+      }
+      int rows[SLICES];
+      for (int k = 0; k < SLICES; k++) rows[k] = sl[k].last_row - sl[k].first_row + 1;
+      EXPECT_LT(rows[1], rows[0]);
+      EXPECT_LT(rows[2], rows[3]);
+      EXPECT_GT(rows[1], 0);
+      EXPECT_GT(rows[2], 0);
+    }
+    fx::stop_pool();
+  }
+  EXPECT_EQ(0, memcmp(heights[0].data(), heights[1].data(), heights[0].size() * sizeof(float)));
 }
 
 }  // namespace
