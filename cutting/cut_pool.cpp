@@ -132,6 +132,8 @@ void cut_start_pool(void) {
   p.slices = g_worker_buffers.slices;
   p.threads = g_worker_buffers.threads;
   cut_forget_row_costs();
+  // No worker lives now; a count left by a worker that had to be terminated is void.
+  __atomic_store_n(&g_sleepers.value, 0u, __ATOMIC_SEQ_CST);
   int32_t workers = 0;
   while (workers < n - 1 && start_worker(workers)) workers++;
   if (workers < n - 1) {
