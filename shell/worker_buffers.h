@@ -7,15 +7,10 @@
 #include "shell/os.h"
 #include "work/work_model.h"  // OffsetBand
 
-// Slice states. A worker between steps is PARKED (spinning briefly) or SLEEPING (waiting on its
-// wake-up event); the dispatcher moves it to RUN and the worker answers DONE when its rows are cut.
-enum CutSliceState {
-  CUT_SLICE_QUIT = -1,
-  CUT_SLICE_PARKED = 0,
-  CUT_SLICE_RUN = 1,
-  CUT_SLICE_DONE = 2,
-  CUT_SLICE_SLEEPING = 3
-};
+// Slice states. A worker between steps is PARKED: it spins briefly on the pool's shared hand-over
+// counter, then sleeps on it. The dispatcher sets RUN and bumps the counter; the worker answers
+// DONE when its rows are cut, and QUIT ends it.
+enum CutSliceState { CUT_SLICE_QUIT = -1, CUT_SLICE_PARKED = 0, CUT_SLICE_RUN = 1, CUT_SLICE_DONE = 2 };
 
 // One row slice of the cutting pool. state is read and written with atomic operations only; the
 // record fills a cache line of its own so that workers polling their states do not share lines.
