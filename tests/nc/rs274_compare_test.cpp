@@ -139,7 +139,8 @@ TEST_P(Rs274Compare, EndPointsAndCentresAgree) {
     // The centre is compared in the arc's plane (rs274 gives no tool-axis component).
     int skip = theirs[i].has_centre == 17 ? 2 : theirs[i].has_centre == 18 ? 1 : 0;
     for (int k = 0; k < 3; k++) {
-      if (k != skip) EXPECT_NEAR(theirs[i].centre[k], ours[i].centre[k], 1e-4) << "centre axis " << k;
+      if (k == skip) continue;
+      EXPECT_NEAR(theirs[i].centre[k], ours[i].centre[k], 1e-4) << "centre axis " << k;
     }
   }
 }
