@@ -17,7 +17,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "cutting/engine.h"
+#include "cutting/cut.h"
 #include "definitions/tools.h"
 
 enum CutZone {

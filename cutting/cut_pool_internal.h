@@ -1,6 +1,6 @@
 // cut_pool_internal.h - the pool's hand-over, for the step code.
 #pragma once
-#include "cutting/engine.h"
+#include "cutting/cut.h"
 
 // Lets worker slices 0..count-1 cut the rows set in their records.
 void cut_pool_dispatch(int32_t count);

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cutting/engine.h"
+#include "cutting/cut.h"
 #include "view/view_state.h"
 
 const uint8_t WORK_PEN_BITS[9] = {0x00, 0x02, 0x04, 0x06, 0x08, 0x0A, 0x0C, 0x0E, 0x01};

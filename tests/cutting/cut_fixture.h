@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "cutting/engine.h"
+#include "cutting/cut.h"
 #include "cutting/height_queries.h"
 #include "cutting/view_link.h"
 #include "definitions/controller.h"

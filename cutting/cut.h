@@ -1,4 +1,4 @@
-// engine.h - the material removal engine: one interpolation step lowers the height grid under
+// cut.h - the material removal engine: one interpolation step lowers the height grid under
 // the active tool, with its rows cut side by side by a pool of worker threads.
 //
 // The engine owns the step result (g_cut_result), the contact record (g_cut_contact), the layers
