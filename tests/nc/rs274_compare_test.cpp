@@ -36,7 +36,7 @@ bool rs274_available(void) {
 #endif
 }
 
-int parse_numbers(const char* p, double* out, int max) {
+[[maybe_unused]] int parse_numbers(const char* p, double* out, int max) {
   int n = 0;
   while (*p && n < max) {
     char* e;
