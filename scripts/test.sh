@@ -12,6 +12,9 @@ export WINEDEBUG=-all
 echo "== native build"
 cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build/native -j"$jobs"
+echo "== native build with ThreadSanitizer (the worker pool's tests)"
+cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DPALDEX_SANITIZE=OFF -DPALDEX_TSAN=ON -DPALDEX_BENCH=OFF >/dev/null
+cmake --build build/tsan -j"$jobs" --target paldex_cutting_tests
 echo "== windows build"
 cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/win -j"$jobs"
@@ -37,6 +40,8 @@ trap finish EXIT
 status=0
 echo "== native tests"
 (cd build/native && ctest --output-on-failure -j"$jobs") || status=1
+echo "== ThreadSanitizer tests"
+(cd build/tsan && ctest --output-on-failure -R cutting_tests) || status=1
 echo "== windows tests (Wine)"
 (cd build/win && ctest --output-on-failure -j4) || status=1
 exit $status
