@@ -10,7 +10,8 @@
 //                app_os_find_disk_name, app_os_current_dir, app_os_module_path,
 //                app_os_full_path, app_os_resolve_shortcut
 //   shared memory app_os_map_shared, app_os_unmap_shared (named paging-file mappings)
-//   threads      app_os_thread_start, _park, _wake, _wait, _exit_code, _terminate, _close
+//   threads      app_os_thread_start, _wait, _exit_code, _terminate, _close (waiting and
+//                waking between threads: os_sync.h)
 //   libraries    app_os_load_library, app_os_find_symbol, app_os_free_library
 //   time         app_os_tick_ms, app_os_local_time, app_os_sleep_ms
 //   machine      app_os_processor_count, app_os_memory_status
@@ -73,10 +74,8 @@ int app_os_map_shared(const char* name, size_t size, AppSharedMemory* out);  // 
 void app_os_unmap_shared(AppSharedMemory* mem);
 
 // ---- threads ----
-// Starts proc(arg) on a new thread. A parked thread runs only after app_os_thread_wake.
+// Starts proc(arg) on a new thread.
 int app_os_thread_start(AppThread* t, AppThreadProc proc, void* arg, size_t stack_size);
-void app_os_thread_park(AppThread* self);   // called by the thread itself: sleep until woken
-void app_os_thread_wake(AppThread* t);      // let a parked thread run on
 int app_os_thread_wait(AppThread* t, unsigned timeout_ms);  // 1 when the thread has ended
 unsigned app_os_thread_exit_code(AppThread* t);
 void app_os_thread_terminate(AppThread* t);

@@ -47,13 +47,11 @@ uint64_t monotonic_ms() {
 
 const uint64_t g_start_ms = monotonic_ms();
 
-// Park and wake: a counting flag under a mutex, since POSIX threads cannot be suspended from
-// outside.
+// A thread's end and exit code, under a mutex so that a timed wait can be offered.
 struct PosixThread {
   pthread_t id;
   pthread_mutex_t lock;
   pthread_cond_t cond;
-  int wake_pending;
   int ended;
   unsigned exit_code;
   AppThreadProc proc;
@@ -253,23 +251,6 @@ int app_os_thread_start(AppThread* t, AppThreadProc proc, void* arg, size_t stac
     return 0;
   }
   return 1;
-}
-
-void app_os_thread_park(AppThread* self) {
-  PosixThread* p = static_cast<PosixThread*>(self->impl);
-  pthread_mutex_lock(&p->lock);
-  while (!p->wake_pending) pthread_cond_wait(&p->cond, &p->lock);
-  p->wake_pending = 0;
-  pthread_mutex_unlock(&p->lock);
-}
-
-void app_os_thread_wake(AppThread* t) {
-  PosixThread* p = static_cast<PosixThread*>(t->impl);
-  if (!p) return;
-  pthread_mutex_lock(&p->lock);
-  p->wake_pending = 1;
-  pthread_cond_broadcast(&p->cond);
-  pthread_mutex_unlock(&p->lock);
 }
 
 int app_os_thread_wait(AppThread* t, unsigned timeout_ms) {

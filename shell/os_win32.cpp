@@ -179,18 +179,6 @@ int app_os_thread_start(AppThread* t, AppThreadProc proc, void* arg, size_t stac
   return 1;
 }
 
-void app_os_thread_park(AppThread* self) { SuspendThread(GetCurrentThread()); }
-
-void app_os_thread_wake(AppThread* t) {
-  // ResumeThread on a thread that has not suspended itself yet returns 0: wait until it has,
-  // so that a wake is never lost.
-  if (!t->handle) return;
-  while (ResumeThread((HANDLE)t->handle) == 0) {
-    if (WaitForSingleObject((HANDLE)t->handle, 0) == WAIT_OBJECT_0) return;
-    Sleep(0);
-  }
-}
-
 int app_os_thread_wait(AppThread* t, unsigned timeout_ms) {
   if (!t->handle) return 1;
   return WaitForSingleObject((HANDLE)t->handle, timeout_ms) == WAIT_OBJECT_0;

@@ -127,25 +127,24 @@ static void sync_off(const char* why) {
 }
 
 void app_create_sync_memory(void) {
-  if (g_sync_mode == SYNC_MODE_STATES) {
-    // The state block holds one byte per copy and the control byte after them: with a total
-    // outside 1-8, or this copy's slot beyond the total, a slot would alias the control byte.
-    if (g_sync_total < 1 || g_sync_total > SYNC_MAX_COPIES || g_sync_slot >= g_sync_total) {
-      sync_off("SYNC TOTAL must be 1 to 8 and SYNC NO 1 to SYNC TOTAL");
-      return;
-    }
-    if (!app_os_map_shared(g_sync_share_name, SYNC_STATES_SIZE, &g_sync_memory)) {
-      sync_off("shared memory not available");
-      return;
-    }
+  if (g_sync_mode != SYNC_MODE_STATES && g_sync_mode != SYNC_MODE_MAPFILE) return;
+  int states = g_sync_mode == SYNC_MODE_STATES;
+  // The state block holds one byte per copy and the control byte after them: with a total
+  // outside 1-8, or this copy's slot beyond the total, a slot would alias the control byte.
+  if (states && (g_sync_total < 1 || g_sync_total > SYNC_MAX_COPIES || g_sync_slot >= g_sync_total)) {
+    sync_off("SYNC TOTAL must be 1 to 8 and SYNC NO 1 to SYNC TOTAL");
+    return;
+  }
+  size_t size = states ? SYNC_STATES_SIZE : SYNC_MAPFILE_SIZE;
+  if (!app_os_map_shared(g_sync_share_name, size, &g_sync_memory)) {
+    sync_off("shared memory not available");
+    return;
+  }
+  if (states) {
     g_sync_states = static_cast<uint8_t*>(g_sync_memory.view);
-    memset(g_sync_states, 0, SYNC_STATES_SIZE);
-  } else if (g_sync_mode == SYNC_MODE_MAPFILE) {
-    if (!app_os_map_shared(g_sync_share_name, SYNC_MAPFILE_SIZE, &g_sync_memory)) {
-      sync_off("shared memory not available");
-      return;
-    }
-    g_sync_mapfile = static_cast<SyncMapFileRecord*>(g_sync_memory.view);
+    memset(g_sync_states, 0, SYNC_STATES_SIZE);  // every copy starts from a clear block
+  } else {
+    g_sync_mapfile = static_cast<SyncMapFileRecord*>(g_sync_memory.view);  // kept as it is
   }
 }
 
