@@ -198,8 +198,8 @@ static int filtered_line(void) {
 }
 
 int nc_fetch_block(void) {
-  if (g_nc_run.resume) {
-    g_nc_run.resume = 0;
+  if (g_nc_run.line_held) {
+    g_nc_run.line_held = 0;
     return 1;
   }
   if (g_nc_reader_plugin_active) {
@@ -241,10 +241,6 @@ static int last_m_value(const char* text, int* found) {
 }
 
 int nc_match_stop_condition(const char* text) {
-  if (g_nc_run.pause_request) {
-    g_nc_run.pause_request = 0;
-    return 1;
-  }
   int found, m;
   switch (g_controller.stop_mode) {
     case STOP_M00:
@@ -265,7 +261,9 @@ int nc_match_stop_condition(const char* text) {
   }
 }
 
-int nc_should_stop_here(void) { return nc_match_stop_condition(g_nc_line); }
+int nc_should_stop_here(int pause_request) {
+  return pause_request ? 1 : nc_match_stop_condition(g_nc_line);
+}
 
 int nc_find_tool_by_name(const char* name, int length) {
   if (!g_tool_table.tools) return 0;

@@ -26,6 +26,10 @@ NcPointList g_nc_rapid_path = {s_rapid_points, nullptr, NC_RAPID_POINTS, 0, 0};
 NcPointList g_nc_z_queue = {s_z_points, s_z_kinds, NC_Z_QUEUE_SIZE, 0, 0};
 NcPointList g_nc_cycle_points = {s_cycle_points, s_cycle_kinds, NC_CYCLE_POINTS, 0, 0};
 
+void nc_set_run_mode(int mode) { g_nc_run.mode = mode; }
+void nc_hold_line(void) { g_nc_run.line_held = 1; }
+void nc_clear_block_stop(void) { g_nc_modal.block_stop = 0; }
+
 void nc_clear_point_lists(void) {
   NcPointList* lists[] = {&g_nc_rapid_path, &g_nc_z_queue, &g_nc_cycle_points};
   for (NcPointList* l : lists) l->count = l->read_index = 0;

@@ -762,6 +762,7 @@ void app_read_settings_file(void) {
   apply_color_scheme_request();
   apply_batch_overrides();
   app_share_settings_with_definitions();
+  app_share_settings_with_runs();
 }
 
 void app_load_settings(void) {

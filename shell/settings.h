@@ -268,6 +268,8 @@ void app_save_settings(void* main_window);
 // Copies the resolved definition file paths and the tool [Define] keys into the definition
 // records (the last step of reading the settings).
 void app_share_settings_with_definitions(void);
+// Copies the run settings into the run's record (g_run_settings).
+void app_share_settings_with_runs(void);
 // out := name when dir is empty; else dir, a "\" unless dir ends with one, then name.
 void app_join_path(const char* dir, const char* name, char* out);
 // The path to open for a configured data file (a name with "\", a name in dir, the name as it

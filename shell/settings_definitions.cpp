@@ -1,9 +1,11 @@
 // settings_definitions.cpp - hands the settings that the definition readers use to their records:
 // the resolved file paths and the [Define] keys of tool activation.
+#include <stdio.h>
 #include <string.h>
 
 #include "definitions/def_files.h"
 #include "definitions/tools.h"
+#include "runs/run.h"
 #include "shell/command_line.h"
 #include "shell/settings.h"
 
@@ -29,4 +31,28 @@ void app_share_settings_with_definitions(void) {
   t->tool_display = g_settings.tool_display;
   t->tool_top_color_specified = g_settings.tool_top_color_mode == 1;
   t->command_line_tool = g_cmdline.tool_number;
+}
+
+// The run's settings record. Filled here, where the settings are loaded, until the application's
+// settings apply takes it over.
+void app_share_settings_with_runs(void) {
+  const AppSettings* s = &g_settings;
+  RunSettings* r = &g_run_settings;
+  r->stop_key = s->stop_key;
+  r->escape_key = s->escape_key;
+  r->progress_bar = s->progress_bar;
+  r->sound = s->sound;
+  r->ignore_g00 = s->ignore_g00;
+  r->path_start = s->path_start;
+  r->path_result = s->path_result;
+  r->tool_display = s->tool_display;
+  r->peak_filter = s->peak_filter;
+  r->bottom_filter = s->bottom_filter == 2;
+  r->sync_display = s->sync_display;
+  r->sync_mode = g_sync_mode;
+  r->length_type = s->length_type;
+  r->naming_mode_length = s->naming_mode_length;
+  r->create_mode_length = s->create_mode_length;
+  snprintf(r->length_dir, sizeof r->length_dir, "%s", g_paths.length_dir);
+  r->rapid_feed_limit = s->rapid_feedrate;
 }

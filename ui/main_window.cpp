@@ -5,17 +5,20 @@
 #include <stdio.h>
 
 #include "resources/resource_ids.h"
+#include "runs/run.h"
 #include "shell/command_line.h"
 #include "shell/message_file.h"
 #include "shell/plugins.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
 #include "shell/system_info.h"
+#include "ui/run_window.h"
 #include "view/view.h"
 
 int ui_on_create(HWND wnd) {
   app_apply_message_file(GetMenu(wnd));  // English menu texts, before plug-in items go in
   app_init_plugins(wnd);
+  ui_install_run_hooks(wnd);
   return 0;
 }
 
@@ -61,6 +64,10 @@ INT_PTR CALLBACK ui_version_dialog_proc(HWND dlg, UINT msg, WPARAM wparam, LPARA
 }
 
 static void on_command(HWND wnd, int id) {
+  if (ui_is_run_command(id)) {
+    run_machining_command(wnd, id);
+    return;
+  }
   switch (id) {
     case IDM_VERSION:
       DialogBoxParamA((HINSTANCE)g_instance, MAKEINTRESOURCEA(IDD_VERSION), wnd, ui_version_dialog_proc, 0);
@@ -81,6 +88,12 @@ LRESULT CALLBACK ui_main_window_proc(HWND wnd, UINT msg, WPARAM wparam, LPARAM l
     case WM_COMMAND:
       on_command(wnd, LOWORD(wparam));
       return 0;
+    case WM_TIMER:
+      if (wparam == TIMER_PAUSED_RUN) ui_on_paused_run_timer(wnd);
+      return 0;
+    case WM_CLOSE:
+      if (run_is_active()) return 0;  // a running or paused run keeps the window open
+      break;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(wnd, &ps);

@@ -1,0 +1,49 @@
+// run_window.cpp - the window side of a run: the hooks of g_run_window (keys, focus, the
+// paused-run timer, caption, posted commands, shell opens) and the run commands' dispatch.
+#include "ui/run_window.h"
+
+#include <shellapi.h>
+
+#include "runs/run.h"
+
+static HWND s_main;
+
+static int key_down(int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
+static int window_is_foreground(void) { return GetForegroundWindow() == s_main; }
+static void bring_to_front(void) {
+  SetForegroundWindow(s_main);
+  SetFocus(s_main);
+}
+static void focus(void) { SetFocus(s_main); }
+static void start_timer(int id, int ms) { SetTimer(s_main, (UINT_PTR)id, (UINT)ms, nullptr); }
+static void post_command(int id) { PostMessageA(s_main, WM_COMMAND, (WPARAM)id, 0); }
+static void invalidate_and_update(void) {
+  InvalidateRect(s_main, nullptr, FALSE);
+  UpdateWindow(s_main);
+}
+static void shell_open(const char* path) { ShellExecuteA(s_main, nullptr, path, nullptr, nullptr, SW_SHOWNORMAL); }
+
+void ui_install_run_hooks(HWND wnd) {
+  s_main = wnd;
+  RunWindowHooks& h = g_run_window;
+  h.window = wnd;
+  h.key_down = key_down;
+  h.window_is_foreground = window_is_foreground;
+  h.bring_to_front = bring_to_front;
+  h.focus = focus;
+  h.start_timer = start_timer;
+  h.post_command = post_command;
+  h.invalidate_and_update = invalidate_and_update;
+  h.shell_open = shell_open;
+}
+
+int ui_is_run_command(int id) {
+  return (id >= RUN_COMMAND_REAL && id <= RUN_COMMAND_COMMAND_POINT_PATH) || id == RUN_COMMAND_OPTIMISE;
+}
+
+void ui_on_paused_run_timer(HWND wnd) {
+  int id = run_poll_paused_run();
+  if (id == 0) return;
+  KillTimer(wnd, TIMER_PAUSED_RUN);
+  if (id > 0) PostMessageA(wnd, WM_COMMAND, (WPARAM)id, 0);
+}

@@ -1,0 +1,11 @@
+// run_window.h - the main window's side of a run: the run hooks, the run commands and the
+// paused-run timer.
+#pragma once
+#include <windows.h>
+
+// Fills g_run_window for the main window (at window creation).
+void ui_install_run_hooks(HWND wnd);
+// 1 for the ids of the machining run commands.
+int ui_is_run_command(int id);
+// TIMER_PAUSED_RUN: resumes a run whose wait is over, drops the timer once no run is paused.
+void ui_on_paused_run_timer(HWND wnd);
