@@ -89,6 +89,8 @@ class RunTest : public ::testing::Test {
     cut_stop_pool();
     if (g_log_file) app_close_log();
     g_run_window = RunWindowHooks();
+    def_free_controller_texts(&g_controller);
+    def_free_tool_table();
   }
 
   void make_block(int nx, int ny, double p, double top_z) {
