@@ -104,7 +104,7 @@ struct RunSettings {
   int32_t peak_filter;
   int32_t bottom_filter;  // BOTTOM FILTER YES: cells raised to the work bottom at the end
   int32_t sync_display;   // blocks between full redraws (0 none)
-  int32_t sync_mode;      // SyncMode
+  int32_t sync_mode;      // RunSyncMode
   int32_t length_type;    // LENGTH TYPE 1..4
   int32_t naming_mode_length;  // NO 0, FIXED 1, AUTO 2
   int32_t create_mode_length;  // APPEND 1
@@ -117,6 +117,7 @@ struct RunBatchRequest {
   int32_t run_digit;      // -X digit, -1 when none; above 4 the run logs its errors
   int32_t no_display;     // the no-display suffix: no result file is opened with the shell
   int32_t exit_code;      // -1 after an abort of a logged run; the application exits with it
+  int32_t unattended;     // batch mode: nothing is shown and nothing waits for a person
 };
 
 // Calls from the run up into the window side. The window layer fills the record; a null entry
@@ -141,6 +142,8 @@ struct RunWindowHooks {
   void (*play_sound)(int sound);                  // RunSound
   void (*invalidate_and_update)(void);            // the whole client area, at once
 };
+
+enum RunSyncMode { RUN_SYNC_OFF = 0, RUN_SYNC_STATES = 1, RUN_SYNC_MAPFILE = 2 };
 
 enum RunSound { RUN_PLAY_STOP = 0, RUN_PLAY_CUTTING = 1, RUN_PLAY_AIRCUT = 2, RUN_PLAY_TOOLCHG = 3,
                 RUN_PLAY_POKIN = 4, RUN_PLAY_SYSTEM_HAND = 5 };

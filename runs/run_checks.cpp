@@ -13,8 +13,8 @@
 #include "runs/run.h"
 #include "shell/files.h"
 #include "shell/os.h"
-#include "shell/settings.h"
 
+CheckSettings g_checks;
 InterferenceRecord g_interference;
 
 static const char* const SHORT_WORDS[INTERFERENCE_KIND_COUNT] = {

@@ -15,6 +15,15 @@
 #include <cstdint>
 #include <cstdio>
 
+// ---- CheckSettings (g_checks): what the runs check, and how ----
+enum RapidCheckMode { RAPID_CHECK_OFF = 0, RAPID_CHECK_STOP = 1, RAPID_CHECK_PAUSE = 2 };
+enum ArborCheckMode {
+  ARBOR_CHECK_OFF = 0, ARBOR_CHECK_COMPUTE = 1, ARBOR_CHECK_CUT = 2, ARBOR_CHECK_STOP = 3,
+  ARBOR_CHECK_PAUSE = 4
+};
+
+extern CheckSettings g_checks;
+
 enum InterferenceKind {
   INTERFERENCE_RAPID = 0,
   INTERFERENCE_ARBOR = 1,

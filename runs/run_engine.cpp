@@ -36,19 +36,17 @@
 #include "runs/run_limits.h"
 #include "runs/run_messages.h"
 #include "runs/run_required.h"
-#include "shell/command_line.h"
 #include "shell/files.h"
 #include "shell/log.h"
 #include "shell/os.h"
 #include "shell/pump.h"
-#include "shell/settings.h"
 #include "view/run_drawing.h"
 #include "work/backup.h"
 #include "work/work_model.h"
 
 RunState g_run;
 RunSettings g_run_settings;
-RunBatchRequest g_run_batch = {-1, 0, 0};
+RunBatchRequest g_run_batch = {-1, 0, 0, 0};
 RunWindowHooks g_run_window;
 
 enum RunStage {
@@ -91,7 +89,7 @@ static int hook_foreground(void) {
 static void hook_sound(int sound) {
   if (g_run_settings.sound && g_run_window.play_sound) g_run_window.play_sound(sound);
 }
-static int display_on(void) { return !g_batch_mode; }
+static int display_on(void) { return !g_run_batch.unattended; }
 static int key_pressed(int vk) { return vk > 0 && hook_foreground() && hook_key_down(vk); }
 
 static int shown_line(void) {
@@ -245,7 +243,7 @@ static int prepare_new_run(int id) {
 
 // Steps shared by a new and a resumed run.
 static int take_window(int next) {
-  if (!g_batch_mode && g_run_settings.sync_mode == SYNC_MODE_OFF && g_run_window.bring_to_front)
+  if (!g_run_batch.unattended && g_run_settings.sync_mode == RUN_SYNC_OFF && g_run_window.bring_to_front)
     g_run_window.bring_to_front();
   if (display_on()) view_begin_draw(g_run_window.window);
   if (g_nc_modal.end_state >= NC_ENDED) return STAGE_FINISH;
@@ -295,7 +293,7 @@ static void write_wait_marker(int i) {
 }
 
 static void check_wait_codes(void) {
-  if (g_controller.wait_count <= 0 || g_run.optimise_output || g_run.log_errors || g_batch_mode) return;
+  if (g_controller.wait_count <= 0 || g_run.optimise_output || g_run.log_errors || g_run_batch.unattended) return;
   for (int i = 0; i < g_controller.wait_count && i < CTL_MAX_WAIT_CODES; i++) {
     if (g_controller.wait_codes[i] != g_nc_modal.last_m) continue;
     write_wait_marker(i);
@@ -326,7 +324,7 @@ static int poll_block_requests(void) {
     g_run.redraw_counter = 0;
     full_redraw();
   }
-  if (!g_batch_mode && !g_run.log_errors && g_run_settings.sync_mode == SYNC_MODE_OFF &&
+  if (!g_run_batch.unattended && !g_run.log_errors && g_run_settings.sync_mode == RUN_SYNC_OFF &&
       key_pressed(g_run_settings.stop_key)) {
     g_run.pause_request = 1;
     return 0;
@@ -351,7 +349,7 @@ static int poll_block_requests(void) {
 
 static int stage_loop_head(void) {
   if (g_run.resume) return STAGE_RESUME;
-  if (g_run.mode >= RUN_RESULT && g_run_settings.sync_mode == SYNC_MODE_OFF &&
+  if (g_run.mode >= RUN_RESULT && g_run_settings.sync_mode == RUN_SYNC_OFF &&
       key_pressed(g_run_settings.escape_key)) {
     abort_run();
     return STAGE_FINISH;
@@ -368,7 +366,7 @@ static int stage_fetch(void) {
 }
 
 // An unattended run never waits for a person at a stop.
-static int run_may_pause(void) { return !g_run.optimise_output && !g_run.log_errors && !g_batch_mode; }
+static int run_may_pause(void) { return !g_run.optimise_output && !g_run.log_errors && !g_run_batch.unattended; }
 
 static int stage_stop_test(void) {
   if (!run_may_pause()) {
@@ -399,7 +397,7 @@ static int stage_paused(void) {
     show_block_panes();
     view_end_draw(g_run_window.window);
   }
-  if (g_run_settings.sync_mode != SYNC_MODE_MAPFILE) {
+  if (g_run_settings.sync_mode != RUN_SYNC_MAPFILE) {
     if (g_run_window.disable_menus) g_run_window.disable_menus();
     view_project_grid();
     view_request_full_render();
@@ -411,7 +409,7 @@ static int stage_paused(void) {
     g_run.sound_state = RUN_SOUND_IDLE;
   }
   int ms = PAUSE_TIMER_MS;
-  if (g_run.wait_flag) ms = g_run_settings.sync_mode == SYNC_MODE_MAPFILE ? 0 : WAIT_TIMER_MS;
+  if (g_run.wait_flag) ms = g_run_settings.sync_mode == RUN_SYNC_MAPFILE ? 0 : WAIT_TIMER_MS;
   if (g_run_window.start_timer) g_run_window.start_timer(TIMER_PAUSED_RUN, ms);
   if (g_run_window.update_caption) g_run_window.update_caption();
   return STAGE_COUNT;
@@ -419,12 +417,12 @@ static int stage_paused(void) {
 
 static int stage_resume(void) {
   g_run.mode = s_move.command_id - RUN_COMMAND_BASE;
-  if (g_run_settings.sync_mode == SYNC_MODE_OFF && g_run_window.enable_menus) g_run_window.enable_menus();
+  if (g_run_settings.sync_mode == RUN_SYNC_OFF && g_run_window.enable_menus) g_run_window.enable_menus();
   g_run.wait_flag = 0;
   nc_next_move();
   g_run.resume = 0;
   if (g_run.mode == RUN_REAL || g_run.mode == RUN_SKIP) show_block_panes();
-  if (g_run_settings.sync_mode == SYNC_MODE_OFF && g_run_window.update_caption) g_run_window.update_caption();
+  if (g_run_settings.sync_mode == RUN_SYNC_OFF && g_run_window.update_caption) g_run_window.update_caption();
   return STAGE_CLASSIFY;
 }
 
@@ -439,7 +437,7 @@ static void repaint_tool_window(int request) {
 }
 
 static void focus_main_window(void) {
-  if (!g_batch_mode && g_run_window.focus) g_run_window.focus();
+  if (!g_run_batch.unattended && g_run_window.focus) g_run_window.focus();
 }
 
 static void change_tool(int t, int change_case, int requested) {
@@ -761,7 +759,7 @@ static int cut_one_step(int k) {
     }
     if (run_record_pause_interference()) return 1;
   }
-  if ((g_run.mode == RUN_REAL || g_run.mode == RUN_SKIP) && g_run_settings.sync_mode == SYNC_MODE_OFF &&
+  if ((g_run.mode == RUN_REAL || g_run.mode == RUN_SKIP) && g_run_settings.sync_mode == RUN_SYNC_OFF &&
       key_pressed(g_run_settings.escape_key)) {
     abort_run();
     return 1;
@@ -850,7 +848,7 @@ static void release_run(void) {
   g_cut_frame.run_mode = RUN_IDLE;
 }
 
-static int show_results(void) { return !g_run.log_errors && !g_run_batch.no_display && !g_batch_mode; }
+static int show_results(void) { return !g_run.log_errors && !g_run_batch.no_display && !g_run_batch.unattended; }
 
 static void report(int code) { run_report_error(g_run_window.window, g_run.log_errors, g_nc_path, code); }
 
@@ -920,7 +918,7 @@ static int stage_finish(void) {
   }
   run_write_required_value_line(g_run.aborted, g_run.error_code);
   if (run_required_values_wanted() && mode < RUN_TOOL_TIP_PATH) run_close_required_value_file(show_results());
-  run_close_limit_log(!g_run_batch.no_display && !g_batch_mode);
+  run_close_limit_log(!g_run_batch.no_display && !g_run_batch.unattended);
   run_show_interference_report(show_results());
   view_restore_cursor();
   release_run();
@@ -963,7 +961,7 @@ void run_abandon_paused_run(void) {
   run_write_required_value_line(1, 0);
   run_close_required_value_file(show_results());
   cut_stop_pool();
-  run_close_limit_log(!g_run_batch.no_display && !g_batch_mode);
+  run_close_limit_log(!g_run_batch.no_display && !g_run_batch.unattended);
   run_show_interference_report(show_results());
   memcpy(g_run.abort_position, position(), sizeof g_run.abort_position);
   restore_start_position();

@@ -9,11 +9,9 @@
 #include "definitions/tools.h"
 #include "nc/interpreter.h"
 #include "runs/run.h"
-#include "shell/command_line.h"
 #include "shell/log.h"
 #include "shell/message_box.h"
 #include "shell/message_file.h"
-#include "shell/settings.h"
 
 enum { MESSAGE_SIZE = 256 };
 
@@ -29,7 +27,7 @@ void run_report_text(void* window, int log, const char* nc_path, const char* eng
                      const char* japanese) {
   const char* text = g_english_ui ? english : japanese;
   // Unattended: the text goes to the log whatever the caller asked, never into a box.
-  if (log || g_batch_mode) {
+  if (log || g_run_batch.unattended) {
     write_log_prefix();
     write_log_text(text);
     return;
@@ -90,7 +88,7 @@ static MessagePair spindle_range_text(void) {
 static void report_start_code(void* window, int log, const char* nc_path) {
   const char* code = g_controller.start_code;
   char text[MESSAGE_SIZE];
-  if (log || g_batch_mode) {
+  if (log || g_run_batch.unattended) {
     snprintf(text, sizeof text, g_english_ui ? "Start Code(%s) is Not Found !" : "開始コード(%s)が見つかりません!", code);
     write_log_prefix();
     write_log_text(text);
@@ -102,7 +100,7 @@ static void report_start_code(void* window, int log, const char* nc_path) {
 
 void run_report_error(void* window, int log, const char* nc_path, int code) {
   const NcModalState* m = &g_nc_modal;
-  int logged = log || g_batch_mode;
+  int logged = log || g_run_batch.unattended;
   char text[MESSAGE_SIZE];
   MessagePair pair = fixed_text(code);
   switch (code) {

@@ -12,7 +12,6 @@
 #include "runs/run.h"
 #include "shell/files.h"
 #include "shell/message_file.h"
-#include "shell/settings.h"
 
 RequiredValueFile g_required_file;
 

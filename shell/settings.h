@@ -3,9 +3,9 @@
 // AppSettings holds every key of the settings file; other subsystems read it and never the file.
 // Records of other subsystems that the reader fills directly live with their owners: the grid's
 // pitch, block and [DMFdata] options (g_work, work/work_model.h), the view's light, angles and
-// target box (g_view, view/view_state.h), the colours (g_colors, shell/colors.h). The records of
-// this subsystem filled here: AppPaths g_paths, AppSettings g_settings, CheckSettings g_checks,
-// InfoPanelLayout g_info_panel and the [Sync] bytes.
+// target box (g_view, view/view_state.h), the colours (g_colors, shell/colors.h), the check modes
+// (g_checks, runs/run_checks.h). The records of this subsystem filled here: AppPaths g_paths,
+// AppSettings g_settings, InfoPanelLayout g_info_panel and the [Sync] bytes.
 //
 //   app_load_settings      the whole start-up read, in its fixed order (settings.cpp)
 //   app_save_settings      the write-back at exit (settings_save.cpp)
@@ -22,7 +22,9 @@
 #include <cstddef>
 #include <cstdint>
 
-enum { APP_PATH_SIZE = 256 };
+#include "runs/run_checks.h"
+
+#include "shell/files.h"  // APP_PATH_SIZE, app_join_path
 
 struct AppPaths {
   char settings_path[APP_PATH_SIZE];  // the file read, and written back at exit
@@ -210,12 +212,7 @@ struct AppSettings {
   int max_magazine;         // highest tool number
 };
 
-// ---- CheckSettings: what the runs check ----
-enum RapidCheckMode { RAPID_CHECK_OFF = 0, RAPID_CHECK_STOP = 1, RAPID_CHECK_PAUSE = 2 };
-enum ArborCheckMode {
-  ARBOR_CHECK_OFF = 0, ARBOR_CHECK_COMPUTE = 1, ARBOR_CHECK_CUT = 2, ARBOR_CHECK_STOP = 3,
-  ARBOR_CHECK_PAUSE = 4
-};
+// CheckSettings (g_checks) belongs to the runs: runs/run_checks.h.
 enum LimitCheckMode { LIMIT_CHECK_OFF = 0, LIMIT_CHECK_COMPUTE = 1, LIMIT_CHECK_STOP = 2, LIMIT_CHECK_PAUSE = 3 };
 enum SpindleCheckMode { SPINDLE_CHECK_OFF = 0, SPINDLE_CHECK_STOP = 1, SPINDLE_CHECK_PAUSE = 2 };
 
@@ -253,7 +250,6 @@ enum { SYNC_SHARE_NAME_SIZE = 36 };
 
 extern AppPaths g_paths;
 extern AppSettings g_settings;
-extern CheckSettings g_checks;
 extern InfoPanelLayout g_info_panel;
 extern uint8_t g_sync_mode;                        // SyncMode
 extern char g_sync_share_name[SYNC_SHARE_NAME_SIZE];
@@ -265,13 +261,13 @@ void app_load_settings(void);
 // Writes the placement, work block sizes and colours back at exit. main_window may be null
 // (tests, or no window): the placement then comes from g_settings.save as it stands.
 void app_save_settings(void* main_window);
-// Copies the resolved definition file paths and the tool [Define] keys into the definition
-// records (the last step of reading the settings).
+// Copies the settings into the records of the subsystems that use them (the last step of reading
+// the settings; every dialog that changes settings calls it again).
+void app_apply_settings(void);
+// Its part for the definitions: the resolved file paths and the tool [Define] keys.
 void app_share_settings_with_definitions(void);
-// Copies the run settings into the run's record (g_run_settings).
+// Its part for the runs: the run settings record (g_run_settings).
 void app_share_settings_with_runs(void);
-// out := name when dir is empty; else dir, a "\" unless dir ends with one, then name.
-void app_join_path(const char* dir, const char* name, char* out);
 // The path to open for a configured data file (a name with "\", a name in dir, the name as it
 // stands, the name in the program directory).
 void app_resolve_data_file(const char* dir, const char* name, char* out);

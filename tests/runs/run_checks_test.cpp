@@ -251,7 +251,7 @@ TEST_F(RunTest, LoggedErrorsGoToTheLogAndNeverIntoABox) {
   run_report_error(nullptr, 1, "prog.nc", 104);
   run_report_error(nullptr, 1, "prog.nc", 106);
   run_report_error(nullptr, 1, "prog.nc", 103);
-  g_batch_mode = 1;  // unattended: even an unlogged report stays out of a box
+  g_run_batch.unattended = 1;  // unattended: even an unlogged report stays out of a box
   run_report_error(nullptr, 0, "prog.nc", 2);
   fclose(f);
   g_log_file = nullptr;

@@ -61,7 +61,7 @@ class RunTest : public ::testing::Test {
     fx::reset_engine();
     run_init_settings();
     g_run = RunState();
-    g_run_batch = {-1, 0, 0};
+    g_run_batch = {-1, 0, 0, 0};
     g_run_window = RunWindowHooks();
     gui_double_reset();
     gui_double_install_run_hooks();

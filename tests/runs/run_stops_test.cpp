@@ -222,7 +222,7 @@ TEST_F(RunStopTest, AbandoningAPausedRunReleasesItsResources) {
 }
 
 TEST_F(RunStopTest, UnattendedRunsNeverWait) {
-  g_batch_mode = 1;
+  g_run_batch.unattended = 1;
   g_controller.stop_mode = STOP_SINGLE_BLOCK;
   g_gui_double.key_down_after[g_run_settings.stop_key] = 0;
   run_machining_command(g_run_window.window, RUN_COMMAND_RESULT);

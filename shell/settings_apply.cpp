@@ -1,5 +1,8 @@
-// settings_definitions.cpp - hands the settings that the definition readers use to their records:
-// the resolved file paths and the [Define] keys of tool activation.
+// settings_apply.cpp - copies the settings into the records of the subsystems that use them.
+//
+// Lower layers never read g_settings: each keeps what it needs in a record of its own, and
+// app_apply_settings fills them all. Start-up calls it at the end of reading the settings, and
+// every dialog that changes settings calls it again.
 #include <stdio.h>
 #include <string.h>
 
@@ -7,6 +10,8 @@
 #include "definitions/tools.h"
 #include "runs/run.h"
 #include "shell/command_line.h"
+#include "shell/log.h"
+#include "shell/pump.h"
 #include "shell/settings.h"
 
 static void set_path(int which, const char* path) {
@@ -33,8 +38,7 @@ void app_share_settings_with_definitions(void) {
   t->command_line_tool = g_cmdline.tool_number;
 }
 
-// The run's settings record. Filled here, where the settings are loaded, until the application's
-// settings apply takes it over.
+// The run's settings record.
 void app_share_settings_with_runs(void) {
   const AppSettings* s = &g_settings;
   RunSettings* r = &g_run_settings;
@@ -55,4 +59,12 @@ void app_share_settings_with_runs(void) {
   r->create_mode_length = s->create_mode_length;
   snprintf(r->length_dir, sizeof r->length_dir, "%s", g_paths.length_dir);
   r->rapid_feed_limit = s->rapid_feedrate;
+  g_run_batch.unattended = g_batch_mode;
+}
+
+void app_apply_settings(void) {
+  app_set_log_dir(g_paths.log_dir);
+  app_pump_set_ime_version(g_settings.ime_version);
+  app_share_settings_with_definitions();
+  app_share_settings_with_runs();
 }
