@@ -21,6 +21,19 @@ enum ArborCheckMode {
   ARBOR_CHECK_OFF = 0, ARBOR_CHECK_COMPUTE = 1, ARBOR_CHECK_CUT = 2, ARBOR_CHECK_STOP = 3,
   ARBOR_CHECK_PAUSE = 4
 };
+enum LimitCheckMode { LIMIT_CHECK_OFF = 0, LIMIT_CHECK_COMPUTE = 1, LIMIT_CHECK_STOP = 2, LIMIT_CHECK_PAUSE = 3 };
+enum SpindleCheckMode { SPINDLE_CHECK_OFF = 0, SPINDLE_CHECK_STOP = 1, SPINDLE_CHECK_PAUSE = 2 };
+
+struct CheckSettings {
+  int rapid_mode;      // RapidCheckMode
+  int arbor_mode;      // ArborCheckMode
+  int length_mode;     // LimitCheckMode
+  int tip_width_mode;  // LimitCheckMode
+  int spindle_mode;    // SpindleCheckMode
+  double spindle_min, spindle_max;
+  int range_given;     // both range values were given
+  int any_pause;       // one of the five modes is its pause value
+};
 
 extern CheckSettings g_checks;
 

@@ -9,6 +9,7 @@
 #include "definitions/tools.h"
 #include "nc/interpreter.h"
 #include "runs/run.h"
+#include "runs/run_checks.h"
 #include "shell/log.h"
 #include "shell/message_box.h"
 #include "shell/message_file.h"

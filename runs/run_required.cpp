@@ -10,6 +10,7 @@
 #include "definitions/tools.h"
 #include "nc/interpreter.h"
 #include "runs/run.h"
+#include "runs/run_checks.h"
 #include "shell/files.h"
 #include "shell/message_file.h"
 

@@ -213,19 +213,6 @@ struct AppSettings {
 };
 
 // CheckSettings (g_checks) belongs to the runs: runs/run_checks.h.
-enum LimitCheckMode { LIMIT_CHECK_OFF = 0, LIMIT_CHECK_COMPUTE = 1, LIMIT_CHECK_STOP = 2, LIMIT_CHECK_PAUSE = 3 };
-enum SpindleCheckMode { SPINDLE_CHECK_OFF = 0, SPINDLE_CHECK_STOP = 1, SPINDLE_CHECK_PAUSE = 2 };
-
-struct CheckSettings {
-  int rapid_mode;      // RapidCheckMode
-  int arbor_mode;      // ArborCheckMode
-  int length_mode;     // LimitCheckMode
-  int tip_width_mode;  // LimitCheckMode
-  int spindle_mode;    // SpindleCheckMode
-  double spindle_min, spindle_max;
-  int range_given;     // both range values were given
-  int any_pause;       // one of the five modes is its pause value
-};
 
 // ---- InfoPanelLayout: pane rectangles of the info panel, in pixels ----
 struct PanelRect {
