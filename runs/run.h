@@ -148,6 +148,12 @@ enum RunSyncMode { RUN_SYNC_OFF = 0, RUN_SYNC_STATES = 1, RUN_SYNC_MAPFILE = 2 }
 enum RunSound { RUN_PLAY_STOP = 0, RUN_PLAY_CUTTING = 1, RUN_PLAY_AIRCUT = 2, RUN_PLAY_TOOLCHG = 3,
                 RUN_PLAY_POKIN = 4, RUN_PLAY_SYSTEM_HAND = 5 };
 
+// The engine's step as the run calls it (cut_step); benchmarks put a stub here to time the run
+// loop alone.
+struct CutStepRequest;
+typedef int (*RunStepFunction)(const CutStepRequest* request);
+extern RunStepFunction g_run_step_function;
+
 extern RunState g_run;
 extern RunSettings g_run_settings;
 extern RunBatchRequest g_run_batch;

@@ -48,6 +48,7 @@ RunState g_run;
 RunSettings g_run_settings;
 RunBatchRequest g_run_batch = {-1, 0, 0, 0};
 RunWindowHooks g_run_window;
+RunStepFunction g_run_step_function = cut_step;
 
 enum RunStage {
   STAGE_LOOP_HEAD,
@@ -734,7 +735,7 @@ static int cut_one_step(int k) {
   if (g_run.pump_messages) app_pump_messages();
   if (g_run.mode != RUN_RESULT) view_show_position_panes(0);
   fill_request(&rq, k);
-  cut_step(&rq);
+  g_run_step_function(&rq);
   g_run.steps++;
   if (!g_run.optimise_output && g_nc_move.kind != NC_RAPID && g_cut_result.cut == 1 &&
       run_tool_limit_mode(g_current_tool) != LOAD_LIMIT_NONE)

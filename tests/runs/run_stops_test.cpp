@@ -205,13 +205,17 @@ TEST_F(RunStopTest, APausedRunRefusesOtherRunsAndResumesOnlyInItsMode) {
 }
 
 TEST_F(RunStopTest, AbandoningAPausedRunReleasesItsResources) {
+  app_free_worker_buffers();
   g_settings.cut_slices = 2;
+  g_settings.cut_workers = 1;
+  app_alloc_worker_buffers();
   g_controller.stop_mode = STOP_SINGLE_BLOCK;
   run_machining_command(g_run_window.window, RUN_COMMAND_RESULT);
   run_machining_command(g_run_window.window, RUN_COMMAND_BASE + RUN_RESULT);
   run_machining_command(g_run_window.window, RUN_COMMAND_BASE + RUN_RESULT);
   ASSERT_EQ(1, g_run.resume);
   EXPECT_NE(nullptr, g_limit_log.file);
+  EXPECT_EQ(1, g_cut_pool.started);  // a paused run keeps its workers
   run_abandon_paused_run();
   EXPECT_EQ(0, run_is_active());
   EXPECT_EQ(0, g_cut_pool.started);
@@ -219,6 +223,8 @@ TEST_F(RunStopTest, AbandoningAPausedRunReleasesItsResources) {
   EXPECT_EQ(nullptr, g_nc_file);
   EXPECT_DOUBLE_EQ(20.0, g_nc_modal.current_position[2]);
   EXPECT_EQ(3, gui_double_count("enable_menus"));  // two resumes and the abandon
+  app_free_worker_buffers();
+  g_settings.cut_slices = 0;
 }
 
 TEST_F(RunStopTest, UnattendedRunsNeverWait) {
