@@ -175,5 +175,7 @@ int run_release_paused_run(void);
 // The abort key on a paused run that waits for no marker: the run ends as abandoned, its
 // worker pool is stopped, its logs closed and the tool put back where the run started.
 void run_abandon_paused_run(void);
+// The window's choice at its creation: the run gives the message pump its slices.
+void run_set_message_pump(int on);
 // Settings defaults (as the settings file's defaults); tests and start-up.
 void run_init_settings(void);

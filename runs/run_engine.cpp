@@ -128,6 +128,8 @@ void run_init_settings(void) {
   s->rapid_feed_limit = 999999999.0;
 }
 
+void run_set_message_pump(int on) { g_run.pump_messages = on ? 1 : 0; }
+
 int run_is_active(void) { return g_run.mode != RUN_IDLE || g_run.resume || s_move.inside; }
 
 int run_resume_command_id(void) {
@@ -853,8 +855,17 @@ static int show_results(void) { return !g_run.log_errors && !g_run_batch.no_disp
 
 static void report(int code) { run_report_error(g_run_window.window, g_run.log_errors, g_nc_path, code); }
 
+// BOTTOM FILTER: no cell ends below the work bottom.
+static void raise_to_bottom(void) {
+  if (!g_run_settings.bottom_filter || !g_work.heights) return;
+  float bottom = (float)g_work.bottom_z;
+  for (uint32_t k = 0; k < g_work.cell_count; k++)
+    if (g_work.heights[k] < bottom) g_work.heights[k] = bottom;
+}
+
 static int stage_finish(void) {
   NcModalState* m = &g_nc_modal;
+  raise_to_bottom();
   g_run.resume = 0;
   m->last_g = 0, m->machine_coords_block = 0;
   close_nc_input();

@@ -141,3 +141,11 @@ TEST_F(RunTest, PathModesDrawAndCutNothing) {
   EXPECT_EQ(3, gui_double_count("block_path 2"));
   EXPECT_DOUBLE_EQ(0.0, removed_volume());
 }
+
+TEST_F(RunTest, BottomFilterKeepsCellsAboveTheWorkBottom) {
+  g_work.bottom_z = -1.5;
+  g_run_settings.bottom_filter = 1;
+  program("G90 G00 X50. Y50. Z1.\nG01 Z-3. F100.\nM30\n");
+  run();
+  EXPECT_FLOAT_EQ(-1.5f, height_at(50.0, 50.0));
+}
