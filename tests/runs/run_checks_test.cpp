@@ -321,3 +321,133 @@ TEST_F(RunTest, NoWorkModelMeansNoRun) {
   EXPECT_TRUE(g_gui_double.calls.empty());
   EXPECT_TRUE(g_gui_double.boxes.empty());
 }
+
+namespace {
+
+struct StepFacts {
+  int arbor, taper, attachment, length, chip, cut, contact;
+  int kind;
+  double feed;
+  int spindle;
+  double speed;
+};
+
+void set_step(const StepFacts& f) {
+  g_cut_result = CutStepResult();
+  g_cut_result.hit_arbor = f.arbor, g_cut_result.hit_taper = f.taper;
+  g_cut_result.hit_attachment = f.attachment, g_cut_result.over_length = f.length;
+  g_cut_result.over_chip = f.chip, g_cut_result.cut = f.cut, g_cut_result.contact = f.contact;
+  g_nc_move.kind = f.kind;
+  g_nc_move.feed = f.feed;
+  g_nc_modal.spindle = f.spindle;
+  g_nc_modal.spindle_speed = f.speed;
+}
+
+std::string kinds_text(void) {
+  std::string s;
+  for (int i = 0; i < INTERFERENCE_KIND_COUNT; i++) s += g_interference.kinds[i] ? '1' : '0';
+  return s;
+}
+
+}  // namespace
+
+TEST_F(RunTest, PauseSetFindingsAreRecordedByKind) {
+  g_run_settings.rapid_feed_limit = 5000.0;
+  g_checks.range_given = 1;
+  g_checks.spindle_min = 1000.0, g_checks.spindle_max = 8000.0;
+  struct Case {
+    const char* name;
+    int rapid, arbor, length, spindle;
+    StepFacts step;
+    int ends;          // run_record_pause_interference
+    const char* kinds; // bytes in InterferenceKind order
+  } cases[] = {
+      // taper, attachment and arbor: one of the three, the taper first
+      {"taper over arbor", 0, ARBOR_CHECK_PAUSE, 0, 0, {1, 1, 0, 0, 0, 1, 0, 1, 100, 1, 3000}, 0, "0000100000"},
+      {"attachment", 0, ARBOR_CHECK_PAUSE, 0, 0, {1, 0, 1, 0, 0, 1, 0, 1, 100, 1, 3000}, 0, "0000001000"},
+      {"rapid and length", RAPID_CHECK_PAUSE, 0, LIMIT_CHECK_PAUSE, 0, {0, 0, 0, 1, 0, 1, 0, 0, 0, 1, 3000}, 0,
+       "1010000000"},
+      {"too fast", RAPID_CHECK_PAUSE, 0, 0, 0, {0, 0, 0, 0, 0, 1, 0, 1, 6000, 1, 3000}, 0, "0000010000"},
+      {"low spindle", 0, 0, 0, SPINDLE_CHECK_PAUSE, {0, 0, 0, 0, 0, 1, 0, 1, 100, 1, 500}, 0, "0000000010"},
+      {"over spindle", 0, 0, 0, SPINDLE_CHECK_PAUSE, {0, 0, 0, 0, 0, 1, 0, 1, 100, 1, 9000}, 0, "0000000001"},
+      {"counter-clockwise is never compared", 0, 0, 0, SPINDLE_CHECK_PAUSE, {0, 0, 0, 0, 0, 1, 0, 1, 100, -1, 9000},
+       1, "0000000000"},
+      {"stopped spindle", 0, 0, 0, SPINDLE_CHECK_PAUSE, {0, 0, 0, 0, 0, 1, 0, 1, 100, 0, 0}, 0, "0000000100"},
+      {"stop-set beside pause-set", RAPID_CHECK_STOP, ARBOR_CHECK_PAUSE, 0, 0, {1, 0, 0, 0, 0, 1, 0, 0, 0, 1, 3000},
+       1, "0100000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_checks.rapid_mode = c.rapid, g_checks.arbor_mode = c.arbor, g_checks.length_mode = c.length;
+    g_checks.spindle_mode = c.spindle, g_checks.tip_width_mode = 0;
+    g_checks.any_pause = 1;
+    run_reset_interference();
+    set_step(c.step);
+    EXPECT_EQ(c.ends, run_record_pause_interference());
+    EXPECT_EQ(c.kinds, kinds_text());
+  }
+  // Every check set to stop: the first alarm step ends the run, nothing is recorded.
+  set_checks(RAPID_CHECK_STOP, ARBOR_CHECK_STOP, LIMIT_CHECK_STOP, LIMIT_CHECK_STOP, SPINDLE_CHECK_STOP);
+  run_reset_interference();
+  set_step({1, 0, 0, 0, 0, 1, 0, 1, 100, 1, 3000});
+  EXPECT_EQ(1, run_step_alarm());
+  EXPECT_EQ(1, run_has_stop_interference());
+  EXPECT_EQ(1, run_record_pause_interference());
+  EXPECT_EQ(INTERFERENCE_NONE, g_interference.state);
+  // A rapid that cuts in the optimised-output run while the contact state is above 0 is no alarm.
+  set_checks(RAPID_CHECK_PAUSE, 0, 0, 0, 0);
+  g_run.optimise_output = 1;
+  set_step({0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 3000});
+  EXPECT_EQ(0, run_step_alarm());
+  g_run.optimise_output = 0;
+  EXPECT_EQ(1, run_step_alarm());
+}
+
+namespace {
+
+StepFacts g_stub_flags;
+
+// An engine whose every step reports the flags the test chose.
+int flag_step(const CutStepRequest* request) {
+  g_cut_result = CutStepResult();
+  g_cut_result.hit_arbor = g_stub_flags.arbor, g_cut_result.hit_taper = g_stub_flags.taper;
+  g_cut_result.hit_attachment = g_stub_flags.attachment, g_cut_result.over_length = g_stub_flags.length;
+  g_cut_result.over_chip = g_stub_flags.chip, g_cut_result.cut = g_stub_flags.cut;
+  g_cut_result.direction = CUT_NO_DIRECTION;
+  return CUT_DONE;
+}
+
+}  // namespace
+
+TEST_F(RunTest, EndOfRunDecidesTheCodeByTheOrderedRules) {
+  struct Case {
+    const char* name;
+    int arbor, spindle;
+    StepFacts flags;
+    const char* spindle_words;
+    int code;
+    const char* caption;
+  } cases[] = {
+      {"taper before arbor", ARBOR_CHECK_STOP, 0, {1, 1, 0, 0, 0, 1}, "S3000 M03", 5, "Tool side (*tapa*) interfered."},
+      {"attachment before arbor", ARBOR_CHECK_STOP, 0, {1, 0, 1, 0, 0, 1}, "S3000 M03", 8, "Attachment interfered"},
+      {"spindle stopped", 0, SPINDLE_CHECK_STOP, {0, 0, 0, 0, 0, 1}, "M05", 9, "Spindle Stop"},
+      {"below the range", 0, SPINDLE_CHECK_STOP, {0, 0, 0, 0, 0, 1}, "S500 M03", 10, "Low Spindle Speed"},
+      {"above the range", 0, SPINDLE_CHECK_STOP, {0, 0, 0, 0, 0, 1}, "S9000 M03", 10, "Over Spindle Speed"},
+  };
+  g_run_step_function = flag_step;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gui_double_reset();
+    gui_double_install_run_hooks();
+    set_checks(0, c.arbor, 0, 0, c.spindle);
+    g_checks.range_given = 1, g_checks.spindle_min = 1000.0, g_checks.spindle_max = 8000.0;
+    g_stub_flags = c.flags;
+    program(std::string("G90 ") + c.spindle_words + "\nG01 X60. Y50. Z-1. F100.\nM30\n");
+    run(RUN_COMMAND_REAL);
+    EXPECT_EQ(c.code, g_run.error_code);
+    ASSERT_EQ(1u, g_gui_double.boxes.size());
+    EXPECT_EQ(c.caption, g_gui_double.boxes[0].caption);
+    EXPECT_EQ(1, g_run.steps);  // the run ended at the first step
+  }
+  g_run_step_function = cut_step;
+}

@@ -89,6 +89,7 @@ class RunTest : public ::testing::Test {
     cut_stop_pool();
     if (g_log_file) app_close_log();
     g_run_window = RunWindowHooks();
+    g_run_step_function = cut_step;
     def_free_controller_texts(&g_controller);
     def_free_tool_table();
   }
