@@ -222,6 +222,7 @@ TEST_F(RunTest, EveryErrorCodeHasItsTextInBothLanguages) {
       {104, "4\"%\" - Invalid Character!", "4文字目\"%\" - 不正文字検出!"},
       {105, "4th - Double decimal points!", "4文字目 - 小数点重複!"},
       {106, "Over Offset - Reverse Arc!(12Line)", "過剰オフセット - 円弧が反転!(12行目)"},
+      {107, "Over Offset - Alarm(12Line)", "過剰オフセット - アラーム(12行目)"},
   };
   for (int english = 1; english >= 0; english--) {
     g_english_ui = english;
