@@ -73,6 +73,7 @@ class RunTest : public ::testing::Test {
     std::string ctl = dir + "run.CTL";
     ASSERT_TRUE(write_file(ctl, RUN_CONTROLLER));
     ASSERT_TRUE(load_nc_controller(ctl));
+    def_init_machine(&g_machine);  // no T-code split, direct tool changes
     g_machine.atc_type = ATC_DIRECT;
     std::string ttl = dir + "run.ttl";
     ASSERT_TRUE(write_file(ttl, RUN_TOOLS));

@@ -225,6 +225,14 @@ TEST_F(RunStopTest, AbandoningAPausedRunReleasesItsResources) {
   EXPECT_EQ(3, gui_double_count("enable_menus"));  // two resumes and the abandon
   app_free_worker_buffers();
   g_settings.cut_slices = 0;
+  // The next run starts with its own first line, not the line held for the abandoned one.
+  make_block(201, 201, 0.5, 0.0);
+  g_controller.stop_mode = STOP_NONE;
+  program("G90 G00 X50. Y50. Z1.\nG01 Z-1. F100.\nM30\n", "next.nc");
+  run(RUN_COMMAND_RESULT);
+  EXPECT_FLOAT_EQ(-1.0f, height_at(50.0, 50.0));
+  EXPECT_EQ(2, line_at(50.0, 50.0));
+  EXPECT_FLOAT_EQ(0.0f, height_at(20.0, 20.0));
 }
 
 TEST_F(RunStopTest, UnattendedRunsNeverWait) {
