@@ -228,11 +228,11 @@ TEST_F(RunStopTest, AbandoningAPausedRunReleasesItsResources) {
   // The next run starts with its own first line, not the line held for the abandoned one.
   make_block(201, 201, 0.5, 0.0);
   g_controller.stop_mode = STOP_NONE;
-  program("G90 G00 X50. Y50. Z1.\nG01 Z-1. F100.\nM30\n", "next.nc");
+  program("G90 G01 Z-1. F100.\nM30\n", "next.nc");  // plunges where the tool stands
   run(RUN_COMMAND_RESULT);
   EXPECT_FLOAT_EQ(-1.0f, height_at(50.0, 50.0));
-  EXPECT_EQ(2, line_at(50.0, 50.0));
-  EXPECT_FLOAT_EQ(0.0f, height_at(20.0, 20.0));
+  EXPECT_EQ(1, line_at(50.0, 50.0));
+  EXPECT_FLOAT_EQ(0.0f, height_at(40.0, 50.0));  // the held "X40." of the abandoned run
 }
 
 TEST_F(RunStopTest, UnattendedRunsNeverWait) {
