@@ -17,6 +17,7 @@
 #include "definitions/controller.h"
 #include "definitions/tokenizers.h"
 #include "shell/log.h"
+#include "shell/numbers.h"
 
 namespace {
 
@@ -318,7 +319,7 @@ void read_pre_read(const LineCtx* x, int key_len) {
   for (int i = key_len; line[i]; i++) {
     if (!is_digit((unsigned char)line[i])) continue;
     double v = 0.0;
-    def_parse_decimal(line + i, &v);
+    app_read_decimal(line + i, app_text_end(line + i), &v);
     x->c->lookahead_blocks = truncate_clamped(v, 0, 0x7FFFFFFF);
     return;
   }
@@ -467,7 +468,7 @@ void add_wait_code(const LineCtx* x, const char* number) {
     return;
   }
   double v = 0.0;
-  def_parse_decimal(number, &v);
+  app_read_decimal(number, app_text_end(number), &v);
   c->wait_codes[c->wait_count] = truncate_clamped(v, -0x7FFFFFFF, 0x7FFFFFFF);
   strcpy(c->wait_files[c->wait_count], "waitfile");
   c->wait_count++;

@@ -5,9 +5,9 @@
 // characters "1234567890-.\n", separators are skipped rather than required and a missing value
 // reads as 0. After a number is read the position is left on the START of that number, not past
 // it: reading the first value with def_next_float and each further one with
-// def_next_comma_float walks a comma list one value at a time.
+// def_next_comma_float walks a comma list one value at a time. Numbers are converted by the
+// program's one number reader (app_read_decimal, shell/numbers.h).
 //
-//   def_parse_decimal        decimal-only, locale-free text to double (the conversion of all)
 //   def_skip_blanks_equals   past blanks and "="
 //   def_skip_separators      past blanks, tabs, "=" and the full-width space 0x81 0x40
 //   def_next_float/_double   the next number
@@ -26,13 +26,6 @@
 #include <cstdio>
 
 enum { DEF_LINE_SIZE = 1024 };
-
-// Converts the decimal number at the start of text: optional sign, digits with an optional
-// point and fraction (at least one digit), an optional exponent ("e"/"E", optional sign, digits).
-// No blanks are skipped; hexadecimal, "inf" and "nan" are not numbers. Returns the count of bytes
-// used and the value in *out; 0 bytes and *out = 0 when the text does not begin a number. A
-// magnitude beyond the double range gives the largest finite double of that sign, one below it 0.
-int def_parse_decimal(const char* text, double* out);
 
 void def_skip_blanks_equals(int* pos, const char* line);
 void def_skip_separators(int* pos, const char* line);

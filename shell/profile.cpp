@@ -11,6 +11,7 @@
 #include <string>
 
 #include "shell/files.h"
+#include "shell/numbers.h"
 #include "shell/os.h"
 
 namespace {
@@ -232,21 +233,15 @@ int app_ini_text_to_int(const char* text) {
     minus = 1;
     p++;
   }
-  uint32_t base = 10;
+  int base = 10;
   if (p[0] == '0' && (p[1] == 'b' || p[1] == 'o' || p[1] == 'x')) {
     base = p[1] == 'b' ? 2 : p[1] == 'o' ? 8 : 16;
     p += 2;
   }
-  uint32_t total = 0;
-  for (;; p++) {
-    uint32_t digit;
-    if (*p >= '0' && *p <= '9') digit = *p - '0';
-    else if (*p >= 'A' && *p <= 'Z') digit = *p - 'A' + 10;
-    else if (*p >= 'a' && *p <= 'z') digit = *p - 'a' + 10;
-    else break;
-    if (digit >= base) break;
-    total = total * base + digit;  // wraps like the system's conversion
-  }
+  uint64_t digits;
+  const char* start = (const char*)p;
+  app_read_digits(start, app_text_end(start), base, &digits, nullptr);
+  uint32_t total = (uint32_t)digits;  // wraps like the system's conversion
   if (minus) total = 0u - total;
   return (int)total;
 }

@@ -23,12 +23,13 @@ TEST(RoundToNcUnits, HalfAwayFromZero) {
     int units;
   } cases[] = {{0.0005, 1}, {-0.0005, -1}, {0.0, 0}, {1.2344, 1234}, {1.2345, 1235},
                {-1.2345, -1235}, {0.0004, 0}, {-0.0004, 0}, {1e12, 2147483647}, {-1e12, -2147483647 - 1}};
-  g_nc_units_per_mm = 1000;
-  for (const Case& c : cases) EXPECT_EQ(app_round_to_nc_units(c.mm), c.units) << c.mm;
-  g_nc_units_per_mm = 1;
-  EXPECT_EQ(app_round_to_nc_units(2.5), 3);
-  EXPECT_EQ(app_round_to_nc_units(-2.5), -3);
-  g_nc_units_per_mm = 1000;
+  for (const Case& c : cases) EXPECT_EQ(app_round_to_nc_units(c.mm, 1000), c.units) << c.mm;
+  EXPECT_EQ(app_round_to_nc_units(2.5, 1), 3);
+  EXPECT_EQ(app_round_to_nc_units(-2.5, 1), -3);
+  // The controller's unit decides: 0.0012 mm is 12 units of 1/10000 mm, none of 1/100 mm.
+  EXPECT_EQ(app_round_to_nc_units(0.0012, 10000), 12);
+  EXPECT_EQ(app_round_to_nc_units(0.0012, 100), 0);
+  EXPECT_EQ(app_round_to_nc_units(0.0005, 0), 1);  // no unit read yet: 1000 per mm
 }
 
 TEST(FindLastChar, NeverStopsInsideADoubleByteCharacter) {
