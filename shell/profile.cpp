@@ -189,20 +189,18 @@ const char* line_break_of(const std::string& t) {
   return "\r\n";
 }
 
+// The new text goes into a file beside the old one, which then takes the old one's place. When
+// that file cannot be made or written the old file stays exactly as it was and the write
+// fails: writing it in place could leave it cut short.
 int store_file(const char* path, const std::string& text) {
   std::string temp = std::string(path) + ".new";
   FILE* f = app_open_file(temp.c_str(), "wb");
-  if (f) {
-    int ok = fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = (fclose(f) == 0) && ok;
-    if (ok && app_os_replace_file(temp.c_str(), path)) return 1;
-    app_os_remove_file(temp.c_str());
-  }
-  // A folder where no new file can be made: write the file in place.
-  f = app_open_file(path, "wb");
   if (!f) return 0;
   int ok = fwrite(text.data(), 1, text.size(), f) == text.size();
-  return (fclose(f) == 0) && ok;
+  ok = (fclose(f) == 0) && ok;
+  if (ok && app_os_replace_file(temp.c_str(), path)) return 1;
+  app_os_remove_file(temp.c_str());
+  return 0;
 }
 
 }  // namespace
