@@ -206,7 +206,7 @@ int def_active_work_offset(const ControllerDef* c, int k, double out[3]) {
 int def_is_plain_file_name(const char* name) {
   if (!name[0]) return 0;
   for (const char* p = name; *p; p++) {
-    if (def_is_sjis_lead((unsigned char)*p) && p[1]) {
+    if (app_is_lead_byte((unsigned char)*p) && p[1]) {
       p++;  // a trail byte may equal "\" without being one
       continue;
     }

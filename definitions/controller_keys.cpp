@@ -18,6 +18,7 @@
 #include "definitions/tokenizers.h"
 #include "shell/log.h"
 #include "shell/numbers.h"
+#include "shell/files.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ void log_refused(const LineCtx* x, const char* what) {
 void read_name(const LineCtx* x, int key_len) {
   int pos = value_position(x->line, key_len, 1);
   char text[CTL_NAME_SIZE + 1];
-  int n = def_copy_text(text, sizeof text, x->line + pos);
+  int n = (int)app_copy_text(text, sizeof text, x->line + pos);
   memcpy(x->c->name, text, (size_t)n);
   x->c->name_length = n;
 }

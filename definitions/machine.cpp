@@ -43,7 +43,7 @@ static void read_name(MachineDef* m, const char* line) {
   int pos = 4;
   def_skip_bytes(&pos, line, 1);
   def_skip_blanks_equals(&pos, line);
-  m->name_length = def_copy_text(m->name, sizeof m->name, line + pos);
+  m->name_length = (int)app_copy_text(m->name, sizeof m->name, line + pos);
 }
 
 static void read_atc_type(MachineDef* m, const char* line) {

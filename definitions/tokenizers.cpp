@@ -15,11 +15,6 @@ int def_is_number_char(int ch) {
   return (ch >= '0' && ch <= '9') || ch == '-' || ch == '.' || ch == '\n';
 }
 
-int def_is_sjis_lead(int ch) {
-  ch &= 0xFF;
-  return (ch >= 0x81 && ch <= 0x9F) || (ch >= 0xE0 && ch <= 0xFC);
-}
-
 void def_skip_blanks_equals(int* pos, const char* line) {
   assert(*pos >= 0);
   while (line[*pos] == ' ' || line[*pos] == '=') (*pos)++;
@@ -142,22 +137,6 @@ void def_skip_bytes(int* pos, const char* line, int count) {
     (*pos)++;
     count--;
   }
-}
-
-int def_copy_text(char* out, size_t size, const char* text) {
-  assert(size > 0);
-  size_t n = 0;
-  while (text[n] != '\0' && text[n] != '\r' && text[n] != '\n' && n + 1 < size) {
-    if (def_is_sjis_lead((unsigned char)text[n])) {
-      if (text[n + 1] == '\0' || n + 2 >= size) break;
-      n += 2;
-      continue;
-    }
-    n++;
-  }
-  memcpy(out, text, n);
-  out[n] = '\0';
-  return (int)n;
 }
 
 int def_parse_int(const char* text, int* used) {

@@ -17,7 +17,6 @@
 //   def_has_percent_before_comma   "50%, 60" style percent test
 //   def_percent_of_tool_area       p per cent of the area pi/4 d^2
 //   def_skip_bytes           a fixed skip that stops at the end of the line
-//   def_copy_text            a bounded, always terminated copy of line text
 //   def_parse_int            integer conversion (blanks, sign, digits), bounded
 //   def_key_matches          case-insensitive keyword prefix test
 //   def_read_line            one line of a definition file into a 1024-byte buffer
@@ -51,14 +50,9 @@ void def_percent_of_tool_area(float* value, float diameter);
 
 // Moves *pos on by count bytes but never past the terminating NUL of line.
 void def_skip_bytes(int* pos, const char* line, int count);
-// Copies at most size - 1 bytes of text, stopping at NUL or the line end ("\r", "\n"), and
-// terminates out (size > 0). Never splits a Shift-JIS double-byte character. Returns bytes copied.
-int def_copy_text(char* out, size_t size, const char* text);
 
 // Is ch one of the number characters "1234567890-.\n"?
 int def_is_number_char(int ch);
-// Is ch a Shift-JIS lead byte?
-int def_is_sjis_lead(int ch);
 
 // Integer conversion as the C library's: leading blanks and tabs, an optional sign, the digits up
 // to the first other character; 0 when there are none. Values beyond +-999999999 are clamped.

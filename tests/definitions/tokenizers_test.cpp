@@ -176,20 +176,4 @@ TEST(DefSkipBytes, StopsAtTheEndOfTheLine) {
   EXPECT_EQ(0, pos);
 }
 
-TEST(DefCopyText, BoundedAndWholeCharacters) {
-  char out[6];
-  EXPECT_EQ(5, def_copy_text(out, sizeof out, "ABCDEFGH"));
-  EXPECT_STREQ("ABCDE", out);
-  EXPECT_EQ(2, def_copy_text(out, sizeof out, "AB\r\n"));
-  EXPECT_STREQ("AB", out);
-  // A double-byte character that does not fit whole is left out.
-  EXPECT_EQ(4, def_copy_text(out, sizeof out, "AB\x83\x41\x83\x42"));
-  EXPECT_STREQ("AB\x83\x41", out);
-  EXPECT_EQ(3, def_copy_text(out, sizeof out, "ABC\x83"));
-  EXPECT_STREQ("ABC", out);
-  char one[1];
-  EXPECT_EQ(0, def_copy_text(one, sizeof one, "X"));
-  EXPECT_STREQ("", one);
-}
-
 }  // namespace

@@ -32,6 +32,31 @@ TEST(RoundToNcUnits, HalfAwayFromZero) {
   EXPECT_EQ(app_round_to_nc_units(0.0005, 0), 1);  // no unit read yet: 1000 per mm
 }
 
+TEST(CopyText, BoundedWholeCharactersAndNoLineEnd) {
+  struct Case {
+    const char* text;
+    size_t size;
+    const char* expect;
+  } cases[] = {
+      {"ABCDEFGH", 6, "ABCDE"},
+      {"AB\r\n", 6, "AB"},
+      {"AB\nCD", 6, "AB"},
+      {"AB\x83\x41\x83\x42", 6, "AB\x83\x41"},  // a character that does not fit whole is left out
+      {"ABC\x83", 6, "ABC"},                      // a lone lead byte at the end of the text
+      {"AB\x83\n", 6, "AB"},                     // ... before LF: the line end is no trail byte
+      {"AB\x83\r\n", 6, "AB"},                   // ... before CR
+      {"\x83\x41\x83\r", 6, "\x83\x41"},
+      {"\x82\xa0\x82\xa2", 5, "\x82\xa0\x82\xa2"},
+      {"X", 1, ""},
+  };
+  for (const Case& c : cases) {
+    char out[8];
+    memset(out, '#', sizeof out);
+    EXPECT_EQ(strlen(c.expect), app_copy_text(out, c.size, c.text)) << c.text;
+    EXPECT_STREQ(c.expect, out) << c.text;
+  }
+}
+
 TEST(FindLastChar, NeverStopsInsideADoubleByteCharacter) {
   // 0x95 0x5C is one Shift-JIS character whose second byte is a backslash.
   const char* path = "C:\\dir\\\x95\x5C";
