@@ -126,9 +126,11 @@ int def_has_percent_before_comma(const char* text) {
   return percent != nullptr && comma != nullptr && percent < comma;
 }
 
-void def_percent_of_tool_area(float* value, float diameter) {
+int def_percent_of_tool_area(float* value, float diameter) {
   double d = diameter;
-  *value = narrow_to_float((double)*value * d * d * 0.0025 * kPi);
+  double area = (double)*value * d * d * 0.0025 * kPi;
+  *value = narrow_to_float(area);
+  return area >= -FLT_MAX && area <= FLT_MAX;
 }
 
 void def_skip_bytes(int* pos, const char* line, int count) {

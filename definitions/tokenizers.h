@@ -46,7 +46,9 @@ void def_number_after_semicolon(int* pos, const char* line, float* out);
 void def_read_quoted_name(int* pos, const char* line, char** name);
 
 int def_has_percent_before_comma(const char* text);
-void def_percent_of_tool_area(float* value, float diameter);
+// value := value x d x d x 0.0025 x pi, computed in double; 0 when the area lies beyond the float
+// range (the value is then clamped to it).
+int def_percent_of_tool_area(float* value, float diameter);
 
 // Moves *pos on by count bytes but never past the terminating NUL of line.
 void def_skip_bytes(int* pos, const char* line, int count);

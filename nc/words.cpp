@@ -6,7 +6,6 @@
 // +-NC_VALUE_LIMIT, so no text can produce an infinite coordinate. Numbers without a decimal
 // point are scaled by the reader's rule unless the decimal mode is NORMAL.
 #include <climits>
-#include <cstring>
 
 #include "definitions/controller.h"
 #include "nc/interpreter.h"
@@ -47,8 +46,7 @@ static int convert_int(const char* text, int pos, int end) {
 static double convert_real(const char* text, int pos, int end, int* has_point) {
   pos = skip_space(text, pos, end);
   double value;
-  int used = app_read_decimal(text + pos, text + end, &value);
-  *has_point = used > 0 && memchr(text + pos, '.', (size_t)used) != nullptr;
+  app_read_decimal(text + pos, text + end, &value, has_point);
   if (value > NC_VALUE_LIMIT) return NC_VALUE_LIMIT;
   if (value < -NC_VALUE_LIMIT) return -NC_VALUE_LIMIT;
   return value;

@@ -9,12 +9,6 @@
 
 static int is_digit(char ch) { return ch >= '0' && ch <= '9'; }
 
-// Exact powers of ten: a quotient of two exact doubles is correctly rounded.
-static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-enum { EXACT_DIGITS = 15, EXACT_POWER = 22 };
-
 // Decimal exponent of the leading non-zero digit of digits[0..len) (point at point_index, or len
 // when there is none) scaled by exp10; used only to tell overflow from underflow.
 static long leading_exponent(const char* digits, int len, int point_index, long exp10) {
@@ -30,62 +24,21 @@ static long leading_exponent(const char* digits, int len, int point_index, long 
   return e + exp10;
 }
 
-int app_read_decimal(const char* text, const char* end, double* out) {
-  *out = 0.0;
-  const int n = (int)(end - text);
-  int i = 0;
-  int negative = 0;
-  if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  const int mantissa_start = i;
-  int digit_count = 0, fraction = 0;
-  long long mantissa = 0;
-  while (i < n && is_digit(text[i])) {
-    if (digit_count < EXACT_DIGITS + 1) mantissa = mantissa * 10 + (text[i] - '0');
-    i++, digit_count++;
+double app_read_decimal_exact(const char* mantissa, const char* number_end, int point_index,
+                              long exp10, int* ok) {
+  // from_chars is locale-free and correctly rounded; it only ever sees the span checked by the
+  // caller, which holds no sign, no hexadecimal prefix and no "inf"/"nan".
+  double value = 0.0;
+  *ok = 1;
+  std::from_chars_result r = std::from_chars(mantissa, number_end, value, std::chars_format::general);
+  if (r.ec == std::errc::result_out_of_range) {
+    const char* digits_end = mantissa;
+    while (digits_end < number_end && *digits_end != 'e' && *digits_end != 'E') digits_end++;
+    long e = leading_exponent(mantissa, (int)(digits_end - mantissa), point_index, exp10);
+    return e > 0 ? DBL_MAX : 0.0;
   }
-  const int point_index = i - mantissa_start;
-  if (i < n && text[i] == '.') {
-    i++;
-    while (i < n && is_digit(text[i])) {
-      if (digit_count < EXACT_DIGITS + 1) mantissa = mantissa * 10 + (text[i] - '0');
-      i++, digit_count++, fraction++;
-    }
-  }
-  if (digit_count == 0) return 0;
-  const int mantissa_end = i;
-  long exp10 = 0;
-  int has_exponent = 0;
-  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-    int j = i + 1;
-    int exp_negative = 0;
-    if (j < n && (text[j] == '+' || text[j] == '-')) exp_negative = text[j++] == '-';
-    if (j < n && is_digit(text[j])) {
-      while (j < n && is_digit(text[j])) {
-        if (exp10 < 100000) exp10 = exp10 * 10 + (text[j] - '0');
-        j++;
-      }
-      if (exp_negative) exp10 = -exp10;
-      has_exponent = 1;
-      i = j;
-    }
-  }
-  double value;
-  if (!has_exponent && digit_count <= EXACT_DIGITS && fraction <= EXACT_POWER) {
-    value = (double)mantissa / kPow10[fraction];  // the common short number, exactly rounded
-  } else {
-    // from_chars is locale-free and correctly rounded; it only ever sees the span checked
-    // above, which holds no sign, no hexadecimal prefix and no "inf"/"nan".
-    std::from_chars_result r =
-        std::from_chars(text + mantissa_start, text + i, value, std::chars_format::general);
-    if (r.ec == std::errc::result_out_of_range) {
-      long e = leading_exponent(text + mantissa_start, mantissa_end - mantissa_start, point_index, exp10);
-      value = e > 0 ? DBL_MAX : 0.0;
-    } else if (r.ec != std::errc() || r.ptr != text + i) {
-      return 0;
-    }
-  }
-  *out = negative ? -value : value;
-  return i;
+  if (r.ec != std::errc() || r.ptr != number_end) *ok = 0;
+  return value;
 }
 
 static int digit_value(char ch) {
@@ -110,22 +63,9 @@ int app_read_digits(const char* text, const char* end, int base, uint64_t* value
   return i;
 }
 
-int app_read_integer(const char* text, const char* end, long long min, long long max, long long* out) {
-  *out = 0;
-  int i = 0;
-  int negative = 0;
-  if (text < end && (text[0] == '+' || text[0] == '-')) negative = text[i++] == '-';
-  uint64_t magnitude;
-  int overflow;
-  int used = app_read_digits(text + i, end, 10, &magnitude, &overflow);
-  if (used == 0) return 0;
-  if (overflow || magnitude > (uint64_t)LLONG_MAX) magnitude = (uint64_t)LLONG_MAX;
-  long long v = negative ? -(long long)magnitude : (long long)magnitude;
-  *out = v < min ? min : v > max ? max : v;
-  return i + used;
-}
-
 const char* app_text_end(const char* text) { return text + strlen(text); }
+
+int app_fits_float(double v) { return v >= -FLT_MAX && v <= FLT_MAX; }
 
 int app_round_to_nc_units(double length_mm, int units_per_mm) {
   double v = length_mm * (units_per_mm > 0 ? (double)units_per_mm : 1000.0);
