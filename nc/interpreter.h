@@ -42,7 +42,7 @@ enum {
   NC_PATH_SIZE = 256,
   NC_MAX_SUBPROGRAMS = 1000,
   NC_RAPID_POINTS = 10,
-  NC_Z_QUEUE_SIZE = 10,
+  NC_Z_QUEUE_SIZE = 1000,     // tool-axis moves waiting between two compensated elements
   NC_CYCLE_POINTS = 1000,     // the peck loops stop at 996
   NC_WORK_SYSTEMS = 201,
   NC_OFFSET_NUMBERS = 1000,
@@ -340,9 +340,14 @@ void nc_complete_list_arc(const double* centre);
 void nc_build_rapid_path(int mode, const double* start, const double* end, NcPointList* list);
 void nc_rapid_path_point(int count, int k, double* out);
 
-// ---- compensation, look-ahead and check-pass entries (least forms in standins.cpp) ----
+// A start-code line: 1 when the block is consumed by the start-code rule (the second one ends
+// the main program).
+int nc_apply_start_code_rule(void);
+
+// ---- compensation and look-ahead entries (compensation.h) ----
+// Start-up after the block that switched compensation on; the steps while it is on.
 void nc_comp_start_up(void);
-void nc_comp_cancel_step(void);
+void nc_comp_step(void);
 void nc_shift_move_history(void);
 void nc_step_compensated(void);
 int nc_lookahead_pending(void);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "definitions/controller.h"
+#include "nc/compensation.h"
 #include "nc/interpreter.h"
 
 static const double NC_TWO_PI = 6.283185307179586;
@@ -132,8 +133,7 @@ static void second_leg(void) {
     if (m->g29_given[a]) m->last_programmed[a] = mv->end[a] = m->g29_point[a];
 }
 
-// A start-code line: 1 when the block is consumed by the start-code rule.
-static int start_code_rule(void) {
+int nc_apply_start_code_rule(void) {
   NcModalState* m = &g_nc_modal;
   char code = g_controller.start_code[0];
   if (code == ' ' || code == 0 || g_nc_reader_plugin_active) return !m->start_code_seen;
@@ -239,6 +239,8 @@ void nc_next_move_direct(void) {
   mv->read_ahead_line = 0;
   m->axis_moved = 0;
   if (m->return_leg == 1) return second_leg();
+  // The cancel element of the compensation waits: it comes before the end and reads no block.
+  if (m->comp_phase == 2 && !m->error) return nc_comp_step();
   if (m->end_state == NC_ENDING) {
     m->end_state = NC_ENDED;
     return;
@@ -246,13 +248,17 @@ void nc_next_move_direct(void) {
   if (m->end_state == NC_ENDED || m->error) return;
   memset(m->intermediate_given, 0, sizeof m->intermediate_given);
   memset(m->g29_given, 0, sizeof m->g29_given);
-  if (m->comp_phase != 2 && !nc_fetch_block()) return;
-  if (m->comp_phase != 2 && start_code_rule()) {
+  if (!nc_fetch_block()) {
+    if (m->comp_phase != 0 && m->end_state > 0 && !m->error) nc_comp_end_of_program();
+    return;
+  }
+  if (nc_apply_start_code_rule()) {
+    if (m->comp_phase != 0 && m->end_state > 0) return nc_comp_end_of_program();
     memcpy(mv->start, mv->end, sizeof mv->start);
     return;
   }
   if (m->comp_phase == 0) interpret_fetched_block();
-  else nc_comp_cancel_step();
+  else nc_comp_step();
 }
 
 void nc_next_move(void) {

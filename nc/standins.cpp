@@ -6,12 +6,6 @@
 // Check pass: not running until the check pass exists.
 int g_check_pass_active;
 
-// Radius compensation start-up and cancel: the block's own move is handed out uncompensated and
-// the phase returns to off, so a program with G41/G42 still runs through.
-void nc_comp_start_up(void) { g_nc_modal.comp_phase = 0; }
-void nc_comp_cancel_step(void) { g_nc_modal.comp_phase = 0; }
-void nc_shift_move_history(void) {}
-
 // Look-ahead stepper: the plain stepper; nothing is ever held back.
 void nc_step_compensated(void) { nc_next_move_direct(); }
 int nc_lookahead_pending(void) { return 0; }
