@@ -68,6 +68,9 @@ struct NcLookaheadQueue {
   double corner_centre[3];
   double first_corner[3];
   int32_t first_corner_kind, first_corner_pending;
+  double out_end[3];         // where the last move handed out ends (look-ahead)
+  double programmed_end[3];  // programmed end of the last block read while compensating
+  int32_t restore_programmed;  // the next block after compensation continues from it
 };
 
 extern NcLookaheadQueue g_nc_lookahead;

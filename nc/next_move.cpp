@@ -25,7 +25,7 @@ static int innermost_line(void) {
   return L->level == 0 ? g_nc_modal.main_line : L->levels[L->level].line_counter;
 }
 
-static void local_shift_rule(const NcPointList* l, int was_last) {
+void nc_local_shift_rule(int points_left, int was_last) {
   NcModalState* m = &g_nc_modal;
   if (!m->local_shift_pending) return;
   if (was_last) {
@@ -35,10 +35,14 @@ static void local_shift_rule(const NcPointList* l, int was_last) {
       g_nc_move.exec_end[a] += d;
     }
   }
-  memcpy(m->work_offset, l->count > 0 ? m->previous_offset : m->new_offset, sizeof m->work_offset);
+  memcpy(m->work_offset, points_left ? m->previous_offset : m->new_offset, sizeof m->work_offset);
 }
 
-static void take_rapid_leg(void) {
+static void local_shift_rule(const NcPointList* l, int was_last) {
+  nc_local_shift_rule(l->count > 0, was_last);
+}
+
+void nc_take_rapid_leg(void) {
   NcMove* mv = &g_nc_move;
   NcPointList* l = &g_nc_rapid_path;
   mv->kind = NC_RAPID;
@@ -63,7 +67,7 @@ static void take_z_point(void) {
   local_shift_rule(l, l->count == 0);
 }
 
-static void take_cycle_point(void) {
+void nc_take_cycle_point(void) {
   NcModalState* m = &g_nc_modal;
   NcMove* mv = &g_nc_move;
   NcPointList* l = &g_nc_cycle_points;
@@ -164,7 +168,7 @@ static int rapid_first_leg(const double* from, const double* to) {
   nc_build_rapid_path(g_controller.rapid_mode, a, b, &g_nc_rapid_path);
   if (g_nc_rapid_path.count == 0) return 0;
   memcpy(g_nc_move.end, a, sizeof g_nc_move.end);
-  take_rapid_leg();
+  nc_take_rapid_leg();
   memcpy(g_nc_move.start, a, sizeof g_nc_move.start);
   return 1;
 }
@@ -201,29 +205,32 @@ static void call_cycle(void) {
   if (mv->kind == NC_RAPID && !g_check_pass_active) rapid_first_leg(mv->start, target);
 }
 
-static void interpret_fetched_block(void) {
+int nc_interpret_plain_block(int reference_returns) {
   NcModalState* m = &g_nc_modal;
   NcMove* mv = &g_nc_move;
   nc_interpret_block(g_nc_line);
   m->counted_line = innermost_line();
   if (mv->kind == NC_RAPID && m->cycle == 80 && !g_check_pass_active &&
       (m->comp_phase == 0 || m->d_value == 0)) {
-    if (rapid_first_leg(mv->start, mv->end)) return;
+    if (rapid_first_leg(mv->start, mv->end)) return 0;
   }
-  if (m->comp_phase == 1) {
-    nc_comp_start_up();
-    return;
-  }
+  if (m->comp_phase == 1) return 1;
   if (!block_calls_cycle()) {
-    if (m->reference_return == REF_RETURN_G28 || m->reference_return == REF_RETURN_G29) {
+    if (reference_returns &&
+        (m->reference_return == REF_RETURN_G28 || m->reference_return == REF_RETURN_G29)) {
       m->return_leg = 1;
       mv->kind = NC_RAPID;
       for (int a = 0; a < 3; a++)
         if (m->intermediate_given[a]) mv->end[a] = m->intermediate_point[a];
     }
-    return;
+    return 0;
   }
   call_cycle();
+  return 0;
+}
+
+static void interpret_fetched_block(void) {
+  if (nc_interpret_plain_block(1)) nc_comp_start_up();
 }
 
 void nc_next_move_direct(void) {
@@ -233,9 +240,9 @@ void nc_next_move_direct(void) {
   m->repeat_count = 1, m->last_m = -1;
   m->start_code_block = 0, m->n_word = 0, m->s_word = 0, m->o_word = 0, m->t_word = 0, m->last_g = 0;
   if (m->return_leg == 2) m->return_leg = 0;
-  if (g_nc_rapid_path.count > 0) return take_rapid_leg();
+  if (g_nc_rapid_path.count > 0) return nc_take_rapid_leg();
   if (g_nc_z_queue.count > 0) return take_z_point();
-  if (g_nc_cycle_points.count > 0) return take_cycle_point();
+  if (g_nc_cycle_points.count > 0) return nc_take_cycle_point();
   mv->read_ahead_line = 0;
   m->axis_moved = 0;
   if (m->return_leg == 1) return second_leg();

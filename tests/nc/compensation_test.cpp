@@ -13,6 +13,9 @@ namespace {
 
 const char kBase[] = "PRODUCT NORMAL\nUNIT 1/1000\nDECIMAL POINT=NORMAL\nD1=5.0\n";
 
+// Without and with look-ahead: the same offset path, handed out in another order of calls.
+const char* const kSteppers[] = {"", "PRE READ 10\n"};
+
 bool use_controller(const std::string& extra) {
   std::string path = scratch_dir() + "comp.CTL";
   write_file(path, std::string(kBase) + extra);
@@ -177,9 +180,10 @@ TEST(NcCompensation, ClosedContoursFollowThePolygonOffset) {
        "G40 X20 Y-10\n",
        {{-5, -5}, {-5, 22.5}, {20, 41.25}, {45, 22.5}, {45, -5}}},
   };
+  for (const char* lookahead : kSteppers)
   for (const ContourCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_TRUE(use_controller(""));
+    SCOPED_TRACE(std::string(c.name) + " " + lookahead);
+    ASSERT_TRUE(use_controller(lookahead));
     TraceResult r = trace_text(c.program);
     ASSERT_EQ("END", r.last) << r.text;
     std::vector<P2> pts = plane_points(r);
@@ -195,7 +199,9 @@ TEST(NcCompensation, ClosedContoursFollowThePolygonOffset) {
 // Arcs meeting lines: the straight edges are trimmed on the offset arc (radius 18.03 - 5 around
 // (20,15)); shapely gives the corners at x = 28.349974 (to its arc approximation).
 TEST(NcCompensation, ArcMeetingLinesIsTrimmedOnTheOffsetArc) {
-  ASSERT_TRUE(use_controller(""));
+  for (const char* lookahead : kSteppers) {
+  SCOPED_TRACE(lookahead);
+  ASSERT_TRUE(use_controller(lookahead));
   TraceResult r = trace_text(
       "G90 G17 G00 X15 Y10\nG41 G01 X15 Y0 D1 F100\nX30\nG03 X30 Y30 I-10 J15\nG01 X0\nY0\n"
       "X15\nG40 X15 Y10\n");
@@ -213,12 +219,15 @@ TEST(NcCompensation, ArcMeetingLinesIsTrimmedOnTheOffsetArc) {
   EXPECT_EQ("CCW", a.kind);
   EXPECT_NEAR(20, a.centre[0], 1e-9);
   EXPECT_NEAR(15, a.centre[1], 1e-9);
+  }
 }
 
 // Turns above 90 degrees insert two points at the radius along each tangent, where a mitre
 // offset (shapely) would give one far point: worked by hand. G39 gives one arc instead.
 TEST(NcCompensation, OutsideCornersByTheirTurn) {
-  ASSERT_TRUE(use_controller(""));
+  for (const char* lookahead : kSteppers) {
+  SCOPED_TRACE(lookahead);
+  ASSERT_TRUE(use_controller(lookahead));
   double s = 5 / std::sqrt(2.0);
   TraceResult r = trace_text("G90 G17 G00 X-10 Y0\nG41 G01 X0 Y0 D1 F100\nX20\nX10 Y-10\nG40 X10 Y-20\n");
   ASSERT_EQ("END", r.last) << r.text;
@@ -240,10 +249,13 @@ TEST(NcCompensation, OutsideCornersByTheirTurn) {
   EXPECT_NEAR(20, corner.centre[0], 1e-9);
   EXPECT_NEAR(0, corner.centre[1], 1e-9);
   EXPECT_NEAR(1.5707963267948966, corner.sweep, 1e-6);  // printed with six decimals
+  }
 }
 
 TEST(NcCompensation, ToolAxisMovesComeBetweenTheirElements) {
-  ASSERT_TRUE(use_controller(""));
+  for (const char* lookahead : kSteppers) {
+  SCOPED_TRACE(lookahead);
+  ASSERT_TRUE(use_controller(lookahead));
   TraceResult r = trace_text("G90 G17 G00 X0 Y-10\nG41 G01 X10 Y0 D1 F100\nX20\nZ-5\nY10\nG40 X30 Y10\n");
   ASSERT_EQ("END", r.last) << r.text;
   ASSERT_EQ(6u, r.moves.size()) << r.text;
@@ -255,6 +267,7 @@ TEST(NcCompensation, ToolAxisMovesComeBetweenTheirElements) {
   EXPECT_NEAR(15, r.moves[3].end[0], 1e-6);
   EXPECT_NEAR(10, r.moves[4].end[1], 1e-6);  // then Y10
   EXPECT_NEAR(-5, r.moves[4].end[2], 1e-9);
+  }
 }
 
 TEST(NcCompensation, DZeroLeavesThePathAlone) {
@@ -270,16 +283,19 @@ TEST(NcCompensation, DZeroLeavesThePathAlone) {
 }
 
 TEST(NcCompensation, ProgramEndingWithCompensationOnKeepsItsLastElement) {
-  ASSERT_TRUE(use_controller(""));
+  for (const char* lookahead : kSteppers) {
+  SCOPED_TRACE(lookahead);
+  ASSERT_TRUE(use_controller(lookahead));
   TraceResult r = trace_text("G90 G17 G00 X0 Y-10\nG41 G01 X0 Y0 D1 F100\nX20\nY10\n");
   ASSERT_EQ("END", r.last) << r.text;
   ASSERT_FALSE(r.moves.empty());
   EXPECT_NEAR(15, r.moves.back().end[0], 1e-6) << r.text;  // the Y10 element, offset
   EXPECT_NEAR(10, r.moves.back().end[1], 1e-6);
-  ASSERT_TRUE(use_controller("EOR = %\n"));
+  ASSERT_TRUE(use_controller(std::string("EOR = %\n") + lookahead));
   r = trace_text("%\nG90 G17 G00 X0 Y-10\nG41 G01 X0 Y0 D1 F100\nX20\nY10\n%\n");
   ASSERT_EQ("END", r.last) << r.text;
   EXPECT_NEAR(10, r.moves.back().end[1], 1e-6) << r.text;
+  }
 }
 
 // G40 on a block with Z motion only, then another Z block: RESET makes the second block the
@@ -297,15 +313,110 @@ TEST(NcCompensation, OnlyG40Modes) {
   EXPECT_NEAR(10, r.moves[n - 2].end[2], 1e-9);
   EXPECT_NEAR(30, r.moves[n - 1].end[0], 1e-9);
   EXPECT_NEAR(0, r.moves[n - 1].end[1], 1e-9);
+  // OFFSET: the Z moves stay on the offset point; the cancel move is X30 from there.
   ASSERT_TRUE(use_controller("ONLY G40 OFFSET\n"));
   r = trace_text(program);
   ASSERT_EQ("END", r.last) << r.text;
   n = r.moves.size();
-  // The Z moves stay on the offset point; the cancel move is X30 from there.
+  ASSERT_GE(n, 2u);
   EXPECT_NEAR(5, r.moves[n - 2].end[1], 1e-6) << r.text;
   EXPECT_NEAR(10, r.moves[n - 2].end[2], 1e-9);
   EXPECT_NEAR(30, r.moves[n - 1].end[0], 1e-9);
   EXPECT_NEAR(0, r.moves[n - 1].end[1], 1e-9);
+  // With look-ahead (either mode) the G40 block hands out the waiting element, its replay ends
+  // compensation, and the next block (Z10) runs from the offset point to its programmed end.
+  for (const char* controller : {"ONLY G40 OFFSET\nPRE READ 10\n", "ONLY G40 RESET\nPRE READ 10\n"}) {
+    SCOPED_TRACE(controller);
+    ASSERT_TRUE(use_controller(controller));
+    r = trace_text(program);
+    ASSERT_EQ("END", r.last) << r.text;
+    n = r.moves.size();
+    ASSERT_GE(n, 3u);
+    EXPECT_NEAR(5, r.moves[n - 3].end[1], 1e-6) << r.text;  // Z5 on the offset point
+    EXPECT_NEAR(5, r.moves[n - 3].end[2], 1e-9);
+    EXPECT_NEAR(20, r.moves[n - 2].end[0], 1e-9);
+    EXPECT_NEAR(0, r.moves[n - 2].end[1], 1e-9);
+    EXPECT_NEAR(10, r.moves[n - 2].end[2], 1e-9);
+    EXPECT_NEAR(30, r.moves[n - 1].end[0], 1e-9);
+    EXPECT_NEAR(0, r.moves[n - 1].end[1], 1e-9);
+  }
+}
+
+struct LookaheadStep {
+  int deferred, pending, moved;
+  double end[3];
+};
+
+// The run's view of the look-ahead: per call, whether the block is deferred, whether read-ahead
+// blocks are held, and the executed move.
+std::vector<LookaheadStep> step_lookahead(const std::string& program) {
+  std::string path = scratch_dir() + "la.nc";
+  write_file(path, program);
+  g_nc_file = fopen(path.c_str(), "rb");
+  std::vector<LookaheadStep> steps;
+  if (!g_nc_file) return steps;
+  static const double origin[3] = {0, 0, 0};
+  memcpy(g_nc_modal.current_position, origin, sizeof origin);
+  nc_reset_modal_state();
+  for (int guard = 0; guard < 200 && g_nc_modal.end_state < NC_ENDED && !g_nc_modal.error; guard++) {
+    LookaheadStep s{};
+    nc_next_move();
+    s.deferred = nc_block_is_deferred();
+    s.pending = nc_lookahead_pending();
+    if (!s.deferred && !(g_nc_modal.end_state == NC_ENDED && !g_nc_modal.axis_moved)) {
+      nc_resolve_move();
+      const NcMove* mv = &g_nc_move;
+      s.moved = mv->exec_start[0] != mv->exec_end[0] || mv->exec_start[1] != mv->exec_end[1] ||
+                mv->exec_start[2] != mv->exec_end[2];
+      memcpy(s.end, mv->exec_end, sizeof s.end);
+    }
+    steps.push_back(s);
+  }
+  fclose(g_nc_file);
+  g_nc_file = nullptr;
+  return steps;
+}
+
+// G41 X10 Y0, X20, Z-5, Y10: the start-up move, the X20 element trimmed at its corner, the Z-5
+// move when the replay reaches its line, then the Y10 element; deferred blocks are skipped and
+// nothing is held once compensation has ended.
+TEST(NcCompensation, LookaheadHoldsBlocksUntilTheirMovesComeOut) {
+  ASSERT_TRUE(use_controller("PRE READ 10\n"));
+  std::vector<LookaheadStep> steps =
+      step_lookahead("G90 G17 G00 X0 Y-10\nG41 G01 X10 Y0 D1 F100\nX20\nZ-5\nY10\nG40 X30 Y10\nX40\n");
+  std::vector<std::vector<double>> moves;
+  int deferred = 0, held = 0;
+  for (const LookaheadStep& s : steps) {
+    deferred += s.deferred;
+    held += s.pending;
+    if (s.moved) moves.push_back({s.end[0], s.end[1], s.end[2]});
+  }
+  const double expected[][3] = {{0, -10, 0}, {10, 5, 0}, {15, 5, 0}, {15, 5, -5},
+                                {15, 10, -5}, {30, 10, -5}, {40, 10, -5}};
+  ASSERT_EQ(7u, moves.size());
+  for (int i = 0; i < 7; i++)
+    for (int k = 0; k < 3; k++) EXPECT_NEAR(expected[i][k], moves[i][k], 1e-6) << i;
+  EXPECT_GT(deferred, 0);  // the G41 block and the blocks read ahead
+  EXPECT_GT(held, 0);
+  EXPECT_EQ(0, steps.back().pending);
+  EXPECT_EQ(0, g_nc_modal.comp_phase);
+}
+
+// Unbounded input between two elements: many tool-axis blocks and motionless lines are held in
+// bounded buffers and every move still comes out once, in order.
+TEST(NcCompensation, LongRunsOfBlocksBetweenElementsStayBounded) {
+  std::string program = "G90 G17 G00 X0 Y-10\nG41 G01 X0 Y0 D1 F100\nX20\n";
+  for (int i = 1; i <= 40; i++) program += "Z" + std::to_string(-i * 0.1) + "\nM08\n";
+  program += "Y20\nG40 X0 Y30\n";
+  for (const char* lookahead : kSteppers) {
+    SCOPED_TRACE(lookahead);
+    ASSERT_TRUE(use_controller(lookahead));
+    TraceResult r = trace_text(program);
+    ASSERT_EQ("END", r.last) << r.text;
+    ASSERT_EQ(45u, r.moves.size()) << r.text;
+    for (int i = 1; i <= 40; i++) EXPECT_NEAR(-i * 0.1, r.moves[2 + i].end[2], 1e-9) << i;
+    EXPECT_NEAR(20, r.moves[43].end[1], 1e-6);
+  }
 }
 
 TEST(NcCompensation, ConcaveArcFeed) {
