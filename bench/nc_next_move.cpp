@@ -30,12 +30,18 @@ static void write_program(int compensated = 0) {
   fclose(f);
 }
 
-static void BM_NcNextMove(benchmark::State& state) {
-  write_program();
+// range(0): 0 plain, 1 compensated, 2 compensated with look-ahead ("PRE READ").
+static void set_up(int mode) {
+  write_program(mode > 0);
   def_init_controller(&g_controller);
   g_controller.decimal_point_mode = DECIMAL_POINT_NORMAL;
   g_controller.length_units = 1000;
-  long blocks = 0;
+  g_controller.d_offsets[1] = 0.1f;
+  g_controller.lookahead_blocks = mode == 2 ? 10 : 0;
+}
+
+static void BM_NcNextMove(benchmark::State& state) {
+  set_up((int)state.range(0));
   for (auto _ : state) {
     g_nc_file = fopen(kPath, "rb");
     setvbuf(g_nc_file, nullptr, _IOFBF, 1 << 16);
@@ -43,24 +49,18 @@ static void BM_NcNextMove(benchmark::State& state) {
     while (g_nc_modal.end_state < NC_ENDED && !g_nc_modal.error) {
       nc_next_move();
       nc_resolve_move();
-      blocks++;
     }
     fclose(g_nc_file);
     g_nc_file = nullptr;
   }
-  state.counters["blocks_per_s"] = benchmark::Counter((double)blocks, benchmark::Counter::kIsRate);
+  state.counters["blocks_per_s"] =
+      benchmark::Counter((double)kBlocks * state.iterations(), benchmark::Counter::kIsRate);
+  g_controller.lookahead_blocks = 0;
 }
-BENCHMARK(BM_NcNextMove)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_NcNextMove)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// range(0): 0 plain, 1 compensated, 2 compensated with look-ahead ("PRE READ").
 static void BM_CheckPass(benchmark::State& state) {
-  int mode = (int)state.range(0);
-  write_program(mode > 0);
-  def_init_controller(&g_controller);
-  g_controller.decimal_point_mode = DECIMAL_POINT_NORMAL;
-  g_controller.length_units = 1000;
-  g_controller.d_offsets[1] = 0.1f;
-  g_controller.lookahead_blocks = mode == 2 ? 10 : 0;
+  set_up((int)state.range(0));
   snprintf(g_nc_path, sizeof g_nc_path, "%s", kPath);
   for (auto _ : state) {
     nc_check_program(nullptr);

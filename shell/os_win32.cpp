@@ -102,6 +102,10 @@ int app_os_full_path(const char* name, char* out, size_t size) {
   return 1;
 }
 
+void app_os_open_document(const char* path) {
+  ShellExecuteA(nullptr, nullptr, path, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
 long app_os_resolve_shortcut(char* path, size_t size, int* length_out) {
   HRESULT hr = CoInitialize(nullptr);
   bool uninit = SUCCEEDED(hr);
