@@ -116,6 +116,15 @@ static void hand_out_corner_or_previous(void) {
   handed_out();
 }
 
+// Hands out the first active corner move, or else the newest element in offset form.
+static void hand_out_corner_or_newest(void) {
+  g_nc_modal.axis_moved = 1;
+  if (g_nc_lookahead.active_count > 0) return nc_pop_queued_move();
+  nc_restore_next_offset_move();
+  flip_if_arc();
+  handed_out();
+}
+
 static void start_replay(void) {
   g_nc_lookahead.read_index = 1;
   g_nc_lookahead.replaying = 1;
@@ -237,19 +246,10 @@ static void serve_tool_axis(void) {
 // The program ended while an element waits: its corners and the element still come out.
 static void flush_at_end(void) {
   NcModalState* m = &g_nc_modal;
-  NcLookaheadQueue* q = &g_nc_lookahead;
   if (m->comp_phase != NC_COMP_LA_ACTIVE || m->error) return;
   nc_commit_corner_queue();
   m->comp_phase = NC_COMP_LA_G40;  // the element after the corners in offset form
-  if (q->active_count > 0) {
-    m->axis_moved = 1;
-    nc_pop_queued_move();
-  } else {
-    nc_restore_next_offset_move();
-    flip_if_arc();
-    handed_out();
-    q->active_read = 0;
-  }
+  hand_out_corner_or_newest();
   m->axis_moved = 1, m->start_code_block = 0;
   if (m->end_state == NC_ENDED) m->end_state = NC_ENDING;
 }
@@ -345,15 +345,7 @@ static void active_block(void) {
     queue_tool_axis();
     if (m->comp_phase == NC_COMP_LA_G40) {
       if (q->pending_count > 0) nc_commit_corner_queue();
-      if (q->active_count > 0) {
-        m->axis_moved = 1;
-        nc_pop_queued_move();
-      } else {
-        nc_restore_next_offset_move();
-        flip_if_arc();
-        m->axis_moved = 1;
-        handed_out();
-      }
+      hand_out_corner_or_newest();
       start_replay();
       q->serve_enabled = 1;
       q->restore_programmed = 1;
