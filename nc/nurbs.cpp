@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "definitions/controller.h"
+#include "definitions/tools.h"
 #include "nc/interpreter.h"
 #include "nc/nurbs.h"
 
@@ -255,4 +256,15 @@ void nc_transform_nurbs_points(void) {
     nc_transform_path_point(p);
     c->ctrl_x[i] = p[0], c->ctrl_y[i] = p[1], c->ctrl_z[i] = p[2];
   }
+}
+
+int nc_nurbs_drawing_point(int i, double u, int tip_path, double* out) {
+  const NcModalState* m = &g_nc_modal;
+  int ok = nc_nurbs_point(i, u, out);
+  nc_transform_path_point(out);
+  int t = g_controller.axis_slots[2] >= 0 && g_controller.axis_slots[2] <= 2 ? g_controller.axis_slots[2] : 2;
+  if (m->length_sign) out[t] += m->h_value;
+  if (tip_path) out[t] -= g_active_tool.shift;
+  for (int a = 0; a < 3; a++) out[a] += m->work_offset[a];
+  return ok;
 }

@@ -41,6 +41,10 @@ int nc_nurbs_span_used(int i);
 // NC_NURBS_MAX_PIECES; and the parameter of piece end s of m (s = m is exactly the span's end).
 int nc_nurbs_span_pieces(int i, double pitch);
 double nc_nurbs_piece_parameter(int i, int s, int m);
+// The point of the curve the view draws at u of span i: turned by rotation and mirror, with the
+// length offset, less the tool tip's shift unless tip_path is 0 (the command-point path), plus
+// the work offset (work coordinates). 0 when the point has no weight.
+int nc_nurbs_drawing_point(int i, double u, int tip_path, double* out);
 // Turns a point (3 doubles, in place) by the active rotation and mirror; all control points.
 void nc_transform_path_point(double* point);
 void nc_transform_nurbs_points(void);

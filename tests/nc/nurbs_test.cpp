@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "definitions/tools.h"
 #include "nc/nurbs.h"
 #include "nc_support.h"
 
@@ -132,6 +133,29 @@ TEST(NcNurbs, MirrorAndRotationTurnTheControlPoints) {
   nc_transform_path_point(p);
   EXPECT_DOUBLE_EQ(16, p[0]);
   EXPECT_DOUBLE_EQ(2, p[1]);
+  // The drawn point: the curve point mirrored, with the length offset, the tip shift and the work
+  // offset. Order 2 from (4,0,0) to (8,0,0): at u = 0.5 the point (6,0,0).
+  g_nurbs.kind_before = NC_LINEAR;
+  ASSERT_EQ(1, nc_alloc_nurbs());
+  g_nurbs.order = 2, g_nurbs.point_count = 2, g_nurbs.knot_count = 4;
+  const double knots[4] = {0, 0, 1, 1};
+  memcpy(g_nurbs.knots, knots, sizeof knots);
+  g_nurbs.ctrl_x[0] = 4, g_nurbs.ctrl_x[1] = 8;
+  g_nurbs.ctrl_y[0] = g_nurbs.ctrl_y[1] = g_nurbs.ctrl_z[0] = g_nurbs.ctrl_z[1] = 0;
+  g_nurbs.weight[0] = g_nurbs.weight[1] = 1;
+  g_nc_modal.length_sign = 1, g_nc_modal.h_value = 2;
+  g_nc_modal.work_offset[0] = 100, g_nc_modal.work_offset[1] = 0, g_nc_modal.work_offset[2] = 0;
+  g_active_tool.shift = 0.5f;
+  double q[3];
+  EXPECT_EQ(1, nc_nurbs_drawing_point(1, 0.5, 1, q));
+  EXPECT_DOUBLE_EQ(114, q[0]);  // 2*10 - 6, plus 100
+  EXPECT_DOUBLE_EQ(1.5, q[2]);  // + h 2, - shift 0.5
+  EXPECT_EQ(1, nc_nurbs_drawing_point(1, 0.5, 0, q));
+  EXPECT_DOUBLE_EQ(2, q[2]);    // the command-point path keeps the shift out
+  g_active_tool.shift = 0;
+  g_nc_modal.length_sign = 0, g_nc_modal.h_value = 0;
+  memset(g_nc_modal.work_offset, 0, sizeof g_nc_modal.work_offset);
+  nc_free_nurbs();
   g_nc_modal.mirror_on = 0;
 }
 
