@@ -401,6 +401,7 @@ enum { BLOCK_READ = 1, BLOCK_END = 0, BLOCK_ERROR = -1 };
 static int next_block(void) {
   for (;;) {
     if (g_nc_modal.error) return BLOCK_ERROR;
+    if (g_nc_modal.end_state > 0) return BLOCK_END;  // the block before ended the program (M30)
     if (!nc_fetch_block()) return g_nc_modal.error ? BLOCK_ERROR : BLOCK_END;
     if (nc_apply_start_code_rule()) {
       if (g_nc_modal.end_state > 0) return BLOCK_END;
@@ -447,7 +448,6 @@ void nc_comp_start_up(void) {
   q->startup_waiting = 0;
   nc_offset_move(NC_OFFSET_START_UP);
   nc_shift_move_history();
-  int line = block_line();
   for (;;) {
     int r = next_block();
     if (r == BLOCK_ERROR) return;
@@ -457,9 +457,8 @@ void nc_comp_start_up(void) {
     }
     if (!moves_at_all()) continue;
     if (nc_move_in_plane()) break;
-    nc_queue_tool_axis_move(line = block_line());
+    nc_queue_tool_axis_move(block_line());
   }
-  (void)line;
   nc_offset_move(m->comp_phase == NC_COMP_CANCEL_WAITING ? NC_OFFSET_CANCEL : NC_OFFSET_NORMAL);
   nc_shift_move_history();
   nc_restore_saved_move();

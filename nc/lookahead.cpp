@@ -433,10 +433,14 @@ void nc_step_compensated(void) {
   }
   m->axis_moved = 0;
   if (m->end_state == NC_ENDING) {
+    if (m->comp_phase == NC_COMP_LA_ACTIVE && !m->error) return flush_at_end();
     m->end_state = NC_ENDED;
     return;
   }
-  if (m->end_state == NC_ENDED || m->error) return;
+  if (m->end_state == NC_ENDED || m->error) {
+    if (m->end_state == NC_ENDED) flush_at_end();  // an end code (M30) read while an element waits
+    return;
+  }
   if (m->comp_phase != NC_COMP_LA_CANCEL_WAITING && !nc_fetch_block()) {
     if (m->end_state > 0) flush_at_end();
     return;
@@ -481,7 +485,11 @@ void nc_step_compensated(void) {
       handed_out();
       return end_compensation();
     default:
-      return active_block();
+      active_block();
+      // An end code in the block of an element: the runs go on for the element still waiting.
+      if (m->comp_phase == NC_COMP_LA_ACTIVE && m->end_state == NC_ENDED && !m->error)
+        m->end_state = NC_ENDING;
+      return;
   }
 }
 

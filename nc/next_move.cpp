@@ -249,10 +249,15 @@ void nc_next_move_direct(void) {
   // The cancel element of the compensation waits: it comes before the end and reads no block.
   if (m->comp_phase == 2 && !m->error) return nc_comp_step();
   if (m->end_state == NC_ENDING) {
+    if (m->comp_phase != 0 && !m->error) return nc_comp_end_of_program();
     m->end_state = NC_ENDED;
     return;
   }
-  if (m->end_state == NC_ENDED || m->error) return;
+  if (m->end_state == NC_ENDED || m->error) {
+    // An end code in a block that moved: the element still waiting comes out first.
+    if (m->end_state == NC_ENDED && m->comp_phase != 0 && !m->error) nc_comp_end_of_program();
+    return;
+  }
   memset(m->intermediate_given, 0, sizeof m->intermediate_given);
   memset(m->g29_given, 0, sizeof m->g29_given);
   if (!nc_fetch_block()) {
@@ -266,6 +271,8 @@ void nc_next_move_direct(void) {
   }
   if (m->comp_phase == 0) interpret_fetched_block();
   else nc_comp_step();
+  // An end code in the block of an element: the runs go on for the element still waiting.
+  if (m->comp_phase != 0 && m->end_state == NC_ENDED && !m->error) m->end_state = NC_ENDING;
 }
 
 void nc_next_move(void) {

@@ -295,6 +295,14 @@ TEST(NcCompensation, ProgramEndingWithCompensationOnKeepsItsLastElement) {
   r = trace_text("%\nG90 G17 G00 X0 Y-10\nG41 G01 X0 Y0 D1 F100\nX20\nY10\n%\n");
   ASSERT_EQ("END", r.last) << r.text;
   EXPECT_NEAR(10, r.moves.back().end[1], 1e-6) << r.text;
+  // M30 on its own block, and on the block of the last element.
+  ASSERT_TRUE(use_controller(lookahead));
+  for (const char* end : {"Y10\nM30\nX99\n", "Y10 M30\nX99\n"}) {
+    r = trace_text(std::string("G90 G17 G00 X0 Y-10\nG41 G01 X0 Y0 D1 F100\nX20\n") + end);
+    ASSERT_EQ("END", r.last) << r.text;
+    EXPECT_NEAR(15, r.moves.back().end[0], 1e-6) << r.text;
+    EXPECT_NEAR(10, r.moves.back().end[1], 1e-6) << r.text;
+  }
   }
 }
 
