@@ -31,6 +31,7 @@
 #include "definitions/machine.h"
 #include "definitions/tools.h"
 #include "nc/interpreter.h"
+#include "nc/report_display.h"
 #include "runs/run.h"
 #include "runs/run_checks.h"
 #include "runs/run_limits.h"
@@ -931,6 +932,7 @@ static int stage_finish(void) {
   run_write_required_value_line(g_run.aborted, g_run.error_code);
   if (run_required_values_wanted() && mode < RUN_TOOL_TIP_PATH) run_close_required_value_file(show_results());
   run_close_limit_log(!g_run_batch.no_display && !g_run_batch.unattended);
+  nc_show_alarm_report();
   run_show_interference_report(show_results());
   view_restore_cursor();
   release_run();
@@ -974,6 +976,7 @@ void run_abandon_paused_run(void) {
   run_close_required_value_file(show_results());
   cut_stop_pool();
   run_close_limit_log(!g_run_batch.no_display && !g_run_batch.unattended);
+  nc_show_alarm_report();
   run_show_interference_report(show_results());
   memcpy(g_run.abort_position, position(), sizeof g_run.abort_position);
   restore_start_position();
