@@ -254,3 +254,24 @@ TEST_F(RunStopTest, PeriodicRedrawEveryNthBlockWhileDrawing) {
   run(RUN_COMMAND_RESULT);
   EXPECT_EQ(skip_redraws, gui_double_count("render_grid"));  // never in RUN_RESULT
 }
+
+TEST_F(RunStopTest, InterferencePausesAndTheirLogMatchAcrossSingleBlockStops) {
+  // A rapid through the material with the rapid check set to pause: the run pauses at the end
+  // of that block and logs it; resumed at every stop it must log and cut the same.
+  g_checks.rapid_mode = RAPID_CHECK_PAUSE;
+  g_checks.any_pause = 1;
+  program("G90 G00 X30. Y50. Z5.\nG01 Z-1. F300.\nG00 X45.\nG01 X60.\nG00 Y60.\nG00 Z20.\nM30\n");
+  app_os_remove_file("interference2.txt");
+  int pauses = 0;
+  RunResult plain = fresh_run(STOP_NONE, &pauses);
+  std::string plain_log = read_file("interference.txt");
+  EXPECT_EQ(2, pauses);  // after each rapid through the material
+  RunResult stepped = fresh_run(STOP_SINGLE_BLOCK, &pauses);
+  EXPECT_GT(pauses, 6);
+  EXPECT_EQ(plain_log, read_file("interference.txt"));
+  EXPECT_NE(std::string::npos, lf_text(plain_log).find("\nRAPID(G00)\n3:G00 X45.\n\nRAPID(G00)\n5:G00 Y60.\n"))
+      << plain_log;
+  EXPECT_TRUE(plain.heights == stepped.heights);
+  EXPECT_TRUE(plain.lines == stepped.lines);
+  EXPECT_TRUE(plain.attrs == stepped.attrs);
+}
