@@ -379,7 +379,9 @@ static int stage_stop_test(void) {
     return STAGE_FETCH;
   }
   if (g_controller.lookahead_blocks > 0 && nc_lookahead_pending()) return STAGE_FETCH;
-  if (!nc_fetch_block()) return STAGE_BACK_EDGE;
+  // The text has ended: the interpreter still hands out what it owes (a canned cycle's points)
+  // and then the end.
+  if (!nc_fetch_block()) return STAGE_FETCH;
   g_run.resume = 1;
   nc_hold_line();
   int stop = nc_should_stop_here(g_run.pause_request);

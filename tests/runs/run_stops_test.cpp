@@ -275,3 +275,13 @@ TEST_F(RunStopTest, InterferencePausesAndTheirLogMatchAcrossSingleBlockStops) {
   EXPECT_TRUE(plain.lines == stepped.lines);
   EXPECT_TRUE(plain.attrs == stepped.attrs);
 }
+
+TEST_F(RunStopTest, APauseRequestAtTheEndOfTheTextStillEndsTheRun) {
+  // The text ends while the cycle still owes its holes; the pause key is held all along.
+  g_gui_double.key_down_after[g_run_settings.stop_key] = 0;
+  program("G90 G00 X50. Y50. Z5.\nG81 X50. Y50. Z-2. R1. F100.\nX60.");
+  int pauses = run(RUN_COMMAND_RESULT);
+  EXPECT_EQ(RUN_IDLE, g_run.mode);
+  EXPECT_LT(pauses, 100);
+  EXPECT_FLOAT_EQ(-2.0f, height_at(60.0, 50.0));
+}
