@@ -202,6 +202,7 @@ static int prepare_new_run(int id) {
     g_run.log_errors = 0;
   }
   g_run_batch.run_digit = -1;
+  g_run.error_code = 0;
   g_run.load_alarm = 0;
   g_run.pause_request = 0;  // a request left by an earlier run never stops this one
   g_run.wait_flag = 0;
@@ -221,16 +222,7 @@ static int prepare_new_run(int id) {
   nc_set_run_mode(g_run.mode);
   g_cut_frame.run_mode = g_run.mode;
   if (run_required_values_wanted()) run_open_required_value_file();
-  if (g_controller.subprograms_in_memory) nc_prescan_program();
-  memcpy(g_run.start_position, position(), sizeof g_run.start_position);
-  memcpy(g_run.start_work_offset, g_nc_modal.work_offset, sizeof g_run.start_work_offset);
-  nc_reset_modal_state();
-  run_reset_interference();
-  cut_start_pool();
-  g_run.redraw_counter = 0;
-  g_limit_log.file = nullptr;
-  g_limit_log.records = 0;
-  run_open_limit_log(g_current_tool);
+  // The NC file may have gone since it was selected: the run reports it and ends at once.
   if (g_nc_file) fclose(g_nc_file);
   g_nc_file = app_open_file(g_nc_path, "rb");
   if (!g_nc_file) {
@@ -240,6 +232,16 @@ static int prepare_new_run(int id) {
     return STAGE_FINISH;
   }
   nc_set_nc_dir(g_nc_path);
+  if (g_controller.subprograms_in_memory) nc_prescan_program();
+  memcpy(g_run.start_position, position(), sizeof g_run.start_position);
+  memcpy(g_run.start_work_offset, g_nc_modal.work_offset, sizeof g_run.start_work_offset);
+  nc_reset_modal_state();
+  run_reset_interference();
+  cut_start_pool();
+  g_run.redraw_counter = 0;
+  run_close_limit_log(0);
+  g_limit_log.records = 0;
+  run_open_limit_log(g_current_tool);
   memcpy(g_prev_tool_position, position(), sizeof g_prev_tool_position);
   memset(&s_move.d, 0, sizeof s_move.d);
   return STAGE_LOOP_HEAD;

@@ -293,9 +293,17 @@ TEST_F(RunTest, RunStartFailuresAreReportedNotCrashed) {
   ASSERT_EQ(1u, g_gui_double.boxes.size());
   EXPECT_EQ("The NC data does not exist.", g_gui_double.boxes[0].caption);
   EXPECT_EQ(0, g_cut_pool.started);
+  EXPECT_EQ(nullptr, g_nc_file);
+  // The next run has its own outcome.
+  program("G90 G01 X60. Y50. Z-1. F100.\nM30\n");
+  run(RUN_COMMAND_RESULT);
+  EXPECT_EQ(0, g_run.error_code);
+  EXPECT_FLOAT_EQ(-1.0f, height_at(60.0, 50.0));
 
   gui_double_reset();
   gui_double_install_run_hooks();
+  make_block(201, 201, 0.5, 0.0);
+  set_start(50.0, 50.0, 20.0);
   program("G90 G01 X60. Y50. Z-1. F100.\nM30\n");
   g_work.move_pitch = 0.0;
   run(RUN_COMMAND_RESULT);
