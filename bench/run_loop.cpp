@@ -193,7 +193,7 @@ static void BM_RunRasterJob(benchmark::State& state) {
   use_slices(0);
 }
 BENCHMARK(BM_RunRasterJob)
-    ->Args({1, 100})->Args({4, 100})->Args({-1, 100})->Args({1, 25})->Args({4, 25})->Args({-1, 25})
+    ->Args({1, 100})->Args({4, 100})->Args({8, 100})->Args({-1, 100})->Args({1, 25})->Args({4, 25})->Args({8, 25})->Args({-1, 25})
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 BENCHMARK_MAIN();
