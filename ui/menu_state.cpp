@@ -9,6 +9,7 @@
 #include "definitions/machine.h"
 #include "nc/interpreter.h"
 #include "resources/resource_ids.h"
+#include "shell/files.h"
 #include "shell/message_file.h"
 #include "shell/settings.h"
 #include "ui/commands.h"
@@ -161,35 +162,38 @@ void ui_enable_nc_commands(HMENU menu) {
   for (int i = 0; i < 3; i++) enable(menu, CMD_SIMULATOR_PLUGIN + i, 1);
 }
 
+// Just past the last "\", "/" or ":" of a path (its start when none). Paths are Shift-JIS: a
+// trail byte 0x5C of a double-byte character is no separator.
+static const char* after_directory(const char* path) {
+  const char* end = path;
+  static const char separators[] = {'\\', '/', ':'};
+  for (char sep : separators) {
+    const char* p = app_find_last_char(path, sep);
+    if (p && p + 1 > end) end = p + 1;
+  }
+  return end;
+}
+
+static void copy_part(const char* from, size_t n, char* out, int size) {
+  if (n > (size_t)size - 1) n = (size_t)size - 1;
+  memcpy(out, from, n);
+  out[n] = 0;
+}
+
 void ui_path_file_name(const char* path, int with_extension, char* out, int size) {
   if (size <= 0) return;
   out[0] = 0;
   if (!path) return;
-  // The name starts after the last "\", "/" or ":"; CharNextA walks Shift-JIS lead bytes whole,
-  // so a trail byte 0x5C never counts as a separator.
-  const char* name = path;
-  for (const char* p = path; *p; p = CharNextA(p))
-    if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
-  const char* dot = nullptr;
-  for (const char* p = name; *p; p = CharNextA(p))
-    if (*p == '.') dot = p;
-  int n = (int)(with_extension || !dot ? strlen(name) : (size_t)(dot - name));
-  if (n > size - 1) n = size - 1;
-  memcpy(out, name, (size_t)n);
-  out[n] = 0;
+  const char* name = after_directory(path);
+  const char* dot = with_extension ? nullptr : app_find_last_char(name, '.');
+  copy_part(name, dot ? (size_t)(dot - name) : strlen(name), out, size);
 }
 
 void ui_path_drive_dir(const char* path, char* out, int size) {
   if (size <= 0) return;
   out[0] = 0;
   if (!path) return;
-  const char* end = path;
-  for (const char* p = path; *p; p = CharNextA(p))
-    if (*p == '\\' || *p == '/' || *p == ':') end = p + 1;
-  int n = (int)(end - path);
-  if (n > size - 1) n = size - 1;
-  memcpy(out, path, (size_t)n);
-  out[n] = 0;
+  copy_part(path, (size_t)(after_directory(path) - path), out, size);
 }
 
 int ui_mouse_in_rect(int left, int top, int right, int bottom) {

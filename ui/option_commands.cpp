@@ -24,6 +24,12 @@ static const char k_home_page[] = "https://www.paldex2000.jp/";
 
 static int work_exists(void) { return g_work.state != WORK_NONE && g_work.allocated; }
 
+// After an option changed: the subsystems get their copies of the settings, the marks follow.
+static void options_changed(void) {
+  app_apply_settings();
+  ui_update_menu_checks(g_main_menu);
+}
+
 void ui_view_redraw(HWND wnd, int project) {
   if (!IsWindow(wnd)) return;
   InvalidateRect(wnd, nullptr, TRUE);
@@ -66,7 +72,7 @@ void ui_cmd_check_mode(HWND wnd, int id, LPARAM lparam) {
     case CMD_TIP_STOP: g_checks.tip_width_mode = LIMIT_CHECK_STOP; break;
     case CMD_TIP_PAUSE: g_checks.tip_width_mode = LIMIT_CHECK_PAUSE; break;
   }
-  ui_update_menu_checks(g_main_menu);
+  options_changed();
   ui_update_caption(wnd);
 }
 
@@ -97,7 +103,7 @@ void ui_cmd_color_mode(HWND wnd, int id, LPARAM lparam) {
   if (g_settings.color_mode == mode) return;
   g_settings.color_mode = mode;
   if (work_exists()) ui_view_redraw(wnd, 0);
-  ui_update_menu_checks(g_main_menu);
+  options_changed();
   if (work_exists()) ui_enable_work_commands(g_main_menu);
   ui_update_caption(wnd);
 }
@@ -106,7 +112,7 @@ void ui_cmd_mesh(HWND wnd, int id, LPARAM lparam) {
   if (id == CMD_MESH) g_view.mesh = !g_view.mesh;
   else g_view.decimation = !g_view.decimation;
   if (work_exists()) ui_view_redraw(wnd, id == CMD_DISPLAY_OPTIMISE);
-  ui_update_menu_checks(g_main_menu);
+  options_changed();
 }
 
 void ui_cmd_display_toggle(HWND wnd, int id, LPARAM lparam) {
@@ -115,32 +121,32 @@ void ui_cmd_display_toggle(HWND wnd, int id, LPARAM lparam) {
               : id == CMD_PATH_IN_RESULT      ? &g_settings.path_result
                                               : &g_settings.path_start;
   *flag = !*flag;
-  ui_update_menu_checks(g_main_menu);
+  options_changed();
 }
 
 void ui_cmd_axes(HWND wnd, int id, LPARAM lparam) {
   g_settings.basic_axis = !g_settings.basic_axis;
   ui_view_redraw(wnd, 0);
-  ui_update_menu_checks(g_main_menu);
+  options_changed();
 }
 
 void ui_cmd_progress_bar(HWND wnd, int id, LPARAM lparam) {
   g_settings.progress_bar = !g_settings.progress_bar;
-  ui_update_menu_checks(g_main_menu);
+  options_changed();
 }
 
 void ui_cmd_sound(HWND wnd, int id, LPARAM lparam) {
   g_settings.sound = !g_settings.sound;
   if (g_settings.sound) app_load_sounds();
   else PlaySoundA(nullptr, nullptr, 0);
-  ui_update_menu_checks(g_main_menu);
+  options_changed();
 }
 
 void ui_cmd_difference_mode(HWND wnd, int id, LPARAM lparam) {
   int always = id == CMD_DIFFERENCE_ALWAYS;
   if (g_settings.difference.always == always) return;
   g_settings.difference.always = always;
-  ui_update_menu_checks(g_main_menu);
+  options_changed();
   if (always && g_difference_display > 0) ui_view_redraw(wnd, 1);
 }
 
