@@ -1,6 +1,7 @@
 # Tests that drive whole programs: the window test under Xvfb (Windows target).
 if(PALDEX_WINDOWS)
-  add_executable(window_driver ${CMAKE_CURRENT_SOURCE_DIR}/window/window_driver.cpp)
+  add_executable(window_driver ${CMAKE_CURRENT_SOURCE_DIR}/window/window_driver.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/window/bench.cpp)
   set(window_scratch ${CMAKE_BINARY_DIR}/test-scratch/window)
   file(MAKE_DIRECTORY ${window_scratch})
   add_test(NAME window_test

@@ -6,6 +6,7 @@
 
 #include "resources/resource_ids.h"
 #include "ui/command_arms.h"
+#include "ui/nc_select.h"
 #include "work/work_model.h"
 
 int g_ui_command_log[UI_COMMAND_LOG_SIZE];
@@ -15,7 +16,7 @@ int g_ui_command_refused;
 #define LIVE(id, arm, flags) {id, arm, flags, nullptr}
 #define LATER(id, flags, why) {id, nullptr, flags, why}
 
-static const char k_nc_select[] = "NC file selection and its open dialog are not built yet";
+static const char k_fit_work[] = "the best-fitting work block needs the NC check pass, not built yet";
 static const char k_report[] = "the cutting report is not built yet";
 static const char k_editor[] = "the external-editor commands are not built yet";
 static const char k_work_load[] = "the work load command is not built yet";
@@ -32,8 +33,8 @@ static const char k_strokes[] = "the traced-path NC output and its save dialog a
 
 const UiCommand ui_command_table[] = {
     // NC data menu
-    LATER(CMD_SELECT_NC, UI_CMD_RUN_GUARD, k_nc_select),
-    LATER(CMD_SELECT_NC_FIT_WORK, UI_CMD_RUN_GUARD, k_nc_select),
+    LIVE(CMD_SELECT_NC, ui_cmd_select_nc, UI_CMD_RUN_GUARD),
+    LATER(CMD_SELECT_NC_FIT_WORK, UI_CMD_RUN_GUARD, k_fit_work),
     LATER(CMD_WRITE_REPORT, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_report),
     LATER(CMD_EDIT_NC, UI_CMD_NEEDS_NC, k_editor),
     LIVE(CMD_EXIT, ui_cmd_exit, UI_CMD_RUN_GUARD),
@@ -175,7 +176,7 @@ int ui_run_busy(void) {
 
 int ui_run_paused(void) { return 0; }
 
-static int work_exists(void) { return g_work.state != WORK_NONE && g_work.allocated; }
+int ui_work_exists(void) { return g_work.state != WORK_NONE && g_work.allocated; }
 
 int ui_on_command(HWND wnd, int id, LPARAM lparam) {
   const UiCommand* c = ui_find_command(id);
@@ -183,7 +184,7 @@ int ui_on_command(HWND wnd, int id, LPARAM lparam) {
   // A refused command does nothing at all: not built, a run in the way, or a model command
   // without a model (its item is greyed too, but ids are also posted by keys and the batch).
   if (!c->arm || ((c->flags & UI_CMD_RUN_GUARD) && ui_run_busy()) ||
-      ((c->flags & UI_CMD_NEEDS_WORK) && !work_exists())) {
+      ((c->flags & UI_CMD_NEEDS_WORK) && !ui_work_exists())) {
     g_ui_command_refused++;
     return 1;
   }

@@ -46,5 +46,7 @@ extern int g_ui_command_refused;       // commands refused by the run guard or a
 
 // The run guard: 1 while a run is active (inside its command) or paused.
 int ui_run_busy(void);
+// 1 while a work model exists (its layers are allocated and hold a model).
+int ui_work_exists(void);
 // 1 while a run is paused (left the window procedure with the paused-run timer running).
 int ui_run_paused(void);

@@ -20,8 +20,6 @@
 #include "view/view_state.h"
 #include "work/work_model.h"
 
-static int work_exists(void) { return g_work.state != WORK_NONE && g_work.allocated; }
-
 static int foreground_interactive(HWND wnd) { return GetForegroundWindow() == wnd && !g_batch_mode; }
 
 static float wrap_degrees(float a) {
@@ -165,7 +163,7 @@ static int view_key(HWND wnd, int vk, int ch) {
       ui_update_menu_checks(g_main_menu);
       return 1;
   }
-  if (!work_exists()) return 0;
+  if (!ui_work_exists()) return 0;
   // Keys on the model; the view operations they need come with the view.
   if (vk == VK_OEM_3 || ch == '@') {
     g_view.perspective = !g_view.perspective;

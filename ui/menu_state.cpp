@@ -34,8 +34,6 @@ static void enable(HMENU menu, UINT id, int on) {
   EnableMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
 }
 
-static int work_exists(void) { return g_work.state != WORK_NONE && g_work.allocated; }
-
 void ui_update_menu_checks(HMENU menu) {
   if (!menu) return;
   check(menu, CMD_SOUND, g_settings.sound);
@@ -78,7 +76,7 @@ void ui_update_menu_checks(HMENU menu) {
   int level = g_work.keep_backup ? (g_work.keep_line_numbers ? 1 : 2) : (g_work.keep_line_numbers ? 3 : 4);
   for (int i = 1; i <= 4; i++) check(menu, CMD_DATA_LEVEL_1 - 1 + i, i == level);
   // The data level cannot change under an existing model: its submenu is greyed then.
-  if (work_exists()) {
+  if (ui_work_exists()) {
     HMENU options = GetSubMenu(menu, 5);
     int pos = -1;
     for (int i = 0; options && i < GetMenuItemCount(options); i++) {
@@ -133,7 +131,7 @@ void ui_enable_menus_after_run(HWND wnd, HMENU menu) {
   set_paused_items(wnd, menu, MF_ENABLED);
   // The enabled state of the NC and model items is that of the current model and NC file.
   if (g_nc_selected) ui_enable_nc_commands(menu);
-  if (work_exists()) ui_enable_work_commands(menu);
+  if (ui_work_exists()) ui_enable_work_commands(menu);
   else {
     static const UINT model_items[] = {CMD_MERGE_WORK, CMD_ROTATE_MIRROR, CMD_MOVE_WORK, CMD_OFFSET_WORK, CMD_XYZ_CUT};
     enable(menu, CMD_WRITE_REPORT, g_nc_selected != 0);
@@ -247,7 +245,7 @@ void ui_build_caption(char* out, int size) {
   ui_path_file_name(g_def_files[DEF_FILE_MTL].path, 0, part, sizeof part);
   append(out, size, part);
   append(out, size, ")");
-  if (work_exists()) {
+  if (ui_work_exists()) {
     if (g_settings.color_mode == 0) append(out, size, g_english_ui ? " Pen Color" : " ペン色");
     else append(out, size, g_english_ui ? " Cut Color" : " 方向色");
     if (ui_run_paused() && g_pause_blink) {

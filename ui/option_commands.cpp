@@ -22,8 +22,6 @@
 // The product's web page, opened by the home-page command.
 static const char k_home_page[] = "https://www.paldex2000.jp/";
 
-static int work_exists(void) { return g_work.state != WORK_NONE && g_work.allocated; }
-
 // After an option changed: the subsystems get their copies of the settings, the marks follow.
 static void options_changed(void) {
   app_apply_settings();
@@ -93,7 +91,7 @@ void ui_cmd_data_level(HWND wnd, int id, LPARAM lparam) {
   // The NC search tool needs the line numbers: without them the mouse rotates the view.
   if (!g_work.keep_line_numbers) g_mouse_tool = MOUSE_VIEW_ROTATE;
   // The removed volume compares with the backup copy, and needs a model.
-  int volume = g_work.keep_backup && work_exists() && ui_command_live(CMD_REMOVED_VOLUME);
+  int volume = g_work.keep_backup && ui_work_exists() && ui_command_live(CMD_REMOVED_VOLUME);
   EnableMenuItem(g_main_menu, CMD_REMOVED_VOLUME, MF_BYCOMMAND | (volume ? MF_ENABLED : MF_GRAYED));
   ui_update_menu_checks(g_main_menu);
 }
@@ -102,16 +100,16 @@ void ui_cmd_color_mode(HWND wnd, int id, LPARAM lparam) {
   int mode = id == CMD_COLOR_BY_DIRECTION ? 1 : 0;
   if (g_settings.color_mode == mode) return;
   g_settings.color_mode = mode;
-  if (work_exists()) ui_view_redraw(wnd, 0);
+  if (ui_work_exists()) ui_view_redraw(wnd, 0);
   options_changed();
-  if (work_exists()) ui_enable_work_commands(g_main_menu);
+  if (ui_work_exists()) ui_enable_work_commands(g_main_menu);
   ui_update_caption(wnd);
 }
 
 void ui_cmd_mesh(HWND wnd, int id, LPARAM lparam) {
   if (id == CMD_MESH) g_view.mesh = !g_view.mesh;
   else g_view.decimation = !g_view.decimation;
-  if (work_exists()) ui_view_redraw(wnd, id == CMD_DISPLAY_OPTIMISE);
+  if (ui_work_exists()) ui_view_redraw(wnd, id == CMD_DISPLAY_OPTIMISE);
   options_changed();
 }
 

@@ -74,8 +74,12 @@ static BOOL CALLBACK find_proc(HWND wnd, LPARAM param) {
 }
 
 HWND bench_wait_window(Bench* b, const char* cls, const char* title, int ms) {
+  return bench_wait_process_window(b->pi.dwProcessId, cls, title, ms);
+}
+
+HWND bench_wait_process_window(DWORD pid, const char* cls, const char* title, int ms) {
   for (int t = 0;; t += 20) {
-    Found f = {b->pi.dwProcessId, cls, title, nullptr};
+    Found f = {pid, cls, title, nullptr};
     EnumWindows(find_proc, (LPARAM)&f);
     if (f.wnd || t >= ms) return f.wnd;
     Sleep(20);
@@ -210,6 +214,37 @@ bool bench_answer(HWND dlg, int button, int ms) {
   PostMessageA(dlg, WM_COMMAND, (WPARAM)button, 0);
   for (int t = 0; t < ms && IsWindow(dlg); t += 20) Sleep(20);
   return !IsWindow(dlg);
+}
+
+static BOOL CALLBACK find_edit(HWND wnd, LPARAM param) {
+  char cls[32];
+  GetClassNameA(wnd, cls, sizeof cls);
+  if (strcmp(cls, "Edit") == 0 && IsWindowVisible(wnd)) {
+    *(HWND*)param = wnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+bool bench_choose_file(Bench* b, const std::string& path, int ms) {
+  HWND dlg = bench_wait_window(b, "#32770", nullptr, ms);
+  if (!dlg) return false;
+  HWND edit = nullptr;
+  for (int t = 0; t < ms && !edit; t += 50) {
+    EnumChildWindows(dlg, find_edit, (LPARAM)&edit);
+    if (!edit) Sleep(50);
+  }
+  if (!edit) {
+    printf("bench: the open dialog has no file name field\n");
+    return false;
+  }
+  // The dialog wants a drive path ("Z:\\..."), not the Unix form the scratch folder may have.
+  char full[MAX_PATH];
+  if (!GetFullPathNameA(path.c_str(), sizeof full, full, nullptr)) lstrcpynA(full, path.c_str(), sizeof full);
+  SendMessageA(edit, WM_SETTEXT, 0, (LPARAM)full);
+  if (bench_answer(dlg, IDOK, ms)) return true;
+  printf("bench: the open dialog did not take %s\n", full);
+  return false;
 }
 
 bool bench_screenshot(HWND wnd, const std::string& path) {

@@ -73,12 +73,18 @@ LRESULT bench_send_command(Bench* b, int id, LPARAM lparam = 0);
 void bench_key(Bench* b, int vk);
 // Mouse messages at client coordinates.
 void bench_mouse(Bench* b, UINT msg, int x, int y, WPARAM keys = 0);
-// A top-level window of the program with this class and title (null title: any), or null.
+// A visible top-level window of the program with this class and title (null title: any),
+// waited for up to ms; null when none appeared.
 HWND bench_wait_window(Bench* b, const char* cls, const char* title, int ms);
+// The same for any process id.
+HWND bench_wait_process_window(DWORD pid, const char* cls, const char* title, int ms);
 std::string bench_window_text(HWND wnd);
 std::string bench_control_text(HWND dlg, int id);
 // Presses a dialog or message-box button (IDOK, IDYES, ...) and waits until it is gone.
 bool bench_answer(HWND dlg, int button, int ms = 5000);
+// Answers the program's open dialog with path (typed into its file name field, then OK); false
+// when no open dialog appeared or it did not close.
+bool bench_choose_file(Bench* b, const std::string& path, int ms = 10000);
 // Writes a 24-bit BMP of the window as the screen shows it.
 bool bench_screenshot(HWND wnd, const std::string& path);
 // WM_CLOSE and the exit code (or -1 when the program did not end in time).

@@ -175,10 +175,11 @@ TEST_F(MainWindow, EveryCommandReachesItsArmOrIsDisabledAndRefused) {
     if (c.id == CMD_EXIT) continue;  // ends the program: its own test
     BenchProbe before = probe();
     bench_post_command(&b_, c.id);
-    if (c.id == CMD_VERSION) {
-      HWND dlg = bench_wait_window(&b_, "#32770", "Version", 10000);
-      ASSERT_NE(dlg, nullptr);
-      EXPECT_TRUE(bench_answer(dlg, IDOK));
+    if (c.id == CMD_VERSION || c.id == CMD_SELECT_NC) {
+      // Its dialog appears; it is closed again (the NC open dialog cancelled).
+      HWND dlg = bench_wait_window(&b_, "#32770", c.id == CMD_VERSION ? "Version" : nullptr, 10000);
+      ASSERT_NE(dlg, nullptr) << c.id;
+      EXPECT_TRUE(bench_answer(dlg, c.id == CMD_VERSION ? IDOK : IDCANCEL)) << c.id;
     }
     BenchProbe after = probe();
     if (c.live) {
@@ -203,6 +204,28 @@ TEST_F(MainWindow, EveryCommandReachesItsArmOrIsDisabledAndRefused) {
   // The program is still there and answers.
   BenchProbe last;
   EXPECT_TRUE(bench_probe(&b_, &last));
+}
+
+TEST_F(MainWindow, SelectingAnNcFileNamesItInTheCaption) {
+  start("select", true);
+  std::string nc = dir_ + "\\part1.nc";
+  FILE* f = fopen(nc.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("G90 G00 X0 Y0 Z10\nM30\n", f);
+  fclose(f);
+  bench_post_command(&b_, CMD_SELECT_NC);
+  ASSERT_TRUE(bench_choose_file(&b_, nc));
+  BenchProbe p = probe();
+  std::string caption = p.text("caption");
+  EXPECT_NE(caption.find(" - part1.nc("), std::string::npos) << caption;
+  EXPECT_EQ(caption.find("Not Selected"), std::string::npos) << caption;
+  // Cancelling a second selection keeps the first file.
+  bench_post_command(&b_, CMD_SELECT_NC);
+  HWND dlg = bench_wait_window(&b_, "#32770", nullptr, 10000);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(bench_answer(dlg, IDCANCEL));
+  p = probe();
+  EXPECT_NE(p.text("caption").find(" - part1.nc("), std::string::npos);
 }
 
 TEST_F(MainWindow, TheExitCommandEndsTheProgram) {
