@@ -109,6 +109,11 @@ void cut_grid_axis_slots(int32_t* out);
 void cut_grow_rect(int32_t* rect4, int32_t x, int32_t y);  // max_x, max_y, min_x, min_y
 
 // ---- surfaces (cut_kernel.cpp) ----
+// LENGTH3 and LENGTH3A: a first neck section up to neck_r, then the taper to the shank (the
+// others have one taper from the blade top).
+inline int cut_neck_has_two_sections(const ActiveTool& t) {
+  return t.length.mode == LENGTH_STEP3 || t.length.mode == LENGTH_STEP3_AUTO;
+}
 inline double cut_radicand(double v) { return v > 0.0 ? v : 0.0; }
 // Zones 1 to 3 (q within the cutting radius).
 float cut_cutting_surface(double tip_z, double corner_z, double r, double q);

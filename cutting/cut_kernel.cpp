@@ -53,7 +53,7 @@ float measure_neck(double tip_z, double r, double q, float z, float h) {
   float shifted = (float)(z + (float)(rq.required_neck_height - l1));
   double u = r - t.blade_top_r;
   double zz;
-  if (t.length.mode == LENGTH_STEP3) {
+  if (cut_neck_has_two_sections(t)) {
     if (q <= t.neck_r2) {
       zz = tip_z + rq.required_neck_height;
       if (q > t.reach_blade_r2) zz += (u - t.blade_reach_margin) * t.neck_slope;
@@ -68,7 +68,7 @@ float measure_neck(double tip_z, double r, double q, float z, float h) {
   }
   if (h > zz) rq.required_neck_height += h - zz;
   if (rq.required_taper_length < 0.0) return shifted;
-  if (t.length.mode != LENGTH_STEP3) {
+  if (!cut_neck_has_two_sections(t)) {
     double zt = (double)(float)(tip_z + l1 + t.taper_slope * u) +
                 (double)(float)((rq.required_neck_slope - t.taper_slope) * u);
     if (h > zt) {
@@ -247,7 +247,8 @@ float radius_surface(double tip_z, double corner_z, double r, double q) {
 // The cutting surface from the squared distance: the spherical corner of a ball (the commonest
 // zone) needs no root of q, every other zone takes cut_cutting_surface.
 inline float cutting_surface_sq(const ActiveTool& t, double tip_z, double corner_z, double q) {
-  if (q > t.bottom_end_r2 && q <= t.flank_start_r2 && t.corner_centre_r == 0.0) {
+  if (q > t.bottom_end_r2 && q <= t.flank_start_r2 && t.corner_centre_r == 0.0 &&
+      t.tool.corner_radius >= 0.0f) {
     if (q >= t.rc2) return (float)corner_z;
     return (float)(corner_z - std::sqrt(t.rc2 - q));
   }
@@ -412,7 +413,9 @@ float cut_cutting_surface(double tip_z, double corner_z, double r, double q) {
   }
   if (q <= t.flank_start_r2) {
     double rc = t.rc;
-    if (t.corner_centre_r == 0.0) {
+    // A concave corner's arc starts at corner_centre_r, which is 0 when its radius is R: the
+    // sign of the corner radius, not that 0, tells it from a ball.
+    if (t.corner_centre_r == 0.0 && t.tool.corner_radius >= 0.0f) {
       if (q >= t.rc2) return (float)corner_z;
       return (float)(corner_z - std::sqrt(t.rc2 - q));
     }
@@ -431,7 +434,7 @@ float cut_cutting_surface(double tip_z, double corner_z, double r, double q) {
 float cut_neck_surface(double tip_z, double r, double q) {
   const ActiveTool& t = g_active_tool;
   double l1 = t.length.neck_start;
-  if (t.length.mode == LENGTH_STEP3) {
+  if (cut_neck_has_two_sections(t)) {
     if (q <= t.neck_r2) return (float)(tip_z + l1 + t.neck_slope * (r - t.blade_top_r));
     return (float)(tip_z + l1 + t.length.neck_length + t.taper_slope * (r - t.neck_r));
   }
@@ -442,7 +445,7 @@ float cut_neck_surface_query(double tip_z, double r, double q) {
   const ActiveTool& t = g_active_tool;
   double l1 = t.length.neck_start;
   double rw = std::sqrt(cut_radicand(t.reach_blade_r2));
-  if (t.length.mode == LENGTH_STEP3) {
+  if (cut_neck_has_two_sections(t)) {
     if (q <= t.neck_r2) {
       if (q > t.reach_blade_r2) return (float)(tip_z + l1 + (r - rw) * t.neck_slope);
       return (float)(tip_z + l1);
