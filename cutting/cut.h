@@ -184,6 +184,9 @@ extern CutStopCell g_cut_stop_cell;
 extern double g_prev_tool_position[3];
 // Test hook: when above 0, the n-th following worker thread start fails (counts down).
 extern int g_cut_fail_thread_after;
+// Test hook: while non-zero, the first worker takes no chunk (a worker the system keeps
+// descheduled); steps must complete without it.
+extern int g_cut_hold_first_worker;
 // Slice count the pool may use at most (the system waits for at most 64 handles at once).
 enum { CUT_MAX_SLICES = 64 };
 

@@ -53,9 +53,7 @@ struct alignas(64) CutSlicePartial {
 struct CutScratch {
   double* row_volume;   // ny entries
   double* row_torque;
-  int32_t* row_cost;    // work units of each row when it was last cut in slices
-  int32_t rows;         // entries of the three arrays
-  int32_t cost_first, cost_last;  // rows whose row_cost is known (first > last: none)
+  int32_t rows;         // entries of the two arrays
   uint8_t* mark_bytes;  // 3 * nx bytes per slice
   int32_t mark_nx;      // nx the mark rows were made for
   int32_t mark_slices;
@@ -73,6 +71,10 @@ void cut_step_tip(const CutStepRequest* rq, double* tip);
 void cut_set_step_rules(const CutStepRequest* rq);
 int32_t cut_step_first_row(void);  // rows of the prepared step
 int32_t cut_step_last_row(void);
+// Chunks of the last pooled step and their rows.
+int32_t cut_step_chunk_count(void);
+int32_t cut_step_chunk_first_row(int32_t k);
+int32_t cut_step_chunk_last_row(int32_t k);
 int cut_ensure_scratch(int32_t slices);
 void cut_merge_partials(CutSlicePartial* const* parts, int32_t count);
 // The step's direction summary after one more cell (or slice summary) code; inline because every
@@ -95,7 +97,6 @@ struct CutRow {
   double weight;      // cell area, halved on the first and last row
   int32_t displayed;  // a row of the displayed grid
   double volume, torque;
-  int32_t work;  // cost units: cells evaluated past the dismissal, more for each lowered one
 };
 void cut_rows_radius_mill(int32_t first, int32_t last, CutSlicePartial* p);
 void cut_rows(int32_t first, int32_t last, CutSlicePartial* p);

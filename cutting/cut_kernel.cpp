@@ -21,13 +21,6 @@ const uint8_t DIRECTION_BITS[4] = {0x00, CUT_DIR_VERTICAL, CUT_DIR_UP, CUT_DIR_D
 // motion is dropped.
 enum DistanceMode { DIST_FULL = 0, DIST_ACROSS_ONLY_Y = 1, DIST_ACROSS_ONLY_X = 2 };
 
-// Work of a cell relative to one that is only looked at (the row's columns count one each):
-// evaluating the surface, and lowering the cell on top of that, as measured on a ball slot.
-// They only steer how the pool splits the rows of the next step. Counts rather than clock
-// readings keep the split of a straight move the same from step to step, so that each thread
-// keeps its rows in its own cache.
-enum { EVALUATED_COST = 2, LOWERED_COST = 1 };
-
 // across_y: motion_x * dy of the cell's row, taken once per row.
 int32_t cell_direction(double dx, double across_y) {
   const CutKernelStep& s = g_cut_kernel_step;
@@ -315,7 +308,6 @@ void cut_side(CutSlicePartial* p, CutRow* row, int32_t from, int32_t to, int32_t
       break;
     }
     if (RADIUS && (q >= t.bottom_end_r2 || mode == DIST_ACROSS_ONLY_Y)) outside_centre = 1;
-    row->work += EVALUATED_COST;
     double r = -1.0;
     float z;
     if (q <= cut_r2) {
@@ -348,10 +340,7 @@ void cut_side(CutSlicePartial* p, CutRow* row, int32_t from, int32_t to, int32_t
       }
     }
     z_prev = z;
-    if (h > z) {
-      row->work += LOWERED_COST;
-      update_cell(p, row, ix, base + ix, h, z, q, r, dx, checks);
-    }
+    if (h > z) update_cell(p, row, ix, base + ix, h, z, q, r, dx, checks);
   }
 }
 
@@ -370,7 +359,6 @@ void cut_rows_of(int32_t first, int32_t last, CutSlicePartial* p) {
     row.displayed = iy == 0 || iy == g.last_iy || iy % step == 0;
     row.volume = 0.0;
     row.torque = 0.0;
-    row.work = 0;
     int left_mode = DIST_FULL, right_mode = DIST_FULL;
     switch (s.sweep_axis) {
       case CUT_SWEEP_POS_X: left_mode = DIST_ACROSS_ONLY_Y; break;
@@ -389,7 +377,6 @@ void cut_rows_of(int32_t first, int32_t last, CutSlicePartial* p) {
     if (p->pooled) {
       g_cut_scratch.row_volume[iy] = row.volume;
       g_cut_scratch.row_torque[iy] = row.torque;
-      g_cut_scratch.row_cost[iy] = row.work;
     }
   }
 }
