@@ -102,7 +102,7 @@ void cut_rows_radius_mill(int32_t first, int32_t last, CutSlicePartial* p);
 void cut_rows(int32_t first, int32_t last, CutSlicePartial* p);
 void cut_slice_mark_neighbours(CutSlicePartial* p, int32_t column, int32_t row);
 void cut_slice_record_contact(CutSlicePartial* p, double r2, double surface_z, double tip_z);
-void cut_slice_reproject(CutSlicePartial* p, int32_t column, int32_t row, int32_t cell, float z,
+void cut_slice_reproject(CutSlicePartial* p, int32_t column, int32_t row, size_t cell, float z,
                          int32_t displayed_row);
 // The grid-axis slots (grid X, grid Y, tool axis) of the controller, or the identity when they
 // are not a permutation of 0..2.

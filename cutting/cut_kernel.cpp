@@ -173,7 +173,7 @@ __attribute__((noinline)) void cell_checks(CutSlicePartial* p, CellAttr* a, int3
 // cell, height, screen point. r is the root of q, or negative when no zone formula needed it
 // yet (most lowered cells need none). checks: cell_checks_on() of the step.
 inline __attribute__((always_inline)) void update_cell(CutSlicePartial* p, CutRow* row,
-                                                       int32_t ix, int32_t k, float h, float z,
+                                                       int32_t ix, size_t k, float h, float z,
                                                        double q, double r, double dx, int checks) {
   const CutKernelStep& s = g_cut_kernel_step;
   const ActiveTool& t = g_active_tool;
@@ -206,7 +206,7 @@ inline __attribute__((always_inline)) void update_cell(CutSlicePartial* p, CutRo
     g_cut_target.heights[k] = z;
     return;
   }
-  if (k == s.stop_index && (g_cut_stop_cell.height_condition == 0 ||
+  if ((int64_t)k == s.stop_index && (g_cut_stop_cell.height_condition == 0 ||
                             g_cut_stop_cell.picked_height == h))
     p->stop_hit = 1;
   g_cut_target.heights[k] = z;
@@ -265,7 +265,8 @@ void cut_side(CutSlicePartial* p, CutRow* row, int32_t from, int32_t to, int32_t
   const int checks = cell_checks_on();
   const int measure_neck_cells = arbor == ARBOR_CHECK_COMPUTE && t.length.mode >= LENGTH_STEP2;
   float* heights = g_cut_target.heights + (size_t)row->iy * (size_t)g_cut_target.nx;
-  const int32_t base = row->iy * g_cut_target.nx;
+  // Cell indices in the width of a pointer: a model may hold more cells than an int32 counts.
+  const size_t base = (size_t)row->iy * (size_t)g_cut_target.nx;
   float z_prev = (float)tip_z;
   int outside_centre = 0;
   for (int32_t ix = from; dir < 0 ? ix >= to : ix <= to; ix += dir) {
@@ -567,10 +568,10 @@ void cut_slice_record_contact(CutSlicePartial* p, double r2, double surface_z, d
   p->contact_seen = 1;
 }
 
-void cut_slice_reproject(CutSlicePartial* p, int32_t column, int32_t row, int32_t cell, float z,
+void cut_slice_reproject(CutSlicePartial* p, int32_t column, int32_t row, size_t cell, float z,
                          int32_t displayed_row) {
   int16_t* sp = g_work.screen_points;
-  uint32_t n = g_work.cell_count;
+  size_t n = g_work.cell_count;
   int32_t rect[4] = {p->max_x, p->max_y, p->min_x, p->min_y};
   int32_t step = g_cut_view.decimation_step > 0 ? g_cut_view.decimation_step : 1;
   if (displayed_row && (column % step == 0 || column == g_cut_target.last_ix))
@@ -586,7 +587,7 @@ void cut_slice_reproject(CutSlicePartial* p, int32_t column, int32_t row, int32_
   p->min_y = rect[3];
 }
 
-void cut_mark_neighbours(int32_t cell, int32_t column, int32_t row) {
+void cut_mark_neighbours(int64_t cell, int32_t column, int32_t row) {
   (void)cell;
   CutSlicePartial direct;
   memset(&direct, 0, sizeof direct);
@@ -610,9 +611,9 @@ void cut_record_contact(double r2, double surface_z, double tip_z) {
   for (int i = 0; i < 3; i++) c.position[i] = g_cut_kernel_step.position[i];
 }
 
-void cut_reproject_node(int32_t column, int32_t row, int32_t cell, float height) {
+void cut_reproject_node(int32_t column, int32_t row, int64_t cell, float height) {
   if (g_batch_mode || !g_cut_view.project || !g_work.screen_points) return;
-  if (cell < 0 || (uint32_t)cell >= g_work.cell_count) return;
+  if (cell < 0 || cell >= (int64_t)g_work.cell_count) return;
   int32_t step = g_cut_view.decimation_step > 0 ? g_cut_view.decimation_step : 1;
   int32_t displayed = row == 0 || row == g_cut_target.last_iy || row % step == 0;
   CutSlicePartial p;
@@ -620,7 +621,7 @@ void cut_reproject_node(int32_t column, int32_t row, int32_t cell, float height)
   p.max_y = g_cut_result.max_y;
   p.min_x = g_cut_result.min_x;
   p.min_y = g_cut_result.min_y;
-  cut_slice_reproject(&p, column, row, cell, height, displayed);
+  cut_slice_reproject(&p, column, row, (size_t)cell, height, displayed);
   g_cut_result.max_x = p.max_x;
   g_cut_result.max_y = p.max_y;
   g_cut_result.min_x = p.min_x;

@@ -23,5 +23,5 @@ CutScratch g_cut_scratch;
 
 void cut_clear_stop_cell(uint32_t cell_count) {
   g_cut_stop_cell.hit = 0;
-  g_cut_stop_cell.cell_index = (int32_t)(cell_count + 1u);
+  g_cut_stop_cell.cell_index = (int64_t)cell_count + 1;
 }
