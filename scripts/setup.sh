@@ -37,6 +37,13 @@ if [ -x "$root/scripts/build_libpng_mingw.sh" ]; then
   "$root/scripts/build_libpng_mingw.sh" >/dev/null
 fi
 
+# wimlib's LZMS codec for the Windows build (a DLL beside paldex.exe), from Debian's source
+# package. Without it the Windows build stores .DMFZ blocks uncompressed.
+if [ -x "$root/scripts/build_wimlib_mingw.sh" ]; then
+  "$root/scripts/build_wimlib_mingw.sh" >/dev/null ||
+    echo "setup: warning: no MinGW build of wimlib; the Windows build writes .DMFZ blocks stored"
+fi
+
 # One Wine prefix per machine, reused.
 export WINEPREFIX="${WINEPREFIX:-$HOME/.wine}"
 export WINEDEBUG=-all

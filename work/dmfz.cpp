@@ -175,6 +175,50 @@ int work_dmfz_last_error(void) { return s_last_error; }
 
 // ---- the container ----
 
+namespace {
+
+// One lane of the encoder: a compressor with its two block buffers. Lanes compress
+// consecutive blocks at the same time; the blocks are written in order.
+struct EncodeLane {
+  void* compressor;  // null: blocks are stored
+  uint8_t* src;
+  uint8_t* dst;
+  size_t n;          // bytes of the block in src
+  size_t c;          // compressed bytes in dst, 0 when the block is stored
+};
+
+unsigned encode_lane(void* arg) {
+  EncodeLane* l = (EncodeLane*)arg;
+  // A block that does not shrink is stored; wimlib answers 0 for that.
+  l->c = l->compressor && l->n > 1 ? s_wim.compress(l->src, l->n, l->dst, l->n - 1, l->compressor)
+                                   : 0;
+  return 0;
+}
+
+int encode_lanes_open(EncodeLane* lanes, int count, size_t block) {
+  int codec = wim_load();
+  for (int i = 0; i < count; i++) {
+    EncodeLane* l = &lanes[i];
+    l->src = (uint8_t*)malloc(block);
+    l->dst = (uint8_t*)malloc(block);
+    if (!l->src || !l->dst) return 0;
+    if (codec && s_wim.create_compressor(WIMLIB_LZMS, block, DMFZ_LZMS_LEVEL, &l->compressor) != 0)
+      l->compressor = nullptr;
+    if (i == 0 && !l->compressor) return 1;  // no codec: one lane stores every block
+  }
+  return 1;
+}
+
+void encode_lanes_close(EncodeLane* lanes, int count) {
+  for (int i = 0; i < count; i++) {
+    if (lanes[i].compressor) s_wim.free_compressor(lanes[i].compressor);
+    free(lanes[i].src);
+    free(lanes[i].dst);
+  }
+}
+
+}  // namespace
+
 int work_dmfz_encode(FILE* in, uint64_t total, FILE* out) {
   if (total == 0) return DMFZ_ERROR_BAD_DATA;  // the API refuses empty input
   uint64_t block = total < (uint64_t)DMFZ_BLOCK_SIZE ? total : (uint64_t)DMFZ_BLOCK_SIZE;
@@ -186,30 +230,49 @@ int work_dmfz_encode(FILE* in, uint64_t total, FILE* out) {
   h[6] = work_dmfz_check_byte(h);
   if (!write_exact(out, h, sizeof h)) return DMFZ_ERROR_WRITE;
 
-  uint8_t* src = (uint8_t*)malloc((size_t)block);
-  uint8_t* dst = (uint8_t*)malloc((size_t)block);
-  void* compressor = nullptr;
-  int rc = src && dst ? DMFZ_OK : DMFZ_ERROR_NO_MEMORY;
-  if (rc == DMFZ_OK && wim_load() &&
-      s_wim.create_compressor(WIMLIB_LZMS, (size_t)block, DMFZ_LZMS_LEVEL, &compressor) != 0)
-    compressor = nullptr;  // blocks are then stored
+  EncodeLane lanes[DMFZ_ENCODE_LANES];
+  memset(lanes, 0, sizeof lanes);
+  uint64_t blocks = total / block + (total % block ? 1 : 0);
+  int count = app_os_processor_count();
+  if (count > DMFZ_ENCODE_LANES) count = DMFZ_ENCODE_LANES;
+  if (count < 1) count = 1;
+  if ((uint64_t)count > blocks) count = (int)blocks;
+  int rc = encode_lanes_open(lanes, count, (size_t)block) ? DMFZ_OK : DMFZ_ERROR_NO_MEMORY;
+  if (!lanes[0].compressor) count = 1;
   for (uint64_t done = 0; rc == DMFZ_OK && done < total;) {
-    size_t n = (size_t)(total - done < block ? total - done : block);
-    if (!read_exact(in, src, n)) {
-      rc = DMFZ_ERROR_READ;
-      break;
+    int used = 0;
+    for (; used < count && done < total; used++) {
+      EncodeLane* l = &lanes[used];
+      l->n = (size_t)(total - done < block ? total - done : block);
+      if (!read_exact(in, l->src, l->n)) {
+        rc = DMFZ_ERROR_READ;
+        break;
+      }
+      done += l->n;
     }
-    // A block that does not shrink is stored; wimlib answers 0 for that.
-    size_t c = compressor && n > 1 ? s_wim.compress(src, n, dst, n - 1, compressor) : 0;
-    uint8_t len[4];
-    put_u32(len, (uint32_t)(c ? c : n));
-    if (!write_exact(out, len, 4) || !write_exact(out, c ? dst : src, c ? c : n))
-      rc = DMFZ_ERROR_WRITE;
-    done += n;
+    if (rc != DMFZ_OK) break;
+    AppThread threads[DMFZ_ENCODE_LANES];
+    int started[DMFZ_ENCODE_LANES] = {0};
+    for (int i = 1; i < used; i++)
+      started[i] = app_os_thread_start(&threads[i], encode_lane, &lanes[i], 1 << 18);
+    encode_lane(&lanes[0]);
+    for (int i = 1; i < used; i++) {
+      if (started[i]) {
+        app_os_thread_wait(&threads[i], 0xFFFFFFFFu);
+        app_os_thread_close(&threads[i]);
+      } else {
+        encode_lane(&lanes[i]);  // no thread to be had: this one compresses it
+      }
+    }
+    for (int i = 0; i < used && rc == DMFZ_OK; i++) {
+      const EncodeLane* l = &lanes[i];
+      uint8_t len[4];
+      put_u32(len, (uint32_t)(l->c ? l->c : l->n));
+      if (!write_exact(out, len, 4) || !write_exact(out, l->c ? l->dst : l->src, l->c ? l->c : l->n))
+        rc = DMFZ_ERROR_WRITE;
+    }
   }
-  if (compressor) s_wim.free_compressor(compressor);
-  free(src);
-  free(dst);
+  encode_lanes_close(lanes, DMFZ_ENCODE_LANES);
   return rc;
 }
 

@@ -32,7 +32,8 @@ enum {
   DMFZ_FIRST_BYTE = 0x0A,
   DMFZ_BLOCK_SIZE = 1 << 20,        // our writer's block size
   DMFZ_MAX_BLOCK_SIZE = 1 << 26,    // largest block size accepted when reading (64 MiB)
-  DMFZ_LZMS_LEVEL = 50              // wimlib's compression level
+  DMFZ_LZMS_LEVEL = 50,             // wimlib's compression level
+  DMFZ_ENCODE_LANES = 4             // blocks compressed at the same time (one thread each)
 };
 extern const uint8_t DMFZ_MAGIC[6];
 

@@ -51,11 +51,11 @@ std::string stored_container(const std::string& data, uint64_t block) {
   return s;
 }
 
-// A 40 x 30 model with varied heights, attributes and line numbers.
-void make_model(void) {
+// A model (40 x 30 unless said) with varied heights, attributes and line numbers.
+void make_model(int32_t nx = 40, int32_t ny = 30) {
   work_fresh();
   g_work.keep_line_numbers = 1;
-  ASSERT_TRUE(work_make_block(40, 30, 0.25, -3.0, 8.0, 5.0, -2.0));
+  ASSERT_TRUE(work_make_block(nx, ny, 0.25, -3.0, 8.0, 5.0, -2.0));
   for (uint32_t i = 0; i < g_work.cell_count; i++) {
     g_work.heights[i] = 8.0f - 0.001f * (float)(i % 97) - (i / 40 % 3 == 0 ? 1.5f : 0.0f);
     g_work.attrs[i] = (uint8_t)(i % 5 == 0 ? CELL_PAINTED : CUT_DIR_DOWN);
@@ -199,10 +199,10 @@ TEST(DmfzFiles, ReadsAFileOfWimlibBlocks) {
   EXPECT_TRUE(work_fingerprint() == before);
 }
 
-// Our LZMS blocks decode with wimlib's own decompressor.
+// Our LZMS blocks (several, compressed side by side) decode with wimlib's own decompressor.
 TEST(DmfzFiles, WimlibReadsOurBlocks) {
-  make_model();
-  g_work.save_level = 2;
+  make_model(700, 600);
+  g_work.save_level = 3;
   std::string dir = scratch_dir();
   std::string plain = model_dmf_bytes(dir);
   std::string path = dir + "ours.dmfz";
@@ -227,6 +227,7 @@ TEST(DmfzFiles, WimlibReadsOurBlocks) {
     at += 4 + len;
   }
   wimlib_free_decompressor(d);
+  EXPECT_GE(plain.size(), 3u * DMFZ_BLOCK_SIZE);
   EXPECT_EQ(at, packed.size());
   EXPECT_TRUE(out == plain);
 }
