@@ -27,7 +27,7 @@
 #include "shell/settings.h"
 #include "shell/sounds.h"
 #include "shell/system_info.h"
-#include "shell/worker_buffers.h"
+#include "cutting/worker_buffers.h"
 #include "view/view.h"
 #include "work/work_model.h"
 

@@ -1,10 +1,15 @@
-// settings_definitions.cpp - hands the settings that the definition readers use to their records:
-// the resolved file paths and the [Define] keys of tool activation.
+// settings_apply.cpp - copies the settings into the records of the subsystems that use them.
+//
+// Lower layers never read g_settings: each keeps what it needs in a record of its own, and
+// app_apply_settings fills them all. Start-up calls it at the end of reading the settings, and
+// every dialog that changes settings calls it again.
 #include <string.h>
 
 #include "definitions/def_files.h"
 #include "definitions/tools.h"
 #include "shell/command_line.h"
+#include "shell/log.h"
+#include "shell/pump.h"
 #include "shell/settings.h"
 
 static void set_path(int which, const char* path) {
@@ -29,4 +34,10 @@ void app_share_settings_with_definitions(void) {
   t->tool_display = g_settings.tool_display;
   t->tool_top_color_specified = g_settings.tool_top_color_mode == 1;
   t->command_line_tool = g_cmdline.tool_number;
+}
+
+void app_apply_settings(void) {
+  app_set_log_dir(g_paths.log_dir);
+  app_pump_set_ime_version(g_settings.ime_version);
+  app_share_settings_with_definitions();
 }
