@@ -11,6 +11,7 @@
 #include "shell/log.h"
 #include "shell/pump.h"
 #include "shell/settings.h"
+#include "work/stl_import.h"
 
 static void set_path(int which, const char* path) {
   strncpy(g_def_files[which].path, path, DEF_PATH_SIZE - 1);
@@ -40,4 +41,7 @@ void app_apply_settings(void) {
   app_set_log_dir(g_paths.log_dir);
   app_pump_set_ime_version(g_settings.ime_version);
   app_share_settings_with_definitions();
+  g_stl_import.fill_pinholes = g_settings.stl_filter;
+  g_stl_import.draw_overlay = g_settings.stl_check;
+  g_stl_import.progress_bar = g_settings.progress_bar;
 }

@@ -115,19 +115,6 @@ int wim_load(void) {
 int read_exact(FILE* f, void* p, size_t n) { return fread(p, 1, n, f) == n; }
 int write_exact(FILE* f, const void* p, size_t n) { return fwrite(p, 1, n, f) == n; }
 
-int64_t file_size(FILE* f) {
-#ifdef _WIN32
-  if (_fseeki64(f, 0, SEEK_END) != 0) return -1;
-  int64_t n = _ftelli64(f);
-  if (_fseeki64(f, 0, SEEK_SET) != 0) return -1;
-#else
-  if (fseeko(f, 0, SEEK_END) != 0) return -1;
-  int64_t n = (int64_t)ftello(f);
-  if (fseeko(f, 0, SEEK_SET) != 0) return -1;
-#endif
-  return n;
-}
-
 // Opens "<target>.tmp" for writing; the name goes to tmp.
 FILE* open_partial(const char* target, char* tmp, size_t size) {
   if ((size_t)snprintf(tmp, size, "%s.tmp", target) >= size) return nullptr;
@@ -369,7 +356,7 @@ int convert_file(int compress, const char* source, const char* target) {
     s_last_error = DMFZ_ERROR_READ;
     return DMFZ_FAILED;
   }
-  int64_t size = file_size(in);
+  int64_t size = app_stream_size(in);
   char tmp[1024];
   FILE* out = size >= 0 ? open_partial(target, tmp, sizeof tmp) : nullptr;
   if (!out) {

@@ -33,19 +33,6 @@ enum {
 };
 const double STL_EXTENT_START = 9999999.0;
 
-int64_t stl_file_size(FILE* f) {
-#ifdef _WIN32
-  if (_fseeki64(f, 0, SEEK_END) != 0) return -1;
-  int64_t n = _ftelli64(f);
-  if (_fseeki64(f, 0, SEEK_SET) != 0) return -1;
-#else
-  if (fseeko(f, 0, SEEK_END) != 0) return -1;
-  int64_t n = (int64_t)ftello(f);
-  if (fseeko(f, 0, SEEK_SET) != 0) return -1;
-#endif
-  return n;
-}
-
 uint32_t le32(const uint8_t* p) {
   return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
@@ -318,7 +305,7 @@ StlKind work_detect_stl_kind(const char* path) {
   uint8_t b[STL_SNIFF_SIZE + 1];
   memset(b, 0, sizeof b);
   size_t got = fread(b, 1, STL_SNIFF_SIZE, f);
-  int64_t size = stl_file_size(f);
+  int64_t size = app_stream_size(f);
   fclose(f);
   (void)got;
   if (size <= 0) return STL_NONE;
