@@ -277,11 +277,13 @@ int work_dmfz_decode(FILE* in, uint64_t in_size, FILE* out) {
   uint64_t blocks = total / block + (total % block ? 1 : 0);
   if (blocks > (in_size - DMFZ_HEADER_SIZE) / 5) return DMFZ_ERROR_BAD_DATA;
 
-  uint8_t* src = (uint8_t*)malloc((size_t)block);
-  uint8_t* dst = (uint8_t*)malloc((size_t)block);
-  void* decompressor = nullptr;
-  int rc = src && dst ? DMFZ_OK : DMFZ_ERROR_NO_MEMORY;
+  // A block's payload never exceeds the file; the output buffer is taken at the first
+  // compressed block, so a file of stored blocks needs one buffer only.
   uint64_t left = in_size - DMFZ_HEADER_SIZE;
+  uint8_t* src = (uint8_t*)malloc((size_t)(block < left ? block : left));
+  uint8_t* dst = nullptr;
+  void* decompressor = nullptr;
+  int rc = src ? DMFZ_OK : DMFZ_ERROR_NO_MEMORY;
   for (uint64_t done = 0; rc == DMFZ_OK && done < total;) {
     size_t n = (size_t)(total - done < block ? total - done : block);
     uint8_t len[4];
@@ -303,7 +305,8 @@ int work_dmfz_decode(FILE* in, uint64_t in_size, FILE* out) {
           rc = DMFZ_ERROR_NO_CODEC;
           break;
         }
-        if (s_wim.create_decompressor(WIMLIB_LZMS, (size_t)block, &decompressor) != 0) {
+        dst = (uint8_t*)malloc((size_t)block);
+        if (!dst || s_wim.create_decompressor(WIMLIB_LZMS, (size_t)block, &decompressor) != 0) {
           decompressor = nullptr;
           rc = DMFZ_ERROR_NO_MEMORY;
           break;
