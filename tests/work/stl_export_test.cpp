@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "support/scratch.h"
 #include "work/dmf.h"
@@ -209,7 +210,9 @@ TEST(StlExport, IndependentReadersAgreeOnFacetsNormalsAndVolume) {
     int facets = std::stoi(py["facets"]);
     EXPECT_GT(facets, 12);
     EXPECT_LT(facets, 2 * 11 * 8 + 2 * 2 * (11 + 8) + 2) << "the top is merged";
-    if (c.kind == MODEL_STL_BINARY) EXPECT_EQ(u32_at(read_file(path), 80), (uint32_t)facets);
+    if (c.kind == MODEL_STL_BINARY) {
+      EXPECT_EQ(u32_at(read_file(path), 80), (uint32_t)facets);
+    }
 
     auto am = run_fields("admesh --exact --normal-directions --normal-values " + path,
                          path + ".admesh.txt", ':');
@@ -294,6 +297,31 @@ TEST(StlExport, BinaryMeshEnclosesTheGridVolume) {
                a[2] * ((double)p[0] * q[1] - (double)p[1] * q[0])) / 6.0;
   }
   EXPECT_NEAR(volume, grid_volume(), 1e-6 * grid_volume());
+}
+
+// Every kind exported and imported again gives the grid back, node for node.
+TEST(StlExport, ReimportGivesTheGridBack) {
+  make_featured_model();
+  std::vector<float> heights(g_work.heights, g_work.heights + g_work.cell_count);
+  int32_t nx = g_work.nx, ny = g_work.ny;
+  double ox = g_work.origin_x, oy = g_work.origin_y;
+  std::string dir = scratch_dir();
+  const int kinds[] = {MODEL_STL_ASCII, MODEL_STL_BINARY, MODEL_STL_BINARY_SWAPPED};
+  for (int kind : kinds) {
+    make_featured_model();
+    std::string path = dir + "again.stl";
+    ASSERT_EQ(work_export_model(kind, path.c_str(), 0), 1) << kind;
+    work_fresh();
+    g_work.auto_pitch = 0;
+    g_work.requested_pitch = 0.5;
+    ASSERT_EQ(work_load_stl(nullptr, path.c_str(), 0), 1) << kind;
+    ASSERT_EQ(g_work.nx, nx);
+    ASSERT_EQ(g_work.ny, ny);
+    EXPECT_NEAR(g_work.origin_x, ox, 1e-6);
+    EXPECT_NEAR(g_work.origin_y, oy, 1e-6);
+    for (uint32_t i = 0; i < g_work.cell_count; i++)
+      ASSERT_NEAR(g_work.heights[i], heights[i], 1e-5) << kind << " node " << i;
+  }
 }
 
 TEST(StlExport, TwistedCellAndWallStrips) {
