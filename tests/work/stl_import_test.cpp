@@ -228,6 +228,36 @@ TEST(StlDetect, KindByContent) {
   EXPECT_EQ(work_detect_stl_kind((dir + "missing.stl").c_str()), STL_NONE);
 }
 
+void collect(void* arg, const StlFacet* f) { ((std::vector<StlFacet>*)arg)->push_back(*f); }
+
+// The one facet reader (the import and the overlay drawing): loops with fewer than three
+// vertices take the missing ones from the facet before, a fourth vertex is ignored, numbers are
+// found leniently, and "endsolid" ends the reading.
+TEST(StlRead, AsciiLoopsAndNumbers) {
+  std::string path = scratch_dir() + "loops.stl";
+  ASSERT_TRUE(write_file(path,
+                         "solid x\n"
+                         "facet normal 0 0 1\n outer loop\n"
+                         "  vertex 1 2 3\n  vertex 4,5,6\n  vertex +7 -8 9e1\n  vertex 100 100 100\n"
+                         " endloop\nendfacet\n"
+                         "facet normal 1 0\n outer loop\n  vertex 10 20 30\n end loop\nendfacet\n"
+                         "endsolid\n"
+                         "facet normal 0 0 1\n outer loop\n vertex 0 0 0\n endloop\n"));
+  std::vector<StlFacet> facets;
+  ASSERT_EQ(work_read_stl_facets(STL_ASCII, path.c_str(), 0, nullptr, collect, &facets), 2);
+  ASSERT_EQ(facets.size(), 2u);
+  const double first[3][3] = {{1, 2, 3}, {4, 0, 0}, {7, -8, 90}};
+  for (int k = 0; k < 3; k++)
+    for (int i = 0; i < 3; i++) EXPECT_EQ(facets[0].v[k][i], first[k][i]) << k << "," << i;
+  EXPECT_EQ(facets[1].v[0][0], 10.0);
+  EXPECT_EQ(facets[1].v[1][0], 4.0) << "from the facet before";
+  EXPECT_EQ(facets[1].v[2][2], 90.0) << "from the facet before";
+  EXPECT_EQ(facets[1].normal[0], 1.0);
+  EXPECT_EQ(facets[1].normal[2], 0.0) << "a missing number reads 0";
+  EXPECT_EQ(work_read_stl_facets(STL_ASCII, (path + "x").c_str(), 0, nullptr, collect, &facets),
+            -1);
+}
+
 TEST(StlImport, ShapesMadeByHandMatchTheirSurfaces) {
   std::string dir = scratch_dir();
   const struct {
