@@ -270,6 +270,8 @@ void app_save_settings(void* main_window);
 void app_apply_settings(void);
 // Its part for the definitions: the resolved file paths and the tool [Define] keys.
 void app_share_settings_with_definitions(void);
+// Copies what the check pass and the report display need into the interpreter's records.
+void app_share_settings_with_nc(void);
 // The path to open for a configured data file (a name with "\", a name in dir, the name as it
 // stands, the name in the program directory).
 void app_resolve_data_file(const char* dir, const char* name, char* out);

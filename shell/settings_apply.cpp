@@ -7,8 +7,11 @@
 
 #include "definitions/def_files.h"
 #include "definitions/tools.h"
+#include "nc/check_pass.h"
+#include "nc/report_display.h"
 #include "shell/command_line.h"
 #include "shell/log.h"
+#include "shell/os.h"
 #include "shell/pump.h"
 #include "shell/settings.h"
 #include "work/stl_import.h"
@@ -37,10 +40,18 @@ void app_share_settings_with_definitions(void) {
   t->command_line_tool = g_cmdline.tool_number;
 }
 
+void app_share_settings_with_nc(void) {
+  g_nc_check_link.rapid_feedrate = g_settings.rapid_feedrate;
+  g_nc_check_link.progress_bar = g_settings.progress_bar;
+  g_nc_report_link.batch_mode = g_batch_mode;
+  g_nc_report_link.open_document = app_os_open_document;
+}
+
 void app_apply_settings(void) {
   app_set_log_dir(g_paths.log_dir);
   app_pump_set_ime_version(g_settings.ime_version);
   app_share_settings_with_definitions();
+  app_share_settings_with_nc();
   g_stl_import.fill_pinholes = g_settings.stl_filter;
   g_stl_import.draw_overlay = g_settings.stl_check;
   g_stl_import.progress_bar = g_settings.progress_bar;
