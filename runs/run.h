@@ -58,8 +58,6 @@ enum RunErrorCode {
   RUN_ERROR_NO_NC_FILE = 199   // the NC file could not be opened at the run start
 };
 
-enum { TIMER_PAUSED_RUN = 5 };
-
 struct RunState {
   int32_t mode;             // RunMode
   int32_t optimise_output;
@@ -128,15 +126,12 @@ struct RunWindowHooks {
   int (*window_is_foreground)(void);
   void (*bring_to_front)(void);                   // foreground and focus
   void (*focus)(void);
-  void (*start_timer)(int timer_id, int milliseconds);
+  void (*start_pause_timer)(int milliseconds);    // the paused-run timer (re-enters the run)
   void (*post_command)(int command_id);
   void (*update_caption)(void);
   void (*disable_menus)(void);
   void (*enable_menus)(void);
   void (*stop_view_spin)(void);
-  void (*open_progress)(const char* nc_path, const char* japanese, const char* english);
-  void (*tick_progress)(void);
-  void (*close_progress)(void);
   void (*repaint_tool_window)(int paint_request); // only while the tool window is shown
   void (*shell_open)(const char* path);
   void (*play_sound)(int sound);                  // RunSound

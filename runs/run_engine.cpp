@@ -40,6 +40,7 @@
 #include "shell/files.h"
 #include "shell/log.h"
 #include "shell/os.h"
+#include "shell/progress.h"
 #include "shell/pump.h"
 #include "view/run_drawing.h"
 #include "work/backup.h"
@@ -159,12 +160,15 @@ static void set_engine_target(void) {
                  w->last_ix, w->last_iy, w->cell_area);
 }
 
+// The run's progress counts the bytes of the main program's lines against the file's size.
 static void open_progress(int id) {
-  if (!g_run_settings.progress_bar || !g_run_window.open_progress) return;
-  if (id == RUN_COMMAND_TOOL_TIP_PATH) g_run_window.open_progress(g_nc_path, "工具先端パス表示", "Drawing Path");
-  else if (id == RUN_COMMAND_COMMAND_POINT_PATH) g_run_window.open_progress(g_nc_path, "指令点パス表示", "Drawing Path");
-  else if (id == RUN_COMMAND_OPTIMISE) g_run_window.open_progress(g_nc_path, "最適化中", "Optimizing");
-  else g_run_window.open_progress(g_nc_path, "加工中", "Cutting");
+  if (!g_run_settings.progress_bar) return;
+  const char* japanese = "加工中";
+  const char* english = "Cutting";
+  if (id == RUN_COMMAND_TOOL_TIP_PATH) japanese = "工具先端パス表示", english = "Drawing Path";
+  else if (id == RUN_COMMAND_COMMAND_POINT_PATH) japanese = "指令点パス表示", english = "Drawing Path";
+  else if (id == RUN_COMMAND_OPTIMISE) japanese = "最適化中", english = "Optimizing";
+  app_open_progress(g_run_window.window, PROGRESS_FILE_SIZE, 0, g_nc_path, japanese, english);
 }
 
 static void set_run_flags(int optimise) {
@@ -418,7 +422,7 @@ static int stage_paused(void) {
   }
   int ms = PAUSE_TIMER_MS;
   if (g_run.wait_flag) ms = g_run_settings.sync_mode == RUN_SYNC_MAPFILE ? 0 : WAIT_TIMER_MS;
-  if (g_run_window.start_timer) g_run_window.start_timer(TIMER_PAUSED_RUN, ms);
+  if (g_run_window.start_pause_timer) g_run_window.start_pause_timer(ms);
   if (g_run_window.update_caption) g_run_window.update_caption();
   return STAGE_COUNT;
 }
@@ -554,8 +558,10 @@ static int path_display(void) {
 static int stage_setup(void) {
   NcMove* mv = &g_nc_move;
   NcModalState* m = &g_nc_modal;
-  if (g_run_settings.progress_bar && g_nc_levels.level == 0 && g_run_window.tick_progress)
-    g_run_window.tick_progress();
+  if (g_run_settings.progress_bar && g_nc_levels.level == 0) {
+    app_add_progress((uint32_t)strlen(g_nc_line));
+    app_update_progress();
+  }
   if (g_run.pump_messages) app_pump_messages();
   for (int a = 0; a < 3; a++) s_move.delta[a] = mv->exec_end[a] - mv->exec_start[a];
   const double* d = s_move.delta;
@@ -916,7 +922,7 @@ static int stage_finish(void) {
     hook_sound(RUN_PLAY_TOOLCHG);
   }
   if (code) g_run.error_code = code;
-  if (g_run_settings.progress_bar && g_run_window.close_progress) g_run_window.close_progress();
+  if (g_run_settings.progress_bar) app_close_progress();
   g_run.sound_state = RUN_SOUND_IDLE;
   int mode = g_run.mode;
   if (mode == RUN_RESULT) {

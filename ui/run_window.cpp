@@ -5,6 +5,8 @@
 #include <shellapi.h>
 
 #include "runs/run.h"
+#include "ui/timers.h"
+#include "ui/ui_state.h"
 
 static HWND s_main;
 
@@ -15,7 +17,7 @@ static void bring_to_front(void) {
   SetFocus(s_main);
 }
 static void focus(void) { SetFocus(s_main); }
-static void start_timer(int id, int ms) { SetTimer(s_main, (UINT_PTR)id, (UINT)ms, nullptr); }
+static void start_pause_timer(int ms) { ui_start_timer(s_main, TIMER_PAUSED_RUN, (UINT)ms); }
 static void post_command(int id) { PostMessageA(s_main, WM_COMMAND, (WPARAM)id, 0); }
 static void invalidate_and_update(void) {
   InvalidateRect(s_main, nullptr, FALSE);
@@ -31,19 +33,17 @@ void ui_install_run_hooks(HWND wnd) {
   h.window_is_foreground = window_is_foreground;
   h.bring_to_front = bring_to_front;
   h.focus = focus;
-  h.start_timer = start_timer;
+  h.start_pause_timer = start_pause_timer;
   h.post_command = post_command;
   h.invalidate_and_update = invalidate_and_update;
   h.shell_open = shell_open;
 }
 
-int ui_is_run_command(int id) {
-  return (id >= RUN_COMMAND_REAL && id <= RUN_COMMAND_COMMAND_POINT_PATH) || id == RUN_COMMAND_OPTIMISE;
-}
+void ui_cmd_run(HWND wnd, int id, LPARAM lparam) { run_machining_command(wnd, id); }
 
 void ui_on_paused_run_timer(HWND wnd) {
   int id = run_poll_paused_run();
   if (id == 0) return;
-  KillTimer(wnd, TIMER_PAUSED_RUN);
+  ui_stop_timer(wnd, TIMER_PAUSED_RUN);
   if (id > 0) PostMessageA(wnd, WM_COMMAND, (WPARAM)id, 0);
 }

@@ -5,7 +5,8 @@
 
 // Fills g_run_window for the main window (at window creation).
 void ui_install_run_hooks(HWND wnd);
-// 1 for the ids of the machining run commands.
-int ui_is_run_command(int id);
+// The arm of the machining run commands (32774-32778, 32831) and of their resume posts: the run
+// engine decides itself whether the command starts, resumes or is refused.
+void ui_cmd_run(HWND wnd, int id, LPARAM lparam);
 // TIMER_PAUSED_RUN: resumes a run whose wait is over, drops the timer once no run is paused.
 void ui_on_paused_run_timer(HWND wnd);

@@ -14,7 +14,9 @@
 //   end-12   trailer: int32 0, int32 1, bottom Z (float, or int32 in the Z unit)
 //
 // The model_file of g_work is the one open model-file stream. Loads validate the whole header
-// and the file's size before g_work is touched, so a bad file leaves the loaded model as it was.
+// and the file's size (exactly what the header's grid needs) before g_work is touched, so a bad
+// file leaves the loaded model as it was; the pitch and placement of the file are taken only
+// once its body has been read.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -37,7 +39,8 @@ enum DmfLoadResult {
   DMF_LOAD_CANNOT_OPEN = 0,
   DMF_LOAD_BAD_DATA = -1,   // impossible header, short file, read failure: "Data Destroyed!"
   DMF_LOAD_NO_MEMORY = -2,  // the grid does not fit or could not be allocated: "Memory over!"
-  DMF_LOAD_BAD_SWING = -3   // a swing about Z: not a turn of a height grid
+  DMF_LOAD_BAD_SWING = -3,  // a swing about Z: not a turn of a height grid
+  DMF_LOAD_NO_CODEC = -4    // a .DMFZ with LZMS blocks and no codec to read them
 };
 // Results of the writer.
 enum DmfWriteResult { DMF_WRITE_DONE = 1, DMF_WRITE_FAILED = 0, DMF_WRITE_NO_RESOURCES = -9 };
@@ -65,7 +68,10 @@ int work_write_bytes(const void* data, size_t count, FILE* stream);
 int32_t work_dmf_int_height(double h, float u);
 
 // ---- reading as the workpiece ----
-int work_open_dmf(const char* path);  // 1 opened into model_file
+// Opens path into model_file: 1, or a DmfLoadResult failure. A .DMFZ (first byte 0x0A) is
+// expanded into a temporary file first, which work_close_dmf removes; so every reader of
+// .DMF files (workpiece, base and merge models, the grid-match test) takes .DMFZ files too.
+int work_open_dmf(const char* path);
 void work_close_dmf(void);
 // Reads and checks the header of the open file (kept for the body reader); delivers the origin
 // and size. 1, or DMF_LOAD_BAD_DATA.
@@ -96,3 +102,5 @@ void work_report_dmf_write(int result);
 // many fail.
 extern int g_work_fail_write_after;
 extern int g_work_fail_write_limit;
+// Test hook: when above 0, the n-th following read of the model file fails (counts down).
+extern int g_work_fail_read_after;

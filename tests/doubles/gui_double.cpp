@@ -2,6 +2,7 @@
 #include "doubles/gui_double.h"
 
 #include "shell/message_box.h"
+#include "shell/progress.h"
 #include "shell/pump.h"
 #include "shell/startup.h"
 #include "shell/system_info.h"
@@ -28,6 +29,19 @@ int app_list_other_windows(void* own_window) { return g_gui_double.other_windows
 void view_create_gdi_objects(void* instance) { g_gui_double.gdi_created++; }
 void view_delete_gdi_objects(void) { g_gui_double.gdi_deleted++; }
 void view_free_tool_tables(void) { g_gui_double.tool_tables_freed++; }
+
+void app_open_progress(void* owner, int source, uint32_t count, const char* path,
+                       const char* japanese_title, const char* english_title) {
+  g_gui_double.progress_titles.push_back(english_title ? english_title : "");
+  g_gui_double.progress_added = 0;
+  g_gui_double.progress_open = 1;
+}
+void app_add_progress(uint32_t n) { g_gui_double.progress_added += n; }
+void app_update_progress(void) { g_gui_double.progress_updates++; }
+void app_close_progress(void) {
+  g_gui_double.progress_closes++;
+  g_gui_double.progress_open = 0;
+}
 
 // ---- the run's window side ----
 #include <cstdio>
@@ -85,20 +99,15 @@ static int double_key_down(int vk) {
 static int double_foreground(void) { return g_gui_double.foreground; }
 static void double_front(void) { record("bring_to_front"); }
 static void double_focus(void) { record("focus"); }
-static void double_timer(int id, int ms) {
+static void double_timer(int ms) {
   g_gui_double.timers.push_back(ms);
-  record("timer " + std::to_string(id) + " " + std::to_string(ms));
+  record("pause_timer " + std::to_string(ms));
 }
 static void double_post(int id) { g_gui_double.posted.push_back(id); }
 static void double_caption(void) { record("caption"); }
 static void double_disable(void) { record("disable_menus"); }
 static void double_enable(void) { record("enable_menus"); }
 static void double_spin(void) { record("stop_spin"); }
-static void double_progress(const char* path, const char* japanese, const char* english) {
-  record(std::string("progress ") + english);
-}
-static void double_tick(void) {}
-static void double_close_progress(void) { record("close_progress"); }
 static void double_tool_window(int request) { record("tool_window " + std::to_string(request)); }
 static void double_shell(const char* path) { g_gui_double.shell_opened.push_back(path); }
 static void double_sound(int sound) { g_gui_double.sounds.push_back(sound); }
@@ -111,15 +120,12 @@ void gui_double_install_run_hooks(void) {
   h.window_is_foreground = double_foreground;
   h.bring_to_front = double_front;
   h.focus = double_focus;
-  h.start_timer = double_timer;
+  h.start_pause_timer = double_timer;
   h.post_command = double_post;
   h.update_caption = double_caption;
   h.disable_menus = double_disable;
   h.enable_menus = double_enable;
   h.stop_view_spin = double_spin;
-  h.open_progress = double_progress;
-  h.tick_progress = double_tick;
-  h.close_progress = double_close_progress;
   h.repaint_tool_window = double_tool_window;
   h.shell_open = double_shell;
   h.play_sound = double_sound;

@@ -5,6 +5,7 @@
 // as the test says.
 #pragma once
 #include <map>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,11 @@ struct GuiDouble {
   std::vector<int> posted;          // posted command ids
   std::vector<std::string> shell_opened;
   std::vector<int> sounds;
+  // The progress display: every open (its English title), the units added while open, the
+  // updates and the closes.
+  std::vector<std::string> progress_titles;
+  uint64_t progress_added = 0;
+  int progress_updates = 0, progress_closes = 0, progress_open = 0;
 };
 
 extern GuiDouble g_gui_double;

@@ -136,7 +136,9 @@ TEST_F(RunTest, PathModesDrawAndCutNothing) {
   run(RUN_COMMAND_TOOL_TIP_PATH);
   EXPECT_DOUBLE_EQ(0.0, removed_volume());
   EXPECT_EQ(3, gui_double_count("block_path 1"));
-  EXPECT_EQ(1, gui_double_count("progress Drawing Path"));
+  ASSERT_EQ(1u, g_gui_double.progress_titles.size());
+  EXPECT_EQ("Drawing Path", g_gui_double.progress_titles[0]);
+  EXPECT_EQ(0, g_gui_double.progress_open);
   run(RUN_COMMAND_COMMAND_POINT_PATH);
   EXPECT_EQ(3, gui_double_count("block_path 2"));
   EXPECT_DOUBLE_EQ(0.0, removed_volume());

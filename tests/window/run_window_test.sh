@@ -10,11 +10,11 @@ if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
   export DISPLAY=:87
   if ! xdpyinfo >/dev/null 2>&1; then
     # The display outlives this script: it must not keep any descriptor of its caller open (a
-    # lock held on one would stay held for as long as the display runs).
+    # lock the caller holds would never be released).
     (
-      for fd in /proc/$BASHPID/fd/*; do
+      for fd in /proc/self/fd/*; do
         n=${fd##*/}
-        [ "$n" -gt 2 ] && eval "exec $n>&-"
+        [ "$n" -gt 2 ] 2>/dev/null && eval "exec $n>&-" 2>/dev/null
       done
       exec setsid Xvfb :87 -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1
     ) &

@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "shell/message_box.h"
+#include "shell/progress.h"
 #include "shell/pump.h"
 #include "shell/startup.h"
 #include "shell/system_info.h"
@@ -40,3 +41,10 @@ void view_render_work_grid(void) {}
 void view_copy_back_buffer(void) {}
 void view_request_full_render(void) {}
 void view_draw_block_path(int pens) {}
+
+// No progress display in a console program.
+void app_open_progress(void* owner, int source, uint32_t count, const char* path,
+                       const char* japanese_title, const char* english_title) {}
+void app_add_progress(uint32_t n) {}
+void app_update_progress(void) {}
+void app_close_progress(void) {}
