@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench.h"
+#include "ui/commands.h"
 
 // Command ids used here (the numbers are the program's CommandId values).
 enum {
@@ -182,7 +183,11 @@ TEST_F(MainWindow, EveryCommandReachesItsArmOrIsDisabledAndRefused) {
       EXPECT_TRUE(bench_answer(dlg, c.id == CMD_VERSION ? IDOK : IDCANCEL)) << c.id;
     }
     BenchProbe after = probe();
-    if (c.live) {
+    if (c.live && (c.flags & UI_CMD_NEEDS_WORK)) {
+      // A live model command (the runs) without a model: refused, its item stays usable later.
+      EXPECT_EQ(after.number("commands"), before.number("commands")) << c.id;
+      EXPECT_EQ(after.number("refused"), before.number("refused") + 1) << c.id;
+    } else if (c.live) {
       ASSERT_FALSE(after.ran.empty()) << c.id;
       EXPECT_EQ(after.ran.back(), c.id);
       EXPECT_EQ(after.number("commands"), before.number("commands") + 1) << c.id;
