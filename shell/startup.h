@@ -56,6 +56,9 @@ int app_load_theme_api(void);
 void app_unload_theme_api(void);
 void app_apply_dialog_theme(void* dialog);
 void app_create_sync_memory(void);
+// The worker pools' buffers for [Define] threadnc and threadno (cut_alloc_worker_buffers).
+void app_alloc_worker_buffers(void);
+void app_free_worker_buffers(void);
 void app_close_sync_memory(void);
 
 // Platform side of the glue above.

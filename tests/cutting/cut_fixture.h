@@ -15,8 +15,6 @@
 #include "cutting/view_link.h"
 #include "definitions/controller.h"
 #include "definitions/tools.h"
-#include "shell/command_line.h"
-#include "shell/settings.h"
 #include "cutting/worker_buffers.h"
 #include "work/work_model.h"
 
@@ -62,11 +60,9 @@ inline bool make_grid(int nx, int ny, double pitch, double top, int keep_backup 
 }
 
 inline void reset_engine(void) {
-  g_checks = CheckSettings();
+  g_cut_settings = CutSettings();
+  g_cut_settings.run.rapid_feedrate = 10000.0;
   g_tool_settings = DefToolSettings();
-  g_settings.rapid_feedrate = 10000.0;
-  g_settings.v_value = 0;
-  g_batch_mode = 0;
   def_init_controller(&g_controller);
   g_controller.axis_slots[0] = 0;
   g_controller.axis_slots[1] = 1;
@@ -262,7 +258,15 @@ inline CutStepRequest request(const double* pos, int kind = CUT_MOVE_LINEAR, int
   r.plane = 17;
   r.executed_line = 7;
   r.lines_read = 9;
+  r.settings = g_cut_settings.run;
   return r;
+}
+
+// One step as the runs make it: the step, then the model's state it reports.
+inline int step(const CutStepRequest* r) {
+  int rc = cut_step(r);
+  if (g_cut_result.work_state == WORK_MODIFIED) work_set_modified();
+  return rc;
 }
 
 // Steps from the previous position to (x, y, z) at the grid's move pitch, each step cut;
@@ -286,7 +290,7 @@ inline void move_to(double x, double y, double z, int kind, F after_step, CutSte
     for (int i = 0; i < 3; i++) r.work_offset[i] = tmpl.work_offset[i];
     r.feed = tmpl.feed;
     r.plane = tmpl.plane ? tmpl.plane : 17;
-    cut_step(&r);
+    step(&r);
     after_step(r);
     for (int i = 0; i < 3; i++) g_prev_tool_position[i] = pos[i];
   }
@@ -327,17 +331,15 @@ inline void project(double x, double y, double z, int16_t* sx, int16_t* sy) {
 
 // Pool set-up for a threadnc slice count (0: no pool).
 inline void start_pool(int slices) {
-  app_free_worker_buffers();
-  g_settings.cut_slices = slices;
-  g_settings.cut_workers = slices > 0 ? slices - 1 : 0;
-  g_settings.offset_bands = 0;
-  app_alloc_worker_buffers();
+  cut_free_worker_buffers();
+  g_cut_settings.slices = slices;
+  cut_alloc_worker_buffers(slices, 0);
   cut_start_pool();
 }
 
 inline void stop_pool(void) {
   cut_stop_pool();
-  app_free_worker_buffers();
+  cut_free_worker_buffers();
 }
 
 }  // namespace fx

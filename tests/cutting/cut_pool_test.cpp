@@ -30,18 +30,18 @@ struct ScriptResult {
 enum Variant { STOPPING_CHECKS = 0, MEASURING_CHECKS = 1, BATCH_PAINTING = 2 };
 
 void set_checks(int variant) {
-  g_checks.rapid_mode = RAPID_CHECK_STOP;
+  g_cut_settings.run.rapid_mode = RAPID_CHECK_STOP;
   if (variant == STOPPING_CHECKS) {
-    g_checks.arbor_mode = ARBOR_CHECK_STOP;
-    g_checks.length_mode = LIMIT_CHECK_STOP;
-    g_checks.tip_width_mode = LIMIT_CHECK_STOP;
+    g_cut_settings.run.arbor_mode = ARBOR_CHECK_STOP;
+    g_cut_settings.run.length_mode = LIMIT_CHECK_STOP;
+    g_cut_settings.run.tip_width_mode = LIMIT_CHECK_STOP;
   } else if (variant == MEASURING_CHECKS) {
-    g_checks.arbor_mode = ARBOR_CHECK_CUT;
-    g_checks.length_mode = LIMIT_CHECK_COMPUTE;
-    g_checks.tip_width_mode = LIMIT_CHECK_COMPUTE;
+    g_cut_settings.run.arbor_mode = ARBOR_CHECK_CUT;
+    g_cut_settings.run.length_mode = LIMIT_CHECK_COMPUTE;
+    g_cut_settings.run.tip_width_mode = LIMIT_CHECK_COMPUTE;
   } else {
-    g_checks.arbor_mode = ARBOR_CHECK_CUT;
-    g_batch_mode = 1;
+    g_cut_settings.run.arbor_mode = ARBOR_CHECK_CUT;
+    g_cut_settings.run.batch = 1;
   }
 }
 
@@ -51,7 +51,7 @@ ScriptResult run_script(int slices, int variant, int fail_at = 0) {
   fx::reset_engine();
   g_cut_fail_thread_after = fail_at;
   g_tool_settings.optimise_output_run = 1;
-  g_settings.v_value = 1;
+  g_cut_settings.run.torque = 1;
   g_controller.radius_check_paint = 1;
   set_checks(variant);
   g_cut_view.project = fx::project;
@@ -267,18 +267,16 @@ TEST(CutPool, FailedThreadStartsLeaveASmallerPoolThatStillCutsTheSame) {
 
 TEST(CutPool, SliceCountIsBoundedByTheWorkerBuffers) {
   fx::reset_engine();
-  app_free_worker_buffers();
-  g_settings.cut_slices = 3;
-  g_settings.offset_bands = 0;
-  app_alloc_worker_buffers();
-  g_settings.cut_slices = 12;  // asked for more than the buffers hold
+  cut_free_worker_buffers();
+  cut_alloc_worker_buffers(3, 0);
+  g_cut_settings.slices = 12;  // asked for more than the buffers hold
   cut_start_pool();
   EXPECT_EQ(g_cut_pool.slice_count, 3);
   EXPECT_EQ(g_cut_pool.worker_count, 2);
   fx::stop_pool();
   EXPECT_EQ(g_cut_pool.started, 0);
   // No buffers at all: no pool, steps on the calling thread.
-  g_settings.cut_slices = 4;
+  g_cut_settings.slices = 4;
   cut_start_pool();
   EXPECT_EQ(g_cut_pool.started, 0);
   EXPECT_EQ(g_cut_pool.slice_count, 0);
@@ -316,7 +314,7 @@ TEST(CutPool, SlicesFollowTheRowSplitRule) {
   fx::place(20.0, 10.5, 0.0);
   double pos[3] = {20.0, 10.5, -1.0};
   CutStepRequest r = fx::request(pos);
-  cut_step(&r);
+  fx::step(&r);
   const CutSlice* sl = g_cut_pool.slices;
   int expect[4][2] = {{10, 10}, {11, 10}, {11, 10}, {11, 11}};
   for (int k = 0; k < 4; k++) {
