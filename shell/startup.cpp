@@ -48,6 +48,7 @@ SyncMapFileRecord* g_sync_mapfile;
 
 const char* g_startup_trace[STARTUP_TRACE_CAPACITY];
 int g_startup_trace_count;
+void (*g_startup_observer)(const char* step);
 
 static AppSharedMemory g_sync_memory;
 
@@ -127,11 +128,12 @@ void app_close_sync_memory(void) {
   g_sync_mapfile = nullptr;
 }
 
-// Runs one step and records its name.
-#define APP_STEP(name, call) \
-  do {                       \
-    app_trace_step(name);    \
-    call;                    \
+// Runs one step, records its name and shows the observer what it did.
+#define APP_STEP(name, call)                         \
+  do {                                               \
+    app_trace_step(name);                            \
+    call;                                            \
+    if (g_startup_observer) g_startup_observer(name); \
   } while (0)
 
 void app_startup_core(const char* command_line) {

@@ -71,3 +71,6 @@ enum { STARTUP_TRACE_CAPACITY = 64 };
 extern const char* g_startup_trace[STARTUP_TRACE_CAPACITY];
 extern int g_startup_trace_count;
 void app_trace_step(const char* name);
+// Called with each step's name once the step has run, when set (tests look at what each step
+// did before the next one runs).
+extern void (*g_startup_observer)(const char* step);
