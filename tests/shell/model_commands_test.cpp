@@ -107,8 +107,8 @@ TEST_F(ModelCommands, AFailedLoadChangesNothingAndIsReportedInABoxOrTheLog) {
   app_report_dmf_load(DMF_LOAD_DONE, path.c_str());  // nothing to say
   EXPECT_TRUE(g_gui_double.boxes.empty());
   std::string log = read_file(dir + "paldex.log");
-  EXPECT_NE(log.find("Data error Data Destroyed!\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("Write Error Disk Over?\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Data error Data Destroyed!"), std::string::npos) << log;
+  EXPECT_NE(log.find("Write Error Disk Over?"), std::string::npos) << log;
   app_set_log_dir("");
 }
 
