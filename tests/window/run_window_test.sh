@@ -9,7 +9,9 @@ export WINEDEBUG=-all
 if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
   export DISPLAY=:87
   if ! xdpyinfo >/dev/null 2>&1; then
-    setsid Xvfb :87 -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+    # It outlives this script: it must hold none of the caller's descriptors (a lock, say).
+    setsid Xvfb :87 -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 \
+      3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- &
   fi
   for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
   if ! xdpyinfo >/dev/null 2>&1; then
