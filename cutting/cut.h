@@ -39,8 +39,6 @@ enum CutResultCode {
   CUT_TOOL_UNUSABLE = -3  // the active tool's profile is not sound (ActiveTool.cuts 0)
 };
 
-// Run modes of the runs, as numbered there.
-enum CutRunMode { CUT_RUN_REAL = 1, CUT_RUN_SKIP = 2, CUT_RUN_RESULT = 3 };
 // Move kinds of the interpreter that the engine tells apart.
 enum CutMoveKind { CUT_MOVE_RAPID = 0, CUT_MOVE_LINEAR = 1 };
 
@@ -77,7 +75,8 @@ struct CutSettings {
 extern CutSettings g_cut_settings;
 
 // One step as the run loop hands it over. The first fourteen fields are the step's arguments;
-// the rest is what the step reads of the run and the interpreter.
+// the rest is what the step reads of the run and the interpreter. The engine knows no run
+// modes: the run says what its mode means for the step (fresh_rectangle, follow_view).
 struct CutStepRequest {
   float* heights;
   CellAttr* attributes;
@@ -85,8 +84,11 @@ struct CutStepRequest {
   int32_t nx, ny, last_ix, last_iy;
   double pitch;
   double cell_area;
-  int32_t run_mode;           // CutRunMode
-  int32_t step_index;         // 1.. for the steps of a move; 0 for every step of a RUN_RESULT run
+  int32_t fresh_rectangle;    // 1: the changed rectangle starts empty at this step (every step
+                              // of a real run, the first step of each move of a skip run); 0: it
+                              // grows on (a result run draws once, at its end)
+  int32_t follow_view;        // 1: cut nodes are re-projected as they are lowered (real and skip
+                              // runs); 0: a result run, drawn at its end
   double dx, dy, dz;          // increment of this step
   // ---- from the run loop ----
   double position[3];         // current tool position, program coordinates (the step's end)
@@ -146,7 +148,6 @@ struct CutKernelStep {
   double corner_centre_z;
   float blade_top_z;
   int32_t sweep_axis;       // CutSweepAxis
-  int32_t run_mode;
   int32_t left_present, right_present;
   int32_t first_column, last_column;
   int32_t centre_column, centre_column1;
@@ -166,7 +167,7 @@ struct CutKernelStep {
   int32_t batch;            // no display: no screen points, stop cell or rectangle
   int32_t high_speed;
   int32_t optimise;
-  int32_t reproject;        // not batch, not RUN_RESULT, and a projector exists
+  int32_t reproject;        // not batch, the request follows the view, and a projector exists
   int32_t stop_index;       // the stop cell's index, -1 when none can be hit
 };
 
@@ -228,7 +229,7 @@ void cut_set_target(float* heights, CellAttr* attributes, int32_t* lines, int32_
 // Cuts one step (see CutResultCode). Results in g_cut_result, g_cut_contact, the layers, the
 // screen points and the active tool's required values.
 int cut_step(const CutStepRequest* request);
-void cut_set_step(int32_t run_mode, int32_t left_present, int32_t right_present,
+void cut_set_step(int32_t left_present, int32_t right_present,
                   int32_t first_column, int32_t last_column, int32_t centre_column,
                   int32_t centre_column1, int32_t contact_check, const double* tip,
                   double corner_centre_z, int32_t sweep_axis, float blade_top_z);

@@ -60,7 +60,7 @@ void reset_result(const CutStepRequest* rq) {
   r.hit_arbor = r.hit_taper = r.over_length = r.over_chip = r.hit_attachment = 0;
   r.cut = r.contact = 0;
   r.work_state = 0;
-  if (rq->run_mode == CUT_RUN_REAL || (rq->run_mode == CUT_RUN_SKIP && rq->step_index == 1)) {
+  if (rq->fresh_rectangle) {
     r.max_x = r.max_y = CUT_RECT_EMPTY_MAX;
     r.min_x = r.min_y = CUT_RECT_EMPTY_MIN;
   }
@@ -155,7 +155,7 @@ int cut_tool_cell_range(const double* tip, double reach, double pitch, int32_t n
   return 1;
 }
 
-void cut_set_step(int32_t run_mode, int32_t left_present, int32_t right_present,
+void cut_set_step(int32_t left_present, int32_t right_present,
                   int32_t first_column, int32_t last_column, int32_t centre_column,
                   int32_t centre_column1, int32_t contact_check, const double* tip,
                   double corner_centre_z, int32_t sweep_axis, float blade_top_z) {
@@ -164,7 +164,6 @@ void cut_set_step(int32_t run_mode, int32_t left_present, int32_t right_present,
   s.corner_centre_z = corner_centre_z;
   s.blade_top_z = blade_top_z;
   s.sweep_axis = sweep_axis;
-  s.run_mode = run_mode;
   s.left_present = left_present;
   s.right_present = right_present;
   s.first_column = first_column;
@@ -195,7 +194,7 @@ void cut_set_step_rules(const CutStepRequest* rq) {
   s.accumulate = s.optimise || load_limit_on();
   s.torque = s.accumulate && s.run.torque;
   s.batch = s.run.batch != 0;
-  s.reproject = !s.batch && rq->run_mode != CUT_RUN_RESULT && g_cut_view.project &&
+  s.reproject = !s.batch && rq->follow_view && g_cut_view.project &&
                 g_work.screen_points && g_cut_target.heights == g_work.heights &&
                 (uint64_t)g_cut_target.nx * (uint64_t)g_cut_target.ny == g_work.cell_count;
   s.stop_index = s.batch ? -1 : g_cut_stop_cell.cell_index;
@@ -236,7 +235,7 @@ int cut_prepare_step(const CutStepRequest* rq, int32_t sweep_axis) {
   int left = c >= 0, right = cc1 <= rq->nx - 1;
   if (left && c > rq->nx - 1) c = rq->nx - 1;
   if (right && cc1 < 0) cc1 = 0;
-  cut_set_step(rq->run_mode, left, right, c0, c1, c, cc1, contact, tip, tip[2] + t.corner_centre_z,
+  cut_set_step(left, right, c0, c1, c, cc1, contact, tip, tip[2] + t.corner_centre_z,
                sweep_axis, blade_top);
   cut_set_step_rules(rq);
   g_first_row = r0;
@@ -468,7 +467,7 @@ int cut_step(const CutStepRequest* rq) {
   reset_result(rq);
   if (!request_valid(rq)) return CUT_BAD_REQUEST;
   for (int i = 0; i < 3; i++) g_cut_frame.work_offset[i] = rq->work_offset[i];
-  g_cut_frame.run_mode = rq->run_mode;
+  g_cut_frame.path_run = 0;
   g_cut_kernel_step.run = rq->settings;
   cut_set_target(rq->heights, rq->attributes, rq->lines, rq->nx, rq->ny, rq->last_ix, rq->last_iy,
                  rq->cell_area);

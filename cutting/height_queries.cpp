@@ -156,7 +156,7 @@ float cut_max_height_on_segment(const double* a, const double* b) {
 }
 
 int cut_find_cell_above(const double* a, const double* b, double z, double* out) {
-  if (!grid_ready() || g_cut_frame.run_mode > CUT_RUN_RESULT) return 0;
+  if (!grid_ready() || g_cut_frame.path_run) return 0;
   const WorkModel& w = g_work;
   int32_t s[3];
   cut_grid_axis_slots(s);

@@ -59,7 +59,7 @@ int cut_run_marking(const CutStepRequest* rq) {
   if (r0 < 0) r0 = 0;
   if (c1 >= rq->nx) c1 = rq->nx - 1;
   if (r1 >= rq->ny) r1 = rq->ny - 1;
-  cut_set_step(rq->run_mode, 0, 0, c0, c1, 0, 0, 0, tip, tip[2] + t.corner_centre_z, CUT_SWEEP_NONE,
+  cut_set_step(0, 0, c0, c1, 0, 0, 0, tip, tip[2] + t.corner_centre_z, CUT_SWEEP_NONE,
                0.0f);
   cut_set_step_rules(rq);
   CutSlicePartial* p = &g_cut_partials[CUT_MAX_SLICES];

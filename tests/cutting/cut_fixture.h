@@ -232,9 +232,14 @@ inline void set_tool(const ToolSpec& s) {
   t.holder_max_r2 = t.holder_max_r * t.holder_max_r;
 }
 
-// A request for the step that ends at pos, from g_prev_tool_position.
-inline CutStepRequest request(const double* pos, int kind = CUT_MOVE_LINEAR, int run_mode = CUT_RUN_RESULT,
-                              int step_index = 0) {
+// The kinds of run whose steps the tests make, and what each means for a step as the runs say
+// it: a real run draws every step, a skip run every move, a result run once at its end.
+enum RunKind { REAL_RUN = 1, SKIP_RUN = 2, RESULT_RUN = 3 };
+
+// A request for the step that ends at pos, from g_prev_tool_position; step_index counts the
+// steps of the move from 1.
+inline CutStepRequest request(const double* pos, int kind = CUT_MOVE_LINEAR, int run = RESULT_RUN,
+                              int step_index = 1) {
   const WorkModel& w = g_work;
   CutStepRequest r;
   memset(&r, 0, sizeof r);
@@ -247,8 +252,8 @@ inline CutStepRequest request(const double* pos, int kind = CUT_MOVE_LINEAR, int
   r.last_iy = w.ny - 1;
   r.pitch = w.pitch;
   r.cell_area = w.cell_area;
-  r.run_mode = run_mode;
-  r.step_index = step_index;
+  r.fresh_rectangle = run == REAL_RUN || (run == SKIP_RUN && step_index == 1);
+  r.follow_view = run != RESULT_RUN;
   r.dx = pos[0] - g_prev_tool_position[0];
   r.dy = pos[1] - g_prev_tool_position[1];
   r.dz = pos[2] - g_prev_tool_position[2];
@@ -270,9 +275,10 @@ inline int step(const CutStepRequest* r) {
 }
 
 // Steps from the previous position to (x, y, z) at the grid's move pitch, each step cut;
-// after_step (if given) sees every step's result.
+// after_step (if given) sees every step's result. tmpl gives the line, offset and feed fields.
 template <class F>
-inline void move_to(double x, double y, double z, int kind, F after_step, CutStepRequest tmpl) {
+inline void move_to(double x, double y, double z, int kind, F after_step, CutStepRequest tmpl,
+                    int run = RESULT_RUN) {
   double from[3] = {g_prev_tool_position[0], g_prev_tool_position[1], g_prev_tool_position[2]};
   double dx = x - from[0], dy = y - from[1], dz = z - from[2];
   double len = std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -281,7 +287,7 @@ inline void move_to(double x, double y, double z, int kind, F after_step, CutSte
   for (int k = 1; k <= n; k++) {
     double pos[3] = {from[0] + dx * k / n, from[1] + dy * k / n, from[2] + dz * k / n};
     if (k == n) pos[0] = x, pos[1] = y, pos[2] = z;
-    CutStepRequest r = request(pos, kind, tmpl.run_mode, tmpl.run_mode == CUT_RUN_RESULT ? 0 : k);
+    CutStepRequest r = request(pos, kind, run, k);
     r.executed_line = tmpl.executed_line;
     r.lines_read = tmpl.lines_read;
     r.nc_level = tmpl.nc_level;

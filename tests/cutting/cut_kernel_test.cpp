@@ -10,9 +10,9 @@ namespace {
 float& height_at(int ix, int iy) { return g_work.heights[iy * g_work.nx + ix]; }
 uint8_t attr_at(int ix, int iy) { return g_work.attrs[iy * g_work.nx + ix]; }
 
-int step_to(double x, double y, double z, int kind = CUT_MOVE_LINEAR, int mode = CUT_RUN_RESULT) {
+int step_to(double x, double y, double z, int kind = CUT_MOVE_LINEAR, int run = fx::RESULT_RUN) {
   double pos[3] = {x, y, z};
-  CutStepRequest r = fx::request(pos, kind, mode, mode == CUT_RUN_RESULT ? 0 : 1);
+  CutStepRequest r = fx::request(pos, kind, run);
   int rc = fx::step(&r);
   fx::place(x, y, z);
   return rc;
@@ -125,7 +125,7 @@ TEST_F(CutKernel, RapidCutMarksCellsButRaisesNoFlag) {
 TEST_F(CutKernel, ScreenPointsAndRectangleByRunMode) {
   g_cut_view.project = fx::project;
   struct { int mode, batch, moved; } cases[] = {
-      {CUT_RUN_RESULT, 0, 0}, {CUT_RUN_REAL, 0, 1}, {CUT_RUN_SKIP, 0, 1}, {CUT_RUN_REAL, 1, 0}};
+      {fx::RESULT_RUN, 0, 0}, {fx::REAL_RUN, 0, 1}, {fx::SKIP_RUN, 0, 1}, {fx::REAL_RUN, 1, 0}};
   for (const auto& c : cases) {
     fx::reset_engine();
     g_cut_view.project = fx::project;

@@ -73,13 +73,13 @@ ScriptResult run_script(int slices, int variant, int fail_at = 0) {
     s.paint_state = g_work.paint_state;
     out.steps.push_back(s);
   };
-  CutStepRequest t = fx::request(g_prev_tool_position, CUT_MOVE_LINEAR, CUT_RUN_REAL);
+  CutStepRequest t = fx::request(g_prev_tool_position, CUT_MOVE_LINEAR, fx::REAL_RUN);
   t.work_offset[0] = 1.0;
   t.work_offset[1] = -2.0;
   t.work_offset[2] = 0.0;
   t.feed = 1200.0;
   auto go = [&](double x, double y, double z, int kind = CUT_MOVE_LINEAR) {
-    fx::move_to(x, y, z, kind, record, t);
+    fx::move_to(x, y, z, kind, record, t, fx::REAL_RUN);
   };
 
   fx::ToolSpec ball;

@@ -94,9 +94,9 @@ TEST_F(CutQuery, FindCellAboveScansFromTheLowestRowAndColumn) {
   EXPECT_DOUBLE_EQ(out[0], 10.0 + 30 * 0.5);
   EXPECT_DOUBLE_EQ(out[1], 5.0 + 12 * 0.5);
   EXPECT_EQ(cut_find_cell_above(a, b, 5.0, out), 0);
-  g_cut_frame.run_mode = 4;  // path display runs
+  g_cut_frame.path_run = 1;  // path display runs
   EXPECT_EQ(cut_find_cell_above(a, b, 1.0, out), 0);
-  g_cut_frame.run_mode = 0;
+  g_cut_frame.path_run = 0;
   g_work.state = WORK_NONE;
   EXPECT_EQ(cut_find_cell_above(a, b, 1.0, out), 0);
 }
