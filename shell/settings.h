@@ -264,6 +264,8 @@ void app_apply_settings(void);
 void app_share_settings_with_definitions(void);
 // Its part for the cutting engine: the slice count and the run settings of its steps.
 void app_share_settings_with_cutting(void);
+// Its part for the interpreter: what the check pass and the report display need.
+void app_share_settings_with_nc(void);
 // The path to open for a configured data file (a name with "\", a name in dir, the name as it
 // stands, the name in the program directory).
 void app_resolve_data_file(const char* dir, const char* name, char* out);

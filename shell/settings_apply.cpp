@@ -8,8 +8,11 @@
 #include "cutting/cut.h"
 #include "definitions/def_files.h"
 #include "definitions/tools.h"
+#include "nc/check_pass.h"
+#include "nc/report_display.h"
 #include "shell/command_line.h"
 #include "shell/log.h"
+#include "shell/os.h"
 #include "shell/pump.h"
 #include "shell/settings.h"
 
@@ -41,9 +44,17 @@ void app_share_settings_with_cutting(void) {
   r->torque = g_settings.v_value == 1;
 }
 
+void app_share_settings_with_nc(void) {
+  g_nc_check_link.rapid_feedrate = g_settings.rapid_feedrate;
+  g_nc_check_link.progress_bar = g_settings.progress_bar;
+  g_nc_report_link.batch_mode = g_batch_mode;
+  g_nc_report_link.open_document = app_os_open_document;
+}
+
 void app_apply_settings(void) {
   app_set_log_dir(g_paths.log_dir);
   app_pump_set_ime_version(g_settings.ime_version);
   app_share_settings_with_definitions();
   app_share_settings_with_cutting();
+  app_share_settings_with_nc();
 }
