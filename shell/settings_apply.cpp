@@ -15,6 +15,7 @@
 #include "shell/os.h"
 #include "shell/pump.h"
 #include "shell/settings.h"
+#include "work/stl_import.h"
 
 void app_share_settings_with_definitions(void) {
   DefToolSettings* t = &g_tool_settings;
@@ -57,4 +58,7 @@ void app_apply_settings(void) {
   app_share_settings_with_definitions();
   app_share_settings_with_cutting();
   app_share_settings_with_nc();
+  g_stl_import.fill_pinholes = g_settings.stl_filter;
+  g_stl_import.draw_overlay = g_settings.stl_check;
+  g_stl_import.progress_bar = g_settings.progress_bar;
 }
