@@ -45,7 +45,6 @@
 #include "cutting/cut_pool_internal.h"
 #include "shell/log.h"
 #include "shell/os_sync.h"
-#include "shell/settings.h"
 
 namespace {
 
@@ -163,7 +162,7 @@ unsigned worker_main(void* arg) { return cut_run_slice(static_cast<CutSlice*>(ar
 
 // Slices the pool may run with: [Define] threadnc bounded by the buffers and the wait limit.
 int32_t wanted_slices(void) {
-  int32_t n = g_settings.cut_slices;
+  int32_t n = g_cut_settings.slices;
   if (n < 1) return 0;
   const WorkerBuffers& b = g_worker_buffers;
   int32_t cap = b.slices ? b.slice_count : 0;
