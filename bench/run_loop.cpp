@@ -59,7 +59,6 @@ bool load_definitions(const char* ctl, const char* ttl) {
   if (def_load_controller_from(ctl, &g_controller, &g_controller_nc_start) != 1) return false;
   g_machine.atc_type = ATC_DIRECT;
   snprintf(g_def_files[DEF_FILE_TTL].path, DEF_PATH_SIZE, "%s", ttl);
-  g_tool_settings.max_magazine = 20;
   return def_load_tool_file() == DEF_DONE;
 }
 
@@ -74,10 +73,9 @@ void prepare_run(const char* nc, double start_z) {
 }
 
 void use_slices(int slices) {
-  app_free_worker_buffers();
-  g_settings.cut_slices = slices;
-  g_settings.cut_workers = slices > 0 ? slices - 1 : 0;
-  app_alloc_worker_buffers();
+  cut_free_worker_buffers();
+  g_cut_settings.slices = slices;
+  cut_alloc_worker_buffers(slices, 0);
 }
 
 int stub_step(const CutStepRequest* request) {
@@ -142,7 +140,6 @@ static void BM_RunExample(benchmark::State& state) {
   snprintf(g_def_files[DEF_FILE_MTL].path, DEF_PATH_SIZE, "%s", (ex + "zivar.mtl").c_str());
   def_load_machine_file();
   snprintf(g_def_files[DEF_FILE_TTL].path, DEF_PATH_SIZE, "%s", (ex + "atc.ttl").c_str());
-  g_tool_settings.max_magazine = 200;
   def_load_tool_file();
   use_slices(0);
   long steps = 0;

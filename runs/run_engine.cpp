@@ -224,7 +224,7 @@ static int prepare_new_run(int id) {
     set_run_flags(1);
   }
   nc_set_run_mode(g_run.mode);
-  g_cut_frame.run_mode = g_run.mode;
+  g_cut_frame.path_run = g_run.mode >= RUN_TOOL_TIP_PATH;
   if (run_required_values_wanted()) run_open_required_value_file();
   // The NC file may have gone since it was selected: the run reports it and ends at once.
   if (g_nc_file) fclose(g_nc_file);
@@ -696,8 +696,9 @@ static void fill_request(CutStepRequest* rq, int k) {
   rq->nx = w->nx, rq->ny = w->ny, rq->last_ix = w->last_ix, rq->last_iy = w->last_iy;
   rq->pitch = w->pitch;
   rq->cell_area = w->cell_area;
-  rq->run_mode = g_run.mode;
-  rq->step_index = g_run.mode == RUN_RESULT ? 0 : k;
+  // A real run draws every step, a skip run each move from its first step, a result run at its end.
+  rq->fresh_rectangle = g_run.mode == RUN_REAL || (g_run.mode == RUN_SKIP && k == 1);
+  rq->follow_view = g_run.mode == RUN_REAL || g_run.mode == RUN_SKIP;
   rq->dx = s_move.d[0], rq->dy = s_move.d[1], rq->dz = s_move.d[2];
   memcpy(rq->position, m->current_position, sizeof rq->position);
   memcpy(rq->work_offset, m->work_offset, sizeof rq->work_offset);
@@ -709,6 +710,14 @@ static void fill_request(CutStepRequest* rq, int k) {
   rq->executed_line = m->counted_line;
   rq->read_ahead_line = g_nc_move.read_ahead_line;
   rq->block_stop = m->block_stop;
+  // The engine's settings, with the checks as the run holds them.
+  rq->settings = g_cut_settings.run;
+  rq->settings.batch = g_run_batch.unattended;
+  rq->settings.arbor_mode = g_checks.arbor_mode;
+  rq->settings.rapid_mode = g_checks.rapid_mode;
+  rq->settings.length_mode = g_checks.length_mode;
+  rq->settings.tip_width_mode = g_checks.tip_width_mode;
+  rq->settings.rapid_feedrate = g_run_settings.rapid_feed_limit;
 }
 
 static void step_sound(void) {
@@ -859,7 +868,7 @@ static void release_run(void) {
   g_run.high_speed = 0;
   set_run_flags(0);
   nc_set_run_mode(RUN_IDLE);
-  g_cut_frame.run_mode = RUN_IDLE;
+  g_cut_frame.path_run = 0;
 }
 
 static int show_results(void) { return !g_run.log_errors && !g_run_batch.no_display && !g_run_batch.unattended; }

@@ -22,8 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runs/run_checks.h"
-
+#include "runs/run_checks.h"  // CheckSettings g_checks, with the modes of cutting/check_modes.h
 #include "shell/files.h"  // APP_PATH_SIZE, app_join_path
 
 struct AppPaths {
@@ -45,10 +44,7 @@ struct AppPaths {
   char verify_dir[APP_PATH_SIZE];     // Target_VERIFYdir
   char opt_nc_dir[APP_PATH_SIZE];     // Target_OPT-NCdir
   char cut_data_dir[APP_PATH_SIZE];   // Target_CUT-DATAdir
-  // the definition files, resolved
-  char tool_table_path[APP_PATH_SIZE];
-  char controller_path[APP_PATH_SIZE];
-  char machine_path[APP_PATH_SIZE];
+  // (the definition files, resolved, are g_def_files: definitions/def_files.h)
   // the model loaded after start-up (command line, else BASIC MODEL or BASIC DMF)
   char startup_model_path[APP_PATH_SIZE];
   int startup_model_named;
@@ -209,7 +205,8 @@ struct AppSettings {
   int sound;
   int stop_key;             // virtual-key code: 32, 19 or 17
   int escape_key;           // 3, 19 or 27
-  int max_magazine;         // highest tool number
+  // (MAX MAGAZINE, the highest tool number, is g_tool_table.max_magazine: the reader allocates
+  // the table)
 };
 
 // CheckSettings (g_checks) belongs to the runs: runs/run_checks.h.
@@ -251,11 +248,13 @@ void app_save_settings(void* main_window);
 // Copies the settings into the records of the subsystems that use them (the last step of reading
 // the settings; every dialog that changes settings calls it again).
 void app_apply_settings(void);
-// Its part for the definitions: the resolved file paths and the tool [Define] keys.
+// Its part for the definitions: the tool [Define] keys.
 void app_share_settings_with_definitions(void);
 // Its part for the runs: the run settings record (g_run_settings).
 void app_share_settings_with_runs(void);
-// Copies what the check pass and the report display need into the interpreter's records.
+// Its part for the cutting engine: the slice count and the run settings of its steps.
+void app_share_settings_with_cutting(void);
+// Its part for the interpreter: what the check pass and the report display need.
 void app_share_settings_with_nc(void);
 // The path to open for a configured data file (a name with "\", a name in dir, the name as it
 // stands, the name in the program directory).

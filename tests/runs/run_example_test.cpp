@@ -74,7 +74,6 @@ TEST_F(RunTest, ExampleProgramCutsTheExampleBlock) {
   snprintf(g_def_files[DEF_FILE_MTL].path, DEF_PATH_SIZE, "%s", example("zivar.mtl").c_str());
   ASSERT_EQ(1, def_load_machine_file());
   snprintf(g_def_files[DEF_FILE_TTL].path, DEF_PATH_SIZE, "%s", example("atc.ttl").c_str());
-  g_tool_settings.max_magazine = 200;
   ASSERT_EQ(DEF_DONE, def_load_tool_file());
   make_block(201, 201, 0.5, 30.0);
   use_tool(1);

@@ -78,7 +78,6 @@ class RunTest : public ::testing::Test {
     std::string ttl = dir + "run.ttl";
     ASSERT_TRUE(write_file(ttl, RUN_TOOLS));
     snprintf(g_def_files[DEF_FILE_TTL].path, DEF_PATH_SIZE, "%s", ttl.c_str());
-    g_tool_settings.max_magazine = 20;
     ASSERT_EQ(DEF_DONE, def_load_tool_file());
     make_block(201, 201, 0.5, 0.0);
     use_tool(1);

@@ -205,10 +205,9 @@ TEST_F(RunStopTest, APausedRunRefusesOtherRunsAndResumesOnlyInItsMode) {
 }
 
 TEST_F(RunStopTest, AbandoningAPausedRunReleasesItsResources) {
-  app_free_worker_buffers();
-  g_settings.cut_slices = 2;
-  g_settings.cut_workers = 1;
-  app_alloc_worker_buffers();
+  cut_free_worker_buffers();
+  g_cut_settings.slices = 2;
+  cut_alloc_worker_buffers(2, 0);
   g_controller.stop_mode = STOP_SINGLE_BLOCK;
   run_machining_command(g_run_window.window, RUN_COMMAND_RESULT);
   run_machining_command(g_run_window.window, RUN_COMMAND_BASE + RUN_RESULT);
@@ -223,8 +222,8 @@ TEST_F(RunStopTest, AbandoningAPausedRunReleasesItsResources) {
   EXPECT_EQ(nullptr, g_nc_file);
   EXPECT_DOUBLE_EQ(20.0, g_nc_modal.current_position[2]);
   EXPECT_EQ(3, gui_double_count("enable_menus"));  // two resumes and the abandon
-  app_free_worker_buffers();
-  g_settings.cut_slices = 0;
+  cut_free_worker_buffers();
+  g_cut_settings.slices = 0;
   // The next run starts with its own first line, not the line held for the abandoned one.
   make_block(201, 201, 0.5, 0.0);
   g_controller.stop_mode = STOP_NONE;
