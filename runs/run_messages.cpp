@@ -86,17 +86,14 @@ static MessagePair spindle_range_text(void) {
   return {"Over Spindle Speed", "主軸回転数が指定範囲を超えています"};
 }
 
+// The box and the log word the start-code message differently.
 static void report_start_code(void* window, int log, const char* nc_path) {
   const char* code = g_controller.start_code;
-  char text[MESSAGE_SIZE];
-  if (log || g_run_batch.unattended) {
-    snprintf(text, sizeof text, g_english_ui ? "Start Code(%s) is Not Found !" : "開始コード(%s)が見つかりません!", code);
-    write_log_prefix();
-    write_log_text(text);
-    return;
-  }
-  snprintf(text, sizeof text, g_english_ui ? "Start Code(%s) is not Fonud !" : "開始コード(%s)が見つかりません!", code);
-  app_message_box(window, nc_path, text, APP_BOX_OK);
+  char english[MESSAGE_SIZE], japanese[MESSAGE_SIZE];
+  int logged = log || g_run_batch.unattended;
+  snprintf(english, sizeof english, logged ? "Start Code(%s) is Not Found !" : "Start Code(%s) is not Fonud !", code);
+  snprintf(japanese, sizeof japanese, "開始コード(%s)が見つかりません!", code);
+  run_report_text(window, log, nc_path, english, japanese);
 }
 
 void run_report_error(void* window, int log, const char* nc_path, int code) {

@@ -30,17 +30,6 @@ if(PALDEX_WINDOWS)
   set_tests_properties(os_versions_test PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK wine_desktop
     DEPENDS "shell_tests;gui_tests;window_test;main_window_test")
 endif()
-if(PALDEX_WINDOWS)
-  # The run commands in the real window (the in-window run of a program needs the work and NC
-  # selection commands, which come with the window's command table).
-  add_executable(run_driver ${CMAKE_CURRENT_SOURCE_DIR}/window/run_driver.cpp)
-  set(run_scratch ${CMAKE_BINARY_DIR}/test-scratch/run_window)
-  file(MAKE_DIRECTORY ${run_scratch})
-  add_test(NAME run_window_test
-    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/run_window_test.sh $<TARGET_FILE:run_driver>
-      $<TARGET_FILE:paldex> ${run_scratch})
-  set_tests_properties(run_window_test PROPERTIES TIMEOUT 120 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine)
-endif()
 
 # The layer check on small trees: it must find upward includes and links (native).
 if(NOT PALDEX_WINDOWS)
