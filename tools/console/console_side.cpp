@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "shell/message_box.h"
+#include "shell/progress.h"
 #include "shell/pump.h"
 #include "shell/startup.h"
 #include "shell/system_info.h"
@@ -19,3 +20,10 @@ int app_list_other_windows(void* own_window) { return 0; }
 void view_create_gdi_objects(void* instance) {}
 void view_delete_gdi_objects(void) {}
 void view_free_tool_tables(void) {}
+
+// No progress display in a console program.
+void app_open_progress(void* owner, int source, uint32_t count, const char* path,
+                       const char* japanese_title, const char* english_title) {}
+void app_add_progress(uint32_t n) {}
+void app_update_progress(void) {}
+void app_close_progress(void) {}
