@@ -169,6 +169,7 @@ struct CutKernelStep {
   int32_t optimise;
   int32_t reproject;        // not batch, the request follows the view, and a projector exists
   int64_t stop_index;       // the stop cell's index, -1 when none can be hit
+  int32_t ball_corner;      // the corner zone is a ball's sphere (not a concave corner of R)
 };
 
 struct CutPeakFilter {

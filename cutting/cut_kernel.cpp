@@ -238,8 +238,7 @@ float radius_surface(double tip_z, double corner_z, double r, double q) {
 // The cutting surface from the squared distance: the spherical corner of a ball (the commonest
 // zone) needs no root of q, every other zone takes cut_cutting_surface.
 inline float cutting_surface_sq(const ActiveTool& t, double tip_z, double corner_z, double q) {
-  if (q > t.bottom_end_r2 && q <= t.flank_start_r2 && t.corner_centre_r == 0.0 &&
-      t.tool.corner_radius >= 0.0f) {
+  if (g_cut_kernel_step.ball_corner && q > t.bottom_end_r2 && q <= t.flank_start_r2) {
     if (q >= t.rc2) return (float)corner_z;
     return (float)(corner_z - std::sqrt(t.rc2 - q));
   }

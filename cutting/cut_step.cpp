@@ -199,6 +199,7 @@ void cut_set_step_rules(const CutStepRequest* rq) {
                 g_work.screen_points && g_cut_target.heights == g_work.heights &&
                 (uint64_t)g_cut_target.nx * (uint64_t)g_cut_target.ny == g_work.cell_count;
   s.stop_index = s.batch ? -1 : g_cut_stop_cell.cell_index;
+  s.ball_corner = g_active_tool.corner_centre_r == 0.0 && g_active_tool.tool.corner_radius >= 0.0f;
 }
 
 void cut_step_tip(const CutStepRequest* rq, double* tip) {
