@@ -30,3 +30,9 @@ if(PALDEX_WINDOWS)
   set_tests_properties(os_versions_test PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK wine_desktop
     DEPENDS "shell_tests;gui_tests;window_test;main_window_test")
 endif()
+
+# The layer check on small trees: it must find upward includes and links (native).
+if(NOT PALDEX_WINDOWS)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME layer_check_tests COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/layers/check_layers_test.py)
+endif()

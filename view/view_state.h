@@ -28,3 +28,7 @@ struct DiscolorationBand {
 
 extern ViewState g_view;
 extern DiscolorationBand g_discoloration_band;
+
+// A new or reset block: unless DISCOLORATION MODE gave the band, it runs from the block's bottom
+// up two thirds of its height.
+void view_reset_discoloration_band(double bottom_z, double top_z);

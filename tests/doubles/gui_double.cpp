@@ -10,17 +10,20 @@
 
 GuiDouble g_gui_double;
 
-void gui_double_reset(void) { g_gui_double = GuiDouble(); }
+static int pump_visit(int dispatch) {
+  g_gui_double.pump_calls++;
+  if (dispatch) g_gui_double.pump_dispatches++;
+  return 0;
+}
+
+void gui_double_reset(void) {
+  g_gui_double = GuiDouble();
+  g_pump_hook.visit = pump_visit;
+}
 
 int app_message_box(void* owner, const char* text, const char* caption, int kind) {
   g_gui_double.boxes.push_back({text ? text : "", caption ? caption : "", kind});
   return g_gui_double.box_answer;
-}
-
-int app_gui_pump_one(int dispatch) {
-  g_gui_double.pump_calls++;
-  if (dispatch) g_gui_double.pump_dispatches++;
-  return 0;
 }
 
 void app_detect_wheel(void) {}

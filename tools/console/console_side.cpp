@@ -14,7 +14,6 @@ int app_message_box(void* owner, const char* text, const char* caption, int kind
   return kind == APP_BOX_YESNO ? APP_ANSWER_NO : APP_ANSWER_OK;
 }
 
-int app_gui_pump_one(int dispatch) { return 0; }
 void app_detect_wheel(void) {}
 int app_list_other_windows(void* own_window) { return 0; }
 void view_create_gdi_objects(void* instance) {}
