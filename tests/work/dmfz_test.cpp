@@ -298,7 +298,7 @@ TEST(DmfzFiles, EveryRejectionRuleLeavesTheModelAlone) {
       EXPECT_EQ(rc, DMF_LOAD_BAD_DATA) << c.rule;
       EXPECT_EQ(out, "Cannot decompress data: 605.\n") << c.rule;
     }
-    EXPECT_EQ(work_fingerprint(), before) << c.rule;
+    EXPECT_TRUE(work_fingerprint() == before) << c.rule;
     app_report_dmf_load(rc, path.c_str());
     if (rc == DMF_LOAD_BAD_DATA) {
       ASSERT_EQ(g_gui_double.boxes.size(), 1u) << c.rule;
