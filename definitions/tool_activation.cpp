@@ -404,7 +404,7 @@ static void refresh_view(const ActiveTool* a, int n) {
     else
       color = g_colors.c[a->pen >= 0 && a->pen < COLOR_COUNT ? a->pen : 0];
     if (color != g_colors.c[COLOR_TOOL_PEN]) {
-      g_colors.c[COLOR_TOOL_PEN] = color;
+      app_set_color(COLOR_TOOL_PEN, color);
       if (v.recreate_pen) v.recreate_pen(color);
     }
   }

@@ -201,6 +201,7 @@ static void read_shape(ToolFileRead* s, int shape, Reader* r) {
       if (t->top_diameter > 0.0f)
         def_limit_taper_top_diameter(t->diameter, t->corner_radius, t->bottom_angle,
                                      t->side_angle, t->cutting_height, &t->top_diameter);
+      // The limit is computed in double; a top diameter no float holds arrives as an infinity.
       if (!std::isfinite(t->top_diameter)) set_derived(s, &t->top_diameter, t->top_diameter);
       t->kind = cutter_kind(t);
       break;

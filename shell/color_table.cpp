@@ -3,6 +3,10 @@
 
 ColorTable g_colors;
 
+void app_set_color(int index, uint32_t color) {
+  if (index >= 0 && index < COLOR_COUNT) g_colors.c[index] = color;
+}
+
 uint32_t app_rgb(int r, int g, int b) {
   return (uint32_t)r | ((uint32_t)g << 8) | ((uint32_t)b << 16);
 }

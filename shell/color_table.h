@@ -2,7 +2,7 @@
 //
 // A colour is red in bits 0-7, green in 8-15, blue in 16-23 (the platform's colour reference).
 // The settings fill the table from [Define] (shell/colors.h); tool activation sets the tool pen
-// entry from the active tool.
+// entry from the active tool. Entries are set through app_set_color.
 #pragma once
 #include <cstdint>
 
@@ -35,6 +35,9 @@ struct ColorTable {
 };
 
 extern ColorTable g_colors;
+
+// Sets one entry (index a ColorIndex; others are ignored).
+void app_set_color(int index, uint32_t color);
 
 uint32_t app_rgb(int r, int g, int b);
 int app_color_red(uint32_t c);

@@ -110,7 +110,11 @@ void app_read_ini_color(const char* key, const char* def, uint32_t* out) {
 }
 
 void app_read_color_keys(void) {
-  for (const ColorKey& k : COLOR_KEYS) app_read_ini_color(k.key, k.def, &g_colors.c[k.index]);
+  for (const ColorKey& k : COLOR_KEYS) {
+    uint32_t c;
+    app_read_ini_color(k.key, k.def, &c);
+    app_set_color(k.index, c);
+  }
 }
 
 int app_write_ini_color(const char* key, uint32_t color) {
@@ -137,7 +141,7 @@ void ui_copy_colors_to_edit(void) {
 }
 
 void ui_copy_colors_from_edit(void) {
-  for (int s = 0; s < COLOR_EDIT_COUNT; s++) g_colors.c[COLOR_EDIT_INDEX[s]] = g_color_edit.c[s];
+  for (int s = 0; s < COLOR_EDIT_COUNT; s++) app_set_color(COLOR_EDIT_INDEX[s], g_color_edit.c[s]);
 }
 
 // One scheme line: the first key it begins with (case ignored) names the colour; the value

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "support/command_fields.h"
 #include "support/scratch.h"
 #include "work/dmf.h"
 #include "work/work_model.h"
@@ -14,23 +15,9 @@ namespace {
 
 // Runs the reader on path; fields by key, empty when python3 is not reachable.
 std::map<std::string, std::string> read_with_python(const std::string& path) {
-  std::map<std::string, std::string> fields;
-  std::string out = path + ".txt";
-  std::string cmd = "python3 " + std::string(PALDEX_SOURCE_DIR) + "/tests/work/dmf_reader.py " +
-                    path + " > " + out + " 2>&1";
-  int rc = std::system(cmd.c_str());
-  std::string text = read_file(out);
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    size_t eq = line.find('=');
-    if (eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 1);
-    start = end + 1;
-  }
-  fields["exit"] = std::to_string(rc);
-  return fields;
+  return run_command_fields("python3 " + std::string(PALDEX_SOURCE_DIR) +
+                                "/tests/work/dmf_reader.py " + path,
+                            path + ".txt", '=');
 }
 
 // The reader is a host python3 program: under Wine it cannot run, and the native build makes

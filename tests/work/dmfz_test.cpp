@@ -148,7 +148,7 @@ TEST(DmfzFiles, RoundTripOfEverySaveLevel) {
     ASSERT_TRUE(work_make_block(3, 3, 1.0, 0.0, 1.0));
     ASSERT_EQ(work_load_dmf(path.c_str(), 0), 1) << level;
     if (level >= 2) {
-      EXPECT_EQ(work_fingerprint(), fingerprint_before) << level;
+      EXPECT_TRUE(work_fingerprint() == fingerprint_before) << level;
     } else {
       EXPECT_EQ(g_work.nx, 40);
       EXPECT_EQ(0, memcmp(g_work.heights, fingerprint_before.data() + 36, 4 * 1200)) << level;
@@ -298,7 +298,7 @@ TEST(DmfzFiles, EveryRejectionRuleLeavesTheModelAlone) {
       EXPECT_EQ(rc, DMF_LOAD_BAD_DATA) << c.rule;
       EXPECT_EQ(out, "Cannot decompress data: 605.\n") << c.rule;
     }
-    EXPECT_EQ(work_fingerprint(), before) << c.rule;
+    EXPECT_TRUE(work_fingerprint() == before) << c.rule;
     app_report_dmf_load(rc, path.c_str());
     if (rc == DMF_LOAD_BAD_DATA) {
       ASSERT_EQ(g_gui_double.boxes.size(), 1u) << c.rule;
@@ -357,7 +357,7 @@ TEST(DmfzFiles, ContentDecidesNotTheName) {
   for (const std::string& p : {plain_named_z, z_named_plain}) {
     work_fresh();
     ASSERT_EQ(work_load_dmf(p.c_str(), 0), 1) << p;
-    EXPECT_EQ(work_fingerprint(), before) << p;
+    EXPECT_TRUE(work_fingerprint() == before) << p;
     EXPECT_EQ(work_check_dmf_compatible(p.c_str()), DMF_MATCHES) << p;
     ASSERT_EQ(work_open_dmf(p.c_str()), 1);
     double ox, oy, oz, pitch = 0;

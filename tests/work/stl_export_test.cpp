@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/command_fields.h"
 #include "support/scratch.h"
 #include "work/dmf.h"
 #include "work/stl_export.h"
@@ -64,31 +65,6 @@ double grid_volume(void) {
 }
 
 #ifndef _WIN32
-// "key=value" or "key : value" lines of a command's output.
-std::map<std::string, std::string> run_fields(const std::string& command, const std::string& out,
-                                              char sep) {
-  std::map<std::string, std::string> fields;
-  int rc = std::system((command + " > " + out + " 2>&1").c_str());
-  fields["rc"] = std::to_string(rc);
-  std::string text = read_file(out);
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    size_t at = line.find(sep);
-    if (at != std::string::npos) {
-      auto trim = [](std::string s) {
-        size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
-        return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-      };
-      fields[trim(line.substr(0, at))] = trim(line.substr(at + 1));
-    }
-    start = end + 1;
-  }
-  return fields;
-}
-
 std::string python_check(void) {
   return "/usr/bin/python3 -W ignore " + std::string(PALDEX_SOURCE_DIR) + "/tests/work/stl_check.py";
 }
@@ -202,8 +178,8 @@ TEST(StlExport, IndependentReadersAgreeOnFacetsNormalsAndVolume) {
   for (auto c : cases) {
     std::string path = dir + c.name;
     ASSERT_EQ(work_export_model(c.kind, path.c_str(), 0), 1);
-    auto py = run_fields(python_check() + " check " + path, path + ".py.txt", '=');
-    ASSERT_EQ(py["rc"], "0") << read_file(path + ".py.txt");
+    auto py = run_command_fields(python_check() + " check " + path, path + ".py.txt", '=');
+    ASSERT_EQ(py["exit"], "0") << read_file(path + ".py.txt");
     EXPECT_EQ(py["degenerate"], "0") << c.name;
     EXPECT_GT(std::stod(py["worst_normal"]), 0.99999) << c.name;
     EXPECT_NEAR(std::stod(py["volume"]), volume, 1e-5 * volume) << c.name;
@@ -214,9 +190,9 @@ TEST(StlExport, IndependentReadersAgreeOnFacetsNormalsAndVolume) {
       EXPECT_EQ(u32_at(read_file(path), 80), (uint32_t)facets);
     }
 
-    auto am = run_fields("admesh --exact --normal-directions --normal-values " + path,
+    auto am = run_command_fields("admesh --exact --normal-directions --normal-values " + path,
                          path + ".admesh.txt", ':');
-    ASSERT_EQ(am["rc"], "0") << read_file(path + ".admesh.txt");
+    ASSERT_EQ(am["exit"], "0") << read_file(path + ".admesh.txt");
     EXPECT_EQ(am["Number of facets"].substr(0, am["Number of facets"].find(' ')),
               std::to_string(facets));
     EXPECT_EQ(am["Degenerate facets"], "0") << c.name;
@@ -240,8 +216,8 @@ TEST(StlExport, VrmlFilesParseWithCoin) {
   ASSERT_EQ(work_export_model(MODEL_VRML_FACES, faces.c_str(), color), 1);
   ASSERT_EQ(work_export_vrml_grid(grid.c_str(), color), 1);
   std::string check = std::string("ASAN_OPTIONS=detect_leaks=0 ") + PALDEX_VRML_CHECK + " ";
-  auto f = run_fields(check + faces, faces + ".txt", '=');
-  ASSERT_EQ(f["rc"], "0") << read_file(faces + ".txt");
+  auto f = run_command_fields(check + faces, faces + ".txt", '=');
+  ASSERT_EQ(f["exit"], "0") << read_file(faces + ".txt");
   EXPECT_EQ(f["vrml2"], "1");
   EXPECT_EQ(f["shapes"], "1");
   EXPECT_EQ(f["geometry"], "VRMLIndexedFaceSet");
@@ -256,8 +232,8 @@ TEST(StlExport, VrmlFilesParseWithCoin) {
   // Top rectangles and the bottom have three or four corners; the four walls more.
   EXPECT_EQ(total, triangles + std::stoi(f["quads"]) + 4);
 
-  auto g = run_fields(check + grid, grid + ".txt", '=');
-  ASSERT_EQ(g["rc"], "0") << read_file(grid + ".txt");
+  auto g = run_command_fields(check + grid, grid + ".txt", '=');
+  ASSERT_EQ(g["exit"], "0") << read_file(grid + ".txt");
   EXPECT_EQ(g["geometry"], "VRMLElevationGrid");
   EXPECT_EQ(g["xdimension"], "12");
   EXPECT_EQ(g["zdimension"], "9");
