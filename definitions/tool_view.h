@@ -23,5 +23,9 @@ struct ToolViewCalls {
   uint32_t last_pen_color;
   int outlines_built;
   int tool_tables_allocated;
+  int tool_tables_freed;
 };
 extern ToolViewCalls g_tool_view_calls;
+
+// Frees the view's tool drawing tables (main window destruction).
+void view_free_tool_tables(void);

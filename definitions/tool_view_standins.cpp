@@ -14,3 +14,5 @@ void view_recreate_tool_top_pen(uint32_t color) {
 void view_build_tool_outline(const ArborEntry* holder) { g_tool_view_calls.outlines_built++; }
 
 void view_alloc_tool_tables(void) { g_tool_view_calls.tool_tables_allocated++; }
+
+void view_free_tool_tables(void) { g_tool_view_calls.tool_tables_freed++; }

@@ -11,12 +11,27 @@
 #include "shell/settings.h"
 #include "shell/startup.h"
 #include "shell/system_info.h"
+#include "ui/work_block.h"
+#include "view/display_grid.h"
+#include "view/projection.h"
 #include "view/view.h"
 
 int ui_on_create(HWND wnd) {
   app_apply_message_file(GetMenu(wnd));  // English menu texts, before plug-in items go in
   app_init_plugins(wnd);
+  view_create_back_buffer(wnd);
+  view_update_rotation();
   return 0;
+}
+
+// The view follows the client area: new view rectangle and screen origin, the grid projected
+// again and the back buffer re-rendered at the next paint.
+static void on_size(HWND wnd) {
+  view_resize(wnd);
+  if (view_model_exists()) {
+    view_project_grid();
+    g_view_flags.render_due = 1;
+  }
 }
 
 void ui_on_destroy(HWND wnd) {
@@ -65,6 +80,9 @@ static void on_command(HWND wnd, int id) {
     case IDM_VERSION:
       DialogBoxParamA((HINSTANCE)g_instance, MAKEINTRESOURCEA(IDD_VERSION), wnd, ui_version_dialog_proc, 0);
       break;
+    case IDM_LOAD_WORK:
+      ui_cmd_new_block(wnd);
+      break;
     case IDM_EXIT:
       SendMessageA(wnd, WM_CLOSE, 0, 0);
       break;
@@ -81,13 +99,12 @@ LRESULT CALLBACK ui_main_window_proc(HWND wnd, UINT msg, WPARAM wparam, LPARAM l
     case WM_COMMAND:
       on_command(wnd, LOWORD(wparam));
       return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(wnd, &ps);
-      FillRect(dc, &ps.rcPaint, (HBRUSH)GetStockObject(BLACK_BRUSH));
-      EndPaint(wnd, &ps);
+    case WM_SIZE:
+      if (wparam != SIZE_MINIMIZED) on_size(wnd);
       return 0;
-    }
+    case WM_PAINT:
+      view_paint(wnd);
+      return 0;
   }
   return DefWindowProcA(wnd, msg, wparam, lparam);
 }

@@ -346,8 +346,8 @@ void work_reset_heights(void) {
     g_discoloration_band.lower = (float)w->bottom_z;
     g_discoloration_band.upper = (float)(w->bottom_z + (w->top_z - w->bottom_z) * 2.0 * (1.0 / 3.0));
   }
-  // The view is re-centred on the work here with its perspective distance
-  // max(10*(top_z - file_bottom_z), 300, 20*max(centre X, centre Y)) once the view exists.
+  // The view sits above the model: the command that made the block re-centres the view on it
+  // and sets the perspective distance next (view_refresh_after_reset).
 }
 
 void work_clear_line_numbers(void) {

@@ -1,0 +1,57 @@
+// work_block.cpp - a new block from the current block definition.
+//
+// The model is made by the work model (pitch, node counts, layers, uniform heights, backup); the
+// view is then centred on it with its perspective distance, rotated, fitted and projected, and
+// the whole client area is repainted with a fresh render.
+#include "ui/work_block.h"
+
+#include "definitions/tools.h"
+#include "shell/message_box.h"
+#include "view/display_grid.h"
+#include "view/projection.h"
+#include "view/view.h"
+#include "work/backup.h"
+#include "work/work_model.h"
+
+static int make_block(void) {
+  WorkModel* w = &g_work;
+  work_choose_pitch();
+  w->cell_area = w->pitch * w->pitch;
+  def_activate_tool(g_current_tool, 0, w->pitch);
+  w->nx = work_grid_nodes(w->block_max[0] - w->block_min[0], w->pitch);
+  w->ny = work_grid_nodes(w->block_max[1] - w->block_min[1], w->pitch);
+  w->cell_count = (uint32_t)((uint64_t)w->nx * (uint64_t)w->ny);
+  w->last_ix = w->nx - 1;
+  w->last_iy = w->ny - 1;
+  w->origin_x = w->block_min[0];
+  w->origin_y = w->block_min[1];
+  w->bottom_z = w->block_min[2];
+  w->top_z = w->block_max[2];
+  w->max_x = w->block_max[0] = w->origin_x + w->last_ix * w->pitch;
+  w->max_y = w->block_max[1] = w->origin_y + w->last_iy * w->pitch;
+  if (!work_alloc_grid(1)) return 0;
+  w->allocated = 1;
+  w->paint_state = PAINT_NONE;
+  w->state = WORK_NONE;
+  work_reset_heights();
+  work_clear_line_numbers();
+  work_clear_attributes();
+  work_save_backup();
+  return 1;
+}
+
+int ui_cmd_new_block(HWND wnd) {
+  if (!make_block()) {
+    app_message_box(wnd, "Memory over! Try again!", "Work Size", APP_BOX_ERROR);
+    return 0;
+  }
+  view_refresh_after_reset();
+  view_resize(wnd);
+  view_update_rotation();
+  view_fit_work();
+  view_project_grid();
+  g_view_flags.render_due = 1;
+  InvalidateRect(wnd, nullptr, TRUE);
+  UpdateWindow(wnd);
+  return 1;
+}
