@@ -12,6 +12,7 @@
 
 #include "cutting/view_link.h"
 #include "view/projection.h"
+#include "view/render.h"
 #include "view/view_state.h"
 #include "work/work_model.h"
 
@@ -196,5 +197,6 @@ void view_project_grid(void) {
   view_visible_bounds_in_steps();
   project_walls();
   project_bottom_corners();
+  view_invalidate_tiles();
   g_view_flags.zoomed_in = 0;
 }

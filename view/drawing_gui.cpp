@@ -8,9 +8,6 @@
 // (the run pumps messages between steps) leaves the run's DC alone.
 #include <windows.h>
 
-#include <assert.h>
-
-#include "cutting/cut.h"
 #include "view/gdi_objects_gui.h"
 #include "view/render.h"
 #include "view/shading.h"
@@ -145,8 +142,7 @@ void view_release_back_buffer(void) {
 // ---- drawing context ----
 
 int view_begin_draw(void* window) {
-  assert(g_draw.depth == 0 && "view_begin_draw nested");
-  if (g_draw.depth != 0) return 0;
+  if (g_draw.depth != 0) return 0;  // nested: the open pair keeps its DC
   HWND wnd = (HWND)window;
   HDC dc = GetDC(wnd);
   if (!dc) return 0;
@@ -244,15 +240,13 @@ void view_redraw_changed_region(int defer) {
   ViewCanvas c = canvas_of(g_draw.back_dc);
   view_redraw_rect(&c, &r);
   release_back_dc_objects();
-  // The same margin goes to the window, so that the copy covers everything redrawn.
-  const CutStepResult* cr = &g_cut_result;
-  int32_t m = view_changed_margin();
+  // What was redrawn goes to the window, at once or with the next tool picture.
   if (defer) {
     ViewPendingRect* p = &g_view_pending;
-    if (cr->min_x - m < p->min_x) p->min_x = cr->min_x - m;
-    if (cr->min_y - m < p->min_y) p->min_y = cr->min_y - m;
-    if (cr->max_x + m > p->max_x) p->max_x = cr->max_x + m;
-    if (cr->max_y + m > p->max_y) p->max_y = cr->max_y + m;
+    if (r.left < p->min_x) p->min_x = r.left;
+    if (r.top < p->min_y) p->min_y = r.top;
+    if (r.right > p->max_x) p->max_x = r.right;
+    if (r.bottom > p->max_y) p->max_y = r.bottom;
     return;
   }
   HDC dc = g_draw.dc;

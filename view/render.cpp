@@ -15,6 +15,9 @@
 // triangle order and the same walls, so that it gives the pixels of a full render.
 #include "view/render.h"
 
+#include <stdlib.h>
+#include <string.h>
+
 #include "cutting/cut.h"
 #include "view/projection.h"
 #include "view/shading.h"
@@ -151,8 +154,105 @@ static void quad_cells(int32_t c, int32_t nodes, int32_t cells, int32_t* cell, i
 
 typedef void (*QuadVisit)(const ViewCanvas* cv, const Quad* q, const void* arg);
 
-// Visits every quad of the clipped decimated range in painter's order.
-static void visit_quads(const ViewCanvas* cv, QuadVisit visit, const void* arg) {
+// ---- tile boxes ----
+//
+// The incremental redraw must find the few quads near a small rectangle among all visible ones.
+// The decimated quads are grouped in tiles of 16 x 16; each tile keeps the screen box of its
+// nodes' points, and a tile whose box misses the rectangle is skipped whole. The boxes are
+// rebuilt after every grid projection and full render, and for every tile a redraw visited. A
+// node moved by a cut lies in the changed rectangle with its old point (the engine grows the
+// rectangle with both), so the tile's box, which still holds the old point, meets it: the tile is
+// visited, and its box renewed.
+enum { TILE_QUADS = 16 };
+
+struct TileBox {
+  int32_t x0, y0, x1, y1;  // inclusive; a tile without points has x0 > x1
+};
+
+struct TileSet {
+  TileBox* boxes;
+  int32_t* stamps;  // redraw that last renewed the tile
+  int32_t nx, ny, capacity;
+  int32_t dnx, dny, step, cells;  // the grid they were built for
+  int32_t stamp;
+  int valid;
+};
+static TileSet g_tiles;
+
+static void tile_build(int32_t tx, int32_t ty) {
+  const DisplayGrid* g = &g_display_grid;
+  const WorkModel* w = &g_work;
+  TileBox b = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  int32_t c1 = tx * TILE_QUADS + TILE_QUADS, r1 = ty * TILE_QUADS + TILE_QUADS;
+  if (c1 > g->dnx - 1) c1 = g->dnx - 1;
+  if (r1 > g->dny - 1) r1 = g->dny - 1;
+  for (int32_t r = ty * TILE_QUADS; r <= r1; r++) {
+    size_t row = (size_t)view_node_cell(r, g->dny, w->ny) * (size_t)w->nx;
+    for (int32_t c = tx * TILE_QUADS; c <= c1; c++) {
+      ViewPoint p = screen_point(row + (size_t)view_node_cell(c, g->dnx, w->nx));
+      if (p.x < b.x0) b.x0 = p.x;
+      if (p.x > b.x1) b.x1 = p.x;
+      if (p.y < b.y0) b.y0 = p.y;
+      if (p.y > b.y1) b.y1 = p.y;
+    }
+  }
+  g_tiles.boxes[(size_t)ty * g_tiles.nx + tx] = b;
+}
+
+// Every tile box from the current points; 0 when there is no room for them.
+static int tiles_build_all(void) {
+  const DisplayGrid* g = &g_display_grid;
+  TileSet* t = &g_tiles;
+  int32_t nx = (g->dnx - 2) / TILE_QUADS + 1, ny = (g->dny - 2) / TILE_QUADS + 1;
+  int64_t n = (int64_t)nx * ny;
+  if (n > t->capacity) {
+    TileBox* b = (TileBox*)realloc(t->boxes, (size_t)n * sizeof *b);
+    if (b) t->boxes = b;
+    int32_t* s = (int32_t*)realloc(t->stamps, (size_t)n * sizeof *s);
+    if (s) t->stamps = s;
+    if (!b || !s) {
+      t->valid = 0;
+      return 0;
+    }
+    t->capacity = (int32_t)n;
+  }
+  t->nx = nx, t->ny = ny;
+  for (int32_t ty = 0; ty < ny; ty++)
+    for (int32_t tx = 0; tx < nx; tx++) tile_build(tx, ty);
+  memset(t->stamps, 0, (size_t)n * sizeof *t->stamps);
+  t->dnx = g->dnx, t->dny = g->dny, t->step = g->step, t->cells = (int32_t)g_work.cell_count;
+  t->valid = 1;
+  return 1;
+}
+
+void view_invalidate_tiles(void) { g_tiles.valid = 0; }
+
+static int tiles_ready(void) {
+  const DisplayGrid* g = &g_display_grid;
+  const TileSet* t = &g_tiles;
+  if (t->valid && t->dnx == g->dnx && t->dny == g->dny && t->step == g->step &&
+      t->cells == (int32_t)g_work.cell_count)
+    return 1;
+  return tiles_build_all();
+}
+
+static int tile_misses(int32_t tx, int32_t ty, const ViewBox* r) {
+  const TileBox* b = &g_tiles.boxes[(size_t)ty * g_tiles.nx + tx];
+  return b->x1 < r->left || b->x0 > r->right || b->y1 < r->top || b->y0 > r->bottom;
+}
+
+// Renews the box of every tile the last visit with `stamp` passed through.
+static void tiles_renew(int32_t stamp) {
+  TileSet* t = &g_tiles;
+  for (int32_t ty = 0; ty < t->ny; ty++)
+    for (int32_t tx = 0; tx < t->nx; tx++)
+      if (t->stamps[(size_t)ty * t->nx + tx] == stamp) tile_build(tx, ty);
+}
+
+// Visits every quad of the clipped decimated range in painter's order. With `near`, quads of
+// tiles whose box misses it are skipped, and the tiles passed through are stamped.
+static void visit_quads_near(const ViewCanvas* cv, QuadVisit visit, const void* arg, const ViewBox* near,
+                             int32_t stamp) {
   const DisplayGrid* g = &g_display_grid;
   const WorkModel* w = &g_work;
   const DrawOrder* ox = &g_view.draw_order[0];
@@ -163,6 +263,18 @@ static void visit_quads(const ViewCanvas* cv, QuadVisit visit, const void* arg) 
   for (int32_t a = outer->clip_first;; a += outer->direction) {
     for (int32_t b = inner->clip_first;; b += inner->direction) {
       int32_t cx = rows ? b : a, cy = rows ? a : b;
+      if (near) {
+        int32_t tx = cx / TILE_QUADS, ty = cy / TILE_QUADS;
+        if (tile_misses(tx, ty, near)) {
+          // On to the last quad of this tile in the inner direction.
+          int32_t t = b / TILE_QUADS;
+          int32_t end = inner->direction > 0 ? t * TILE_QUADS + TILE_QUADS - 1 : t * TILE_QUADS;
+          if (inner->direction > 0 ? end >= inner->clip_last : end <= inner->clip_last) break;
+          b = end;
+          continue;
+        }
+        g_tiles.stamps[(size_t)ty * g_tiles.nx + tx] = stamp;
+      }
       int32_t i, di, j, dj;
       quad_cells(cx, g->dnx, w->nx, &i, &di);
       quad_cells(cy, g->dny, w->ny, &j, &dj);
@@ -173,6 +285,10 @@ static void visit_quads(const ViewCanvas* cv, QuadVisit visit, const void* arg) 
     }
     if (a == outer->clip_last) break;
   }
+}
+
+static void visit_quads(const ViewCanvas* cv, QuadVisit visit, const void* arg) {
+  visit_quads_near(cv, visit, arg, nullptr, 0);
 }
 
 struct FullVisit {
@@ -194,10 +310,15 @@ static void visit_full(const ViewCanvas* cv, const Quad* q, const void* arg) {
   batch_quad(cv, q, brush);
 }
 
+// The incremental redraw batches like the full render: the same polygons in the same order.
 static void visit_rect(const ViewCanvas* cv, const Quad* q, const void* arg) {
   const ViewBox* r = (const ViewBox*)arg;
   if (all_left(q, r->left) || all_right(q, r->right) || all_above(q, r->top) || all_below(q, r->bottom)) return;
-  view_draw_cell_quad(cv, q->i, q->j, q->di, q->dj);
+  int brush[2];
+  float f1, f2;
+  view_cell_brush_index(q->i, q->j, q->di, q->dj, brush, &f1, &f2);
+  g_view_render_stats.quads++;
+  batch_quad(cv, q, brush);
 }
 
 // ---- walls ----
@@ -260,6 +381,7 @@ void view_render_work_grid(const ViewCanvas* cv, const ViewBox* back) {
   visit_quads(cv, visit_full, &fv);
   flush(cv);
   draw_walls(cv, 1);
+  view_invalidate_tiles();
   cv->clip(cv->target, nullptr);
 }
 
@@ -359,18 +481,50 @@ int32_t view_changed_margin(void) {
   return (int32_t)m + 1;
 }
 
+// Widens a box by the screen box of every quad that is not wholly outside the changed area: a
+// quad with a changed corner changes its shape and its brush everywhere, not only near the
+// corner.
+struct QuadSpan {
+  ViewBox changed;  // the changed area with its margin
+  ViewBox span;     // grown here
+};
+
+static void visit_span(const ViewCanvas* cv, const Quad* q, const void* arg) {
+  QuadSpan* s = (QuadSpan*)arg;
+  const ViewBox* c = &s->changed;
+  if (all_left(q, c->left) || all_right(q, c->right) || all_above(q, c->top) || all_below(q, c->bottom)) return;
+  const ViewPoint* p[4] = {&q->p00, &q->p10, &q->p01, &q->p11};
+  for (int k = 0; k < 4; k++) {
+    if (p[k]->x < s->span.left) s->span.left = p[k]->x;
+    if (p[k]->y < s->span.top) s->span.top = p[k]->y;
+    if (p[k]->x + 1 > s->span.right) s->span.right = p[k]->x + 1;
+    if (p[k]->y + 1 > s->span.bottom) s->span.bottom = p[k]->y + 1;
+  }
+}
+
+static void clamp_to_view(ViewBox* r) {
+  const ViewRect* v = &g_view_rect;
+  if (r->left < v->left) r->left = v->left;
+  if (r->top < v->top) r->top = v->top;
+  if (r->right > v->right) r->right = v->right;
+  if (r->bottom > v->bottom) r->bottom = v->bottom;
+}
+
 int view_changed_redraw_rect(ViewBox* out) {
   const CutStepResult* c = &g_cut_result;
   if (c->min_x > c->max_x || c->min_y > c->max_y) return 0;
-  const ViewRect* v = &g_view_rect;
   int32_t m = view_changed_margin();
-  ViewBox r = {c->min_x - m, c->min_y - m, c->max_x + m, c->max_y + m};
-  if (r.left < v->left) r.left = v->left;
-  if (r.top < v->top) r.top = v->top;
-  if (r.right > v->right) r.right = v->right;
-  if (r.bottom > v->bottom) r.bottom = v->bottom;
-  if (r.left >= r.right || r.top >= r.bottom) return 0;
-  *out = r;
+  QuadSpan s;
+  s.changed = ViewBox{c->min_x - m, c->min_y - m, c->max_x + m, c->max_y + m};
+  clamp_to_view(&s.changed);
+  if (s.changed.left >= s.changed.right || s.changed.top >= s.changed.bottom) return 0;
+  s.span = s.changed;
+  if (grid_ready() && !g_view.mesh) {
+    if (tiles_ready()) visit_quads_near(nullptr, visit_span, &s, &s.changed, -1);
+    else visit_quads(nullptr, visit_span, &s);
+  }
+  clamp_to_view(&s.span);
+  *out = s.span;
   return 1;
 }
 
@@ -382,7 +536,16 @@ void view_redraw_rect(const ViewCanvas* cv, const ViewBox* r) {
     view_draw_mesh(cv);
     return;
   }
-  visit_quads(cv, visit_rect, r);
+  g_batch.npoints = g_batch.npolygons = 0;
+  if (tiles_ready()) {
+    int32_t stamp = ++g_tiles.stamp;
+    visit_quads_near(cv, visit_rect, r, r, stamp);
+    flush(cv);
+    tiles_renew(stamp);
+  } else {
+    visit_quads(cv, visit_rect, r);
+    flush(cv);
+  }
   draw_walls(cv, 0);
   cv->clip(cv->target, nullptr);
 }

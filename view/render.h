@@ -49,11 +49,15 @@ int view_render_work(const ViewCanvas* canvas, const ViewBox* back);
 
 // Clip, clear and redraw box r (already limited to the view rectangle).
 void view_redraw_rect(const ViewCanvas* canvas, const ViewBox* r);
-// From the engine's changed rectangle: the redraw box, widened by the span of one decimated quad
-// and limited to the view rectangle (margin = trunc(step*pitch*scale) + 1). 0 when empty.
+// From the engine's changed rectangle: the redraw box, limited to the view rectangle. It covers
+// the changed rectangle widened by one decimated quad (margin = trunc(step*pitch*scale) + 1) and
+// every quad that reaches into that, so that a redraw gives the pixels of a full render. 0 when
+// empty or outside the view.
 int view_changed_redraw_rect(ViewBox* r);
-// Margin of the changed area that goes to the window: one decimated quad.
+// Margin around the changed rectangle: one decimated quad.
 int32_t view_changed_margin(void);
+// The screen points were projected anew: the redraw's tile boxes are rebuilt before next use.
+void view_invalidate_tiles(void);
 
 // Counts of the renders since the last reset (benchmarks, tests).
 struct ViewRenderStats {

@@ -123,7 +123,7 @@ TEST(Render, UniformBlockIsOneTopFaceAndTwoSideFaces) {
   EXPECT_GT(rec.count('p'), 3);
 }
 
-TEST(Render, ChangedRectangleIsWidenedByOneDecimatedQuad) {
+TEST(Render, ChangedRectangleIsWidenedByTheQuadsReachingIn) {
   view_fresh(201, 201, 0.5, 0.0, 10.0);
   int32_t m = (int32_t)(g_display_grid.step * 0.5 * g_view.scale) + 1;
   EXPECT_EQ(m, view_changed_margin());
@@ -133,11 +133,30 @@ TEST(Render, ChangedRectangleIsWidenedByOneDecimatedQuad) {
   EXPECT_EQ(0, view_changed_redraw_rect(&r));  // empty: nothing to redraw
   g_cut_result.min_x = 400, g_cut_result.max_x = 410, g_cut_result.min_y = 200, g_cut_result.max_y = 205;
   ASSERT_EQ(1, view_changed_redraw_rect(&r));
-  EXPECT_EQ(400 - m, r.left);
-  EXPECT_EQ(205 + m, r.bottom);
+  // At least the margin of one decimated quad, more where quads reaching in are larger.
+  EXPECT_LE(r.left, 400 - m);
+  EXPECT_LE(r.top, 200 - m);
+  EXPECT_GE(r.right, 410 + m);
+  EXPECT_GE(r.bottom, 205 + m);
+  EXPECT_GT(r.left, 400 - 4 * m);
+  EXPECT_LT(r.bottom, 205 + 4 * m);
   // Wholly outside the view: nothing.
   g_cut_result.min_x = 5000, g_cut_result.max_x = 5010;
   EXPECT_EQ(0, view_changed_redraw_rect(&r));
+}
+
+// The polygons of the recorded calls, each as its points.
+static std::vector<std::vector<ViewPoint>> polygons_of(const Recorder& rec, size_t max_points) {
+  std::vector<std::vector<ViewPoint>> out;
+  for (const auto& call : rec.calls) {
+    if (call.kind != 'p') continue;
+    size_t at = 0;
+    for (int32_t n : call.counts) {
+      if ((size_t)n <= max_points) out.emplace_back(call.points.begin() + at, call.points.begin() + at + n);
+      at += n;
+    }
+  }
+  return out;
 }
 
 TEST(Render, IncrementalRedrawDrawsOnlyQuadsTouchingTheRectangle) {
@@ -152,17 +171,67 @@ TEST(Render, IncrementalRedrawDrawsOnlyQuadsTouchingTheRectangle) {
   EXPECT_EQ('k', rec.calls[0].kind);
   EXPECT_EQ('c', rec.calls[1].kind);
   EXPECT_EQ(420, rec.calls[1].box.left);
-  int quads = 0;
-  for (const auto& call : rec.calls) {
-    if (call.kind != 'p' || call.points.size() > 4) continue;  // walls are longer
-    quads++;
+  auto quads = polygons_of(rec, 4);  // the walls are longer
+  for (const auto& poly : quads) {
     int32_t lo_x = INT32_MAX, hi_x = INT32_MIN, lo_y = INT32_MAX, hi_y = INT32_MIN;
-    for (const auto& p : call.points)
+    for (const auto& p : poly)
       lo_x = std::min(lo_x, p.x), hi_x = std::max(hi_x, p.x), lo_y = std::min(lo_y, p.y), hi_y = std::max(hi_y, p.y);
     EXPECT_TRUE(hi_x >= r.left && lo_x <= r.right && hi_y >= r.top && lo_y <= r.bottom);
   }
-  EXPECT_GT(quads, 0);
-  EXPECT_LT(quads, 60 * 60 / 4);
+  EXPECT_GT(quads.size(), 0u);
+  EXPECT_LT(quads.size(), 60u * 60u / 4u);
+}
+
+// Lowers a square of cells as the engine does (re-projected, changed rectangle grown).
+static void cut_square(int32_t i0, int32_t j0, int32_t n, float z) {
+  g_cut_kernel_step.pitch = g_work.pitch;
+  g_cut_target.last_ix = g_work.last_ix;
+  g_cut_target.last_iy = g_work.last_iy;
+  g_cut_result.min_x = g_cut_result.min_y = CUT_RECT_EMPTY_MIN;
+  g_cut_result.max_x = g_cut_result.max_y = CUT_RECT_EMPTY_MAX;
+  for (int32_t j = j0; j < j0 + n; j++)
+    for (int32_t i = i0; i < i0 + n; i++) {
+      int32_t k = j * g_work.nx + i;
+      g_work.heights[k] = z;
+      cut_reproject_node(i, j, k, z);
+    }
+}
+
+TEST(Render, RedrawsAfterCutsDrawWhatAFreshLookAtTheGridDraws) {
+  // Cuts move nodes; the redraw finds the quads near its rectangle through boxes it keeps per
+  // tile of quads. After a series of cuts and redraws its choice must equal one made from
+  // scratch (boxes rebuilt from the current points).
+  view_fresh(121, 121, 0.5, 0.0, 10.0);
+  view_update_decimation(0);
+  make_ridge(121, 121);
+  Recorder sink;
+  ViewCanvas s = sink.canvas();
+  for (int k = 0; k < 12; k++) {
+    cut_square(10 + 8 * k, 20 + 6 * k, 5, 9.0f - 0.4f * k);
+    ViewBox r;
+    ASSERT_EQ(1, view_changed_redraw_rect(&r)) << k;
+    Recorder kept, fresh;
+    ViewCanvas a = kept.canvas(), b = fresh.canvas();
+    view_redraw_rect(&a, &r);
+    view_invalidate_tiles();
+    ViewBox r2;
+    ASSERT_EQ(1, view_changed_redraw_rect(&r2));
+    EXPECT_EQ(r.left, r2.left);
+    EXPECT_EQ(r.right, r2.right);
+    EXPECT_EQ(r.top, r2.top);
+    EXPECT_EQ(r.bottom, r2.bottom);
+    view_redraw_rect(&b, &r2);
+    auto pa = polygons_of(kept, 1000), pb = polygons_of(fresh, 1000);
+    ASSERT_EQ(pb.size(), pa.size()) << k;
+    for (size_t q = 0; q < pa.size(); q++) {
+      ASSERT_EQ(pb[q].size(), pa[q].size());
+      for (size_t m = 0; m < pa[q].size(); m++) {
+        EXPECT_EQ(pb[q][m].x, pa[q][m].x);
+        EXPECT_EQ(pb[q][m].y, pa[q][m].y);
+      }
+    }
+    (void)s;
+  }
 }
 
 TEST(Render, MeshModeDrawsPolylinesOnly) {

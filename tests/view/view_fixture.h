@@ -35,7 +35,7 @@ inline void view_fresh(int32_t nx, int32_t ny, double pitch, double bottom, doub
 struct Reference {
   double R[3], U[3], V[3];
   explicit Reference(double az_deg, double el_deg) {
-    double a = az_deg * M_PI / 180.0, e = el_deg * M_PI / 180.0;
+    double a = az_deg * 3.14159265358979323846 / 180.0, e = el_deg * 3.14159265358979323846 / 180.0;
     R[0] = cos(a), R[1] = -sin(a), R[2] = 0.0;
     U[0] = sin(a) * cos(e), U[1] = cos(a) * cos(e), U[2] = sin(e);
     // Towards the viewer: perpendicular to both, pointing up out of the top face.
