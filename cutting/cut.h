@@ -25,7 +25,7 @@
 #pragma once
 #include <cstdint>
 
-#include "shell/worker_buffers.h"
+#include "cutting/worker_buffers.h"
 #include "work/work_model.h"
 
 enum CutResultCode {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds both targets and runs every test: the native core tests (with
-# AddressSanitizer and UBSan), the same core tests under Wine, and the window tests under Xvfb.
+# Sets up the machine, checks the layer order (scripts/check_layers.py), builds both targets and
+# runs every test: the native core tests (with AddressSanitizer and UBSan), the same core tests
+# under Wine, and the window tests under Xvfb.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -8,6 +9,9 @@ jobs=$(nproc)
 
 "$root/scripts/setup.sh"
 export WINEDEBUG=-all
+
+echo "== layer check"
+python3 "$root/scripts/check_layers.py" "$root"
 
 echo "== native build"
 cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Debug >/dev/null

@@ -6,7 +6,6 @@
 #include "shell/message_box.h"
 #include "shell/message_file.h"
 #include "shell/os.h"
-#include "shell/startup.h"
 
 FILE* app_open_file(const char* path, const char* mode) { return app_os_fopen(path, mode); }
 
@@ -20,7 +19,7 @@ FILE* app_open_output_file(int append, const char* path, const char* folder, int
     if (f) return f;
   }
   if (show_message)
-    app_message_box(g_main_window, g_english_ui ? "Write protect" : "書き込み保護されています", path,
+    app_message_box(app_message_box_owner(), g_english_ui ? "Write protect" : "書き込み保護されています", path,
                     APP_BOX_OK);
   return nullptr;
 }
@@ -84,4 +83,42 @@ int app_normalize_path_case(const char* path, char* result, size_t size) {
 
 long app_resolve_shortcut(char* path, size_t size, int* length_out) {
   return app_os_resolve_shortcut(path, size, length_out);
+}
+
+static void copy_cut(char* out, size_t size, const char* text) {
+  size_t n = strlen(text);
+  if (n > size - 1) n = size - 1;
+  memmove(out, text, n);
+  out[n] = 0;
+}
+
+void app_join_path(const char* dir, const char* name, char* out) {
+  char joined[2 * APP_PATH_SIZE + 2];
+  size_t n = strlen(dir);
+  if (n == 0) {
+    copy_cut(out, APP_PATH_SIZE, name);
+    return;
+  }
+  snprintf(joined, sizeof joined, "%s%s%s", dir, (dir[n - 1] == '\\' || dir[n - 1] == '/') ? "" : "\\", name);
+  copy_cut(out, APP_PATH_SIZE, joined);
+}
+
+// The last "\" (or "/") of a path, never the second byte of a double-byte character.
+static const char* last_separator(const char* path) {
+  const char* a = app_find_last_char(path, '\\');
+  const char* b = app_find_last_char(path, '/');
+  return a > b ? a : b;
+}
+
+void app_locate_program_dirs(char* current_dir, char* program_path, char* program_dir) {
+  if (!app_os_current_dir(current_dir, APP_PATH_SIZE)) current_dir[0] = 0;
+  if (!app_os_module_path(program_path, APP_PATH_SIZE)) program_path[0] = 0;
+  const char* sep = last_separator(program_path);
+  size_t prefix = sep ? (size_t)(sep - program_path) + 1 : 0;
+  if (prefix > 2) {
+    memcpy(program_dir, program_path, prefix);
+    program_dir[prefix] = 0;
+  } else {
+    strcpy(program_dir, current_dir);
+  }
 }

@@ -5,12 +5,24 @@
 //   app_find_last_char       last occurrence of a character, never inside a double-byte character
 //   app_normalize_path_case  a path in its on-disk spelling
 //   app_resolve_shortcut     a shell shortcut's path replaced by its target (one level)
+//   app_join_path            a folder and a name
+//   app_locate_program_dirs  the current directory and the program's path and directory
 #pragma once
 #include <cstddef>
 #include <cstdio>
+
+enum { APP_PATH_SIZE = 256 };
 
 FILE* app_open_file(const char* path, const char* mode);
 FILE* app_open_output_file(int append, const char* path, const char* folder, int show_message);
 const char* app_find_last_char(const char* text, int ch);
 int app_normalize_path_case(const char* path, char* result, size_t size);
 long app_resolve_shortcut(char* path, size_t size, int* length_out);
+// out (APP_PATH_SIZE bytes) := name when dir is empty; else dir, a "\" unless dir ends with one
+// (or "/"), then name; cut to fit.
+void app_join_path(const char* dir, const char* name, char* out);
+// The current directory, the program path (from the module file name: the command-line text may
+// lack the folder when the program was started through PATH) and the program directory (its text
+// up to the last "\", ending in it; the current directory when there is no usable folder). Each
+// output holds APP_PATH_SIZE bytes.
+void app_locate_program_dirs(char* current_dir, char* program_path, char* program_dir);

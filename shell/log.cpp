@@ -1,16 +1,20 @@
 // log.cpp - the time-stamped log file paldex.log.
 #include "shell/log.h"
 
+#include <stdio.h>
+
 #include "shell/files.h"
 #include "shell/os.h"
-#include "shell/settings.h"
 
 FILE* g_log_file = nullptr;
+static char g_log_dir[APP_PATH_SIZE];
+
+void app_set_log_dir(const char* dir) { snprintf(g_log_dir, sizeof g_log_dir, "%s", dir); }
 
 FILE* app_open_log(void) {
   char path[APP_PATH_SIZE * 2];
-  app_join_path(g_paths.log_dir, "paldex.log", path);
-  if (!g_log_file) g_log_file = app_open_output_file(1, path, g_paths.log_dir, 0);
+  app_join_path(g_log_dir, "paldex.log", path);
+  if (!g_log_file) g_log_file = app_open_output_file(1, path, g_log_dir, 0);
   return g_log_file;
 }
 

@@ -7,6 +7,9 @@
 
 extern FILE* g_log_file;
 
+// The folder of paldex.log ([OUTPUTdata] Target_LOGdir; empty: the current directory).
+void app_set_log_dir(const char* dir);
+
 FILE* app_open_log(void);               // [OUTPUTdata] Target_LOGdir + "paldex.log", appended
 void app_write_log_line(const char* text);
 void app_close_log(void);

@@ -7,3 +7,7 @@ enum AppBoxKind { APP_BOX_OK = 0, APP_BOX_YESNO = 1, APP_BOX_ERROR = 2 };
 enum AppBoxAnswer { APP_ANSWER_OK = 1, APP_ANSWER_YES = 6, APP_ANSWER_NO = 7 };
 
 int app_message_box(void* owner, const char* text, const char* caption, int kind);
+
+// The window that owns the boxes core code shows (the main window once it exists, else null).
+void app_set_message_box_owner(void* owner);
+void* app_message_box_owner(void);

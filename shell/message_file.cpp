@@ -4,7 +4,6 @@
 #include <string.h>
 
 #include "shell/files.h"
-#include "shell/settings.h"
 
 int g_english_ui;
 FILE* g_message_file;
@@ -28,12 +27,13 @@ static const struct {
 static const char MESSAGE_FILE_NAME[] = "paldex.mes";
 
 void app_open_message_file(void) {
-  app_locate_program();
+  char current_dir[APP_PATH_SIZE], program_path[APP_PATH_SIZE], program_dir[APP_PATH_SIZE];
+  app_locate_program_dirs(current_dir, program_path, program_dir);
   char path[APP_PATH_SIZE];
-  app_join_path(g_paths.current_dir, MESSAGE_FILE_NAME, path);
+  app_join_path(current_dir, MESSAGE_FILE_NAME, path);
   g_message_file = app_open_file(path, "r");
   if (!g_message_file) {
-    app_join_path(g_paths.program_dir, MESSAGE_FILE_NAME, path);
+    app_join_path(program_dir, MESSAGE_FILE_NAME, path);
     g_message_file = app_open_file(path, "r");
   }
   if (g_message_file) g_english_ui = 1;

@@ -2,10 +2,12 @@
 #include "shell/pump.h"
 
 #include "shell/os.h"
-#include "shell/settings.h"
 #include "shell/system_info.h"
 
 static uint32_t g_pump_stamp;  // clock of the last visit that touched the queue; 0 at start
+static int g_pump_ime_version = 1;
+
+void app_pump_set_ime_version(int version) { g_pump_ime_version = version; }
 
 void app_pump_messages(void) {
   uint32_t now = app_os_tick_ms();
@@ -14,7 +16,7 @@ void app_pump_messages(void) {
   if (since <= 3000) return;
   // On older builds, or with the old IME, the message is only drained so that the system does
   // not mark the window as hung; dispatching it there broke the IME of those systems.
-  int dispatch = g_os_build >= 19041 && g_settings.ime_version != 0;
+  int dispatch = g_os_build >= 19041 && g_pump_ime_version != 0;
   app_gui_pump_one(dispatch);
   g_pump_stamp = now;
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 void app_pump_messages(void);
+// [Define] IME VERSION: 0 OLD, else new (the default).
+void app_pump_set_ime_version(int version);
 // Sets the clock stamp of the last queue visit (start-up leaves it 0); tests use it to place
 // the clock relative to the 3000 ms rule.
 void app_pump_set_stamp(uint32_t stamp);

@@ -761,7 +761,7 @@ void app_read_settings_file(void) {
   read_mouse_save_sync();
   apply_color_scheme_request();
   apply_batch_overrides();
-  app_share_settings_with_definitions();
+  app_apply_settings();
 }
 
 void app_load_settings(void) {

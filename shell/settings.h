@@ -22,7 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 
-enum { APP_PATH_SIZE = 256 };
+#include "shell/files.h"  // APP_PATH_SIZE, app_join_path
 
 struct AppPaths {
   char settings_path[APP_PATH_SIZE];  // the file read, and written back at exit
@@ -265,11 +265,13 @@ void app_load_settings(void);
 // Writes the placement, work block sizes and colours back at exit. main_window may be null
 // (tests, or no window): the placement then comes from g_settings.save as it stands.
 void app_save_settings(void* main_window);
-// Copies the resolved definition file paths and the tool [Define] keys into the definition
-// records (the last step of reading the settings).
+// Copies the settings into the records of the subsystems that use them (the last step of reading
+// the settings; every dialog that changes settings calls it again).
+void app_apply_settings(void);
+// Its part for the definitions: the resolved file paths and the tool [Define] keys.
 void app_share_settings_with_definitions(void);
-// out := name when dir is empty; else dir, a "\" unless dir ends with one, then name.
-void app_join_path(const char* dir, const char* name, char* out);
+// The colours, the colour mode, the tool display switch and batch mode into g_view_options.
+void app_share_settings_with_view(void);
 // The path to open for a configured data file (a name with "\", a name in dir, the name as it
 // stands, the name in the program directory).
 void app_resolve_data_file(const char* dir, const char* name, char* out);

@@ -10,17 +10,6 @@
 
 
 
-void app_join_path(const char* dir, const char* name, char* out) {
-  char joined[2 * APP_PATH_SIZE + 2];
-  size_t n = strlen(dir);
-  if (n == 0) {
-    app_settings_copy_cut(out, APP_PATH_SIZE, name);
-    return;
-  }
-  snprintf(joined, sizeof joined, "%s%s%s", dir, (dir[n - 1] == '\\' || dir[n - 1] == '/') ? "" : "\\", name);
-  app_settings_copy_cut(out, APP_PATH_SIZE, joined);
-}
-
 static int opens_for_reading(const char* path) {
   FILE* f = app_open_file(path, "r");
   if (!f) return 0;
@@ -44,26 +33,8 @@ void app_resolve_data_file(const char* dir, const char* name, char* out) {
   app_join_path(g_paths.program_dir, name, out);
 }
 
-// The last "\" (or "/") of a path, never the second byte of a double-byte character.
-static const char* last_separator(const char* path) {
-  const char* a = app_find_last_char(path, '\\');
-  const char* b = app_find_last_char(path, '/');
-  return a > b ? a : b;
-}
-
-// Program path from the module file name (the command-line text may lack the folder when the
-// program was started through PATH); the program directory is its text up to the last "\".
 void app_locate_program(void) {
-  if (!app_os_current_dir(g_paths.current_dir, APP_PATH_SIZE)) g_paths.current_dir[0] = 0;
-  if (!app_os_module_path(g_paths.program_path, APP_PATH_SIZE)) g_paths.program_path[0] = 0;
-  const char* sep = last_separator(g_paths.program_path);
-  size_t prefix = sep ? (size_t)(sep - g_paths.program_path) + 1 : 0;
-  if (prefix > 2) {
-    memcpy(g_paths.program_dir, g_paths.program_path, prefix);
-    g_paths.program_dir[prefix] = 0;
-  } else {
-    strcpy(g_paths.program_dir, g_paths.current_dir);
-  }
+  app_locate_program_dirs(g_paths.current_dir, g_paths.program_path, g_paths.program_dir);
 }
 
 void app_locate_settings_file(void) {

@@ -27,8 +27,7 @@
 #include "shell/settings.h"
 #include "shell/sounds.h"
 #include "shell/system_info.h"
-#include "shell/view_settings.h"
-#include "shell/worker_buffers.h"
+#include "cutting/worker_buffers.h"
 #include "view/view.h"
 #include "work/work_model.h"
 
@@ -177,7 +176,7 @@ void app_startup_core(const char* command_line) {
   APP_STEP("controller file", def_load_controller_file());
   APP_STEP("machine file", def_load_machine_file());
   APP_STEP("sounds", app_load_sounds());
-  APP_STEP("gdi objects", (app_apply_view_settings(), view_create_gdi_objects(g_instance)));
+  APP_STEP("gdi objects", view_create_gdi_objects(g_instance));
   APP_STEP("composition", app_query_composition(&g_vista_or_later, &g_composition_enabled));
   APP_STEP("worker buffers", app_alloc_worker_buffers());
   APP_STEP("stroke buffers", alloc_stroke_buffers());

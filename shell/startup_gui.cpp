@@ -12,6 +12,7 @@
 
 #include "resources/resource_ids.h"
 #include "shell/command_line.h"
+#include "shell/message_box.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
 #include "ui/main_window.h"
@@ -74,6 +75,7 @@ int app_create_main_window(void* instance, int show) {
   else
     ShowWindow(wnd, placed ? s.show : show);
   g_main_window = wnd;
+  app_set_message_box_owner(wnd);
   UpdateWindow(wnd);
   return 1;
 }

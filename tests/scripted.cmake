@@ -24,8 +24,7 @@ if(PALDEX_WINDOWS)
   # The view's pictures: PNGs of the render tests through pngcheck and compare, and paldex.exe
   # on the example settings showing the block.
   add_executable(view_window_driver ${CMAKE_CURRENT_SOURCE_DIR}/window/view_window_driver.cpp)
-  target_link_libraries(view_window_driver PRIVATE
-    -Wl,--start-group paldex_console ${PALDEX_CORE_LIBS} -Wl,--end-group ${PALDEX_OS_LIBS})
+  target_link_libraries(view_window_driver PRIVATE ${PALDEX_CORE_LINK})
   add_test(NAME view_images_test
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/view_images_test.sh $<TARGET_FILE:paldex_gui_tests>
       $<TARGET_FILE:view_window_driver> $<TARGET_FILE:paldex> ${CMAKE_SOURCE_DIR}/examples

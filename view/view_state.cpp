@@ -3,7 +3,6 @@
 
 #include <string.h>
 
-#include "shell/command_line.h"
 #include "work/work_model.h"
 
 ViewState g_view;
@@ -77,7 +76,7 @@ void view_init_state(void) {
 // The records get their start values before main, so that the settings reader finds them set.
 [[maybe_unused]] static int g_view_initialised = (view_init_state(), 1);
 
-int view_display_off(void) { return g_batch_mode || g_view_run.display_off; }
+int view_display_off(void) { return g_view_options.batch_mode || g_view_run.display_off; }
 
 void view_set_run_display(int display_off, int run_active, int alarm) {
   g_view_run.display_off = display_off;

@@ -125,6 +125,7 @@ struct ViewOptions {
   int cut_direction_colors;  // COLOR MODE other than TOOL-PEN
   int tool_display;          // TOOL DISPLAY
   int sound;                 // SOUND
+  int batch_mode;            // unattended run: nothing is drawn
 };
 
 // What the runs tell the view (view_set_run_display).

@@ -18,7 +18,6 @@
 #include "shell/message_box.h"
 #include "shell/message_file.h"
 #include "shell/os.h"
-#include "shell/startup.h"
 #include "work/axis_swing.h"
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
@@ -846,7 +845,7 @@ static void work_show(const char* text, const char* caption) {
     app_log_once(line);
     return;
   }
-  app_message_box(g_main_window, text, caption, APP_BOX_OK);
+  app_message_box(app_message_box_owner(), text, caption, APP_BOX_OK);
 }
 
 void work_report_dmf_load(int result, const char* path) {

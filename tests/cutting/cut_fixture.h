@@ -17,7 +17,7 @@
 #include "definitions/tools.h"
 #include "shell/command_line.h"
 #include "shell/settings.h"
-#include "shell/worker_buffers.h"
+#include "cutting/worker_buffers.h"
 #include "work/work_model.h"
 
 namespace fx {

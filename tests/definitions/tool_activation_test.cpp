@@ -11,6 +11,7 @@
 #include "definitions/tool_view.h"
 #include "definitions/tools.h"
 #include "shell/colors.h"
+#include "shell/log.h"
 #include "shell/settings.h"
 #include "work/work_model.h"
 #include "support/scratch.h"
@@ -479,7 +480,7 @@ TEST_F(Activation, RedrawRebuildsOutlineAndPen) {
 }
 
 TEST_F(Activation, ProfileFaultsAreLogged) {
-  g_paths.log_dir[0] = '\0';
+  app_set_log_dir("");
   remove("paldex.log");
   row(1) = make(TOOL_KIND_OTHER, 10, 0, 0, 0, 95, 0, 20);
   activate(1);

@@ -90,7 +90,7 @@ TEST(OpenOutputFile, DeeperMissingFoldersFailWithWriteProtect) {
 TEST(Log, LineHasTimeStampFullWidthColonAndNoAddedLineEnd) {
   std::string dir = scratch_dir();
   std::string saved = g_paths.log_dir;
-  strcpy(g_paths.log_dir, dir.substr(0, dir.size() - 1).c_str());
+  app_set_log_dir(dir.substr(0, dir.size() - 1).c_str());
   ASSERT_NE(app_open_log(), nullptr);
   app_write_log_line("start\n");
   app_write_log_line("second");
@@ -108,7 +108,7 @@ TEST(Log, LineHasTimeStampFullWidthColonAndNoAddedLineEnd) {
   }
   EXPECT_EQ(text.substr(21, 6), "start\n");
   EXPECT_EQ(text.substr(text.size() - 6), "second");
-  strcpy(g_paths.log_dir, saved.c_str());
+  app_set_log_dir(saved.c_str());
 }
 
 TEST(NormalizePathCase, GivesTheOnDiskSpelling) {
@@ -138,7 +138,7 @@ TEST(Pump, TouchesTheQueueAtMostOnceEveryThreeSeconds) {
   for (const Case& c : cases) {
     gui_double_reset();
     g_os_build = c.build;
-    g_settings.ime_version = c.ime;
+    app_pump_set_ime_version(c.ime);
     app_pump_set_stamp(app_os_tick_ms() - 3001);
     app_pump_messages();
     app_pump_messages();  // the stamp moved: the second call is inside the three seconds

@@ -12,7 +12,7 @@
 #include "shell/settings.h"
 #include "shell/startup.h"
 #include "shell/system_info.h"
-#include "shell/worker_buffers.h"
+#include "cutting/worker_buffers.h"
 #include "support/scratch.h"
 
 #ifdef _WIN32

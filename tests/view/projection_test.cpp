@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "shell/command_line.h"
 #include "view_fixture.h"
 
 struct ProjectionCase {
@@ -198,10 +197,10 @@ TEST(Projection, LightFromAnglesAndFromTheViewFrame) {
 TEST(Projection, NothingChangesWhileTheDisplayIsOff) {
   view_fresh(11, 11, 1.0, 0.0, 10.0);
   double s = g_view.scale;
-  g_batch_mode = 1;
+  g_view_options.batch_mode = 1;
   view_zoom_by_wheel(3);
   view_fit_work();
-  g_batch_mode = 0;
+  g_view_options.batch_mode = 0;
   EXPECT_EQ(s, g_view.scale);
   view_set_run_display(1, 1, 0);
   view_zoom_by_wheel(3);

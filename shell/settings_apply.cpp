@@ -1,11 +1,18 @@
-// settings_definitions.cpp - hands the settings that the definition readers use to their records:
-// the resolved file paths and the [Define] keys of tool activation.
+// settings_apply.cpp - copies the settings into the records of the subsystems that use them.
+//
+// Lower layers never read g_settings: each keeps what it needs in a record of its own, and
+// app_apply_settings fills them all. Start-up calls it at the end of reading the settings, and
+// every dialog that changes settings calls it again.
 #include <string.h>
 
 #include "definitions/def_files.h"
 #include "definitions/tools.h"
 #include "shell/command_line.h"
+#include "shell/log.h"
+#include "shell/pump.h"
+#include "shell/colors.h"
 #include "shell/settings.h"
+#include "view/view_state.h"
 
 static void set_path(int which, const char* path) {
   strncpy(g_def_files[which].path, path, DEF_PATH_SIZE - 1);
@@ -29,4 +36,23 @@ void app_share_settings_with_definitions(void) {
   t->tool_display = g_settings.tool_display;
   t->tool_top_color_specified = g_settings.tool_top_color_mode == 1;
   t->command_line_tool = g_cmdline.tool_number;
+}
+
+static_assert((int)COLOR_COUNT == (int)VIEW_COLOR_COUNT, "the view keeps the whole colour table");
+static_assert((int)COLOR_VIEW_BACKGROUND == (int)VIEW_COLOR_BACKGROUND, "in the same order");
+static_assert((int)COLOR_PENKI == (int)VIEW_COLOR_PENKI, "in the same order");
+
+void app_share_settings_with_view(void) {
+  ViewOptions* v = &g_view_options;
+  memcpy(v->colors, g_colors.c, sizeof v->colors);
+  v->cut_direction_colors = g_settings.color_mode != 0;
+  v->tool_display = g_settings.tool_display;
+  v->batch_mode = g_batch_mode;
+}
+
+void app_apply_settings(void) {
+  app_set_log_dir(g_paths.log_dir);
+  app_pump_set_ime_version(g_settings.ime_version);
+  app_share_settings_with_definitions();
+  app_share_settings_with_view();
 }
