@@ -22,7 +22,7 @@
 
 // A block of n x n cells at pitch 0.1 with a wavy top (every quad sloped, brushes changing),
 // in a 1140 x 970 view, fitted.
-static int make_grid(int32_t n) {
+static int make_grid(int32_t n, int wavy = 1) {
   WorkModel* w = &g_work;
   work_free_grid();
   work_init_model();
@@ -42,7 +42,7 @@ static int make_grid(int32_t n) {
   work_clear_attributes();
   for (int32_t j = 0; j < n; j++)
     for (int32_t i = 0; i < n; i++)
-      w->heights[(size_t)j * n + i] = (float)(25.0 + 3.0 * sin(i * 0.01) * cos(j * 0.013));
+      w->heights[(size_t)j * n + i] = wavy ? (float)(25.0 + 3.0 * sin(i * 0.01) * cos(j * 0.013)) : 28.0f;
   w->state = WORK_MODIFIED;
   view_set_client_size(VIEW_PANEL_WIDTH + 1140, VIEW_PANEL_TOP + 970);
   view_refresh_after_reset();
@@ -150,6 +150,35 @@ static double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// 400 steps of a slot along X through the middle, 0.1 mm apart, each drawn at once.
+static void time_steps(HWND wnd, int32_t n, int wavy) {
+  view_update_decimation(1);
+  view_project_grid();
+  view_render_back_buffer();
+  std::vector<double> redraw, reproject;
+  double mid = g_work.max_x / 2;
+  int64_t cells = 0;
+  g_view_render_stats = ViewRenderStats();
+  view_begin_draw(wnd);
+  for (int k = 0; k < 400; k++) {
+    double t0 = now_ms();
+    cells = cut_footprint(5.0 + k * 0.1, mid);
+    double t1 = now_ms();
+    view_redraw_changed_region(0);
+    GdiFlush();
+    double t2 = now_ms();
+    reproject.push_back(t1 - t0);
+    redraw.push_back(t2 - t1);
+  }
+  view_end_draw(wnd);
+  std::vector<double> sorted = redraw;
+  std::sort(sorted.begin(), sorted.end());
+  printf("%-10d step redraw, 10 mm tool, %s top (%lld cells lowered): median %.3f ms, 99th %.3f ms, "
+         "%.0f quads and %.0f polygon calls a step; re-projection %.3f ms\n",
+         n * n, wavy ? "curved" : "flat", (long long)cells, median(redraw), sorted[sorted.size() * 99 / 100],
+         g_view_render_stats.quads / 400.0, g_view_render_stats.calls / 400.0, median(reproject));
+}
+
 int main(void) {
   view_init_state();
   view_create_gdi_objects(GetModuleHandleA(nullptr));
@@ -188,47 +217,10 @@ int main(void) {
       printf("%-10d %-8s %10lld %12.2f %12.2f %10lld\n", n * n, optimise ? "default" : "every", (long long)quads,
              median(proj), median(rend), (long long)calls);
     }
-    view_update_decimation(1);
-    view_project_grid();
-    view_render_back_buffer();
-    std::vector<double> redraw, reproject;
-    double mid = g_work.max_x / 2;
-    int64_t cells = 0;
-    view_begin_draw(wnd);
-    // A slot along X through the middle, one step of 0.1 mm at a time.
-    for (int k = 0; k < 400; k++) {
-      double t0 = now_ms();
-      cells = cut_footprint(5.0 + k * 0.1, mid);
-      double t1 = now_ms();
-      view_redraw_changed_region(0);
-      GdiFlush();
-      double t2 = now_ms();
-      reproject.push_back(t1 - t0);
-      redraw.push_back(t2 - t1);
-    }
-    view_end_draw(wnd);
-    // The same steps with the copy to the window left to the tool picture (defer 1), and the
-    // rectangle alone.
-    std::vector<double> deferred, rect_only;
-    for (int k = 0; k < 400; k++) {
-      cut_footprint(45.0 + k * 0.1, mid);
-      double t0 = now_ms();
-      ViewBox r;
-      view_changed_redraw_rect(&r);
-      double t1 = now_ms();
-      view_redraw_changed_region(1);
-      GdiFlush();
-      double t2 = now_ms();
-      rect_only.push_back(t1 - t0);
-      deferred.push_back(t2 - t1);
-    }
-    printf("%-10d deferred step redraw: median %.3f ms (the redraw rectangle alone %.3f ms)\n", n * n,
-           median(deferred), median(rect_only));
-    std::vector<double> sorted = redraw;
-    std::sort(sorted.begin(), sorted.end());
-    printf("%-10d step redraw of a 10 mm tool (%lld cells lowered): median %.3f ms, 99th %.3f ms; "
-           "re-projection %.3f ms\n",
-           n * n, (long long)cells, median(redraw), sorted[sorted.size() * 99 / 100], median(reproject));
+    time_steps(wnd, n, 1);
+    make_grid(n, 0);
+    view_set_client_size(VIEW_PANEL_WIDTH + 1140, VIEW_PANEL_TOP + 970);
+    time_steps(wnd, n, 0);
   }
   view_delete_gdi_objects();
   DestroyWindow(wnd);

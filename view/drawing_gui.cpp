@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "view/gdi_objects_gui.h"
+#include "view/canvas_gui.h"
 #include "view/render.h"
 #include "view/shading.h"
 #include "view/view.h"
@@ -70,6 +71,8 @@ static ViewCanvas canvas_of(HDC dc) {
   ViewCanvas c = {dc, gdi_clear, gdi_clip, gdi_polygons, gdi_polyline};
   return c;
 }
+
+ViewCanvas view_gdi_canvas(void* dc) { return canvas_of((HDC)dc); }
 
 // Polygons are filled with the null pen under the winding rule: the front-facing polygons of a
 // batch share one orientation, so where two overlap the overlap is filled too.

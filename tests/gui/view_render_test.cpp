@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cutting/cut.h"
+#include "view/canvas_gui.h"
 #include "view/display_grid.h"
 #include "view/gdi_objects_gui.h"
 #include "view/projection.h"
@@ -435,4 +436,29 @@ TEST(ViewRender, PaintCopiesTheBackBufferToTheWindow) {
   ASSERT_TRUE(read_png("view_no_model.png", &b));
   silhouette(b, &x0, &y0, &x1, &y1);
   EXPECT_EQ(-1, x1);
+}
+
+// Two front-facing polygons of one batch that overlap (a nearer face of one shade over a farther
+// one): the overlap is filled, not left as a hole.
+TEST(ViewRender, OverlappingPolygonsOfOneBatchLeaveNoHole) {
+  fresh(101, 81, 315, 45, 0);
+  view_render_back_buffer();  // leaves the back buffer prepared for the renders
+  HDC dc = (HDC)view_back_dc();
+  RECT all = {g_view_rect.left, g_view_rect.top, g_view_rect.right, g_view_rect.bottom};
+  FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+  ViewCanvas c = view_gdi_canvas(dc);
+  int32_t x = g_view_rect.left + 10, y = g_view_rect.top + 10;
+  // Both counter-clockwise on the screen, as the front faces of the renders are.
+  ViewPoint p[8] = {{x, y}, {x, y + 40}, {x + 40, y + 40}, {x + 40, y},
+                    {x + 20, y + 20}, {x + 20, y + 60}, {x + 60, y + 60}, {x + 60, y + 20}};
+  int32_t counts[2] = {4, 4};
+  c.polygons(dc, VIEW_RAMP_WORK + 25, p, counts, 2);
+  ASSERT_EQ(1, view_capture_png("view_overlap.png", dc, x, y, 70, 70));
+  Image img;
+  ASSERT_TRUE(read_png("view_overlap.png", &img));
+  EXPECT_EQ(WORK, img.at(30, 30));  // inside both
+  EXPECT_EQ(WORK, img.at(10, 10));  // inside the first only
+  EXPECT_EQ(WORK, img.at(50, 50));  // inside the second only
+  EXPECT_EQ(WHITE, img.at(65, 5));  // outside both
+  SelectObject(dc, GetStockObject(WHITE_BRUSH));
 }
