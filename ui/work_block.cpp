@@ -29,13 +29,7 @@ static int make_block(void) {
   w->top_z = w->block_max[2];
   w->max_x = w->block_max[0] = w->origin_x + w->last_ix * w->pitch;
   w->max_y = w->block_max[1] = w->origin_y + w->last_iy * w->pitch;
-  if (!work_alloc_grid(1)) return 0;
-  w->allocated = 1;
-  w->paint_state = PAINT_NONE;
-  w->state = WORK_NONE;
-  work_reset_heights();
-  work_clear_line_numbers();
-  work_clear_attributes();
+  if (!work_make_new_block()) return 0;
   work_save_backup();
   return 1;
 }

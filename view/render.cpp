@@ -435,31 +435,34 @@ int view_render_work(const ViewCanvas* cv, const ViewBox* back) {
 
 // ---- mesh ----
 
+// One mesh line per decimated row (along X) or column (along Y) inside the visible range,
+// through its nodes inside the visible range.
+static void draw_mesh_lines(const ViewCanvas* cv, ViewPoint* line, int along_x) {
+  const DisplayGrid* g = &g_display_grid;
+  const WorkModel* w = &g_work;
+  int32_t lines = along_x ? g->dny : g->dnx, nodes = along_x ? g->dnx : g->dny;
+  int32_t line_cells = along_x ? w->ny : w->nx, node_cells = along_x ? w->nx : w->ny;
+  int32_t lmin = along_x ? g->visible_min_y : g->visible_min_x, lmax = along_x ? g->visible_max_y : g->visible_max_x;
+  int32_t nmin = along_x ? g->visible_min_x : g->visible_min_y, nmax = along_x ? g->visible_max_x : g->visible_max_y;
+  for (int32_t l = 0; l < lines; l++) {
+    int32_t a = view_node_cell(l, lines, line_cells);
+    if (a < lmin || a > lmax) continue;
+    int n = 0;
+    for (int32_t c = 0; c < nodes; c++) {
+      int32_t b = view_node_cell(c, nodes, node_cells);
+      if (b >= nmin && b <= nmax) line[n++] = along_x ? corner_node(b, a) : corner_node(a, b);
+    }
+    if (n >= 2) cv->polyline(cv->target, VIEW_PEN_WORK, line, n);
+  }
+}
+
 void view_draw_mesh(const ViewCanvas* cv) {
   const DisplayGrid* g = &g_display_grid;
   const WorkModel* w = &g_work;
   ViewPoint* line = (ViewPoint*)w->view_span_scratch;
   if (!line) return;
-  for (int32_t r = 0; r < g->dny; r++) {
-    int32_t j = view_node_cell(r, g->dny, w->ny);
-    if (j < g->visible_min_y || j > g->visible_max_y) continue;
-    int n = 0;
-    for (int32_t c = 0; c < g->dnx; c++) {
-      int32_t i = view_node_cell(c, g->dnx, w->nx);
-      if (i >= g->visible_min_x && i <= g->visible_max_x) line[n++] = corner_node(i, j);
-    }
-    if (n >= 2) cv->polyline(cv->target, VIEW_PEN_WORK, line, n);
-  }
-  for (int32_t c = 0; c < g->dnx; c++) {
-    int32_t i = view_node_cell(c, g->dnx, w->nx);
-    if (i < g->visible_min_x || i > g->visible_max_x) continue;
-    int n = 0;
-    for (int32_t r = 0; r < g->dny; r++) {
-      int32_t j = view_node_cell(r, g->dny, w->ny);
-      if (j >= g->visible_min_y && j <= g->visible_max_y) line[n++] = corner_node(i, j);
-    }
-    if (n >= 2) cv->polyline(cv->target, VIEW_PEN_WORK, line, n);
-  }
+  draw_mesh_lines(cv, line, 1);
+  draw_mesh_lines(cv, line, 0);
   ViewPoint box[5] = {bottom_corner(0), bottom_corner(2), bottom_corner(3), bottom_corner(1), bottom_corner(0)};
   cv->polyline(cv->target, VIEW_PEN_WORK, box, 5);
   int32_t lx = w->nx - 1, ly = w->ny - 1;

@@ -350,6 +350,18 @@ void work_reset_heights(void) {
   // and sets the perspective distance next (view_refresh_after_reset).
 }
 
+int work_make_new_block(void) {
+  WorkModel* w = &g_work;
+  if (!work_alloc_grid(1)) return 0;
+  w->allocated = 1;
+  w->paint_state = PAINT_NONE;
+  w->state = WORK_NONE;
+  work_reset_heights();
+  work_clear_line_numbers();
+  work_clear_attributes();
+  return 1;
+}
+
 void work_clear_line_numbers(void) {
   WorkModel* w = &g_work;
   if (w->keep_line_numbers && w->line_numbers)

@@ -188,6 +188,9 @@ CellAttr* work_other_attrs(void);
 
 // Completes a new block (fills a fresh model with top_z, refreshes the view values).
 void work_reset_heights(void);
+// A new block of the current size and extents: the layers (with the coordinate table), every
+// height at top_z, no paint, no line numbers, no attributes. Returns work_alloc_grid's result.
+int work_make_new_block(void);
 void work_clear_line_numbers(void);
 void work_clear_attributes(void);
 

@@ -280,21 +280,6 @@ TEST(ViewRender, GroovePaintCutDirectionsAndCellsBelowTheBottom) {
   EXPECT_EQ(expected_ramp(WORK, expected_step(up, steep)), img.at(px, py)) << "below the bottom";
 }
 
-// Lowers a square of cells as a cut does: the engine re-projects each node it lowers and grows
-// the changed rectangle.
-static void cut_square(int32_t i0, int32_t j0, int32_t n, float z) {
-  g_cut_kernel_step.pitch = g_work.pitch;
-  g_cut_target.last_ix = g_work.last_ix;
-  g_cut_target.last_iy = g_work.last_iy;
-  g_cut_result.min_x = g_cut_result.min_y = CUT_RECT_EMPTY_MIN;
-  g_cut_result.max_x = g_cut_result.max_y = CUT_RECT_EMPTY_MAX;
-  for (int32_t j = j0; j < j0 + n; j++)
-    for (int32_t i = i0; i < i0 + n; i++) {
-      int32_t k = j * g_work.nx + i;
-      g_work.heights[k] = z;
-      cut_reproject_node(i, j, k, z);
-    }
-}
 
 TEST(ViewRender, IncrementalRedrawGivesTheFullRendersPixels) {
   const struct {
@@ -308,7 +293,7 @@ TEST(ViewRender, IncrementalRedrawGivesTheFullRendersPixels) {
     cut_groove();
     view_project_grid();
     view_render_back_buffer();
-    cut_square(c.i0, c.j0, 6, 27.0f);
+    view_cut_square(c.i0, c.j0, 6, 27.0f);
     ASSERT_LE(g_cut_result.min_x, g_cut_result.max_x);
     view_redraw_changed_region(0);
     std::string inc = std::string("view_incremental_") + c.name + ".png";

@@ -182,20 +182,6 @@ TEST(Render, IncrementalRedrawDrawsOnlyQuadsTouchingTheRectangle) {
   EXPECT_LT(quads.size(), 60u * 60u / 4u);
 }
 
-// Lowers a square of cells as the engine does (re-projected, changed rectangle grown).
-static void cut_square(int32_t i0, int32_t j0, int32_t n, float z) {
-  g_cut_kernel_step.pitch = g_work.pitch;
-  g_cut_target.last_ix = g_work.last_ix;
-  g_cut_target.last_iy = g_work.last_iy;
-  g_cut_result.min_x = g_cut_result.min_y = CUT_RECT_EMPTY_MIN;
-  g_cut_result.max_x = g_cut_result.max_y = CUT_RECT_EMPTY_MAX;
-  for (int32_t j = j0; j < j0 + n; j++)
-    for (int32_t i = i0; i < i0 + n; i++) {
-      int32_t k = j * g_work.nx + i;
-      g_work.heights[k] = z;
-      cut_reproject_node(i, j, k, z);
-    }
-}
 
 TEST(Render, RedrawsAfterCutsDrawWhatAFreshLookAtTheGridDraws) {
   // Cuts move nodes; the redraw finds the quads near its rectangle through boxes it keeps per
@@ -207,7 +193,7 @@ TEST(Render, RedrawsAfterCutsDrawWhatAFreshLookAtTheGridDraws) {
   Recorder sink;
   ViewCanvas s = sink.canvas();
   for (int k = 0; k < 12; k++) {
-    cut_square(10 + 8 * k, 20 + 6 * k, 5, 9.0f - 0.4f * k);
+    view_cut_square(10 + 8 * k, 20 + 6 * k, 5, 9.0f - 0.4f * k);
     ViewBox r;
     ASSERT_EQ(1, view_changed_redraw_rect(&r)) << k;
     Recorder kept, fresh;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "cutting/cut.h"
 #include "view/display_grid.h"
 #include "view/projection.h"
 #include "view/render.h"
@@ -56,6 +57,22 @@ struct Reference {
     *sy = v.screen_origin[1] - f * y;
   }
 };
+
+// Lowers an n x n square of cells from (i0, j0) to z as a cut does: the engine re-projects each
+// node it lowers and grows the changed rectangle with its old and new screen points.
+inline void view_cut_square(int32_t i0, int32_t j0, int32_t n, float z) {
+  g_cut_kernel_step.pitch = g_work.pitch;
+  g_cut_target.last_ix = g_work.last_ix;
+  g_cut_target.last_iy = g_work.last_iy;
+  g_cut_result.min_x = g_cut_result.min_y = CUT_RECT_EMPTY_MIN;
+  g_cut_result.max_x = g_cut_result.max_y = CUT_RECT_EMPTY_MAX;
+  for (int32_t j = j0; j < j0 + n; j++)
+    for (int32_t i = i0; i < i0 + n; i++) {
+      int32_t k = j * g_work.nx + i;
+      g_work.heights[k] = z;
+      cut_reproject_node(i, j, k, z);
+    }
+}
 
 // A canvas that records every call.
 struct RecordedCall {
