@@ -6,7 +6,8 @@
 //   ARBOR2  the same pairs        a length of 0 followed by a diameter of 0 ends it
 //   ARBOR3  d0, then rows a, b, c a row with a = 0 and c = 0 ends it; length a, taper flag b,
 //                                 next diameter c
-// At most 10 pairs or rows.
+// At most 10 pairs or rows. A list with a value beyond the float range is not defined.
+#include <cfloat>
 #include <cstdio>
 #include <cstring>
 
@@ -14,29 +15,53 @@
 #include "definitions/tools.h"
 #include "shell/files.h"
 #include "shell/log.h"
+#include "shell/numbers.h"
 #include "shell/os.h"
 
-static void read_pairs(ArborEntry* h, const char* line, int* pos) {
-  float d;
-  def_next_float(pos, line, &d);
+// The values of one holder list, read as the number pickers do; a value beyond the float range
+// marks the list as damaged (it is then not used).
+struct HolderReader {
+  const char* line;
+  int* pos;
+  int damaged;
+};
+
+static float checked(HolderReader* r, double v) {
+  if (app_fits_float(v)) return (float)v;
+  r->damaged = 1;
+  return v > 0.0 ? FLT_MAX : -FLT_MAX;
+}
+
+static float first_value(HolderReader* r) {
+  double v;
+  def_next_double(r->pos, r->line, &v);
+  return checked(r, v);
+}
+
+static float next_value(HolderReader* r) {
+  double v;
+  def_next_comma_double(r->pos, r->line, &v);
+  return checked(r, v);
+}
+
+static void read_pairs(ArborEntry* h, HolderReader* r) {
+  float d = first_value(r);
   for (int i = 0; i < ARBOR_MAX_SECTIONS; i++) {
-    if (i > 0) def_next_comma_float(pos, line, &d);
+    if (i > 0) d = next_value(r);
     h->diameters[i] = d;
     if (d == 0.0f) return;
-    def_next_comma_float(pos, line, &h->lengths[i]);
+    h->lengths[i] = next_value(r);
     h->count = i + 1;
   }
 }
 
-static void read_pairs2(ArborEntry* h, const char* line, int* pos) {
-  float d;
-  def_next_float(pos, line, &d);
+static void read_pairs2(ArborEntry* h, HolderReader* r) {
+  float d = first_value(r);
   for (int i = 0; i < ARBOR_MAX_SECTIONS; i++) {
     h->diameters[i] = d;
-    float length;
-    def_next_comma_float(pos, line, &length);
+    float length = next_value(r);
     h->lengths[i] = length;
-    def_next_comma_float(pos, line, &d);
+    d = next_value(r);
     if (length == 0.0f && d == 0.0f) return;
     h->count = i + 1;
   }
@@ -47,13 +72,12 @@ static int truncate_flag(float v) {
   return (int)v;
 }
 
-static void read_triples(ArborEntry* h, const char* line, int* pos) {
-  def_next_float(pos, line, &h->diameters[0]);
+static void read_triples(ArborEntry* h, HolderReader* r) {
+  h->diameters[0] = first_value(r);
   for (int i = 0; i < ARBOR_MAX_SECTIONS; i++) {
-    float a, b, c;
-    def_next_comma_float(pos, line, &a);
-    def_next_comma_float(pos, line, &b);
-    def_next_comma_float(pos, line, &c);
+    float a = next_value(r);
+    float b = next_value(r);
+    float c = next_value(r);
     if (a == 0.0f && c == 0.0f) return;
     h->lengths[i] = a;
     h->taper_flags[i] = truncate_flag(b);
@@ -62,16 +86,19 @@ static void read_triples(ArborEntry* h, const char* line, int* pos) {
   }
 }
 
-void def_read_holder_list(ArborEntry* h, int form, const char* line, int* pos) {
+int def_read_holder_list(ArborEntry* h, int form, const char* line, int* pos) {
   memset(h, 0, sizeof *h);
   h->form = form;
   h->defined = 1;
+  HolderReader r = {line, pos, 0};
   if (form == ARBOR_PAIRS)
-    read_pairs(h, line, pos);
+    read_pairs(h, &r);
   else if (form == ARBOR_PAIRS2)
-    read_pairs2(h, line, pos);
+    read_pairs2(h, &r);
   else
-    read_triples(h, line, pos);
+    read_triples(h, &r);
+  if (r.damaged) h->defined = 0;
+  return !r.damaged;
 }
 
 int def_holder_keyword(const char* text, int* form, int* skip) {
@@ -116,16 +143,26 @@ void def_load_arbor_file(char* name, ArborEntry* holder, DefinitionFileState* st
     if (state) state->load_state = DEF_FILE_MISSING;
     return;
   }
-  if (state) state->load_state = DEF_FILE_LOADED;
   char line[DEF_LINE_SIZE];
+  int holder_ok = 1;
   while (def_read_line(f, line, sizeof line)) {
     if (line[0] == '#') continue;
     int form, skip;
     if (!def_holder_keyword(line, &form, &skip)) continue;
     int pos = 0;
     def_skip_bytes(&pos, line, skip);
-    def_read_holder_list(holder, form, line, &pos);
+    holder_ok = def_read_holder_list(holder, form, line, &pos);
     break;
   }
+  int failed = ferror(f);
   fclose(f);
+  if (failed || !holder_ok) {
+    // Part of a holder, or one whose numbers no float holds, is no holder.
+    memset(holder, 0, sizeof *holder);
+    char text[DEF_PATH_SIZE + 80];
+    snprintf(text, sizeof text, "ATL %s: %s; no holder\n", name,
+             failed ? "the file could not be read" : "a value beyond the float range");
+    app_log_once(text);
+  }
+  if (state) state->load_state = failed ? DEF_FILE_MISSING : DEF_FILE_LOADED;
 }

@@ -3,12 +3,15 @@
 // A load never works on g_controller directly. It copies the current record into a staging
 // record (so that the kept fields carry over), resets the resettable fields there, reads the
 // file line by line into it and only then replaces the live record, releasing the old owned
-// texts. A file that cannot be opened therefore leaves the live record untouched.
+// texts. A file that cannot be opened or read to its end therefore leaves the live record
+// untouched.
 //
 //   load:  init staging from target -> reset -> open? --no--> return 0 (target unchanged)
 //                                                 |yes
 //                                 read lines (def_apply_controller_line)
 //                                                 |
+//                                      read error? --yes--> free staging's texts, return 0
+//                                                 |no                     (target unchanged)
 //          free target's texts, target := staging, delete wait markers, derive labels/planes
 #include "definitions/controller.h"
 
@@ -203,7 +206,7 @@ int def_active_work_offset(const ControllerDef* c, int k, double out[3]) {
 int def_is_plain_file_name(const char* name) {
   if (!name[0]) return 0;
   for (const char* p = name; *p; p++) {
-    if (def_is_sjis_lead((unsigned char)*p) && p[1]) {
+    if (app_is_lead_byte((unsigned char)*p) && p[1]) {
       p++;  // a trail byte may equal "\" without being one
       continue;
     }
@@ -223,21 +226,13 @@ static void delete_wait_markers(const ControllerDef* c) {
   }
 }
 
-// Reads the file line by line into c. A line longer than the buffer arrives in pieces, each
-// handled as a line of its own.
-static void read_lines(FILE* f, ControllerDef* c, ControllerNcStart* start) {
+// Reads the file line by line into c; 0 when a read failed. A line longer than the buffer
+// arrives in pieces, each handled as a line of its own.
+static int read_lines(FILE* f, ControllerDef* c, ControllerNcStart* start) {
   char line[CTL_LINE_SIZE];
   int number = 0;
-  while (fgets(line, sizeof line, f)) {
-    number++;
-    size_t len = strlen(line);
-    // The readers expect "\n" alone as the line end, whatever the file and the platform use.
-    if (len >= 2 && line[len - 2] == '\r' && line[len - 1] == '\n') {
-      line[len - 2] = '\n';
-      line[len - 1] = 0;
-    }
-    def_apply_controller_line(c, start, line, number);
-  }
+  while (def_read_line(f, line, sizeof line)) def_apply_controller_line(c, start, line, ++number);
+  return !ferror(f);
 }
 
 int def_load_controller_from(const char* path, ControllerDef* target, ControllerNcStart* start) {
@@ -247,8 +242,14 @@ int def_load_controller_from(const char* path, ControllerDef* target, Controller
   staging = *target;
   reset_fields(&staging);  // the owned texts still belong to target
   ControllerNcStart s = {1, 17, {0.0, 0.0, 0.0}};
-  read_lines(f, &staging, &s);
+  int read = read_lines(f, &staging, &s);
   fclose(f);
+  if (!read) {
+    // A file read only in part is no controller: the texts read so far are staging's own.
+    def_free_controller_texts(&staging);
+    memset(&staging, 0, sizeof staging);
+    return 0;
+  }
 
   def_free_controller_texts(target);
   *target = staging;

@@ -8,7 +8,9 @@
 // Every index taken from the file (offset, F and work coordinate numbers, G7x digits, G5x
 // numbers, block skip levels) is checked before it is used; an entry outside its table is
 // ignored and logged, never written. Wait marker names must be plain file names, since the load
-// deletes them and the runs write them.
+// deletes them and the runs write them. A value beyond the float range (offsets, coordinates,
+// clearances, scale, angles, tolerances) is ignored and logged as well: the sums and products the
+// interpreter makes of such values stay finite.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,8 @@
 #include "definitions/controller.h"
 #include "definitions/tokenizers.h"
 #include "shell/log.h"
+#include "shell/numbers.h"
+#include "shell/files.h"
 
 namespace {
 
@@ -185,7 +189,7 @@ void log_refused(const LineCtx* x, const char* what) {
 void read_name(const LineCtx* x, int key_len) {
   int pos = value_position(x->line, key_len, 1);
   char text[CTL_NAME_SIZE + 1];
-  int n = def_copy_text(text, sizeof text, x->line + pos);
+  int n = (int)app_copy_text(text, sizeof text, x->line + pos);
   memcpy(x->c->name, text, (size_t)n);
   x->c->name_length = n;
 }
@@ -318,7 +322,7 @@ void read_pre_read(const LineCtx* x, int key_len) {
   for (int i = key_len; line[i]; i++) {
     if (!is_digit((unsigned char)line[i])) continue;
     double v = 0.0;
-    def_parse_decimal(line + i, &v);
+    app_read_decimal(line + i, app_text_end(line + i), &v);
     x->c->lookahead_blocks = truncate_clamped(v, 0, 0x7FFFFFFF);
     return;
   }
@@ -467,7 +471,7 @@ void add_wait_code(const LineCtx* x, const char* number) {
     return;
   }
   double v = 0.0;
-  def_parse_decimal(number, &v);
+  app_read_decimal(number, app_text_end(number), &v);
   c->wait_codes[c->wait_count] = truncate_clamped(v, -0x7FFFFFFF, 0x7FFFFFFF);
   strcpy(c->wait_files[c->wait_count], "waitfile");
   c->wait_count++;
@@ -511,6 +515,10 @@ void read_cycle_clearance(const LineCtx* x) {
   int pos = 3 + (int)strlen(kClearance);
   double v = 0.0;
   def_next_double(&pos, line, &v);
+  if (!app_fits_float(v)) {
+    log_refused(x, "cycle clearance value beyond the float range");
+    return;
+  }
   x->c->cycle_clearance[nn - 70] = v;
 }
 
@@ -576,14 +584,19 @@ void read_table_entry(const LineCtx* x, int pos, const TableTarget& t) {
     return;
   }
   def_skip_bytes(&pos, line, index <= 99 ? 2 : 3);
-  float v = 0.0f;
-  def_next_float(&pos, line, &v);
-  t.values[index] = v;
-  if (!t.wear) return;
-  float w = 0.0f;
+  double v = 0.0;
+  def_next_double(&pos, line, &v);
+  double w = 0.0;
   int sep = pos + (int)strcspn(line + pos, " \t,");
-  if (line[sep]) def_next_float(&sep, line, &w);
-  t.wear[index] = w;
+  if (t.wear && line[sep]) def_next_double(&sep, line, &w);
+  if (!app_fits_float(v) || !app_fits_float(w)) {
+    char what[80];
+    snprintf(what, sizeof what, "%s%d value beyond the float range", t.label, index);
+    log_refused(x, what);
+    return;
+  }
+  t.values[index] = (float)v;
+  if (t.wear) t.wear[index] = (float)w;
 }
 
 TableTarget table_of(ControllerDef* c, char letter) {
@@ -600,10 +613,20 @@ void read_plain_table_line(const LineCtx* x) {
   read_table_entry(x, 1, table_of(x->c, x->line[0]));
 }
 
-void read_xyz_double(const char* line, int pos, double out[3]) {
-  def_next_double(&pos, line, &out[0]);
-  def_next_comma_double(&pos, line, &out[1]);
-  def_next_comma_double(&pos, line, &out[2]);
+// Three numbers of a comma list; 0 (and a log line naming what) when one lies beyond the float
+// range.
+int read_xyz_double(const LineCtx* x, int pos, double out[3], const char* what) {
+  def_next_double(&pos, x->line, &out[0]);
+  def_next_comma_double(&pos, x->line, &out[1]);
+  def_next_comma_double(&pos, x->line, &out[2]);
+  for (int i = 0; i < 3; i++) {
+    if (app_fits_float(out[i])) continue;
+    char text[80];
+    snprintf(text, sizeof text, "%s value beyond the float range", what);
+    log_refused(x, text);
+    return 0;
+  }
+  return 1;
 }
 
 void set_work_coord(const LineCtx* x, int entry, const double v[3]) {
@@ -629,8 +652,7 @@ void read_memory_wk(const LineCtx* x, int pos) {
   }
   def_skip_bytes(&pos, x->line, entry <= 99 ? 2 : 3);
   double v[3];
-  read_xyz_double(x->line, pos, v);
-  set_work_coord(x, entry, v);
+  if (read_xyz_double(x, pos, v, "work coordinate")) set_work_coord(x, entry, v);
 }
 
 // G5n: G54 is system 1, G59 system 6 (entry n - 3).
@@ -646,20 +668,17 @@ void read_memory_g5(const LineCtx* x, int pos) {
   }
   def_skip_bytes(&pos, x->line, 2);
   double v[3];
-  read_xyz_double(x->line, pos, v);
-  set_work_coord(x, digit - 3, v);
+  if (read_xyz_double(x, pos, v, "work coordinate")) set_work_coord(x, digit - 3, v);
 }
 
 void read_memory_ref_point(const LineCtx* x, int pos) {
   char ch = x->line[pos];
   int k = (ch >= '1' && ch <= '4') ? ch - '1' : 0;
   def_skip_bytes(&pos, x->line, 1);
-  float v[3];
-  def_next_float(&pos, x->line, &v[0]);
-  def_next_comma_float(&pos, x->line, &v[1]);
-  def_next_comma_float(&pos, x->line, &v[2]);
+  double v[3];
+  if (!read_xyz_double(x, pos, v, "reference point")) return;
   x->c->ref_point_set[k] = 1;
-  x->c->ref_points[k] = {v[0], v[1], v[2]};
+  x->c->ref_points[k] = {(float)v[0], (float)v[1], (float)v[2]};
 }
 
 // MEMORY lines: the stored D, H, F, work coordinate and reference point data.
@@ -671,8 +690,7 @@ void read_memory(const LineCtx* x, int key_len) {
     read_table_entry(x, pos + 1, table_of(x->c, *v));
   } else if (begins_with(v, "EXOFS")) {
     double xyz[3];
-    read_xyz_double(line, pos + 5, xyz);
-    set_work_coord(x, 0, xyz);
+    if (read_xyz_double(x, pos + 5, xyz, "EXOFS")) set_work_coord(x, 0, xyz);
   } else if (begins_with(v, "WK")) {
     read_memory_wk(x, pos + 2);
   } else if (begins_with(v, "G5")) {
@@ -693,18 +711,19 @@ void read_start_code(const LineCtx* x, int key_len) {
   x->c->start_code[1] = 0;
 }
 
-float read_number_float(const char* line, int key_len) {
-  int pos = key_len;
-  float v = 0.0f;
-  def_next_float(&pos, line, &v);
-  return v;
-}
-
-double read_number_double(const char* line, int key_len) {
+// The first number after the key into *field; a value beyond the float range leaves the field
+// as it was.
+template <typename T>
+int read_number(const LineCtx* x, int key_len, T* field) {
   int pos = key_len;
   double v = 0.0;
-  def_next_double(&pos, line, &v);
-  return v;
+  def_next_double(&pos, x->line, &v);
+  if (!app_fits_float(v)) {
+    log_refused(x, "value beyond the float range");
+    return 0;
+  }
+  *field = (T)v;
+  return 1;
 }
 
 // A flag set by one word ("YES", "ON" ...).
@@ -718,7 +737,6 @@ void set_words(const LineCtx* x, int key_len, const WordValue* words, int count,
 
 void apply_key(const LineCtx* x, const KeyEntry& k) {
   ControllerDef* c = x->c;
-  const char* line = x->line;
   int len = key_length(k);
   switch (k.id) {
     case KEY_NAME: read_name(x, len); break;
@@ -742,13 +760,13 @@ void apply_key(const LineCtx* x, const KeyEntry& k) {
       break;
     }
     case KEY_CHECK_F0: set_flag_on_word(x, len, "YES", &c->check_zero_feed, 1); break;
-    case KEY_R_TOLERANCE: c->arc_radius_tolerance = read_number_float(line, len); break;
+    case KEY_R_TOLERANCE: read_number(x, len, &c->arc_radius_tolerance); break;
     case KEY_CODE_CHECK: set_flag_on_word(x, len, "YES", &c->code_check, 1); break;
     case KEY_CHECK_CHAR: read_allowed_chars(x, len); break;
     case KEY_CHECK_RADIUS_OFFSET: read_radius_check(x, len); break;
     case KEY_CHECK_REVERSE_ARC: set_flag_on_word(x, len, "YES", &c->check_reverse_arc, 1); break;
     case KEY_CHECK_OVER_OFFSET: set_flag_on_word(x, len, "YES", &c->check_over_offset, 1); break;
-    case KEY_SMOOTH_ANGLE: c->smooth_angle = read_number_float(line, len); break;
+    case KEY_SMOOTH_ANGLE: read_number(x, len, &c->smooth_angle); break;
     case KEY_FEEDRATE: {
       static const WordValue w[] = {{"DIRECT", FEED_DIRECT}, {"INDIRECT", FEED_INDIRECT},
                                     {"AUTO1", FEED_AUTO1}, {"AUTO2", FEED_AUTO2}};
@@ -791,15 +809,19 @@ void apply_key(const LineCtx* x, const KeyEntry& k) {
       break;
     }
     case KEY_WAIT_M_CODE: read_wait_codes(x, len); break;
-    case KEY_CYCLE_D: c->g73_retract = c->g83_clearance = read_number_float(line, len); break;
-    case KEY_G73_D: c->g73_retract = read_number_float(line, len); break;
-    case KEY_G83_D: c->g83_clearance = read_number_float(line, len); break;
+    case KEY_CYCLE_D: {
+      float d = 0.0f;
+      if (read_number(x, len, &d)) c->g73_retract = c->g83_clearance = d;
+      break;
+    }
+    case KEY_G73_D: read_number(x, len, &c->g73_retract); break;
+    case KEY_G83_D: read_number(x, len, &c->g83_clearance); break;
     case KEY_CYCLE_CLEARANCE: read_cycle_clearance(x); break;
     case KEY_CYCLE_L0: set_flag_on_word(x, len, "IGNORE", &c->cycle_l0_ignore, 1); break;
     case KEY_CYCLE_K0: set_flag_on_word(x, len, "IGNORE", &c->cycle_k0_ignore, 1); break;
     case KEY_SCALE_EFFECT: read_scale_effect(x, len); break;
-    case KEY_SCALE: c->scale_factor[k.arg] = read_number_double(line, len); break;
-    case KEY_ROTATION_ANGLE: c->rotation_angle = read_number_double(line, len); break;
+    case KEY_SCALE: read_number(x, len, &c->scale_factor[k.arg]); break;
+    case KEY_ROTATION_ANGLE: read_number(x, len, &c->rotation_angle); break;
     case KEY_CHAR: read_axis_char(x, len, k.arg); break;
     case KEY_AXIS_CODE: read_axis_code(x, len, k.arg); break;
     case KEY_MEMORY: read_memory(x, len); break;

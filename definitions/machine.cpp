@@ -3,13 +3,16 @@
 // Every line is compared from its first column, without regard to case, with the keys below in
 // their order (a longer key before a key that is its prefix); the first match decides and lines
 // that match no key are ignored. The file is read into a copy of g_machine, which is taken over
-// only when the whole file could be read.
+// only when the whole file could be read. A line whose number lies beyond the float range is
+// ignored (its field keeps its value) and logged.
 #include <cstdio>
 #include <cstring>
 
 #include "definitions/tokenizers.h"
 #include "definitions/tools.h"
 #include "shell/files.h"
+#include "shell/log.h"
+#include "shell/numbers.h"
 #include "shell/os.h"
 
 MachineDef g_machine;
@@ -43,7 +46,7 @@ static void read_name(MachineDef* m, const char* line) {
   int pos = 4;
   def_skip_bytes(&pos, line, 1);
   def_skip_blanks_equals(&pos, line);
-  m->name_length = def_copy_text(m->name, sizeof m->name, line + pos);
+  m->name_length = (int)app_copy_text(m->name, sizeof m->name, line + pos);
 }
 
 static void read_atc_type(MachineDef* m, const char* line) {
@@ -70,11 +73,27 @@ static void read_atc_type(MachineDef* m, const char* line) {
   }
 }
 
-static float number_after(const char* line, int key_length) {
+static void log_ignored(const char* line, const char* what) {
+  char key[24];
+  app_copy_text(key, sizeof key, line);
+  char text[96];
+  snprintf(text, sizeof text, "MTL: %s: %s - ignored\n", key, what);
+  app_log_once(text);
+}
+
+static const char kBeyondFloat[] = "a value beyond the float range";
+
+// The first number after the key into *field; 0 (field unchanged, logged) when no float holds it.
+static int number_after(const char* line, int key_length, float* field) {
   int pos = key_length;
-  float v;
-  def_next_float(&pos, line, &v);
-  return v;
+  double v;
+  def_next_double(&pos, line, &v);
+  if (!app_fits_float(v)) {
+    log_ignored(line, kBeyondFloat);
+    return 0;
+  }
+  *field = (float)v;
+  return 1;
 }
 
 static void read_in_use(MachineDef* m, const char* line) {
@@ -97,18 +116,24 @@ static void read_attachment(MachineDef* m, const char* line) {
   def_skip_blanks_equals(&pos, line);
   if (!def_key_matches(line + pos, "SQUARE")) return;
   pos += 6;
-  AttachmentDef* a = &m->attachments[n];
-  a->defined = 1;
-  a->shape = 0;
-  a->step_count = 0;
-  float size;
-  def_next_float(&pos, line, &size);
-  for (int i = 0; i < ATTACHMENT_MAX_STEPS && size != 0.0f; i++) {
-    a->step_sizes[i] = size;
-    def_next_comma_float(&pos, line, &a->step_heights[i]);
-    a->step_count = i + 1;
-    if (i + 1 < ATTACHMENT_MAX_STEPS) def_next_comma_float(&pos, line, &size);
+  AttachmentDef a = m->attachments[n];
+  a.defined = 1;
+  a.shape = 0;
+  a.step_count = 0;
+  double size, height;
+  def_next_double(&pos, line, &size);
+  for (int i = 0; i < ATTACHMENT_MAX_STEPS && size != 0.0; i++) {
+    def_next_comma_double(&pos, line, &height);
+    if (!app_fits_float(size) || !app_fits_float(height)) {
+      log_ignored(line, kBeyondFloat);  // the attachment stays as it was
+      return;
+    }
+    a.step_sizes[i] = (float)size;
+    a.step_heights[i] = (float)height;
+    a.step_count = i + 1;
+    if (i + 1 < ATTACHMENT_MAX_STEPS) def_next_comma_double(&pos, line, &size);
   }
+  m->attachments[n] = a;
 }
 
 struct AxisKey {
@@ -141,12 +166,13 @@ void def_apply_machine_line(MachineDef* m, const char* line) {
   if (def_key_matches(line, "NAME")) return read_name(m, line);
   if (def_key_matches(line, "ATC TYPE")) return read_atc_type(m, line);
   if (def_key_matches(line, "TOOL CHANGE TIME")) {
-    m->tool_change_time = number_after(line, 16);
+    number_after(line, 16, &m->tool_change_time);
     return;
   }
   for (const AxisKey& k : kAxisKeys) {
     if (!def_key_matches(line, k.key)) continue;
-    float v = number_after(line, (int)strlen(k.key));
+    float v;
+    if (!number_after(line, (int)strlen(k.key), &v)) return;
     float* f = axis_field(m, k.field);
     if (k.axis == 3)
       f[0] = f[1] = f[2] = v;

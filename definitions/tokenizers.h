@@ -5,9 +5,9 @@
 // characters "1234567890-.\n", separators are skipped rather than required and a missing value
 // reads as 0. After a number is read the position is left on the START of that number, not past
 // it: reading the first value with def_next_float and each further one with
-// def_next_comma_float walks a comma list one value at a time.
+// def_next_comma_float walks a comma list one value at a time. Numbers are converted by the
+// program's one number reader (app_read_decimal, shell/numbers.h).
 //
-//   def_parse_decimal        decimal-only, locale-free text to double (the conversion of all)
 //   def_skip_blanks_equals   past blanks and "="
 //   def_skip_separators      past blanks, tabs, "=" and the full-width space 0x81 0x40
 //   def_next_float/_double   the next number
@@ -17,7 +17,6 @@
 //   def_has_percent_before_comma   "50%, 60" style percent test
 //   def_percent_of_tool_area       p per cent of the area pi/4 d^2
 //   def_skip_bytes           a fixed skip that stops at the end of the line
-//   def_copy_text            a bounded, always terminated copy of line text
 //   def_parse_int            integer conversion (blanks, sign, digits), bounded
 //   def_key_matches          case-insensitive keyword prefix test
 //   def_read_line            one line of a definition file into a 1024-byte buffer
@@ -26,13 +25,6 @@
 #include <cstdio>
 
 enum { DEF_LINE_SIZE = 1024 };
-
-// Converts the decimal number at the start of text: optional sign, digits with an optional
-// point and fraction (at least one digit), an optional exponent ("e"/"E", optional sign, digits).
-// No blanks are skipped; hexadecimal, "inf" and "nan" are not numbers. Returns the count of bytes
-// used and the value in *out; 0 bytes and *out = 0 when the text does not begin a number. A
-// magnitude beyond the double range gives the largest finite double of that sign, one below it 0.
-int def_parse_decimal(const char* text, double* out);
 
 void def_skip_blanks_equals(int* pos, const char* line);
 void def_skip_separators(int* pos, const char* line);
@@ -54,18 +46,15 @@ void def_number_after_semicolon(int* pos, const char* line, float* out);
 void def_read_quoted_name(int* pos, const char* line, char** name);
 
 int def_has_percent_before_comma(const char* text);
-void def_percent_of_tool_area(float* value, float diameter);
+// value := value x d x d x 0.0025 x pi, computed in double; 0 when the area lies beyond the float
+// range (the value is then clamped to it).
+int def_percent_of_tool_area(float* value, float diameter);
 
 // Moves *pos on by count bytes but never past the terminating NUL of line.
 void def_skip_bytes(int* pos, const char* line, int count);
-// Copies at most size - 1 bytes of text, stopping at NUL or the line end ("\r", "\n"), and
-// terminates out (size > 0). Never splits a Shift-JIS double-byte character. Returns bytes copied.
-int def_copy_text(char* out, size_t size, const char* text);
 
 // Is ch one of the number characters "1234567890-.\n"?
 int def_is_number_char(int ch);
-// Is ch a Shift-JIS lead byte?
-int def_is_sjis_lead(int ch);
 
 // Integer conversion as the C library's: leading blanks and tabs, an optional sign, the digits up
 // to the first other character; 0 when there are none. Values beyond +-999999999 are clamped.

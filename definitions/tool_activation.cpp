@@ -29,6 +29,7 @@
 #include "shell/colors.h"
 #include "shell/log.h"
 #include "work/work_model.h"
+#include "shell/files.h"
 
 static const double kPi = 3.14159265358979323846;
 
@@ -48,7 +49,7 @@ static void copy_rows(ActiveTool* a, int n) {
   a->tool = t->tools[n];
   a->tool.name = nullptr;  // the row owns its name; keep a copy that outlives a reload
   a->name[0] = '\0';
-  if (t->tools[n].name) def_copy_text(a->name, sizeof a->name, t->tools[n].name);
+  if (t->tools[n].name) app_copy_text(a->name, sizeof a->name, t->tools[n].name);
   a->length = t->lengths[n];
   a->arbor = t->arbors[n];
   a->opt_feed = t->opt_feeds[n];

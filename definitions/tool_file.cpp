@@ -13,6 +13,13 @@
 // The file is read into a staging table of the same size; only a file that was opened and read
 // to its end replaces g_tool_table (and the default holder, the current tool and the arbor file
 // record). A file that cannot be opened or read leaves everything as it was and records -1.
+//
+// A tool whose row holds a value beyond the float range, or a value derived from its numbers
+// (corner offset and height, taper-ball diameter, top diameter, a percentage limit, an automatic
+// blade length, the shift under a tool base point) that a float cannot hold, is refused as a
+// row: one log line names the tool and the line, and the tool is not defined. Derived values
+// are computed in double and checked before they are stored.
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +32,7 @@
 #include "shell/files.h"
 #include "shell/log.h"
 #include "shell/message_file.h"
+#include "shell/numbers.h"
 #include "shell/os.h"
 #include "work/work_model.h"
 
@@ -37,7 +45,44 @@ struct ToolFileRead {
   int highest_tool;
   int n;             // tool of the last MAGAZINE line, 0 before the first
   int drill_on_line; // a DRILL was read on the line being scanned
+  int line_number;   // of the line being read
+  const char* fault;  // why tool n is refused (its first fault), nullptr while it is sound
+  int fault_line;
+  int* tool_lines;   // per slot: the MAGAZINE line of the tool (for the base-point refusals)
 };
+
+// The first fault of tool n decides its refusal.
+static void note_fault(ToolFileRead* s, const char* what) {
+  if (s->n == 0 || s->fault) return;
+  s->fault = what;
+  s->fault_line = s->line_number;
+}
+
+static void log_refused_tool(int line, int tool, const char* what) {
+  char text[160];
+  snprintf(text, sizeof text, "TTL line %d: tool %d refused: %s\n", line, tool, what);
+  app_log_once(text);
+}
+
+// Ends tool n: a tool with a fault is emptied (not defined).
+static void close_tool(ToolFileRead* s) {
+  if (s->n == 0 || !s->fault) return;
+  log_refused_tool(s->fault_line, s->n, s->fault);
+  def_reset_tool_slot(&s->table, s->n);
+  s->fault = nullptr;
+}
+
+static const char kBeyondFloat[] = "a value beyond the float range";
+static const char kDerivedBeyondFloat[] = "a value derived from its numbers beyond the float range";
+
+// Stores a derived value; one that no float holds is a fault of the row.
+static void set_derived(ToolFileRead* s, float* field, double v) {
+  if (!app_fits_float(v)) {
+    note_fault(s, kDerivedBeyondFloat);
+    v = 0.0;
+  }
+  *field = (float)v;
+}
 
 static const float kFloatLimit = 1e9f;
 
@@ -69,23 +114,31 @@ static void free_staging(ToolTable* t) {
 
 // ---- shapes ----
 
+// The number pickers over one line; a value beyond the float range sets damaged.
 struct Reader {
   const char* line;
   int pos;
+  int damaged;
+  float fit(double v) {
+    if (app_fits_float(v)) return (float)v;
+    damaged = 1;
+    return v > 0.0 ? FLT_MAX : -FLT_MAX;
+  }
   float first() {
-    float v;
-    def_next_float(&pos, line, &v);
-    return v;
+    double v;
+    def_next_double(&pos, line, &v);
+    return fit(v);
   }
   float next() {
-    float v;
-    def_next_comma_float(&pos, line, &v);
-    return v;
+    double v;
+    def_next_comma_double(&pos, line, &v);
+    return fit(v);
   }
   float after_semicolon_if(float angle) {
     if (!(angle > 0.0f)) return 0.0f;
     float v;
     def_number_after_semicolon(&pos, line, &v);
+    if (v == FLT_MAX || v == -FLT_MAX) damaged = 1;  // the picker clamps what does not fit
     return v;
   }
 };
@@ -152,6 +205,7 @@ static void read_shape(ToolFileRead* s, int shape, Reader* r) {
       if (t->top_diameter > 0.0f)
         def_limit_taper_top_diameter(t->diameter, t->corner_radius, t->bottom_angle,
                                      t->side_angle, t->cutting_height, &t->top_diameter);
+      if (!std::isfinite(t->top_diameter)) set_derived(s, &t->top_diameter, t->top_diameter);
       t->kind = cutter_kind(t);
       break;
     case SHAPE_DRILL:
@@ -160,7 +214,7 @@ static void read_shape(ToolFileRead* s, int shape, Reader* r) {
       t->cutting_height = r->next();
       t->bottom_flat = old_flat;
       t->corner_offset = t->diameter / 2.0f;
-      t->corner_height = (float)(t->diameter / 2.0 * def_tan_degrees(old_side));
+      set_derived(s, &t->corner_height, t->diameter / 2.0 * def_tan_degrees(old_side));
       t->kind = TOOL_KIND_OTHER;
       s->drill_on_line = 1;
       break;
@@ -182,7 +236,7 @@ static void read_shape(ToolFileRead* s, int shape, Reader* r) {
       t->cutting_height = r->next();
       t->corner_radius = cr;
       if (cr > 0.0f) {
-        t->corner_offset = t->diameter / 2.0f - cr;
+        set_derived(s, &t->corner_offset, t->diameter / 2.0 - cr);
         t->corner_height = cr;
         t->kind = TOOL_KIND_BULL;
       } else if (cr == 0.0f) {
@@ -198,10 +252,11 @@ static void read_shape(ToolFileRead* s, int shape, Reader* r) {
       t->side_angle = r->next();
       t->top_diameter = r->after_semicolon_if(t->side_angle);
       t->cutting_height = r->next();
-      t->diameter = (float)def_taper_ball_diameter(t->corner_radius, t->side_angle);
+      set_derived(s, &t->diameter, def_taper_ball_diameter(t->corner_radius, t->side_angle));
       if (t->top_diameter > 0.0f)
         def_limit_taper_top_diameter(t->diameter, t->corner_radius, 0.0f, t->side_angle,
                                      t->cutting_height, &t->top_diameter);
+      if (!std::isfinite(t->top_diameter)) set_derived(s, &t->top_diameter, t->top_diameter);
       t->kind = TOOL_KIND_TAPER_BALL;
       break;
     case SHAPE_VERTICAL:
@@ -227,7 +282,7 @@ static void read_shape(ToolFileRead* s, int shape, Reader* r) {
       r->next();
       t->cutting_height = h > cr ? h : cr;
       t->corner_radius = cr;
-      t->corner_offset = t->diameter / 2.0f - cr;
+      set_derived(s, &t->corner_offset, t->diameter / 2.0 - cr);
       t->corner_height = cr;
       t->kind = cr == 0.0f ? TOOL_KIND_FLAT
                            : (t->diameter == 2.0f * cr ? TOOL_KIND_BALL : TOOL_KIND_BULL);
@@ -239,7 +294,7 @@ static void read_shape(ToolFileRead* s, int shape, Reader* r) {
       float h = r->next();
       t->corner_radius = big_r;
       t->corner_height = h;
-      t->corner_offset = (float)def_radius_mill_flat_width(t->diameter, big_r, h);
+      set_derived(s, &t->corner_offset, def_radius_mill_flat_width(t->diameter, big_r, h));
       t->cutting_height = big_r;
       t->kind = TOOL_KIND_RADIUS;
       break;
@@ -275,6 +330,8 @@ static void read_lengths(ToolFileRead* s, Reader* r, int count, int mode_plain, 
   if (t->kind == TOOL_KIND_KEGAKI) return;  // values kept, mode not taken
   int own_mode = t->kind == TOOL_KIND_VERTICAL || t->kind == TOOL_KIND_RADIUS;
   l->mode = own_mode ? mode_plain : mode_auto;
+  // The automatic forms lengthen the blade to the neck's top: that sum must be a float too.
+  if (count > 1 && !app_fits_float((double)l->neck_start + l->neck_length)) note_fault(s, kDerivedBeyondFloat);
 }
 
 static void read_limits(ToolFileRead* s, Reader* r, int mode) {
@@ -283,7 +340,7 @@ static void read_limits(ToolFileRead* s, Reader* r, int mode) {
   e->mode = mode;
   float v = r->first();
   if (!strchr(r->line + r->pos, ',')) {
-    if (strchr(r->line + r->pos, '%')) def_percent_of_tool_area(&v, d);
+    if (strchr(r->line + r->pos, '%') && !def_percent_of_tool_area(&v, d)) note_fault(s, kDerivedBeyondFloat);
     for (int i = 0; i < 4; i++) e->limits[i] = v;
     return;
   }
@@ -291,7 +348,7 @@ static void read_limits(ToolFileRead* s, Reader* r, int mode) {
     if (i > 0) v = r->next();
     const char* here = r->line + r->pos;
     int percent = i < 3 ? def_has_percent_before_comma(here) : strchr(here, '%') != nullptr;
-    if (percent) def_percent_of_tool_area(&v, d);
+    if (percent && !def_percent_of_tool_area(&v, d)) note_fault(s, kDerivedBeyondFloat);
     e->limits[i] = v;
   }
 }
@@ -341,7 +398,7 @@ static int read_rest_as_path(const char* line, int pos, char* out) {
 static void read_tool_holder(ToolFileRead* s, Reader* r, int form, int skip) {
   ArborEntry* h = &s->table.arbors[s->n];
   def_skip_bytes(&r->pos, r->line, skip);
-  def_read_holder_list(h, form, r->line, &r->pos);
+  if (!def_read_holder_list(h, form, r->line, &r->pos)) note_fault(s, kBeyondFloat);
   if (s->table.tools[s->n].kind == TOOL_KIND_KEGAKI) h->defined = 0;
 }
 
@@ -414,7 +471,7 @@ static int is_scan_start(char ch) {
 }
 
 static void scan_tool_line(ToolFileRead* s, const char* line, int pos) {
-  Reader r = {line, pos};
+  Reader r = {line, pos, 0};
   s->drill_on_line = 0;
   def_skip_blanks_equals(&r.pos, line);
   int length = (int)strlen(line);
@@ -429,11 +486,10 @@ static void scan_tool_line(ToolFileRead* s, const char* line, int pos) {
         break;
       }
     }
-    if (!shape_read) {
-      int result = read_option(s, &r);
-      if (result == OPTION_END_LINE) return;
-      if (result == OPTION_NONE) def_skip_bytes(&r.pos, line, 1);
-    }
+    int result = shape_read ? OPTION_READ : read_option(s, &r);
+    if (r.damaged) note_fault(s, kBeyondFloat);
+    if (result == OPTION_END_LINE) return;
+    if (result == OPTION_NONE) def_skip_bytes(&r.pos, line, 1);
     while (line[r.pos] != '\0' && !is_scan_start(line[r.pos])) r.pos++;
     if (line[r.pos] == '\0' || r.pos >= length - 1) return;
   }
@@ -445,8 +501,10 @@ static int start_tool(ToolFileRead* s, const char* line) {
   int pos = 0;
   def_skip_bytes(&pos, line, 8);
   int n = def_parse_int(line + pos, nullptr);
+  close_tool(s);
   if (n < 1 || n > s->table.max_magazine) return 0;
   s->n = n;
+  if (s->tool_lines) s->tool_lines[n] = s->line_number;
   if (n > s->highest_tool) s->highest_tool = n;
   ToolTable* t = &s->table;
   t->tools[n].defined = 1;
@@ -479,7 +537,11 @@ static void read_default_holder(ToolFileRead* s, const char* line) {
   if (def_holder_keyword(line, &form, &skip)) {
     int pos = 0;
     def_skip_bytes(&pos, line, skip);
-    def_read_holder_list(&s->default_arbor, form, line, &pos);
+    if (!def_read_holder_list(&s->default_arbor, form, line, &pos)) {
+      char text[120];
+      snprintf(text, sizeof text, "TTL line %d: default holder refused: %s\n", s->line_number, kBeyondFloat);
+      app_log_once(text);
+    }
   }
 }
 
@@ -511,41 +573,47 @@ static void finish_rows(ToolTable* t) {
   }
 }
 
-static void apply_base_point(void) {
+// The height the tool base point adds to a tool's shift; 0 when the point adds nothing.
+static double base_point_height(int base, int i) {
+  const ToolEntry* t = &g_tool_table.tools[i];
+  switch (base) {
+    case BASE_BALL_CENTER:
+      return t->kind == TOOL_KIND_BALL || t->kind == TOOL_KIND_TAPER_BALL ? t->corner_radius : 0.0;
+    case BASE_F_CENTER:
+      return def_activate_tool(i, 1, 0.0) == DEF_DONE ? g_active_tool.corner_centre_z : 0.0;
+    case BASE_R_HEIGHT:
+      return t->bottom_angle == 0.0f ? t->corner_radius : 0.0;
+    case BASE_LENGTH_TOP:
+      return g_tool_table.lengths[i].stick_out;
+    case BASE_ARBOR_TOP:
+      return def_activate_tool(i, 1, 0.0) == DEF_DONE ? g_active_tool.holder_top_z : 0.0;
+    default:
+      return 0.0;
+  }
+}
+
+static void apply_base_point(const int* tool_lines) {
   int base = g_tool_settings.tool_base_point;
   if (base == BASE_TOOL_TIP) return;
   for (int i = 1; i <= g_tool_table.max_magazine; i++) {
-    const ToolEntry* t = &g_tool_table.tools[i];
-    if (!t->defined) continue;
-    float* shift = &g_tool_table.shifts[i];
-    switch (base) {
-      case BASE_BALL_CENTER:
-        if (t->kind == TOOL_KIND_BALL || t->kind == TOOL_KIND_TAPER_BALL) *shift += t->corner_radius;
-        break;
-      case BASE_F_CENTER:
-        if (def_activate_tool(i, 1, 0.0) == DEF_DONE)
-          *shift += (float)g_active_tool.corner_centre_z;
-        break;
-      case BASE_R_HEIGHT:
-        if (t->bottom_angle == 0.0f) *shift += t->corner_radius;
-        break;
-      case BASE_LENGTH_TOP:
-        *shift += g_tool_table.lengths[i].stick_out;
-        break;
-      case BASE_ARBOR_TOP:
-        if (def_activate_tool(i, 1, 0.0) == DEF_DONE) *shift += (float)g_active_tool.holder_top_z;
-        break;
-      default:
-        break;
+    if (!g_tool_table.tools[i].defined) continue;
+    double shift = g_tool_table.shifts[i] + base_point_height(base, i);
+    if (!app_fits_float(shift)) {
+      log_refused_tool(tool_lines ? tool_lines[i] : 0, i, "its shift under the tool base point beyond the float range");
+      def_reset_tool_slot(&g_tool_table, i);
+      continue;
     }
+    g_tool_table.shifts[i] = (float)shift;
   }
 }
 
 static int read_file(ToolFileRead* s, FILE* f) {
   char line[DEF_LINE_SIZE];
   while (def_read_line(f, line, sizeof line)) {
+    s->line_number++;
     if (!read_line(s, line)) break;
   }
+  close_tool(s);
   return !ferror(f);
 }
 
@@ -580,9 +648,11 @@ int def_load_tool_file(void) {
   s.arbor_file.load_state = DEF_FILE_REPORTED;
   s.current_tool = 1;
   s.highest_tool = 11;
+  s.tool_lines = (int*)calloc((size_t)max + 1, sizeof(int));  // only for log lines: may be null
   int read_ok = read_file(&s, f);
   fclose(f);
   if (!read_ok) {
+    free(s.tool_lines);
     free_staging(&s.table);
     file->load_state = DEF_FILE_MISSING;
     return DEF_FAILED;
@@ -593,7 +663,8 @@ int def_load_tool_file(void) {
   g_cut_contact_tool = -1;
   g_tmp_tool_active = 0;  // slot 0 was emptied with the rest
   if (!g_batch_mode) view_alloc_tool_tables();
-  apply_base_point();
+  apply_base_point(s.tool_lines);
+  free(s.tool_lines);
   int given = g_tool_settings.command_line_tool;
   if (given > 0 && given <= g_tool_table.max_magazine) g_current_tool = g_shown_tool = given;
   def_activate_tool(g_current_tool, 1, 0.0);

@@ -5,6 +5,7 @@
 #include "definitions/tokenizers.h"
 #include "definitions/tools.h"
 #include "shell/message_file.h"
+#include "shell/files.h"
 
 ToolTable g_tool_table;
 ActiveTool g_active_tool = {};
@@ -134,5 +135,5 @@ void def_tool_kind_name(const ToolEntry* tool, char* out, size_t size) {
     text = tool->name;
   else
     text = kind_name(tool);
-  def_copy_text(out, size, text);
+  app_copy_text(out, size, text);
 }

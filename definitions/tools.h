@@ -313,8 +313,9 @@ int def_load_tool_file(void);
 // state: the default holder's file record (time and load state), NULL for a tool's own holder.
 void def_load_arbor_file(char* name, ArborEntry* holder, DefinitionFileState* state);
 // A holder list of the given form read from line at *pos (holder emptied first, defined 1);
-// *pos is left on the last number read.
-void def_read_holder_list(ArborEntry* holder, int form, const char* line, int* pos);
+// *pos is left on the last number read. 0 when a value lies beyond the float range: the holder
+// is then not defined.
+int def_read_holder_list(ArborEntry* holder, int form, const char* line, int* pos);
 // 1 when text begins with ARBOR3, ARBOR2 or ARBOR (tested in this order): its form and the
 // position where its list starts.
 int def_holder_keyword(const char* text, int* form, int* skip);

@@ -202,6 +202,7 @@ int nc_fetch_block(void) {
     g_nc_run.resume = 0;
     return 1;
   }
+  if (g_controller.lookahead_blocks != 0 && nc_lookahead_fetch_held()) return 1;
   if (g_nc_reader_plugin_active) {
     if (!nc_plugin_read_path()) return end_of_program();
     return 1;
@@ -219,8 +220,6 @@ int nc_fetch_block(void) {
   normalise_line_end();
   return 1;
 }
-
-void nc_advance_lookahead_line(void) {}
 
 static int last_m_value(const char* text, int* found) {
   int n = (int)strlen(text) - 1, value = -1;
@@ -265,7 +264,10 @@ int nc_match_stop_condition(const char* text) {
   }
 }
 
-int nc_should_stop_here(void) { return nc_match_stop_condition(g_nc_line); }
+int nc_should_stop_here(void) {
+  const char* queued = g_controller.lookahead_blocks != 0 ? nc_lookahead_stop_text() : nullptr;
+  return nc_match_stop_condition(queued ? queued : g_nc_line);
+}
 
 int nc_find_tool_by_name(const char* name, int length) {
   if (!g_tool_table.tools) return 0;

@@ -13,6 +13,7 @@
 #include "definitions/machine.h"
 #include "definitions/tools.h"
 #include "nc/interpreter.h"
+#include "nc/nurbs.h"
 #include "shell/log.h"
 
 static const double NC_TWO_PI = 6.283185307179586;
@@ -482,12 +483,8 @@ static void h_word(int* pos, const char* text) {
   m->h_value_shown = m->h_value;
 }
 
-static void f_word(int* pos, const char* text) {
+double nc_read_feed_word(int* pos, const char* text) {
   NcModalState* m = &g_nc_modal;
-  if (m->rigid_tap && (m->cycle == 74 || m->cycle == 84)) {
-    m->tap_feed = nc_read_real(pos, text);
-    return;
-  }
   int start = *pos;
   double f = nc_read_real(pos, text);
   int length = *pos - start, table = 0;
@@ -506,6 +503,16 @@ static void f_word(int* pos, const char* text) {
       app_log_once("NC: feed table number out of range: taken as written\n");
     }
   }
+  return f;
+}
+
+static void f_word(int* pos, const char* text) {
+  NcModalState* m = &g_nc_modal;
+  if (m->rigid_tap && (m->cycle == 74 || m->cycle == 84)) {
+    m->tap_feed = nc_read_real(pos, text);
+    return;
+  }
+  double f = nc_read_feed_word(pos, text);
   g_nc_move.feed = f;
   m->feed_modal = f;
 }
@@ -514,6 +521,8 @@ static void block_start(void) {
   NcModalState* m = &g_nc_modal;
   NcMove* mv = &g_nc_move;
   memcpy(mv->start, mv->end, sizeof mv->start);
+  // A NURBS curve is the move of its group only: later blocks go on in the motion before it.
+  if (mv->kind == NC_NURBS) mv->kind = g_nurbs.kind_before;
   if (dialect() != NC_DIALECT_HEIDENHAIN) {
     memset(m->ijk, 0, sizeof m->ijk);
     m->centre_given = 0;

@@ -27,7 +27,8 @@ enum NcErrorCode {
   NC_ERROR_NO_START_CODE = 3,
   NC_ERROR_INVALID_CHAR = 4,
   NC_ERROR_DOUBLE_POINT = 5,
-  NC_ERROR_REVERSED_ARC = 6
+  NC_ERROR_REVERSED_ARC = 6,
+  NC_ERROR_NURBS = 8          // a NURBS group the curve buffer cannot hold or evaluate
 };
 enum NcCompPhase { NC_COMP_OFF = 0 };
 enum ReferenceReturn { REF_RETURN_NONE = 0, REF_RETURN_G28 = 1, REF_RETURN_G29 = 2, REF_RETURN_G27 = 3 };
@@ -42,7 +43,7 @@ enum {
   NC_PATH_SIZE = 256,
   NC_MAX_SUBPROGRAMS = 1000,
   NC_RAPID_POINTS = 10,
-  NC_Z_QUEUE_SIZE = 10,
+  NC_Z_QUEUE_SIZE = 1000,     // tool-axis moves waiting between two compensated elements
   NC_CYCLE_POINTS = 1000,     // the peck loops stop at 996
   NC_WORK_SYSTEMS = 201,
   NC_OFFSET_NUMBERS = 1000,
@@ -340,12 +341,32 @@ void nc_complete_list_arc(const double* centre);
 void nc_build_rapid_path(int mode, const double* start, const double* end, NcPointList* list);
 void nc_rapid_path_point(int count, int k, double* out);
 
-// ---- compensation, look-ahead and check-pass entries (least forms in standins.cpp) ----
+// A start-code line: 1 when the block is consumed by the start-code rule (the second one ends
+// the main program).
+int nc_apply_start_code_rule(void);
+
+// ---- compensation and look-ahead entries (compensation.h) ----
+// Start-up after the block that switched compensation on; the steps while it is on.
 void nc_comp_start_up(void);
-void nc_comp_cancel_step(void);
+void nc_comp_step(void);
 void nc_shift_move_history(void);
 void nc_step_compensated(void);
 int nc_lookahead_pending(void);
 int nc_block_is_deferred(void);
 void nc_read_nurbs_group(int* pos, const char* text, char knot_letter);
 int nc_plugin_read_path(void);
+
+// ---- pieces of the stepper the look-ahead form shares (next_move.cpp, block_interpreter.cpp) ----
+void nc_take_rapid_leg(void);
+void nc_take_cycle_point(void);
+// Interprets g_nc_line as a block without compensation (rapid paths, canned cycles, and the
+// reference returns when asked); 1 when the block switched compensation on.
+int nc_interpret_plain_block(int reference_returns);
+// The local-shift rule after a point of a list was taken (points_left: the list still has some).
+void nc_local_shift_rule(int points_left, int was_last);
+// An F word's value by the controller's FEEDRATE mode (sets feed_table_index), pos after 'F'.
+double nc_read_feed_word(int* pos, const char* text);
+// Look-ahead: 1 when the fetch hands out the held line (no new line read); the line the stop
+// test reads while lines are queued (null when none).
+int nc_lookahead_fetch_held(void);
+const char* nc_lookahead_stop_text(void);

@@ -3,6 +3,7 @@
 
 #include "definitions/controller.h"
 #include "definitions/tools.h"
+#include "nc/compensation.h"
 #include "nc/interpreter.h"
 
 NcModalState g_nc_modal;
@@ -91,6 +92,7 @@ void nc_reset_modal_state(void) {
   m->length_cancel_state = 0, m->end_state = 0, m->main_line = 0, m->counted_line = 0;
   m->shown_line = 0, m->setup_g = 0, m->last_g = 0, m->last_m = -1;
   nc_clear_point_lists();
+  nc_reset_compensation();
   nc_cancel_waiting_holes();
   memset(m->local_shift, 0, sizeof m->local_shift);
   memset(m->external_shift, 0, sizeof m->external_shift);

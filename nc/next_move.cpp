@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "definitions/controller.h"
+#include "nc/compensation.h"
 #include "nc/interpreter.h"
 
 static const double NC_TWO_PI = 6.283185307179586;
@@ -24,7 +25,7 @@ static int innermost_line(void) {
   return L->level == 0 ? g_nc_modal.main_line : L->levels[L->level].line_counter;
 }
 
-static void local_shift_rule(const NcPointList* l, int was_last) {
+void nc_local_shift_rule(int points_left, int was_last) {
   NcModalState* m = &g_nc_modal;
   if (!m->local_shift_pending) return;
   if (was_last) {
@@ -34,10 +35,14 @@ static void local_shift_rule(const NcPointList* l, int was_last) {
       g_nc_move.exec_end[a] += d;
     }
   }
-  memcpy(m->work_offset, l->count > 0 ? m->previous_offset : m->new_offset, sizeof m->work_offset);
+  memcpy(m->work_offset, points_left ? m->previous_offset : m->new_offset, sizeof m->work_offset);
 }
 
-static void take_rapid_leg(void) {
+static void local_shift_rule(const NcPointList* l, int was_last) {
+  nc_local_shift_rule(l->count > 0, was_last);
+}
+
+void nc_take_rapid_leg(void) {
   NcMove* mv = &g_nc_move;
   NcPointList* l = &g_nc_rapid_path;
   mv->kind = NC_RAPID;
@@ -62,7 +67,7 @@ static void take_z_point(void) {
   local_shift_rule(l, l->count == 0);
 }
 
-static void take_cycle_point(void) {
+void nc_take_cycle_point(void) {
   NcModalState* m = &g_nc_modal;
   NcMove* mv = &g_nc_move;
   NcPointList* l = &g_nc_cycle_points;
@@ -132,8 +137,7 @@ static void second_leg(void) {
     if (m->g29_given[a]) m->last_programmed[a] = mv->end[a] = m->g29_point[a];
 }
 
-// A start-code line: 1 when the block is consumed by the start-code rule.
-static int start_code_rule(void) {
+int nc_apply_start_code_rule(void) {
   NcModalState* m = &g_nc_modal;
   char code = g_controller.start_code[0];
   if (code == ' ' || code == 0 || g_nc_reader_plugin_active) return !m->start_code_seen;
@@ -164,7 +168,7 @@ static int rapid_first_leg(const double* from, const double* to) {
   nc_build_rapid_path(g_controller.rapid_mode, a, b, &g_nc_rapid_path);
   if (g_nc_rapid_path.count == 0) return 0;
   memcpy(g_nc_move.end, a, sizeof g_nc_move.end);
-  take_rapid_leg();
+  nc_take_rapid_leg();
   memcpy(g_nc_move.start, a, sizeof g_nc_move.start);
   return 1;
 }
@@ -201,29 +205,32 @@ static void call_cycle(void) {
   if (mv->kind == NC_RAPID && !g_check_pass_active) rapid_first_leg(mv->start, target);
 }
 
-static void interpret_fetched_block(void) {
+int nc_interpret_plain_block(int reference_returns) {
   NcModalState* m = &g_nc_modal;
   NcMove* mv = &g_nc_move;
   nc_interpret_block(g_nc_line);
   m->counted_line = innermost_line();
   if (mv->kind == NC_RAPID && m->cycle == 80 && !g_check_pass_active &&
       (m->comp_phase == 0 || m->d_value == 0)) {
-    if (rapid_first_leg(mv->start, mv->end)) return;
+    if (rapid_first_leg(mv->start, mv->end)) return 0;
   }
-  if (m->comp_phase == 1) {
-    nc_comp_start_up();
-    return;
-  }
+  if (m->comp_phase == 1) return 1;
   if (!block_calls_cycle()) {
-    if (m->reference_return == REF_RETURN_G28 || m->reference_return == REF_RETURN_G29) {
+    if (reference_returns &&
+        (m->reference_return == REF_RETURN_G28 || m->reference_return == REF_RETURN_G29)) {
       m->return_leg = 1;
       mv->kind = NC_RAPID;
       for (int a = 0; a < 3; a++)
         if (m->intermediate_given[a]) mv->end[a] = m->intermediate_point[a];
     }
-    return;
+    return 0;
   }
   call_cycle();
+  return 0;
+}
+
+static void interpret_fetched_block(void) {
+  if (nc_interpret_plain_block(1)) nc_comp_start_up();
 }
 
 void nc_next_move_direct(void) {
@@ -233,26 +240,39 @@ void nc_next_move_direct(void) {
   m->repeat_count = 1, m->last_m = -1;
   m->start_code_block = 0, m->n_word = 0, m->s_word = 0, m->o_word = 0, m->t_word = 0, m->last_g = 0;
   if (m->return_leg == 2) m->return_leg = 0;
-  if (g_nc_rapid_path.count > 0) return take_rapid_leg();
+  if (g_nc_rapid_path.count > 0) return nc_take_rapid_leg();
   if (g_nc_z_queue.count > 0) return take_z_point();
-  if (g_nc_cycle_points.count > 0) return take_cycle_point();
+  if (g_nc_cycle_points.count > 0) return nc_take_cycle_point();
   mv->read_ahead_line = 0;
   m->axis_moved = 0;
   if (m->return_leg == 1) return second_leg();
+  // The cancel element of the compensation waits: it comes before the end and reads no block.
+  if (m->comp_phase == 2 && !m->error) return nc_comp_step();
   if (m->end_state == NC_ENDING) {
+    if (m->comp_phase != 0 && !m->error) return nc_comp_end_of_program();
     m->end_state = NC_ENDED;
     return;
   }
-  if (m->end_state == NC_ENDED || m->error) return;
+  if (m->end_state == NC_ENDED || m->error) {
+    // An end code in a block that moved: the element still waiting comes out first.
+    if (m->end_state == NC_ENDED && m->comp_phase != 0 && !m->error) nc_comp_end_of_program();
+    return;
+  }
   memset(m->intermediate_given, 0, sizeof m->intermediate_given);
   memset(m->g29_given, 0, sizeof m->g29_given);
-  if (m->comp_phase != 2 && !nc_fetch_block()) return;
-  if (m->comp_phase != 2 && start_code_rule()) {
+  if (!nc_fetch_block()) {
+    if (m->comp_phase != 0 && m->end_state > 0 && !m->error) nc_comp_end_of_program();
+    return;
+  }
+  if (nc_apply_start_code_rule()) {
+    if (m->comp_phase != 0 && m->end_state > 0) return nc_comp_end_of_program();
     memcpy(mv->start, mv->end, sizeof mv->start);
     return;
   }
   if (m->comp_phase == 0) interpret_fetched_block();
-  else nc_comp_cancel_step();
+  else nc_comp_step();
+  // An end code in the block of an element: the runs go on for the element still waiting.
+  if (m->comp_phase != 0 && m->end_state == NC_ENDED && !m->error) m->end_state = NC_ENDING;
 }
 
 void nc_next_move(void) {

@@ -9,6 +9,7 @@
 // "END" or "ERROR <code> column=<c> char=<ch>".
 #include <cstring>
 
+#include "definitions/controller.h"
 #include "definitions/tools.h"
 #include "nc/interpreter.h"
 #include "nc/trace.h"
@@ -62,6 +63,8 @@ int nc_trace_step(void) {
   take_tool_request();
   if (m->end_state == NC_ENDED && !m->axis_moved) return 0;
   if (m->error || m->start_code_block) return 0;
+  // With look-ahead a block read ahead is executed later, when its move is handed out.
+  if (g_controller.lookahead_blocks != 0 && nc_block_is_deferred()) return 0;
   nc_resolve_move();
   memcpy(m->current_position, g_nc_move.end, sizeof m->current_position);
   return executed_motion(&g_nc_move);

@@ -5,13 +5,11 @@
 // 32-bit range, reals are correctly rounded (as the C runtime's conversion) and clamped to
 // +-NC_VALUE_LIMIT, so no text can produce an infinite coordinate. Numbers without a decimal
 // point are scaled by the reader's rule unless the decimal mode is NORMAL.
-#include <cfloat>
-#include <charconv>
 #include <climits>
 
 #include "definitions/controller.h"
-#include "definitions/tokenizers.h"
 #include "nc/interpreter.h"
+#include "shell/numbers.h"
 
 static const double NC_VALUE_LIMIT = 1.0e9;  // mm, degrees or factors: far beyond any machine
 
@@ -23,61 +21,35 @@ int nc_is_word_end(int ch) {
 }
 
 static int is_space(int ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\v' || ch == '\f'; }
-static int is_digit(int ch) { return ch >= '0' && ch <= '9'; }
 
 static int value_end(int pos, const char* text) {
   while (!nc_is_word_end((unsigned char)text[pos])) pos++;
   return pos;
 }
 
-// Standard text-to-integer over [pos, end): blanks, sign, digits; no digits give 0.
-static int convert_int(const char* text, int pos, int end) {
+static int skip_space(const char* text, int pos, int end) {
   while (pos < end && is_space(text[pos])) pos++;
-  int negative = 0;
-  if (pos < end && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
-  long long v = 0;
-  while (pos < end && is_digit(text[pos])) {
-    if (v < 10000000000LL) v = v * 10 + (text[pos] - '0');
-    pos++;
-  }
-  if (negative) v = -v;
-  if (v > INT_MAX) return INT_MAX;
-  if (v < INT_MIN) return INT_MIN;
+  return pos;
+}
+
+// Text-to-integer over [pos, end): blanks, sign, digits, saturated to the int range; no digits
+// give 0.
+static int convert_int(const char* text, int pos, int end) {
+  pos = skip_space(text, pos, end);
+  long long v;
+  app_read_integer(text + pos, text + end, INT_MIN, INT_MAX, &v);
   return (int)v;
 }
 
-static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
-                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// Standard text-to-double over [pos, end): blanks, sign, digits, point, digits. *has_point tells
-// whether a decimal point was part of the number.
+// Text-to-double over [pos, end): blanks, then the number, which can never take the next word's
+// letter as its exponent. *has_point tells whether a decimal point was part of the number.
 static double convert_real(const char* text, int pos, int end, int* has_point) {
-  *has_point = 0;
-  while (pos < end && is_space(text[pos])) pos++;
-  int negative = 0;
-  if (pos < end && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
-  int first = pos;
-  long long mantissa = 0;
-  int digits = 0, fraction = 0;
-  while (pos < end && is_digit(text[pos])) mantissa = digits++ < 18 ? mantissa * 10 + (text[pos] - '0') : mantissa, pos++;
-  if (pos < end && text[pos] == '.') {
-    *has_point = 1;
-    pos++;
-    while (pos < end && is_digit(text[pos])) {
-      if (digits < 18) mantissa = mantissa * 10 + (text[pos] - '0'), fraction++;
-      digits++, pos++;
-    }
-  }
-  if (digits == 0) return 0.0;
+  pos = skip_space(text, pos, end);
   double value;
-  if (digits <= 15 && fraction <= 22) {
-    // Both operands are exact, so the quotient is the correctly rounded value.
-    value = (double)mantissa / kPow10[fraction];
-  } else {
-    def_parse_decimal(text + first, &value);  // long texts: the exact conversion
-  }
-  if (value > NC_VALUE_LIMIT) value = NC_VALUE_LIMIT;
-  return negative ? -value : value;
+  app_read_decimal(text + pos, text + end, &value, has_point);
+  if (value > NC_VALUE_LIMIT) return NC_VALUE_LIMIT;
+  if (value < -NC_VALUE_LIMIT) return -NC_VALUE_LIMIT;
+  return value;
 }
 
 int nc_read_int_word(int* pos, const char* text) {
@@ -141,10 +113,5 @@ const char* nc_skip_blanks_expect(const char* text, char expected) {
 }
 
 int32_t nc_round_to_resolution(double length) {
-  if (length == 0.0) return 0;
-  double v = length * units_per_mm(g_controller.length_units);
-  v += v > 0 ? 0.5 : -0.5;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return (int32_t)v;
+  return app_round_to_nc_units(length, g_controller.length_units);
 }

@@ -7,7 +7,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(cmake g++ make python3 mingw-w64 g++-mingw-w64-i686 wine wine32:i386 xvfb xdotool
           imagemagick libpng-dev zlib1g-dev libz-mingw-w64-dev libbenchmark-dev dpkg-dev
-          pngcheck python3-mpmath python3-sympy googletest x11-utils)
+          pngcheck python3-mpmath python3-sympy googletest x11-utils
+          python3-scipy python3-shapely)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -165,12 +165,16 @@ static void apply_scheme_line(char* line) {
   }
 }
 
+// A file that cannot be read to its end leaves the edit copy as it was: half a scheme is none.
 int app_load_color_scheme(const char* path) {
   FILE* f = app_open_file(path, "r");
   if (!f) return 0;
+  ColorEdit before = g_color_edit;
   ui_copy_colors_to_edit();
   char line[256];
   while (fgets(line, sizeof line, f)) apply_scheme_line(line);
+  int failed = ferror(f);
   fclose(f);
-  return 1;
+  if (failed) g_color_edit = before;
+  return !failed;
 }

@@ -26,12 +26,35 @@ FILE* app_open_output_file(int append, const char* path, const char* folder, int
 
 // Shift-JIS lead bytes: 0x81-0x9F and 0xE0-0xFC. A lead byte always takes the next byte with it,
 // so the scan walks characters, not bytes, and a trail byte equal to ch is never a match.
-static int is_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+int app_is_lead_byte(int ch) {
+  ch &= 0xFF;
+  return (ch >= 0x81 && ch <= 0x9F) || (ch >= 0xE0 && ch <= 0xFC);
+}
+
+static int is_text_end(char ch) { return ch == '\0' || ch == '\r' || ch == '\n'; }
+
+size_t app_copy_text(char* out, size_t size, const char* text) {
+  size_t n = 0;
+  while (!is_text_end(text[n]) && n + 1 < size) {
+    if (!app_is_lead_byte((unsigned char)text[n])) {
+      n++;
+      continue;
+    }
+    // A lead byte before the end of the text or line is no character: it is left out.
+    if (is_text_end(text[n + 1]) || n + 2 >= size) break;
+    n += 2;
+  }
+  if (size > 0) {
+    memcpy(out, text, n);
+    out[n] = '\0';
+  }
+  return n;
+}
 
 const char* app_find_last_char(const char* text, int ch) {
   const char* last = nullptr;
   for (const char* p = text; *p; p++) {
-    if (is_lead_byte((unsigned char)*p)) {
+    if (app_is_lead_byte((unsigned char)*p)) {
       if (p[1] == 0) break;
       p++;
       continue;

@@ -3,6 +3,8 @@
 //   app_open_file            the one open call for every file ("\" or "/" separators)
 //   app_open_output_file     output files: creates one missing folder level, else "Write protect"
 //   app_find_last_char       last occurrence of a character, never inside a double-byte character
+//   app_copy_text            the one copy of a text out of a line read from a file
+//   app_is_lead_byte         the Shift-JIS lead byte test
 //   app_normalize_path_case  a path in its on-disk spelling
 //   app_resolve_shortcut     a shell shortcut's path replaced by its target (one level)
 //   app_join_path            a folder and a name
@@ -16,6 +18,12 @@ enum { APP_PATH_SIZE = 256 };
 FILE* app_open_file(const char* path, const char* mode);
 FILE* app_open_output_file(int append, const char* path, const char* folder, int show_message);
 const char* app_find_last_char(const char* text, int ch);
+// Copies the text up to NUL, CR or LF, at most size - 1 bytes, and terminates out (nothing is
+// written when size is 0). A double-byte character is copied whole or not at all; a lead byte
+// right before the end of the text or line is no character and is dropped, so no line end ever
+// becomes a trail byte. Returns the bytes copied.
+size_t app_copy_text(char* out, size_t size, const char* text);
+int app_is_lead_byte(int ch);
 int app_normalize_path_case(const char* path, char* result, size_t size);
 long app_resolve_shortcut(char* path, size_t size, int* length_out);
 // out (APP_PATH_SIZE bytes) := name when dir is empty; else dir, a "\" unless dir ends with one

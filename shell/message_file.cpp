@@ -76,12 +76,8 @@ int app_read_menu_text_entry(char* buffer) {
     size_t skip = level == 3 ? 2 : 1;
     size_t n = strlen(piece);
     size_t cut = level == 1 ? 1 : 0;  // the closing bracket
-    if (n < skip + cut) {
-      buffer[0] = 0;
-    } else {
-      memcpy(buffer, piece + skip, n - skip - cut);
-      buffer[n - skip - cut] = 0;
-    }
+    if (n < skip + cut) buffer[0] = 0;
+    else app_copy_text(buffer, n - skip - cut + 1, piece + skip);
     return level;
   }
   return 0;
@@ -111,37 +107,15 @@ static void translate_items(Walk* w, void* popup) {
   }
 }
 
-static int is_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 // The panel caption: at most 8 bytes, never half a double-byte character.
-static void set_caption(const char* line) {
-  char* slot = g_command_panel_labels[0];
-  size_t n = 0;
-  while (line[n] && line[n] != '\r' && line[n] != '\n' && n < PANEL_LABEL_SIZE - 1) {
-    size_t step = is_lead_byte((unsigned char)line[n]) && line[n + 1] ? 2 : 1;
-    if (n + step > PANEL_LABEL_SIZE - 1) break;
-    n += step;
-  }
-  memcpy(slot, line, n);
-  slot[n] = 0;
-}
+static void set_caption(const char* line) { app_copy_text(g_command_panel_labels[0], PANEL_LABEL_SIZE, line); }
 
 // A label's four name bytes: a shorter line is padded with blanks, and a double-byte character
 // that would not fit is replaced by a blank, so the accelerator suffix always follows intact.
 static void set_label_name(int slot, const char* line) {
-  char name[4] = {' ', ' ', ' ', ' '};
-  size_t n = 0;
-  while (n < 4 && line[n] && line[n] != '\r' && line[n] != '\n') {
-    if (is_lead_byte((unsigned char)line[n])) {
-      if (n + 1 >= 4 || !line[n + 1]) break;
-      name[n] = line[n];
-      name[n + 1] = line[n + 1];
-      n += 2;
-      continue;
-    }
-    name[n] = line[n];
-    n++;
-  }
+  char name[5];
+  size_t n = app_copy_text(name, sizeof name, line);
+  memset(name + n, ' ', 4 - n);
   memcpy(g_command_panel_labels[slot], name, 4);
 }
 

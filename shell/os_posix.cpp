@@ -192,6 +192,8 @@ int app_os_full_path(const char* name, char* out, size_t size) {
   return 1;
 }
 
+void app_os_open_document(const char*) {}
+
 long app_os_resolve_shortcut(char* path, size_t size, int* length_out) {
   return -1;  // shell shortcuts exist only on Windows
 }

@@ -5,6 +5,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 #include <shobjidl.h>
+#include <shellapi.h>
 
 #include <string.h>
 
@@ -100,6 +101,10 @@ int app_os_full_path(const char* name, char* out, size_t size) {
   if (n == 0 || n >= MAX_PATH || n + 1 > size) return 0;
   memcpy(out, buf, n + 1);
   return 1;
+}
+
+void app_os_open_document(const char* path) {
+  ShellExecuteA(nullptr, nullptr, path, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 long app_os_resolve_shortcut(char* path, size_t size, int* length_out) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "shell/files.h"
+#include "shell/numbers.h"
 #include "shell/os.h"
 
 namespace {
@@ -188,20 +189,18 @@ const char* line_break_of(const std::string& t) {
   return "\r\n";
 }
 
+// The new text goes into a file beside the old one, which then takes the old one's place. When
+// that file cannot be made or written the old file stays exactly as it was and the write
+// fails: writing it in place could leave it cut short.
 int store_file(const char* path, const std::string& text) {
   std::string temp = std::string(path) + ".new";
   FILE* f = app_open_file(temp.c_str(), "wb");
-  if (f) {
-    int ok = fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = (fclose(f) == 0) && ok;
-    if (ok && app_os_replace_file(temp.c_str(), path)) return 1;
-    app_os_remove_file(temp.c_str());
-  }
-  // A folder where no new file can be made: write the file in place.
-  f = app_open_file(path, "wb");
   if (!f) return 0;
   int ok = fwrite(text.data(), 1, text.size(), f) == text.size();
-  return (fclose(f) == 0) && ok;
+  ok = (fclose(f) == 0) && ok;
+  if (ok && app_os_replace_file(temp.c_str(), path)) return 1;
+  app_os_remove_file(temp.c_str());
+  return 0;
 }
 
 }  // namespace
@@ -232,21 +231,15 @@ int app_ini_text_to_int(const char* text) {
     minus = 1;
     p++;
   }
-  uint32_t base = 10;
+  int base = 10;
   if (p[0] == '0' && (p[1] == 'b' || p[1] == 'o' || p[1] == 'x')) {
     base = p[1] == 'b' ? 2 : p[1] == 'o' ? 8 : 16;
     p += 2;
   }
-  uint32_t total = 0;
-  for (;; p++) {
-    uint32_t digit;
-    if (*p >= '0' && *p <= '9') digit = *p - '0';
-    else if (*p >= 'A' && *p <= 'Z') digit = *p - 'A' + 10;
-    else if (*p >= 'a' && *p <= 'z') digit = *p - 'a' + 10;
-    else break;
-    if (digit >= base) break;
-    total = total * base + digit;  // wraps like the system's conversion
-  }
+  uint64_t digits;
+  const char* start = (const char*)p;
+  app_read_digits(start, app_text_end(start), base, &digits, nullptr);
+  uint32_t total = (uint32_t)digits;  // wraps like the system's conversion
   if (minus) total = 0u - total;
   return (int)total;
 }

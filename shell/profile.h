@@ -35,7 +35,8 @@
 // Writing (app_ini_write_string) keeps the rest of the file byte for byte: the first line of the
 // key in the first section of that name is replaced by "key=value", a missing key is added after
 // the last line of its section, a missing section is added at the end with the key, and a
-// missing file is created. The new file is written beside the old one and then put in its place.
+// missing file is created. The new file is written beside the old one and then put in its place;
+// when that fails the old file is left as it was and the write reports failure.
 #pragma once
 #include <cstddef>
 

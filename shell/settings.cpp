@@ -17,6 +17,8 @@
 #include "shell/settings.h"
 #include "shell/settings_internal.h"
 
+#include <float.h>
+#include <limits.h>
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -30,6 +32,7 @@
 #include "shell/command_line.h"
 #include "shell/files.h"
 #include "shell/log.h"
+#include "shell/numbers.h"
 #include "shell/os.h"
 #include "shell/profile.h"
 #include "shell/startup.h"
@@ -70,21 +73,15 @@ static const char* skip_blanks(const char* t) {
 
 int app_whole_int(const char* text) {
   const char* p = skip_blanks(text);
-  int minus = *p == '-';
-  if (*p == '-' || *p == '+') p++;
-  long long v = 0;
-  for (; *p >= '0' && *p <= '9'; p++) {
-    v = v * 10 + (*p - '0');
-    if (v > 2147483648LL) v = 2147483648LL;  // saturates instead of overflowing
-  }
-  if (minus) v = -v;
-  if (v > 2147483647LL) v = 2147483647LL;
+  long long v;
+  app_read_integer(p, app_text_end(p), INT_MIN, INT_MAX, &v);
   return (int)v;
 }
 
 double app_whole_double(const char* text) {
+  const char* p = skip_blanks(text);
   double v;
-  def_parse_decimal(skip_blanks(text), &v);
+  app_read_decimal(p, app_text_end(p), &v);
   return v;
 }
 
@@ -102,15 +99,6 @@ static void text_key(const char* section, const char* key, const char* def, char
   app_read_ini_text(section, key, def, out, size);
 }
 
-static float first_float(const char* section, const char* key, const char* def) {
-  char text[APP_PATH_SIZE];
-  app_read_ini_text(section, key, def, text, sizeof text);
-  int pos = 0;
-  float v;
-  def_next_float(&pos, text, &v);
-  return v;
-}
-
 // Three numbers: the first, then the number after each of the next two commas.
 static void three_doubles(const char* section, const char* key, const char* def, double out[3]) {
   char text[APP_PATH_SIZE];
@@ -125,10 +113,6 @@ static double whole_double(const char* section, const char* key, const char* def
   char text[APP_PATH_SIZE];
   app_read_ini_text(section, key, def, text, sizeof text);
   return app_whole_double(text);
-}
-
-static float whole_float(const char* section, const char* key, const char* def) {
-  return (float)whole_double(section, key, def);
 }
 
 static int whole_int(const char* section, const char* key, const char* def) {
@@ -148,6 +132,48 @@ static void reject_number(const char* section, const char* key, double value, co
   char v[64];
   snprintf(v, sizeof v, "%g", value);
   reject(section, key, v, used);
+}
+
+// ---- numbers with a range ----
+//
+// A number that its record cannot hold is refused like any invalid value: the key keeps its
+// default and one log line says so. Float keys take what fits a float (never narrowed to an
+// infinity); the keys below bound what the work model derives from them, so that no product of
+// them (the cell area, a move pitch from a ratio, a coordinate written back at exit) overflows:
+//   PITCH(WORK), MINIMUM PITCH(WORK), PITCH(MOVE)   at most SETTINGS_MAX_PITCH mm
+//   PITCH(MOVE) AUTO ratio                           at most SETTINGS_MAX_PITCH
+//   INITIAL SIZE, INITIAL SIZE2 numbers              within +-SETTINGS_MAX_COORDINATE mm, so
+//                                                    that each fits its 20-byte text at exit
+static const double SETTINGS_MAX_PITCH = 10000.0;
+static const double SETTINGS_MAX_COORDINATE = 1.0e9;
+
+static int fits_float(double v) { return v >= -FLT_MAX && v <= FLT_MAX; }
+
+static double first_number(const char* text) {
+  int pos = 0;
+  double v;
+  def_next_double(&pos, text, &v);
+  return v;
+}
+
+// A float key read as the first number of its text, or as its whole text.
+static float float_key(const char* section, const char* key, const char* def, double (*convert)(const char*)) {
+  char text[APP_PATH_SIZE];
+  app_read_ini_text(section, key, def, text, sizeof text);
+  double v = convert(text);
+  if (!fits_float(v)) {
+    reject(section, key, text, def);
+    v = convert(def);
+  }
+  return (float)v;
+}
+
+static float first_float(const char* section, const char* key, const char* def) {
+  return float_key(section, key, def, first_number);
+}
+
+static float whole_float(const char* section, const char* key, const char* def) {
+  return float_key(section, key, def, app_whole_double);
 }
 
 // ---- step 1: info panel ----
@@ -204,6 +230,7 @@ static int parse_initial_size(const char* text, double mn[3], double mx[3]) {
   for (int i = 0; i < 6; i++) {
     if (i > 0 && !(p = strchr(p, ','))) return 0;
     v[i] = app_whole_double(p + 1);
+    if (!(fabs(v[i]) <= SETTINGS_MAX_COORDINATE)) return 0;
     p++;
   }
   for (int i = 0; i < 3; i++) {
@@ -245,6 +272,7 @@ static int parse_initial_size2(const char* text, InitialSize2* out) {
       if (!(p = strchr(p, ','))) return 0;
       p++;
       *s = app_whole_double(p);
+      if (!(fabs(*s) <= SETTINGS_MAX_COORDINATE)) return 0;
     }
   }
   r.valid = 1;
@@ -412,10 +440,25 @@ static void set_pitch(double p) {
   g_work.cell_area = p * p;
 }
 
+static int usable_pitch(double p) { return p > 0.0 && p <= SETTINGS_MAX_PITCH; }
+
+// MINIMUM PITCH(WORK) bounds the automatic pitch from below; a value that is not positive
+// bounds nothing and is kept, one beyond the largest pitch is refused.
+static void read_minimum_pitch(void) {
+  char text[APP_PATH_SIZE];
+  text_key(D, "MINIMUM PITCH(WORK)", "0.001", text, sizeof text);
+  double m = app_whole_double(text);
+  if (m > SETTINGS_MAX_PITCH) {
+    reject(D, "MINIMUM PITCH(WORK)", text, "0.001");
+    m = 0.001;
+  }
+  g_work.minimum_pitch = m;
+}
+
 // PITCH(WORK): AUTO with a cell limit, or the grid pitch itself.
 static void read_pitch(void) {
   char text[APP_PATH_SIZE];
-  g_work.minimum_pitch = whole_double(D, "MINIMUM PITCH(WORK)", "0.001");
+  read_minimum_pitch();
   if (g_cmdline.pitch_given) {
     set_pitch(g_cmdline.pitch);
   } else {
@@ -429,7 +472,7 @@ static void read_pitch(void) {
     } else {
       g_work.auto_pitch = 0;
       double p = app_whole_double(text);
-      if (!(p > 0.0)) {
+      if (!usable_pitch(p)) {
         reject(D, "PITCH(WORK)", text, "1.0");
         p = 1.0;
       }
@@ -444,14 +487,14 @@ static void read_pitch(void) {
   if (strncasecmp(text, "AUTO", 4) == 0) {
     g_work.auto_move_pitch = 1;
     double ratio = app_whole_double(text + 4);
-    if (ratio < 0.0) reject(D, "PITCH(MOVE)", text, "AUTO1.0");
-    g_work.move_pitch_ratio = ratio > 0.0 ? ratio : 1.0;
+    if (ratio < 0.0 || ratio > SETTINGS_MAX_PITCH) reject(D, "PITCH(MOVE)", text, "AUTO1.0");
+    g_work.move_pitch_ratio = usable_pitch(ratio) ? ratio : 1.0;
     g_work.move_pitch = g_work.move_pitch_ratio * g_work.pitch;
     return;
   }
   g_work.auto_move_pitch = 0;
   double m = app_whole_double(text);
-  if (!(m > 0.0)) {
+  if (!usable_pitch(m)) {
     reject(D, "PITCH(MOVE)", text, "1.0");
     m = 1.0;
   }
@@ -486,13 +529,13 @@ static void read_spindle_range(const char* text) {
   while (*p && !def_is_number_char((unsigned char)*p)) p++;
   if (!*p) return;
   double mn, mx;
-  def_parse_decimal(p, &mn);
+  app_read_decimal(p, app_text_end(p), &mn);
   const char* comma = strchr(p, ',');
   if (!comma) return;
   const char* q = comma + 1;
   while (*q && !def_is_number_char((unsigned char)*q)) q++;
   if (!*q) return;
-  def_parse_decimal(q, &mx);
+  app_read_decimal(q, app_text_end(q), &mx);
   c->spindle_min = mn;
   c->spindle_max = mx;
   c->range_given = 1;
@@ -689,7 +732,7 @@ static void read_define_late_part(void) {
 
 // ---- step 7: [Mouse], [Save], [Sync] ----
 
-static uint8_t to_byte(int v) { return (uint8_t)(v < 0 ? 0 : v > 255 ? 255 : v); }
+static uint8_t to_byte(long long v) { return (uint8_t)(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 static void read_mouse_save_sync(void) {
   AppSettings* s = &g_settings;
@@ -725,7 +768,9 @@ static void read_mouse_save_sync(void) {
   // Counts above a byte are held as 255, so that the start-up check sees them as out of range
   // instead of a wrapped small count.
   g_sync_total = to_byte(whole_int("Sync", "SYNC TOTAL", "0"));
-  g_sync_slot = to_byte(whole_int("Sync", "SYNC NO", "0") - 1);
+  // The file counts copies from 1; the subtraction is made in 64 bits, since the whole text
+  // may be the smallest int.
+  g_sync_slot = to_byte((long long)whole_int("Sync", "SYNC NO", "0") - 1);
 }
 
 // ---- steps 8 and 9 ----

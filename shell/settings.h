@@ -270,6 +270,8 @@ void app_save_settings(void* main_window);
 void app_apply_settings(void);
 // Its part for the definitions: the resolved file paths and the tool [Define] keys.
 void app_share_settings_with_definitions(void);
+// Copies what the check pass and the report display need into the interpreter's records.
+void app_share_settings_with_nc(void);
 // The colours, the colour mode, the tool display switch and batch mode into g_view_options.
 void app_share_settings_with_view(void);
 // The path to open for a configured data file (a name with "\", a name in dir, the name as it
@@ -301,10 +303,13 @@ double app_whole_double(const char* text);
 // [DMFdata] work-block texts.
 void app_parse_initial_size(const char* text);   // into g_work.block_min / block_max
 void app_parse_initial_size2(const char* text);  // into g_settings.initial_size2
-void app_write_initial_size(char* out);          // "(x0,y0,z0,x1,y1,z1)"; out >= 128 bytes
-void app_write_initial_size2(char* out);         // out >= 256 bytes
+// The writers return 0 when a number's text would not fit its 20 bytes (the text is then not
+// to be written: the next start would read another value).
+int app_write_initial_size(char* out);           // "(x0,y0,z0,x1,y1,z1)"; out >= 128 bytes
+int app_write_initial_size2(char* out);          // out >= 256 bytes
 // Integral values as "%d", others as "%f" without trailing zeros ("2." keeps its point).
-void app_format_number(char* out, size_t size, double value);
+// 1 when the whole text fitted size - 1 bytes, 0 when it was cut.
+int app_format_number(char* out, size_t size, double value);
 
 // What the write-back asks of the main window: its restored placement in screen coordinates
 // (the coordinates the window is created with). settings_win32.cpp reads it from the window.

@@ -7,10 +7,13 @@
 
 #include "definitions/def_files.h"
 #include "definitions/tools.h"
+#include "nc/check_pass.h"
+#include "nc/report_display.h"
+#include "shell/colors.h"
 #include "shell/command_line.h"
 #include "shell/log.h"
+#include "shell/os.h"
 #include "shell/pump.h"
-#include "shell/colors.h"
 #include "shell/settings.h"
 #include "view/view_state.h"
 
@@ -38,6 +41,13 @@ void app_share_settings_with_definitions(void) {
   t->command_line_tool = g_cmdline.tool_number;
 }
 
+void app_share_settings_with_nc(void) {
+  g_nc_check_link.rapid_feedrate = g_settings.rapid_feedrate;
+  g_nc_check_link.progress_bar = g_settings.progress_bar;
+  g_nc_report_link.batch_mode = g_batch_mode;
+  g_nc_report_link.open_document = app_os_open_document;
+}
+
 static_assert((int)COLOR_COUNT == (int)VIEW_COLOR_COUNT, "the view keeps the whole colour table");
 static_assert((int)COLOR_VIEW_BACKGROUND == (int)VIEW_COLOR_BACKGROUND, "in the same order");
 static_assert((int)COLOR_PENKI == (int)VIEW_COLOR_PENKI, "in the same order");
@@ -54,5 +64,6 @@ void app_apply_settings(void) {
   app_set_log_dir(g_paths.log_dir);
   app_pump_set_ime_version(g_settings.ime_version);
   app_share_settings_with_definitions();
+  app_share_settings_with_nc();
   app_share_settings_with_view();
 }

@@ -9,49 +9,87 @@
 
 #include "shell/colors.h"
 #include "shell/command_line.h"
+#include "shell/log.h"
 #include "shell/profile.h"
-#include "shell/settings.h"
 #include "shell/settings.h"
 #include "work/work_model.h"
 
 enum { NUMBER_TEXT_SIZE = 20 };
 
-void app_format_number(char* out, size_t size, double value) {
+int app_format_number(char* out, size_t size, double value) {
   // The integer test only where the truncation to 32 bits is defined.
   if (value > -2147483649.0 && value < 2147483648.0 && value == (double)(int)value) {
-    snprintf(out, size, "%d", (int)value);
-    return;
+    return snprintf(out, size, "%d", (int)value) < (int)size;
   }
-  snprintf(out, size, "%f", value);
-  if (!strchr(out, '.')) return;
+  int fitted = snprintf(out, size, "%f", value) < (int)size;
+  if (!strchr(out, '.')) return fitted;
   size_t n = strlen(out);
   while (n > 0 && out[n - 1] == '0') out[--n] = 0;
+  return fitted;
 }
 
-static void append_number(char* out, double value, const char* after) {
+// A work-block text being built into a buffer of known size; fitted turns 0 when a number or
+// the whole text had to be cut.
+struct BlockText {
+  char* out;
+  size_t size, length;
+  int fitted;
+};
+
+static void append_text(BlockText* t, const char* text) {
+  size_t n = strlen(text);
+  if (t->length + n >= t->size) {
+    t->fitted = 0;
+    return;
+  }
+  memcpy(t->out + t->length, text, n + 1);
+  t->length += n;
+}
+
+static void append_number(BlockText* t, double value, const char* after) {
   char num[NUMBER_TEXT_SIZE];
-  app_format_number(num, sizeof num, value);
-  strcat(out, num);
-  strcat(out, after);
+  if (!app_format_number(num, sizeof num, value)) t->fitted = 0;
+  append_text(t, num);
+  append_text(t, after);
 }
 
-void app_write_initial_size(char* out) {
-  strcpy(out, "(");
-  for (int i = 0; i < 3; i++) append_number(out, g_work.block_min[i], ",");
-  for (int i = 0; i < 3; i++) append_number(out, g_work.block_max[i], i < 2 ? "," : ")");
+enum { INITIAL_SIZE_TEXT = 128, INITIAL_SIZE2_TEXT = 256 };
+
+int app_write_initial_size(char* out) {
+  BlockText t = {out, INITIAL_SIZE_TEXT, 0, 1};
+  out[0] = 0;
+  append_text(&t, "(");
+  for (int i = 0; i < 3; i++) append_number(&t, g_work.block_min[i], ",");
+  for (int i = 0; i < 3; i++) append_number(&t, g_work.block_max[i], i < 2 ? "," : ")");
+  return t.fitted;
 }
 
-void app_write_initial_size2(char* out) {
+int app_write_initial_size2(char* out) {
   static const char* const LOW[3] = {"LEFT,", "FRONT,", "BOTTOM,"};
   static const char* const HIGH[3] = {"RIGHT,", "BACK,", "TOP,"};
   const InitialSize2* s = &g_settings.initial_size2;
-  strcpy(out, "(");
+  BlockText t = {out, INITIAL_SIZE2_TEXT, 0, 1};
+  out[0] = 0;
+  append_text(&t, "(");
   for (int a = 0; a < 3; a++) {
-    strcat(out, s->anchor[a] == -1 ? LOW[a] : s->anchor[a] == 1 ? HIGH[a] : "CENTER,");
-    append_number(out, s->size[a], ",");
-    append_number(out, s->low_margin[a], ",");
-    append_number(out, s->high_margin[a], a < 2 ? "," : ")");
+    append_text(&t, s->anchor[a] == -1 ? LOW[a] : s->anchor[a] == 1 ? HIGH[a] : "CENTER,");
+    append_number(&t, s->size[a], ",");
+    append_number(&t, s->low_margin[a], ",");
+    append_number(&t, s->high_margin[a], a < 2 ? "," : ")");
   }
+  return t.fitted;
+}
+
+// A block text with a number cut short would read back as another block: the key keeps the
+// text the file has, and the log says why.
+static void write_block_text(const char* key, int fitted, const char* text) {
+  if (fitted) {
+    app_profile_write_string("DMFdata", key, text, g_paths.settings_path);
+    return;
+  }
+  char line[128];
+  snprintf(line, sizeof line, "Settings: [DMFdata] %s not written: a number is too long for its text\n", key);
+  app_log_once(line);
 }
 
 static void write_int(const char* section, const char* key, int value) {
@@ -116,12 +154,10 @@ void app_save_settings(void* main_window) {
   if (s->background == 1) write_colors(BACKGROUND_COLOR, 1);
 
   char text[APP_PATH_SIZE];
-  app_write_initial_size(text);
-  app_profile_write_string("DMFdata", "INITIAL SIZE", text, g_paths.settings_path);
+  write_block_text("INITIAL SIZE", app_write_initial_size(text), text);
   // Never read (the command line defined the block) and never set by the dialog: the user's
   // text stays in the file rather than being replaced by zeros.
   if (g_settings.initial_size2.valid) {
-    app_write_initial_size2(text);
-    app_profile_write_string("DMFdata", "INITIAL SIZE2", text, g_paths.settings_path);
+    write_block_text("INITIAL SIZE2", app_write_initial_size2(text), text);
   }
 }

@@ -9,14 +9,14 @@
 
 #include "definitions/controller.h"
 #include "definitions/machine.h"
-#include "definitions/tokenizers.h"
 #include "definitions/tools.h"
 #include "nc/trace.h"
+#include "shell/numbers.h"
 #include "work/work_model.h"
 
 static int read_triple(const char* text, double* out) {
   for (int k = 0; k < 3; k++) {
-    int n = def_parse_decimal(text, &out[k]);
+    int n = app_read_decimal(text, app_text_end(text), &out[k]);
     if (n == 0) return 0;
     text += n;
     if (k < 2 && *text++ != ',') return 0;
@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
       }
     } else if (!strcmp(a, "-pitch") && more) {
       double v = 0;
-      def_parse_decimal(argv[++i], &v);
+      const char* text = argv[++i];
+      app_read_decimal(text, app_text_end(text), &v);
       g_work.move_pitch = v;
     } else if (a[0] != '-' && !program) {
       program = a;

@@ -207,6 +207,52 @@ TEST(ControllerKeys, NumberValues) {
   EXPECT_FLOAT_EQ(d->g83_clearance, 1.0f);
 }
 
+// Damaged lines: a value beyond the float range is ignored (the field keeps its value) and
+// logged, so no sum of offsets or product with a scale becomes infinite; a lead byte before the
+// line end never takes the line end into the name.
+TEST(ControllerKeys, ValuesNoFloatHoldsAreIgnored) {
+  typedef double (*Field)(const ControllerDef&);
+  struct Case {
+    const char* text;
+    Field field;
+    double expected;
+  } cases[] = {
+      {"R-TOLERANCE=1e39\n", [](const ControllerDef& c) { return (double)c.arc_radius_tolerance; }, 1000000.0},
+      {"CYCLE(D)=-1e39\n", [](const ControllerDef& c) { return (double)c.g83_clearance; }, 1.0},
+      {"SCALE(X) 1e300\n", [](const ControllerDef& c) { return c.scale_factor[0]; }, 1.0},
+      {"ROTATION ANGLE=1e999\n", [](const ControllerDef& c) { return c.rotation_angle; }, 0.0},
+      {"G81 CLEARANCE 1e300\n", [](const ControllerDef& c) { return c.cycle_clearance[11]; }, 0.0},
+      {"D5=1e39 0.5\n", [](const ControllerDef& c) { return (double)c.d_offsets[5]; }, 0.0},
+      {"MEMORY H07= 2.0 1e40\n", [](const ControllerDef& c) { return (double)c.h_wear[7]; }, 0.0},
+      {"MEMORY WK1= 1e308, 0, 0\nMEMORY EXOFS= 1e308, 0, 0\n",
+       [](const ControllerDef& c) { return c.work_coords[1].x + c.work_coords[0].x; }, 0.0},
+      {"MEMORY G54= 5, 1e39, 0\n", [](const ControllerDef& c) { return c.work_coords[1].y; }, 0.0},
+      {"MEMORY REF-PT1= 1e39, 0, 0\n", [](const ControllerDef& c) { return (double)c.ref_point_set[0]; }, 0.0},
+      {"SCALE(Y) 3e38\n", [](const ControllerDef& c) { return c.scale_factor[1]; }, 3e38},  // fits
+  };
+  for (const Case& k : cases) {
+    log_capture_begin();
+    ControllerPtr c = load_text(k.text);
+    std::string log = log_capture_end();
+    EXPECT_DOUBLE_EQ(k.field(*c), k.expected) << k.text;
+    if (k.expected != 3e38) {
+      EXPECT_NE(log.find("beyond the float range - ignored"), std::string::npos) << k.text << log;
+    }
+  }
+  struct NameCase {
+    const char* text;
+    const char* name;
+  } names[] = {
+      {"NAME(MAX20)=MILL\x82\nD5=2\n", "MILL"},
+      {"NAME(MAX20)=MILL\x82\r\nD5=2\r\n", "MILL"},
+      {"NAME(MAX20)=\x8b\x40\x82", "\x8b\x40"},  // last line without a line end
+  };
+  for (const NameCase& n : names) {
+    ControllerPtr c = load_text(n.text);
+    EXPECT_EQ(std::string(c->name, c->name_length), n.name) << n.text;
+  }
+}
+
 TEST(ControllerKeys, CycleClearances) {
   struct Case {
     const char* text;

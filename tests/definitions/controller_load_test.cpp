@@ -129,6 +129,32 @@ TEST(ControllerLoad, AFileThatCannotBeOpenedLeavesTheControllerUnchanged) {
   remove("ctl_good.CTL");
 }
 
+// A file that opens but cannot be read (natively a folder opens and fails at the first read)
+// is no controller: the load fails and the live record keeps what the last good load gave.
+TEST(ControllerLoad, AReadErrorLeavesTheControllerUnchanged) {
+  ASSERT_TRUE(write_file("ctl_good.CTL", kFirstFile));
+  strcpy(g_def_files[DEF_FILE_CTL].path, "ctl_good.CTL");
+  ASSERT_EQ(def_load_controller_file(), 1);
+  ASSERT_TRUE(app_os_file_exists("ctl_unreadable.CTL") || app_os_make_dir("ctl_unreadable.CTL"));
+  strcpy(g_def_files[DEF_FILE_CTL].path, "ctl_unreadable.CTL");
+  EXPECT_EQ(def_load_controller_file(), 0);
+  EXPECT_EQ(g_def_files[DEF_FILE_CTL].load_state, DEF_FILE_MISSING);
+  EXPECT_EQ(g_controller.decimal_point_mode, DECIMAL_POINT_YES);
+  EXPECT_FLOAT_EQ(g_controller.d_offsets[5], 2.0f);
+  EXPECT_EQ(g_controller.substitution_count, 1);
+  def_free_replace_table();
+  def_free_allowed_chars();
+  remove("ctl_good.CTL");
+}
+
+// The last line of a file may end in a bare CR: it is a line end, not part of the value.
+TEST(ControllerLoad, ABareCrEndsTheLastLine) {
+  ControllerPtr c = load_text("D7=3\r\nSTOP CHARACTER = M01\r");
+  ASSERT_EQ(c->stop_string_count, 1);
+  EXPECT_STREQ(c->stop_strings[0], "M01");
+  EXPECT_FLOAT_EQ(c->d_offsets[7], 3.0f);
+}
+
 TEST(ControllerLoad, ReplaceTableIsFreedAtShutdown) {
   ASSERT_TRUE(write_file("ctl_replace.CTL", "REPLACE \"A\" \"B\"\nREPLACE \"C\" \"\"\nCHECK CHAR \"GX\"\n"));
   strcpy(g_def_files[DEF_FILE_CTL].path, "ctl_replace.CTL");

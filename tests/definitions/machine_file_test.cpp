@@ -110,4 +110,46 @@ TEST(MachineFile, AtcTypeWords) {
   EXPECT_EQ(1, m.attachment_count);
 }
 
+// Damaged lines: a value beyond the float range is ignored (the field keeps its value), and a
+// lead byte before the line end is not taken into the name with the line end as its trail byte.
+TEST(MachineFile, DamagedLinesKeepTheirFields) {
+  struct Case {
+    const char* line;
+    float rapid_x, accel_z, change_time;
+    int steps;
+  } cases[] = {
+      {"RAPID(X) 1e39", 10000.0f, 0.3f, 1.0f, 0},
+      {"MAXIMUM ACCELERATION(Z)=-1e300", 10000.0f, 0.3f, 1.0f, 0},
+      {"TOOL CHANGE TIME 1e999", 10000.0f, 0.3f, 1.0f, 0},
+      {"ATTACHMENT 2 SQUARE 100, 50, 3e39, 20", 10000.0f, 0.3f, 1.0f, 0},
+      {"ATTACHMENT 2 SQUARE 100, 50, 3e38, 20", 10000.0f, 0.3f, 1.0f, 2},  // fits a float
+      {"RAPID(X) 3e38", 3e38f, 0.3f, 1.0f, 0},
+  };
+  for (const Case& c : cases) {
+    MachineDef m;
+    def_init_machine(&m);
+    def_apply_machine_line(&m, c.line);
+    EXPECT_EQ(c.rapid_x, m.rapid_rate[0]) << c.line;
+    EXPECT_EQ(c.accel_z, m.acceleration[2]) << c.line;
+    EXPECT_EQ(c.change_time, m.tool_change_time) << c.line;
+    EXPECT_EQ(c.steps, m.attachments[2].step_count) << c.line;
+  }
+  struct NameCase {
+    const char* file;
+    const char* name;
+  } names[] = {
+      {"NAME MILL\x82\nRAPID(Y) 5\n", "MILL"},
+      {"NAME MILL\x82\r\nRAPID(Y) 5\r\n", "MILL"},
+      {"NAME \x8b\x40\x8a\x42\x8a", "\x8b\x40\x8a\x42"},
+  };
+  std::string path = scratch_dir() + "names.mtl";
+  for (const NameCase& n : names) {
+    ASSERT_TRUE(write_file(path, n.file));
+    snprintf(g_def_files[DEF_FILE_MTL].path, DEF_PATH_SIZE, "%s", path.c_str());
+    ASSERT_EQ(DEF_DONE, def_load_machine_file());
+    EXPECT_STREQ(n.name, g_machine.name) << n.file;
+    EXPECT_EQ((int)strlen(n.name), g_machine.name_length) << n.file;
+  }
+}
+
 }  // namespace

@@ -10,44 +10,6 @@
 
 namespace {
 
-struct DecimalCase {
-  const char* text;
-  int used;
-  double value;
-};
-
-TEST(DefParseDecimal, ReadsDecimalTextOnly) {
-  const DecimalCase cases[] = {
-      {"10", 2, 10.0},        {"10mm", 2, 10.0},      {"-.5", 3, -0.5},
-      {"+5", 2, 5.0},         {"1e2", 3, 100.0},      {"1E+2x", 4, 100.0},
-      {"2.5e-1", 6, 0.25},    {"1.", 2, 1.0},         {".25", 3, 0.25},
-      {"1e", 1, 1.0},         {"1e+", 1, 1.0},        {"3.e1", 4, 30.0},
-      {"0x10", 1, 0.0},       {"inf", 0, 0.0},        {"-inf", 0, 0.0},
-      {"nan", 0, 0.0},        {"NAN(1)", 0, 0.0},     {"-", 0, 0.0},
-      {".", 0, 0.0},          {"-.", 0, 0.0},         {"\n", 0, 0.0},
-      {"", 0, 0.0},           {" 5", 0, 0.0},         {"1,5", 1, 1.0},
-      {"0.1", 3, 0.1},        {"123456789012345678901234567890", 30, 1.2345678901234568e29},
-      {"1e400", 5, DBL_MAX},  {"-1e400", 6, -DBL_MAX}, {"1e-400", 6, 0.0},
-      {"0.000e999999999999", 18, 0.0},
-  };
-  for (const DecimalCase& c : cases) {
-    double v = -99.0;
-    EXPECT_EQ(c.used, def_parse_decimal(c.text, &v)) << c.text;
-    EXPECT_EQ(c.value, v) << c.text;
-  }
-}
-
-TEST(DefParseDecimal, IsCorrectlyRounded) {
-  // Halfway and near-halfway cases a naive digit-accumulating reader gets wrong.
-  double v;
-  def_parse_decimal("9007199254740993", &v);
-  EXPECT_EQ(9007199254740992.0, v);
-  def_parse_decimal("2.2250738585072014e-308", &v);
-  EXPECT_EQ(DBL_MIN, v);
-  def_parse_decimal("0.30000000000000004", &v);
-  EXPECT_EQ(0.1 + 0.2, v);
-}
-
 // One call of a number picker on a line: expected value and position after the call.
 enum Picker { NEXT_FLOAT, NEXT_DOUBLE, COMMA_FLOAT, COMMA_DOUBLE, SEMICOLON };
 
@@ -212,22 +174,6 @@ TEST(DefSkipBytes, StopsAtTheEndOfTheLine) {
   pos = 0;
   def_skip_bytes(&pos, "", 5);
   EXPECT_EQ(0, pos);
-}
-
-TEST(DefCopyText, BoundedAndWholeCharacters) {
-  char out[6];
-  EXPECT_EQ(5, def_copy_text(out, sizeof out, "ABCDEFGH"));
-  EXPECT_STREQ("ABCDE", out);
-  EXPECT_EQ(2, def_copy_text(out, sizeof out, "AB\r\n"));
-  EXPECT_STREQ("AB", out);
-  // A double-byte character that does not fit whole is left out.
-  EXPECT_EQ(4, def_copy_text(out, sizeof out, "AB\x83\x41\x83\x42"));
-  EXPECT_STREQ("AB\x83\x41", out);
-  EXPECT_EQ(3, def_copy_text(out, sizeof out, "ABC\x83"));
-  EXPECT_STREQ("ABC", out);
-  char one[1];
-  EXPECT_EQ(0, def_copy_text(one, sizeof one, "X"));
-  EXPECT_STREQ("", one);
 }
 
 }  // namespace

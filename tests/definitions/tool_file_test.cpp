@@ -9,6 +9,7 @@
 #include "definitions/tokenizers.h"
 #include "definitions/tools.h"
 #include "shell/message_file.h"
+#include "shell/os.h"
 #include "work/work_model.h"
 #include "support/scratch.h"
 
@@ -171,6 +172,75 @@ TEST_F(ToolFile, BasePointAddsToTheShift) {
   g_tool_settings.tool_base_point = BASE_F_CENTER;
   ASSERT_EQ(DEF_DONE, load("basic.ttl"));
   EXPECT_EQ(5.0f, g_tool_table.shifts[12]);  // ball centre height
+}
+
+// Damaged rows: values each within the float range whose derived fields overflow, values beyond
+// it, and a lead byte before the line end. A refused row leaves its tool undefined and names the
+// tool and the line in the log; the rows around it stay.
+TEST_F(ToolFile, RowsThatNoFloatHoldsAreRefused) {
+  struct Case {
+    const char* row;
+    int base_point;
+    int refused;  // 1: tool 2 is refused
+  } cases[] = {
+      {"TAPERBALL -1e309, 10, 30", BASE_TOOL_TIP, 1},          // beyond the double range
+      {"FLAT 1e39, 20", BASE_TOOL_TIP, 1},                     // beyond the float range
+      {"RADIUS 2, -3.4e38, -1e38", BASE_TOOL_TIP, 1},          // flat width
+      {"BULL -3e38, 3e38, 10", BASE_TOOL_TIP, 1},              // corner offset
+      {"T-THROW 3e38, 1, -3e38", BASE_TOOL_TIP, 1},            // corner offset
+      {"CUTTER 1, 0, 0, 0, 0, 89, 5 DRILL 2e37, 30, 20", BASE_TOOL_TIP, 1},  // corner height
+      {"FLAT 10, 20 LENGTH 3e38 SHIFT 3e38", BASE_LENGTH_TOP, 1},          // shift + length
+      {"FLAT 10, 20 LENGTH 3e38 SHIFT 3e38", BASE_TOOL_TIP, 0},
+      {"BALL 10, 20 LENGTH2A 50, 3e38, 3e38", BASE_TOOL_TIP, 1},           // automatic blade
+      {"BALL 3e38, 20 LIMIT 50%", BASE_TOOL_TIP, 1},                       // percentage limit
+      {"FLAT 10, 20 ARBOR 1e39, 10", BASE_TOOL_TIP, 1},                    // holder value
+      {"FLAT 10, 20 \"A\x82", BASE_TOOL_TIP, 0},  // a lead byte before the line end: no name
+      {"BULL 3e38, 1e38, 10", BASE_TOOL_TIP, 0},   // large but every value fits
+  };
+  std::string path = scratch_dir() + "damaged.ttl";
+  std::string log = current_dir() + "paldex.log";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    ASSERT_TRUE(write_file(path, std::string("MAGAZINE 1 FLAT 4, 10\nMAGAZINE 2 ") + c.row +
+                                     "\nMAGAZINE 3 BALL 6, 20 \"B\x82\"\r\n"));
+    snprintf(g_def_files[DEF_FILE_TTL].path, DEF_PATH_SIZE, "%s", path.c_str());
+    g_tool_settings.tool_base_point = c.base_point;
+    app_os_remove_file(log.c_str());
+    ASSERT_EQ(DEF_DONE, def_load_tool_file());
+    EXPECT_EQ(c.refused ? 0 : 1, tool(2).defined);
+    std::string text = read_file(log);
+    if (c.refused)
+      EXPECT_NE(text.find("TTL line 2: tool 2 refused"), std::string::npos) << text;
+    else
+      EXPECT_EQ(text.find("refused"), std::string::npos) << text;
+    EXPECT_EQ(1, tool(1).defined);
+    EXPECT_EQ(1, tool(3).defined);
+    EXPECT_EQ(6.0f, tool(3).diameter);
+    ASSERT_NE(nullptr, tool(3).name);
+    EXPECT_STREQ("B\x82", tool(3).name);  // a quoted name keeps its bytes; no line end
+    for (int i = 1; i <= 3; i++) {
+      const ToolEntry& t = tool(i);
+      for (float v : {t.diameter, t.corner_radius, t.corner_offset, t.corner_height, t.top_diameter,
+                      t.cutting_height, g_tool_table.shifts[i]})
+        EXPECT_TRUE(std::isfinite(v)) << i;
+    }
+  }
+  g_tool_settings.tool_base_point = BASE_TOOL_TIP;
+  app_os_remove_file(log.c_str());
+}
+
+// An arbor file whose holder holds a value beyond the float range gives no holder.
+TEST_F(ToolFile, ArborFileWithAnOverflowingValueGivesNoHolder) {
+  std::string dir = scratch_dir();
+  ASSERT_TRUE(write_file(dir + "big.atl", "# holder\nARBOR 40, 1e39, 60, 30\n"));
+  ASSERT_TRUE(write_file(dir + "good.atl", "ARBOR 40, 20\r\n"));
+  ASSERT_TRUE(write_file(dir + "holders.ttl", "MAGAZINE 1 FLAT 4, 10 LENGTH 30 ATL big.atl\n"
+                                              "MAGAZINE 2 FLAT 4, 10 LENGTH 30 ATL good.atl\n"));
+  snprintf(g_def_files[DEF_FILE_TTL].path, DEF_PATH_SIZE, "%s", (dir + "holders.ttl").c_str());
+  ASSERT_EQ(DEF_DONE, def_load_tool_file());
+  EXPECT_EQ(0, g_tool_table.arbors[1].defined);
+  EXPECT_EQ(1, g_tool_table.arbors[2].defined);
+  EXPECT_EQ(20.0f, g_tool_table.arbors[2].lengths[0]);
 }
 
 TEST_F(ToolFile, CommandLineToolNumberWithinTheMagazineOnly) {

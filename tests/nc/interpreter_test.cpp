@@ -124,6 +124,30 @@ TEST(NcWords, OverlongValuesAndHugeNumbersStayFinite) {
   EXPECT_EQ(2147483647, nc_read_int_word(&pos, text.c_str()));
 }
 
+// A value ends at the next address letter, also on the path that converts long numbers: the
+// letter E of the next word is never taken as an exponent.
+TEST(NcWords, LongValueEndsBeforeTheNextWord) {
+  g_nc_modal.decimal_mode = DECIMAL_POINT_NORMAL;
+  g_controller.length_units = 1000;
+  struct Case {
+    const char* text;
+    double value;
+    int end;
+  } cases[] = {
+      {"1.0000000000000000E1\n", 1.0, 18},
+      {"-2.50000000000000000000e3 \n", -2.5, 23},
+      {"1.5E1\n", 1.5, 3},
+      {"12345.678901234567890E2\n", 12345.678901234567890, 21},
+  };
+  for (const Case& c : cases) {
+    int pos = 0;
+    EXPECT_DOUBLE_EQ(c.value, nc_read_real(&pos, c.text)) << c.text;
+    EXPECT_EQ(c.end, pos) << c.text;
+    pos = 0;
+    EXPECT_DOUBLE_EQ(c.value, nc_read_length_value(&pos, c.text)) << c.text;
+  }
+}
+
 TEST(NcFilters, SubstitutionBlockSkipAndCharacterCheck) {
   ASSERT_TRUE(use_controller("REPLACE \"A\" \"B\"\nOPTIONAL BLOCK SKIP 1\n"));
   char text[NC_LINE_SIZE] = "AA";

@@ -25,7 +25,7 @@ TEST(Colors, ColourTexts) {
   } cases[] = {{"(300,-5,12.9)", 255, 0, 12}, {"WHITE", 255, 255, 255}, {"white", 255, 255, 255},
                {"BLACK", 0, 0, 0},            {"", 0, 0, 0},            {"no numbers", 0, 0, 0},
                {"(10,20)", 10, 20, 0},        {"  (1, 2, 3) junk", 1, 2, 3}, {"WHITE SMOKE", 0, 0, 0},
-               {"(1e9,0.99,-0.5)", 255, 0, 0}};
+               {"(1e9,0.99,-0.5)", 255, 0, 0}, {"(1e400,-1e999,1e39)", 255, 0, 255}};
   for (auto& c : cases) {
     uint32_t color = 0xDEADBEEF;
     app_parse_color_text(c.text, &color);
@@ -107,6 +107,11 @@ TEST(Colors, SchemeFileEdgeCases) {
   ui_copy_colors_to_edit();
   ColorEdit before = g_color_edit;
   EXPECT_EQ(app_load_color_scheme((current_dir() + "no_such.ctc").c_str()), 0);
+  EXPECT_EQ(memcmp(&before, &g_color_edit, sizeof before), 0);
+  // A name that opens but cannot be read (natively a folder) is no scheme either.
+  std::string folder = current_dir() + "scheme_folder.ctc";
+  ASSERT_TRUE(app_os_file_exists(folder.c_str()) || app_os_make_dir(folder.c_str()));
+  EXPECT_EQ(app_load_color_scheme(folder.c_str()), 0);
   EXPECT_EQ(memcmp(&before, &g_color_edit, sizeof before), 0);
 }
 

@@ -23,12 +23,38 @@ TEST(RoundToNcUnits, HalfAwayFromZero) {
     int units;
   } cases[] = {{0.0005, 1}, {-0.0005, -1}, {0.0, 0}, {1.2344, 1234}, {1.2345, 1235},
                {-1.2345, -1235}, {0.0004, 0}, {-0.0004, 0}, {1e12, 2147483647}, {-1e12, -2147483647 - 1}};
-  g_nc_units_per_mm = 1000;
-  for (const Case& c : cases) EXPECT_EQ(app_round_to_nc_units(c.mm), c.units) << c.mm;
-  g_nc_units_per_mm = 1;
-  EXPECT_EQ(app_round_to_nc_units(2.5), 3);
-  EXPECT_EQ(app_round_to_nc_units(-2.5), -3);
-  g_nc_units_per_mm = 1000;
+  for (const Case& c : cases) EXPECT_EQ(app_round_to_nc_units(c.mm, 1000), c.units) << c.mm;
+  EXPECT_EQ(app_round_to_nc_units(2.5, 1), 3);
+  EXPECT_EQ(app_round_to_nc_units(-2.5, 1), -3);
+  // The controller's unit decides: 0.0012 mm is 12 units of 1/10000 mm, none of 1/100 mm.
+  EXPECT_EQ(app_round_to_nc_units(0.0012, 10000), 12);
+  EXPECT_EQ(app_round_to_nc_units(0.0012, 100), 0);
+  EXPECT_EQ(app_round_to_nc_units(0.0005, 0), 1);  // no unit read yet: 1000 per mm
+}
+
+TEST(CopyText, BoundedWholeCharactersAndNoLineEnd) {
+  struct Case {
+    const char* text;
+    size_t size;
+    const char* expect;
+  } cases[] = {
+      {"ABCDEFGH", 6, "ABCDE"},
+      {"AB\r\n", 6, "AB"},
+      {"AB\nCD", 6, "AB"},
+      {"AB\x83\x41\x83\x42", 6, "AB\x83\x41"},  // a character that does not fit whole is left out
+      {"ABC\x83", 6, "ABC"},                      // a lone lead byte at the end of the text
+      {"AB\x83\n", 6, "AB"},                     // ... before LF: the line end is no trail byte
+      {"AB\x83\r\n", 6, "AB"},                   // ... before CR
+      {"\x83\x41\x83\r", 6, "\x83\x41"},
+      {"\x82\xa0\x82\xa2", 5, "\x82\xa0\x82\xa2"},
+      {"X", 1, ""},
+  };
+  for (const Case& c : cases) {
+    char out[8];
+    memset(out, '#', sizeof out);
+    EXPECT_EQ(strlen(c.expect), app_copy_text(out, c.size, c.text)) << c.text;
+    EXPECT_STREQ(c.expect, out) << c.text;
+  }
 }
 
 TEST(FindLastChar, NeverStopsInsideADoubleByteCharacter) {

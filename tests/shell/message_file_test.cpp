@@ -107,6 +107,38 @@ TEST(MessageFile, PanelLabels) {
   EXPECT_STREQ(g_command_panel_labels[1], "初期(&R)");
 }
 
+// A Shift-JIS lead byte at the end of a line is no character with the line end as its trail
+// byte: captions, labels and menu texts never hold a line end, and the lone lead byte is dropped.
+// An over-long caption is cut to its slot.
+TEST(MessageFile, LeadByteBeforeTheLineEndIsDropped) {
+  struct Case {
+    const char* file;
+    const char* caption;
+    const char* label1;
+  } cases[] = {
+      {"Menu\x82\nIn\x82\n", "Menu", "In  (&R)"},
+      {"Menu\x82\r\nIn\x82\r\n", "Menu", "In  (&R)"},
+      {"\x82\xa0\x82\xa0\x82\xa0\x82\xa0\x82\n\x82\n", "\x82\xa0\x82\xa0\x82\xa0\x82\xa0", "    (&R)"},
+      {"0123456789012345678901234567890123456789\nabc\x82\xa0\n", "01234567", "abc (&R)"},
+  };
+  for (const Case& c : cases) {
+    reset_labels();
+    open_text(c.file);
+    app_apply_message_file_to(nullptr, nullptr);
+    EXPECT_STREQ(g_command_panel_labels[0], c.caption) << c.file;
+    EXPECT_STREQ(g_command_panel_labels[1], c.label1) << c.file;
+  }
+  open_text("[File\x82]\n Open\x82\r\n  Save\x82\n");
+  char entry[256];
+  EXPECT_EQ(app_read_menu_text_entry(entry), 1);
+  EXPECT_STREQ(entry, "File");
+  EXPECT_EQ(app_read_menu_text_entry(entry), 2);
+  EXPECT_STREQ(entry, "Open");
+  EXPECT_EQ(app_read_menu_text_entry(entry), 3);
+  EXPECT_STREQ(entry, "Save");
+  app_close_message_file();
+}
+
 // ---- a menu of the main menu's shape ----
 
 struct Node {

@@ -237,6 +237,20 @@ TEST(ProfileWrite, UnwritablePlaceFails) {
   EXPECT_EQ(app_ini_write_string("A", "X", "1", path.c_str()), 0);
 }
 
+// When the new text cannot be written beside the file (here a folder holds the name the new
+// file needs), the write fails and the file keeps every byte: it is never rewritten in place.
+TEST(ProfileWrite, FailedNewFileLeavesTheFileIntact) {
+  std::string path = current_dir() + "profile_keep.ini";
+  std::string blocker = path + ".new";
+  const std::string start = "[Save]\r\nDISPLAY=0\r\n[Define]\r\nA=1\r\n";
+  ASSERT_TRUE(write_file(path, start));
+  ASSERT_TRUE(app_os_file_exists(blocker.c_str()) || app_os_make_dir(blocker.c_str()));
+  EXPECT_EQ(app_ini_write_string("Save", "DISPLAY", "1", path.c_str()), 0);
+  EXPECT_EQ(read_file(path), start);
+  EXPECT_EQ(app_ini_write_string("New", "K", "v", path.c_str()), 0);
+  EXPECT_EQ(read_file(path), start);
+}
+
 #ifdef _WIN32
 
 TEST(ProfileCompare, SystemReaderGivesTheSameStrings) {

@@ -170,6 +170,9 @@ TEST(SettingsKeys, MouseSaveSync) {
       {"[Sync]\nSYNC NO=0\n", GET(g_sync_slot), 0},
       {"[Sync]\nSYNC NO=1\n", GET(g_sync_slot), 0},
       {"[Sync]\nSYNC NO=3\n", GET(g_sync_slot), 2},
+      {"[Sync]\nSYNC NO=-3000000000\n", GET(g_sync_slot), 0},  // the smallest int, minus 1
+      {"[Sync]\nSYNC NO=3000000000\n", GET(g_sync_slot), 255},
+      {"[Sync]\nSYNC TOTAL=-99999999999\n", GET(g_sync_total), 0},
   });
   // On the old system code 1 the right button works held down unless the file says otherwise.
   auto old_system = [] { g_os_code = 1; };
@@ -551,6 +554,49 @@ TEST(SettingsKeys, RejectedValuesAreLogged) {
   EXPECT_EQ(g_tool_table.max_magazine, 7);  // the tool table is made for slots 0 to 7
   load("[Define]\nMAX MAGAZINE=0\n");
   EXPECT_EQ(g_tool_table.max_magazine, 200);
+}
+
+// Damaged values: a number its record cannot hold, or one whose derived values would overflow,
+// keeps the key's default and is logged; a lead byte before the line end stays out of the text.
+TEST(SettingsKeys, DamagedNumbersKeepTheirDefaults) {
+  struct Case {
+    const char* ini;
+    std::function<double()> get;
+    double expect;
+    const char* logged;  // the key named in the log, or nullptr when the value is kept
+  } cases[] = {
+      {"[Define]\nANGLE-A=1e39\n", GET(g_view.azimuth), 315, "ANGLE-A"},
+      {"[Define]\nANGLE-B=-1e39\n", GET(g_view.reset_elevation), 45, "ANGLE-B"},
+      {"[Define]\nANGLE-A=3e38\n", GET(g_view.azimuth), (double)3e38f, nullptr},  // fits a float
+      {"[Define]\nWELDING(HEIGHT)=1e39\n", GET(g_settings.hand_tool.welding_height), (double)0.5f, "WELDING(HEIGHT)"},
+      {"[Define]\nOFFSET VALUE=3.5e38\n", GET(g_settings.offset_value), 5, "OFFSET VALUE"},
+      {"[Define]\nDISCOLORATION UPPER LEVEL=1e999\n", GET(g_discoloration_band.upper), 0, "DISCOLORATION UPPER LEVEL"},
+      {"[Define]\nWORK MARGIN(X)=x 1e39\n", GET(g_settings.work_margin[0]), 0, "WORK MARGIN(X)"},
+      {"[Optimize]\nESCAPE-HEIGHT=-1e40\n", GET(g_settings.escape_height), 3, "ESCAPE-HEIGHT"},
+      {"[Define]\nPITCH(WORK)=1e200\n", GET(g_work.cell_area), 1, "PITCH(WORK)"},
+      {"[Define]\nPITCH(WORK)=10000\n", GET(g_work.cell_area), 1e8, nullptr},
+      {"[Define]\nPITCH(MOVE)=AUTO1e308\n", GET(g_work.move_pitch), 1, "PITCH(MOVE)"},
+      {"[Define]\nPITCH(MOVE)=1e300\n", GET(g_work.move_pitch), 1, "PITCH(MOVE)"},
+      {"[Define]\nMINIMUM PITCH(WORK)=1e300\n", GET(g_work.minimum_pitch), 0.001, "MINIMUM PITCH(WORK)"},
+      {"[DMFdata]\nINITIAL SIZE=(0,0,0,1e19,100,30)\n", GET(g_work.block_max[0]), 100, "INITIAL SIZE"},
+      {"[DMFdata]\nINITIAL SIZE=(0,0,-1e9,1e9,100,30)\n", GET(g_work.block_max[0]), 1e9, nullptr},
+      {"[DMFdata]\nINITIAL SIZE2=(LEFT,1e19,0,0,FRONT,200,0,0,BOTTOM,50,0,0)\n",
+       GET(g_settings.initial_size2.size[0]), 100, "INITIAL SIZE2"},
+      {"[Define]\nPROGRESS NAME=AB\x82\r\nSOUND=ON\r\n", GET(g_settings.sound), 1, nullptr},
+  };
+  std::string log = current_dir() + "paldex.log";
+  for (const Case& c : cases) {
+    app_os_remove_file(log.c_str());
+    load(c.ini);
+    EXPECT_DOUBLE_EQ(c.get(), c.expect) << c.ini;
+    std::string text = read_file(log);
+    if (c.logged)
+      EXPECT_NE(text.find(c.logged), std::string::npos) << c.ini << " not logged:\n" << text;
+    else
+      EXPECT_EQ(text, "") << c.ini;
+  }
+  load("[Define]\nPROGRESS NAME=AB\x82\r\nSOUND=ON\r\n");
+  EXPECT_EQ(strcspn(g_settings.progress_name, "\r\n"), strlen(g_settings.progress_name));
 }
 
 TEST(SettingsKeys, InfoPanelLayout) {

@@ -167,6 +167,27 @@ TEST(SettingsSave, CommandLineBlockKeepsTheUsersInitialSize2) {
 }
 
 // -I with a folder: the file is created there at exit, not in the program directory.
+// A number whose text does not fit its 20 bytes would come back as another value at the next
+// start (1e19 as 1e18): such a block is not written, the file keeps what it had.
+TEST(SettingsSave, BlockTooWideForItsTextIsNotWritten) {
+  std::string path = start_with("[DMFdata]\nINITIAL SIZE=(0,0,0,10,10,5)\n"
+                                "INITIAL SIZE2=(RIGHT,1,2,3,BACK,4,5,6,TOP,7,8,9)\n");
+  g_work.block_max[0] = 1e19;
+  g_settings.initial_size2.size[0] = -1e19;
+  char out[256];
+  EXPECT_EQ(0, app_write_initial_size(out));
+  EXPECT_EQ(0, app_write_initial_size2(out));
+  app_save_settings(nullptr);
+  EXPECT_EQ(key_text(path, "DMFdata", "INITIAL SIZE"), "(0,0,0,10,10,5)");
+  EXPECT_EQ(key_text(path, "DMFdata", "INITIAL SIZE2"), "(RIGHT,1,2,3,BACK,4,5,6,TOP,7,8,9)");
+  restart(path);
+  EXPECT_DOUBLE_EQ(g_work.block_max[0], 10.0);
+  // The widest number the reader accepts still fits.
+  g_work.block_min[2] = -1e9 + 0.25;
+  EXPECT_EQ(1, app_write_initial_size(out));
+  EXPECT_STREQ(out, "(0,0,-999999999.75,10,10,5)");
+}
+
 TEST(SettingsSave, SettingsNameWithAFolderIsWrittenThere) {
   std::string dir = current_dir() + "save_cfg";
   app_os_make_dir(dir.c_str());

@@ -1,0 +1,235 @@
+// The check pass: figures of small programs worked by hand, and a long program against the sums
+// of nc_trace's moves.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "definitions/machine.h"
+#include "definitions/tools.h"
+#include "nc/check_pass.h"
+#include "nc/nurbs.h"
+#include "nc_support.h"
+
+namespace {
+
+const char kBase[] = "PRODUCT NORMAL\nUNIT 1/1000\nDECIMAL POINT=NORMAL\nSMOOTH ANGLE 2\n";
+
+struct CheckFixture : ::testing::Test {
+  void SetUp() override {
+    def_init_machine(&g_machine);
+    for (int a = 0; a < 3; a++) {
+      g_machine.rapid_rate[a] = 6000;       // 100 mm/s
+      g_machine.rapid_acceleration[a] = 0.125f;
+      g_machine.acceleration[a] = 0.125f;   // 1225 mm/s^2, exact in single precision
+    }
+    g_machine.tool_change_time = 5;
+    g_machine.atc_type = ATC_DIRECT;
+    g_nc_check_link = NcCheckLink{999999999.0, 0, nullptr, nullptr, nullptr};
+  }
+  void TearDown() override { def_init_machine(&g_machine); }
+  bool use_controller(const std::string& extra) {
+    std::string path = scratch_dir() + "check.CTL";
+    write_file(path, std::string(kBase) + extra);
+    return load_nc_controller(path);
+  }
+  int check(const std::string& program) {
+    std::string path = scratch_dir() + "check.nc";
+    write_file(path, program);
+    snprintf(g_nc_path, sizeof g_nc_path, "%s", path.c_str());
+    memset(g_nc_modal.current_position, 0, sizeof g_nc_modal.current_position);
+    return nc_check_program(nullptr);
+  }
+};
+
+// Trapezoid with accelerations of 0.125 g (1225 mm/s^2) from and to the least speed 10.
+double ramp(double L, double v) {
+  double t = (v - 10) / 1225, s = (v + 10) * t / 2;
+  return 2 * t + (L - 2 * s) / v;
+}
+
+TEST_F(CheckFixture, MoveTimeProfiles) {
+  // A short move never reaches its cruise speed.
+  double p = std::sqrt(980.0 + 100.0);
+  EXPECT_NEAR(2 * (p - 10) / 980, nc_move_time(1, 10, 1000, 10, 0.1), 1e-12);
+  EXPECT_NEAR(ramp(100, 100), nc_move_time(100, 0, 100, 0, 0.125), 1e-12);  // 0 is taken as 10
+  EXPECT_NEAR(2.0, nc_move_time(20, 10, 10, 10, 0.1), 1e-12);
+  // An acceleration of 0 gives no acceleration phase (never a division by zero).
+  EXPECT_DOUBLE_EQ(0.2, nc_move_time(20, 0, 100, 0, 0));
+}
+
+TEST_F(CheckFixture, ProgramWithoutMotionKeepsTheInitialFigures) {
+  ASSERT_TRUE(use_controller(""));
+  ASSERT_EQ(0, check("M03 S1000\nM05\n"));
+  const CheckStatistics& s = g_check_stats;
+  EXPECT_EQ(0, s.rapid_length + s.feed_length + s.rapid_time + s.feed_time);
+  EXPECT_EQ(-9999999, s.max_all[0]);
+  EXPECT_EQ(9999999, s.min_cut[2]);
+  EXPECT_EQ(9999999, s.min_feed);
+  EXPECT_EQ(-9999999, s.max_feed);
+  EXPECT_EQ(1000, s.max_spindle);
+  EXPECT_EQ(1, s.tool_use_count);
+  EXPECT_EQ(2, s.line_count);
+  EXPECT_EQ(0, g_nc_modal.error);
+}
+
+// Worked by hand: G00 X100 along X at 100 mm/s; two collinear G01 at F1200 form one run (one
+// acceleration, one stop); the corner to Y10 is sharper than SMOOTH ANGLE, so Y10 is a run of its
+// own, timed on its axis; the dwell under G01 is feed time.
+TEST_F(CheckFixture, FiguresOfASmallProgram) {
+  ASSERT_TRUE(use_controller(""));
+  ASSERT_EQ(0, check("G90 G00 X100\nG01 X110 F1200 D2 H3\nX120\nY10\nG04 X2.\nG00 Z5\n"));
+  const CheckStatistics& s = g_check_stats;
+  EXPECT_DOUBLE_EQ(105, s.rapid_length);
+  EXPECT_DOUBLE_EQ(30, s.feed_length);
+  EXPECT_DOUBLE_EQ(30, s.cut_class_length);
+  EXPECT_DOUBLE_EQ(105, s.rapid_class_length);
+  double rapid = ramp(100, 100) + 2 * (std::sqrt(1225.0 * 5 + 100) - 10) / 1225;  // Z5 never cruises
+  EXPECT_NEAR(rapid, s.rapid_time, 1e-12);
+  EXPECT_NEAR(ramp(20, 20) + ramp(10, 20) + 2, s.feed_time, 1e-12);
+  EXPECT_NEAR(s.feed_time, s.cut_class_time, 1e-12);
+  EXPECT_NEAR(s.rapid_time + s.feed_time, s.tool_use_time[0], 1e-12);
+  EXPECT_DOUBLE_EQ(120, s.max_all[0]);
+  EXPECT_DOUBLE_EQ(100, s.min_all[0]);  // a move's start point never counts
+  EXPECT_DOUBLE_EQ(5, s.max_all[2]);
+  EXPECT_DOUBLE_EQ(110, s.min_cut[0]);
+  EXPECT_DOUBLE_EQ(10, s.max_cut[1]);
+  EXPECT_DOUBLE_EQ(0, s.max_cut[2]);  // the G00 Z5 is not a cut
+  EXPECT_DOUBLE_EQ(1200, s.max_feed);
+  EXPECT_DOUBLE_EQ(1200, s.min_feed);
+  EXPECT_EQ(1, s.d_used[2]);
+  EXPECT_EQ(1, s.h_used[3]);
+  EXPECT_EQ(0, s.d_used[1]);
+}
+
+TEST_F(CheckFixture, RapidFeedrateClassAndFeedChanges) {
+  ASSERT_TRUE(use_controller(""));
+  g_nc_check_link.rapid_feedrate = 500;
+  ASSERT_EQ(0, check("G01 X10 F600\nX20 F300\n"));
+  const CheckStatistics& s = g_check_stats;
+  EXPECT_DOUBLE_EQ(20, s.feed_length);
+  EXPECT_DOUBLE_EQ(10, s.rapid_class_length);
+  EXPECT_DOUBLE_EQ(10, s.cut_class_length);
+  EXPECT_DOUBLE_EQ(20, s.max_cut[0]);
+  EXPECT_DOUBLE_EQ(20, s.min_cut[0]);  // the F600 end point is no cut
+  EXPECT_DOUBLE_EQ(600, s.max_feed);
+  EXPECT_DOUBLE_EQ(300, s.max_cut_feed);
+  // Collinear blocks with different feeds join at the lower feed: 300 mm/min = 5 mm/s (so 10).
+  double first = nc_move_time(10, 0, 10, 5, 0.125), second = nc_move_time(10, 5, 5, 0, 0.125);
+  EXPECT_NEAR(first, s.rapid_class_time, 1e-12);
+  EXPECT_NEAR(second, s.cut_class_time, 1e-12);
+}
+
+TEST_F(CheckFixture, ToolUsesAndCodes) {
+  ASSERT_TRUE(use_controller(""));
+  ASSERT_EQ(1, def_alloc_tool_table(20));
+  for (int t = 1; t <= 4; t++) g_tool_table.tools[t].defined = 1;
+  g_current_tool = 1, g_shown_tool = 1;
+  g_machine.atc_type = ATC_WAIT;  // a T word alone only prepares the tool
+  g_nc_modal.check_data = 1;
+  memset(g_nc_modal.g_used, 0, sizeof g_nc_modal.g_used);
+  ASSERT_EQ(0, check("T1 M06\nG01 X10 F600\nT2 M06\nT3 M06\nG01 X20 T4\n"));
+  g_nc_modal.check_data = 0;
+  const CheckStatistics& s = g_check_stats;
+  // Two changes in a row with no motion between them leave one row, for the second tool.
+  EXPECT_EQ(2, s.tool_use_count);
+  EXPECT_EQ(1, s.tool_use_tool[0]);
+  EXPECT_EQ(3, s.tool_use_tool[1]);
+  EXPECT_DOUBLE_EQ(10, s.tool_use_length[0]);
+  EXPECT_DOUBLE_EQ(10, s.tool_use_cut_length[1]);
+  EXPECT_NEAR(nc_move_time(10, 0, 10, 0, 0.125), s.tool_use_time[0], 1e-12);
+  EXPECT_NEAR(15 + 2 * nc_move_time(10, 0, 10, 0, 0.125), s.rapid_time + s.feed_time, 1e-12);
+  EXPECT_EQ(1, g_tool_table.used[4]);  // prepared in a counted move
+  EXPECT_EQ(1, g_tool_table.used[2]);  // a block without length still marks its T word
+  EXPECT_EQ(0, g_tool_table.used[5]);
+  EXPECT_EQ(1, g_nc_modal.g_used[1]);
+  EXPECT_EQ(1, g_current_tool);  // the tool before the pass is current again
+  def_free_tool_table();
+}
+
+TEST_F(CheckFixture, ErrorsEndThePassAndAreLeft) {
+  ASSERT_TRUE(use_controller("EOR = %\n"));
+  ASSERT_EQ(0, check("G01 X10 F100\n"));
+  EXPECT_EQ(NC_ERROR_NO_START_CODE, g_nc_modal.error);
+  ASSERT_TRUE(use_controller(""));
+  EXPECT_EQ(0, check("G01 X10 F100\nG02 X20 R3\nG01 X30\n"));
+  EXPECT_EQ(NC_ERROR_ARC, g_nc_modal.error);
+  EXPECT_DOUBLE_EQ(10, g_check_stats.feed_length);  // counted up to the error
+  std::string missing = scratch_dir() + "none.nc";
+  snprintf(g_nc_path, sizeof g_nc_path, "%s", missing.c_str());
+  EXPECT_EQ(-1, nc_check_program(nullptr));
+  EXPECT_EQ(0, g_check_pass_active);
+}
+
+TEST_F(CheckFixture, NurbsCurveIsMeasuredOnceWithItsControlPoints) {
+  ASSERT_TRUE(use_controller(""));
+  ASSERT_EQ(0, check("G01 X0 Y0 F100\nG06.2 P2 K0 X0 Y0 F500\nK1 X10 Y0\nK2 X10 Y10\nK3\nK3\nX20\n"));
+  const CheckStatistics& s = g_check_stats;
+  EXPECT_NEAR(30, s.feed_length, 1e-12);  // the curve (20) and X20 from (10,10), not twice
+  EXPECT_DOUBLE_EQ(500, s.max_feed);
+  EXPECT_DOUBLE_EQ(100, s.min_feed);
+  EXPECT_DOUBLE_EQ(20, s.max_all[0]);
+  EXPECT_DOUBLE_EQ(10, s.max_all[1]);
+  EXPECT_EQ(0, g_nurbs.allocated);  // freed at the end of the pass
+}
+
+double distance(const double* a, const double* b) {
+  return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                   (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+// A long program of random lines, arcs and rapids, with and without compensation: the pass's
+// lengths and extents equal the sums over the moves nc_trace hands out.
+TEST_F(CheckFixture, LongProgramAgreesWithTheTrace) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(-50, 50);
+  std::string program = "G90 G17 G00 X0 Y0 Z5\n";
+  double x = 0, y = 0;
+  for (int i = 0; i < 3000; i++) {
+    char block[128];
+    double nx = u(rng), ny = u(rng), z = u(rng) * 0.1;
+    if (i % 10 == 3) {
+      // A semicircle to a point 2 mm on.
+      snprintf(block, sizeof block, "G02 X%.3f Y%.3f R1. F%d\n", x + 2, y, 500 + i % 3 * 100);
+      x += 2;
+    } else {
+      snprintf(block, sizeof block, "G0%d X%.3f Y%.3f Z%.3f F%d\n", i % 7 == 0 ? 0 : 1, nx, ny, z,
+               400 + i % 5 * 100);
+      x = nx, y = ny;
+    }
+    program += block;
+  }
+  for (const char* extra : {"", "D1=0.5\n", "D1=0.5\nPRE READ 10\n"}) {
+    SCOPED_TRACE(extra);
+    ASSERT_TRUE(use_controller(extra));
+    std::string body = *extra ? "G41 D1\n" + program + "G40\n" : program;
+    TraceResult r = trace_text(body);
+    ASSERT_EQ("END", r.last);
+    double rapid = 0, feed = 0, prev[3] = {0, 0, 0}, hi[3] = {-1e9, -1e9, -1e9};
+    for (const TracedMove& m : r.moves) {
+      if (m.kind == "RAPID") {
+        rapid += distance(prev, m.end);
+      } else if (m.kind == "LINE") {
+        feed += distance(prev, m.end);
+      } else {
+        double rr = std::hypot(m.end[0] - m.centre[0], m.end[1] - m.centre[1]);
+        double arc = m.sweep * rr, dz = m.end[2] - prev[2];
+        feed += std::sqrt(arc * arc + dz * dz);
+      }
+      if (m.kind != "CW" && m.kind != "CCW")
+        for (int k = 0; k < 3; k++) hi[k] = std::max(hi[k], m.end[k]);
+      memcpy(prev, m.end, sizeof prev);
+    }
+    ASSERT_EQ(0, check(body));
+    EXPECT_EQ(0, g_nc_modal.error);
+    // The trace prints six decimals; the pass works on the full values.
+    EXPECT_NEAR(rapid, g_check_stats.rapid_length, 1e-5 * r.moves.size());
+    EXPECT_NEAR(feed, g_check_stats.feed_length, 1e-5 * r.moves.size());
+    EXPECT_NEAR(g_check_stats.feed_length, g_check_stats.cut_class_length, 1e-9);
+    for (int k = 0; k < 2; k++) EXPECT_GE(g_check_stats.max_all[k], hi[k] - 1e-6);
+    EXPECT_NEAR(hi[2], g_check_stats.max_all[2], 1e-6);
+    EXPECT_GT(g_check_stats.feed_time, 0);
+  }
+}
+
+}  // namespace
