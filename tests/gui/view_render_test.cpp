@@ -447,3 +447,51 @@ TEST(ViewRender, OverlappingPolygonsOfOneBatchLeaveNoHole) {
   EXPECT_EQ(WHITE, img.at(65, 5));  // outside both
   SelectObject(dc, GetStockObject(WHITE_BRUSH));
 }
+
+// With the tool displayed the changed area reaches the window only with the next tool picture:
+// the redraw merges it into the pending rectangle and copies nothing; with the tool hidden it
+// is copied at once.
+TEST(ViewRender, DeferredRedrawWaitsForTheToolPicture) {
+  fresh(101, 81, 315, 45, 0);
+  cut_groove();
+  view_project_grid();
+  g_view_flags.render_due = 1;
+  InvalidateRect(g_wnd, nullptr, FALSE);
+  UpdateWindow(g_wnd);
+  auto window_png = [](const char* name) {
+    HDC wdc = GetDC(g_wnd);
+    int ok = view_capture_png(name, wdc, g_view_rect.left, g_view_rect.top, g_view_rect.width, g_view_rect.height);
+    ReleaseDC(g_wnd, wdc);
+    Image img;
+    EXPECT_EQ(1, ok);
+    EXPECT_TRUE(read_png(name, &img));
+    return img;
+  };
+  Image before = window_png("view_window_before.png");
+  g_view_pending = ViewPendingRect{-999999, -999999, 999999, 999999};
+  view_cut_square(40, 30, 6, 27.0f);
+  ViewBox r;
+  ASSERT_EQ(1, view_changed_redraw_rect(&r));
+  ASSERT_EQ(1, view_begin_draw(g_wnd));
+  view_redraw_changed_region(1);
+  view_end_draw(g_wnd);
+  EXPECT_EQ(before.rgb, window_png("view_window_deferred.png").rgb);
+  EXPECT_LE(g_view_pending.min_x, r.left);
+  EXPECT_LE(g_view_pending.min_y, r.top);
+  EXPECT_GE(g_view_pending.max_x, r.right);
+  EXPECT_GE(g_view_pending.max_y, r.bottom);
+  view_cut_square(60, 30, 6, 26.0f);
+  ASSERT_EQ(1, view_begin_draw(g_wnd));
+  view_redraw_changed_region(0);
+  view_end_draw(g_wnd);
+  ASSERT_EQ(1, view_capture_view_png("view_back_after.png"));
+  Image back;
+  ASSERT_TRUE(read_png("view_back_after.png", &back));
+  Image after = window_png("view_window_after.png");
+  EXPECT_NE(before.rgb, after.rgb);
+  // The second cut's area is on the window now; the first one's still waits.
+  ViewBox r2;
+  view_changed_redraw_rect(&r2);
+  int x = (r2.left + r2.right) / 2 - g_view_rect.left, y = (r2.top + r2.bottom) / 2 - g_view_rect.top;
+  EXPECT_EQ(back.at(x, y), after.at(x, y));
+}

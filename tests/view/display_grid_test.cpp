@@ -120,3 +120,35 @@ TEST(DisplayGrid, NothingIsWrittenBeforeAModelExists) {
   EXPECT_EQ(0, g_display_grid.walls_valid);
   EXPECT_EQ(0, g_display_grid.dnx);
 }
+
+TEST(DisplayGrid, ZoomInKeepsThePointsOfEveryQuadTheLoopsReach) {
+  // A cut work larger than the view, zoomed in by one wheel step: the projection skips rows and
+  // columns outside the old visible range, but every node of the quads in the new clipped
+  // range must carry its current point. Nodes 80 pixels apart, so that at some of the centres
+  // the zoom leaves the first visible node where it was.
+  for (double shift : {0.0, 0.2, 0.4, 0.6, 0.8}) {
+    view_fresh(201, 201, 1.0, 0.0, 10.0);
+    for (uint32_t k = 0; k < g_work.cell_count; k++) g_work.heights[k] = (float)(5.0 + (k % 7) * 0.1);
+    g_work.state = WORK_MODIFIED;
+    g_view.scale = 80.0;
+    g_view.center[0] += shift, g_view.center[1] += shift;
+    view_update_decimation(0);
+    view_project_grid();
+    view_zoom_by_wheel(1);
+    view_update_decimation(0);
+    view_project_grid();
+    const DrawOrder* ox = &g_view.draw_order[0];
+    const DrawOrder* oy = &g_view.draw_order[1];
+    int32_t cx0 = std::min(ox->clip_first, ox->clip_last), cx1 = std::max(ox->clip_first, ox->clip_last);
+    int32_t cy0 = std::min(oy->clip_first, oy->clip_last), cy1 = std::max(oy->clip_first, oy->clip_last);
+    ASSERT_GT(cx0, 0);  // the work reaches beyond the view on every side
+    ASSERT_GT(cy0, 0);
+    for (int32_t j = cy0; j <= cy1 + 1; j++)
+      for (int32_t i = cx0; i <= cx1 + 1; i++) {
+        int16_t sx, sy;
+        view_project_point(i, j, g_work.heights[j * 201 + i], &sx, &sy);
+        ASSERT_EQ(sx, g_work.screen_points[j * 201 + i]) << i << "," << j << " shift " << shift;
+        ASSERT_EQ(sy, g_work.screen_points[j * 201 + i + g_work.cell_count]) << i << "," << j;
+      }
+  }
+}
