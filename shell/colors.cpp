@@ -172,7 +172,7 @@ int app_load_color_scheme(const char* path) {
   ColorEdit before = g_color_edit;
   ui_copy_colors_to_edit();
   char line[256];
-  while (fgets(line, sizeof line, f)) apply_scheme_line(line);
+  while (def_read_line(f, line, sizeof line)) apply_scheme_line(line);
   int failed = ferror(f);
   fclose(f);
   if (failed) g_color_edit = before;
