@@ -140,7 +140,7 @@ struct CutKernelStep {
   int32_t high_speed;
   int32_t optimise;
   int32_t reproject;        // not batch, not RUN_RESULT, and a projector exists
-  int32_t stop_index;       // the stop cell's index, -1 when none can be hit
+  int64_t stop_index;       // the stop cell's index, -1 when none can be hit
 };
 
 struct CutPeakFilter {
@@ -153,7 +153,7 @@ struct CutPeakFilter {
 // The stop cell of the measuring mouse modes. hit mirrors stop_hit of the step that lowered it.
 struct CutStopCell {
   int32_t hit;
-  int32_t cell_index;       // cell count + 1 (no cell) after a clear
+  int64_t cell_index;       // cell count + 1 (no cell) after a clear
   float picked_height;
   int32_t height_condition; // 1: only while the cell still has the picked height
 };
@@ -184,6 +184,9 @@ extern CutStopCell g_cut_stop_cell;
 extern double g_prev_tool_position[3];
 // Test hook: when above 0, the n-th following worker thread start fails (counts down).
 extern int g_cut_fail_thread_after;
+// Test hook: while non-zero, the first worker takes no chunk (a worker the system keeps
+// descheduled); steps must complete without it.
+extern int g_cut_hold_first_worker;
 // Slice count the pool may use at most (the system waits for at most 64 handles at once).
 enum { CUT_MAX_SLICES = 64 };
 
@@ -225,10 +228,10 @@ int cut_run_marking(const CutStepRequest* request);
 // continued.
 float cut_profile_height(double tip_z, double corner_centre_z, double r, double r2);
 float cut_profile_height_sq(double tip_z, double corner_centre_z, double r2);
-void cut_mark_neighbours(int32_t cell, int32_t column, int32_t row);
+void cut_mark_neighbours(int64_t cell, int32_t column, int32_t row);
 void cut_store_line_number(int32_t* cell);
 void cut_record_contact(double r2, double surface_z, double tip_z);
-void cut_reproject_node(int32_t column, int32_t row, int32_t cell, float height);
+void cut_reproject_node(int32_t column, int32_t row, int64_t cell, float height);
 
 // ---- records ----
 // Forgets the stop cell: no hit, an index no cell has.

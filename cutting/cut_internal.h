@@ -53,9 +53,7 @@ struct alignas(64) CutSlicePartial {
 struct CutScratch {
   double* row_volume;   // ny entries
   double* row_torque;
-  int32_t* row_cost;    // work units of each row when it was last cut in slices
-  int32_t rows;         // entries of the three arrays
-  int32_t cost_first, cost_last;  // rows whose row_cost is known (first > last: none)
+  int32_t rows;         // entries of the two arrays
   uint8_t* mark_bytes;  // 3 * nx bytes per slice
   int32_t mark_nx;      // nx the mark rows were made for
   int32_t mark_slices;
@@ -73,6 +71,10 @@ void cut_step_tip(const CutStepRequest* rq, double* tip);
 void cut_set_step_rules(const CutStepRequest* rq);
 int32_t cut_step_first_row(void);  // rows of the prepared step
 int32_t cut_step_last_row(void);
+// Chunks of the last pooled step and their rows.
+int32_t cut_step_chunk_count(void);
+int32_t cut_step_chunk_first_row(int32_t k);
+int32_t cut_step_chunk_last_row(int32_t k);
 int cut_ensure_scratch(int32_t slices);
 void cut_merge_partials(CutSlicePartial* const* parts, int32_t count);
 // The step's direction summary after one more cell (or slice summary) code; inline because every
@@ -95,13 +97,12 @@ struct CutRow {
   double weight;      // cell area, halved on the first and last row
   int32_t displayed;  // a row of the displayed grid
   double volume, torque;
-  int32_t work;  // cost units: cells evaluated past the dismissal, more for each lowered one
 };
 void cut_rows_radius_mill(int32_t first, int32_t last, CutSlicePartial* p);
 void cut_rows(int32_t first, int32_t last, CutSlicePartial* p);
 void cut_slice_mark_neighbours(CutSlicePartial* p, int32_t column, int32_t row);
 void cut_slice_record_contact(CutSlicePartial* p, double r2, double surface_z, double tip_z);
-void cut_slice_reproject(CutSlicePartial* p, int32_t column, int32_t row, int32_t cell, float z,
+void cut_slice_reproject(CutSlicePartial* p, int32_t column, int32_t row, size_t cell, float z,
                          int32_t displayed_row);
 // The grid-axis slots (grid X, grid Y, tool axis) of the controller, or the identity when they
 // are not a permutation of 0..2.
@@ -109,6 +110,11 @@ void cut_grid_axis_slots(int32_t* out);
 void cut_grow_rect(int32_t* rect4, int32_t x, int32_t y);  // max_x, max_y, min_x, min_y
 
 // ---- surfaces (cut_kernel.cpp) ----
+// LENGTH3 and LENGTH3A: a first neck section up to neck_r, then the taper to the shank (the
+// others have one taper from the blade top).
+inline int cut_neck_has_two_sections(const ActiveTool& t) {
+  return t.length.mode == LENGTH_STEP3 || t.length.mode == LENGTH_STEP3_AUTO;
+}
 inline double cut_radicand(double v) { return v > 0.0 ? v : 0.0; }
 // Zones 1 to 3 (q within the cutting radius).
 float cut_cutting_surface(double tip_z, double corner_z, double r, double q);

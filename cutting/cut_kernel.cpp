@@ -21,13 +21,6 @@ const uint8_t DIRECTION_BITS[4] = {0x00, CUT_DIR_VERTICAL, CUT_DIR_UP, CUT_DIR_D
 // motion is dropped.
 enum DistanceMode { DIST_FULL = 0, DIST_ACROSS_ONLY_Y = 1, DIST_ACROSS_ONLY_X = 2 };
 
-// Work of a cell relative to one that is only looked at (the row's columns count one each):
-// evaluating the surface, and lowering the cell on top of that, as measured on a ball slot.
-// They only steer how the pool splits the rows of the next step. Counts rather than clock
-// readings keep the split of a straight move the same from step to step, so that each thread
-// keeps its rows in its own cache.
-enum { EVALUATED_COST = 2, LOWERED_COST = 1 };
-
 // across_y: motion_x * dy of the cell's row, taken once per row.
 int32_t cell_direction(double dx, double across_y) {
   const CutKernelStep& s = g_cut_kernel_step;
@@ -53,7 +46,7 @@ float measure_neck(double tip_z, double r, double q, float z, float h) {
   float shifted = (float)(z + (float)(rq.required_neck_height - l1));
   double u = r - t.blade_top_r;
   double zz;
-  if (t.length.mode == LENGTH_STEP3) {
+  if (cut_neck_has_two_sections(t)) {
     if (q <= t.neck_r2) {
       zz = tip_z + rq.required_neck_height;
       if (q > t.reach_blade_r2) zz += (u - t.blade_reach_margin) * t.neck_slope;
@@ -68,7 +61,7 @@ float measure_neck(double tip_z, double r, double q, float z, float h) {
   }
   if (h > zz) rq.required_neck_height += h - zz;
   if (rq.required_taper_length < 0.0) return shifted;
-  if (t.length.mode != LENGTH_STEP3) {
+  if (!cut_neck_has_two_sections(t)) {
     double zt = (double)(float)(tip_z + l1 + t.taper_slope * u) +
                 (double)(float)((rq.required_neck_slope - t.taper_slope) * u);
     if (h > zt) {
@@ -180,7 +173,7 @@ __attribute__((noinline)) void cell_checks(CutSlicePartial* p, CellAttr* a, int3
 // cell, height, screen point. r is the root of q, or negative when no zone formula needed it
 // yet (most lowered cells need none). checks: cell_checks_on() of the step.
 inline __attribute__((always_inline)) void update_cell(CutSlicePartial* p, CutRow* row,
-                                                       int32_t ix, int32_t k, float h, float z,
+                                                       int32_t ix, size_t k, float h, float z,
                                                        double q, double r, double dx, int checks) {
   const CutKernelStep& s = g_cut_kernel_step;
   const ActiveTool& t = g_active_tool;
@@ -213,7 +206,7 @@ inline __attribute__((always_inline)) void update_cell(CutSlicePartial* p, CutRo
     g_cut_target.heights[k] = z;
     return;
   }
-  if (k == s.stop_index && (g_cut_stop_cell.height_condition == 0 ||
+  if ((int64_t)k == s.stop_index && (g_cut_stop_cell.height_condition == 0 ||
                             g_cut_stop_cell.picked_height == h))
     p->stop_hit = 1;
   g_cut_target.heights[k] = z;
@@ -247,7 +240,8 @@ float radius_surface(double tip_z, double corner_z, double r, double q) {
 // The cutting surface from the squared distance: the spherical corner of a ball (the commonest
 // zone) needs no root of q, every other zone takes cut_cutting_surface.
 inline float cutting_surface_sq(const ActiveTool& t, double tip_z, double corner_z, double q) {
-  if (q > t.bottom_end_r2 && q <= t.flank_start_r2 && t.corner_centre_r == 0.0) {
+  if (q > t.bottom_end_r2 && q <= t.flank_start_r2 && t.corner_centre_r == 0.0 &&
+      t.tool.corner_radius >= 0.0f) {
     if (q >= t.rc2) return (float)corner_z;
     return (float)(corner_z - std::sqrt(t.rc2 - q));
   }
@@ -271,7 +265,8 @@ void cut_side(CutSlicePartial* p, CutRow* row, int32_t from, int32_t to, int32_t
   const int checks = cell_checks_on();
   const int measure_neck_cells = arbor == ARBOR_CHECK_COMPUTE && t.length.mode >= LENGTH_STEP2;
   float* heights = g_cut_target.heights + (size_t)row->iy * (size_t)g_cut_target.nx;
-  const int32_t base = row->iy * g_cut_target.nx;
+  // Cell indices in the width of a pointer: a model may hold more cells than an int32 counts.
+  const size_t base = (size_t)row->iy * (size_t)g_cut_target.nx;
   float z_prev = (float)tip_z;
   int outside_centre = 0;
   for (int32_t ix = from; dir < 0 ? ix >= to : ix <= to; ix += dir) {
@@ -314,7 +309,6 @@ void cut_side(CutSlicePartial* p, CutRow* row, int32_t from, int32_t to, int32_t
       break;
     }
     if (RADIUS && (q >= t.bottom_end_r2 || mode == DIST_ACROSS_ONLY_Y)) outside_centre = 1;
-    row->work += EVALUATED_COST;
     double r = -1.0;
     float z;
     if (q <= cut_r2) {
@@ -347,10 +341,7 @@ void cut_side(CutSlicePartial* p, CutRow* row, int32_t from, int32_t to, int32_t
       }
     }
     z_prev = z;
-    if (h > z) {
-      row->work += LOWERED_COST;
-      update_cell(p, row, ix, base + ix, h, z, q, r, dx, checks);
-    }
+    if (h > z) update_cell(p, row, ix, base + ix, h, z, q, r, dx, checks);
   }
 }
 
@@ -369,7 +360,6 @@ void cut_rows_of(int32_t first, int32_t last, CutSlicePartial* p) {
     row.displayed = iy == 0 || iy == g.last_iy || iy % step == 0;
     row.volume = 0.0;
     row.torque = 0.0;
-    row.work = 0;
     int left_mode = DIST_FULL, right_mode = DIST_FULL;
     switch (s.sweep_axis) {
       case CUT_SWEEP_POS_X: left_mode = DIST_ACROSS_ONLY_Y; break;
@@ -388,7 +378,6 @@ void cut_rows_of(int32_t first, int32_t last, CutSlicePartial* p) {
     if (p->pooled) {
       g_cut_scratch.row_volume[iy] = row.volume;
       g_cut_scratch.row_torque[iy] = row.torque;
-      g_cut_scratch.row_cost[iy] = row.work;
     }
   }
 }
@@ -412,7 +401,9 @@ float cut_cutting_surface(double tip_z, double corner_z, double r, double q) {
   }
   if (q <= t.flank_start_r2) {
     double rc = t.rc;
-    if (t.corner_centre_r == 0.0) {
+    // A concave corner's arc starts at corner_centre_r, which is 0 when its radius is R: the
+    // sign of the corner radius, not that 0, tells it from a ball.
+    if (t.corner_centre_r == 0.0 && t.tool.corner_radius >= 0.0f) {
       if (q >= t.rc2) return (float)corner_z;
       return (float)(corner_z - std::sqrt(t.rc2 - q));
     }
@@ -431,7 +422,7 @@ float cut_cutting_surface(double tip_z, double corner_z, double r, double q) {
 float cut_neck_surface(double tip_z, double r, double q) {
   const ActiveTool& t = g_active_tool;
   double l1 = t.length.neck_start;
-  if (t.length.mode == LENGTH_STEP3) {
+  if (cut_neck_has_two_sections(t)) {
     if (q <= t.neck_r2) return (float)(tip_z + l1 + t.neck_slope * (r - t.blade_top_r));
     return (float)(tip_z + l1 + t.length.neck_length + t.taper_slope * (r - t.neck_r));
   }
@@ -442,7 +433,7 @@ float cut_neck_surface_query(double tip_z, double r, double q) {
   const ActiveTool& t = g_active_tool;
   double l1 = t.length.neck_start;
   double rw = std::sqrt(cut_radicand(t.reach_blade_r2));
-  if (t.length.mode == LENGTH_STEP3) {
+  if (cut_neck_has_two_sections(t)) {
     if (q <= t.neck_r2) {
       if (q > t.reach_blade_r2) return (float)(tip_z + l1 + (r - rw) * t.neck_slope);
       return (float)(tip_z + l1);
@@ -577,10 +568,10 @@ void cut_slice_record_contact(CutSlicePartial* p, double r2, double surface_z, d
   p->contact_seen = 1;
 }
 
-void cut_slice_reproject(CutSlicePartial* p, int32_t column, int32_t row, int32_t cell, float z,
+void cut_slice_reproject(CutSlicePartial* p, int32_t column, int32_t row, size_t cell, float z,
                          int32_t displayed_row) {
   int16_t* sp = g_work.screen_points;
-  uint32_t n = g_work.cell_count;
+  size_t n = g_work.cell_count;
   int32_t rect[4] = {p->max_x, p->max_y, p->min_x, p->min_y};
   int32_t step = g_cut_view.decimation_step > 0 ? g_cut_view.decimation_step : 1;
   if (displayed_row && (column % step == 0 || column == g_cut_target.last_ix))
@@ -596,7 +587,7 @@ void cut_slice_reproject(CutSlicePartial* p, int32_t column, int32_t row, int32_
   p->min_y = rect[3];
 }
 
-void cut_mark_neighbours(int32_t cell, int32_t column, int32_t row) {
+void cut_mark_neighbours(int64_t cell, int32_t column, int32_t row) {
   (void)cell;
   CutSlicePartial direct;
   memset(&direct, 0, sizeof direct);
@@ -620,9 +611,9 @@ void cut_record_contact(double r2, double surface_z, double tip_z) {
   for (int i = 0; i < 3; i++) c.position[i] = g_cut_kernel_step.position[i];
 }
 
-void cut_reproject_node(int32_t column, int32_t row, int32_t cell, float height) {
+void cut_reproject_node(int32_t column, int32_t row, int64_t cell, float height) {
   if (g_batch_mode || !g_cut_view.project || !g_work.screen_points) return;
-  if (cell < 0 || (uint32_t)cell >= g_work.cell_count) return;
+  if (cell < 0 || cell >= (int64_t)g_work.cell_count) return;
   int32_t step = g_cut_view.decimation_step > 0 ? g_cut_view.decimation_step : 1;
   int32_t displayed = row == 0 || row == g_cut_target.last_iy || row % step == 0;
   CutSlicePartial p;
@@ -630,7 +621,7 @@ void cut_reproject_node(int32_t column, int32_t row, int32_t cell, float height)
   p.max_y = g_cut_result.max_y;
   p.min_x = g_cut_result.min_x;
   p.min_y = g_cut_result.min_y;
-  cut_slice_reproject(&p, column, row, cell, height, displayed);
+  cut_slice_reproject(&p, column, row, (size_t)cell, height, displayed);
   g_cut_result.max_x = p.max_x;
   g_cut_result.max_y = p.max_y;
   g_cut_result.min_x = p.min_x;

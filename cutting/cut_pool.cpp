@@ -1,29 +1,43 @@
 // cut_pool.cpp - the worker pool of the cutting step: one worker per slice but the last, alive
-// for one run.
+// for one run, and the chunks of rows that every thread of a step takes in turn.
 //
-// Hand-over: the caller writes the rows of every worker slice, sets each slice's state word to
-// RUN and then bumps one shared generation word; every worker watches that one word, cuts its
-// rows when it changes and answers DONE in its own slice record (its own cache line). The caller
-// waits for each worker slice in turn to leave RUN. So a step costs the caller one store per
-// slice and one shared store, and each worker one store.
+// A step's rows are cut in chunks (chunk k of n belongs to slice k * slices / n and those after
+// it up to the next slice's). The caller publishes the step's serial and chunk count in the step
+// word and bumps the shared generation word; every worker watching the generation, and the
+// caller itself, then takes its own chunks and after them every other chunk nobody has taken,
+// cuts each into the chunk's own partial record and counts it done. The caller returns once
+// every chunk is done. No thread waits for a particular other one: a worker that the system has
+// descheduled (the processors busy with other programs) takes nothing, its chunks are cut by
+// whoever is free, and the step waits only for chunks already begun. Each chunk's results are
+// merged in chunk order, which is row order, so the result is the same for every slice count.
+// Taking its own chunks first keeps a thread on the same rows step after step, in its cache.
 //
-//   start:  state RUN --(thread up)--> DONE        a step: PARKED/DONE --(caller)--> RUN
-//           RUN --(rows cut)--> DONE               stop:   any --(caller)--> QUIT, generation bumped
+//   step word (64 bits): serial (32) | chunk count (32)
+//   chunk claim k:       serial of the step that took it
+//
+//   worker:  start --(thread up)--> DONE --(generation bumped)--> take chunks --> wait again
+//            QUIT (set by the caller before a last bump) ends it
+//
+// A take moves the chunk's claim from an older serial to the step's with a compare-and-swap: a
+// worker still holding the serial of a finished step finds every claim at that serial or newer
+// and takes nothing, so it never cuts a chunk of one step with the records of another. The
+// chunks' rows and the step record are written before the step word is released; a take
+// acquires them.
 //
 // Between steps a worker spins on the generation for a while (the next step is usually a few
-// microseconds away), then counts itself in the sleepers and sleeps on the word. The spin has
-// neither pause hints nor yields: on a virtual machine both hand the processor back to the host
-// or the scheduler, and the worker then often misses the next step by a whole time slice (one
-// step in a hundred took a millisecond with 12 slices). The sleep comes early enough that a
-// paused run does not keep the processors busy; the caller makes the wake-up call only when someone sleeps, so a busy run makes no system
-// calls and an idle (paused) run uses no processor time. The release of a state or generation
-// store and the acquire of its load order the step record and the slice results between the
-// caller and the workers; the sleeper count and the generation are read-modify-writes on both
-// sides, so a worker going to sleep cannot miss the bump that should wake it.
+// microseconds away), then counts itself in the sleepers and sleeps on the word. The first
+// 20 microseconds of the spin have neither pause hints nor yields: on a virtual machine both
+// hand the processor back to the host or the scheduler, and the worker would often miss the
+// next step by a whole time slice. Past them the spin yields between looks: on a machine whose
+// processors other programs keep busy, a waiting worker must not take a processor from a
+// thread that is cutting a chunk (the step waits for that one). The sleep comes early enough that a paused run does not keep the processors busy; the caller makes
+// the wake-up call only when someone sleeps, so a busy run makes no system calls and an idle
+// (paused) run uses no processor time. The sleeper count and the generation are read-modify-
+// writes on both sides, so a worker going to sleep cannot miss the bump that should wake it.
 //
 // Failures: a thread that cannot be created leaves the pool with the workers started so far
-// (possibly none, then every step runs on the calling thread); the pool never waits on a slice
-// that has no live thread.
+// (possibly none, then every step runs on the calling thread); the caller never waits on a
+// thread, only on chunks that a live thread has begun.
 #include <chrono>
 #include <cstdio>
 
@@ -37,9 +51,12 @@ namespace {
 
 // How long a worker spins for the next step before it sleeps: well above the time between two
 // steps of a busy run, so that busy workers never sleep (a wake-up costs microseconds natively
-// and tens of microseconds under Wine). Spin rounds between two looks at the clock; rounds of
-// the caller's wait before it starts yielding its time slice.
+// and tens of microseconds under Wine). For the first WORKER_EAGER_SECONDS (longer than a step
+// and the interpreter's work between two steps) it only spins; after that it yields between
+// looks. Spin rounds between two looks at the clock; rounds of the caller's wait before it
+// starts yielding its time slice.
 const double WORKER_SPIN_SECONDS = 0.001;
+const double WORKER_EAGER_SECONDS = 0.00002;
 enum { SPIN_CLOCK_ROUNDS = 64, CALLER_SPIN_ROUNDS = 4096 };
 enum { STOP_WAIT_MS = 100, STOP_TRIES = 300 };
 
@@ -50,6 +67,20 @@ struct alignas(64) PoolWord {
 
 PoolWord g_generation;  // bumped by the caller once per step (and at the stop)
 PoolWord g_sleepers;    // workers sleeping on the generation (or about to)
+PoolWord g_done;        // chunks of the current step cut
+
+// The step word: serial << 32 | chunk count. Chunk k is taken in step S by moving its claim
+// serial from an older serial to S.
+struct alignas(64) StepWord {
+  uint64_t value;
+  char pad[56];
+};
+struct alignas(64) ChunkClaim {
+  uint32_t serial;
+  char pad[60];
+};
+StepWord g_step;
+ChunkClaim g_chunk_claims[CUT_MAX_SLICES];
 
 double seconds_now(void) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -69,16 +100,57 @@ void bump_generation(void) {
 // Waits until the generation differs from seen and returns the new one.
 uint32_t wait_for_generation(uint32_t seen) {
   for (;;) {
-    double until = seconds_now() + WORKER_SPIN_SECONDS;
+    double now = seconds_now();
+    double until = now + WORKER_SPIN_SECONDS, polite = now + WORKER_EAGER_SECONDS;
     for (int i = 1;; i++) {
       uint32_t g = load_generation();
       if (g != seen) return g;
-      if (i % SPIN_CLOCK_ROUNDS == 0 && seconds_now() > until) break;
+      if (i % SPIN_CLOCK_ROUNDS == 0) {
+        double t = seconds_now();
+        if (t > until) break;
+        if (t > polite) app_os_yield();
+      }
     }
     __atomic_fetch_add(&g_sleepers.value, 1u, __ATOMIC_SEQ_CST);
     while (__atomic_load_n(&g_generation.value, __ATOMIC_SEQ_CST) == seen)
       app_os_word_wait(&g_generation.value, seen);
     __atomic_fetch_sub(&g_sleepers.value, 1u, __ATOMIC_SEQ_CST);
+  }
+}
+
+// Takes chunk k for step serial: 1 when this thread got it. A thread still holding the serial
+// of an earlier step finds the claim at that serial or newer and takes nothing.
+int take_chunk(int32_t k, uint32_t serial) {
+  uint32_t* claim = &g_chunk_claims[k].serial;
+  uint32_t seen = __atomic_load_n(claim, __ATOMIC_RELAXED);
+  if ((int32_t)(serial - seen) <= 0) return 0;
+  return __atomic_compare_exchange_n(claim, &seen, serial, false, __ATOMIC_ACQ_REL,
+                                     __ATOMIC_RELAXED);
+}
+
+// The chunks slot t owns in a step of count chunks on n slices: [*first, *end). Ownership runs
+// from the last chunk backwards, so that the caller (slot n - 1) always owns the last ones and,
+// with fewer chunks than slices, the lowest slots own none.
+void owned_chunks(int32_t t, int32_t count, int32_t n, int32_t* first, int32_t* end) {
+  int64_t rev = n - 1 - t;
+  *first = count - (int32_t)(((rev + 1) * count + n - 1) / n);
+  *end = count - (int32_t)((rev * count + n - 1) / n);
+}
+
+// Cuts the chunks of the current step slot t owns and then every chunk still not taken. A worker
+// that owns none stays out of the step: it would only contend for the claims of the others.
+void cut_taken_chunks(int32_t t) {
+  uint64_t w = __atomic_load_n(&g_step.value, __ATOMIC_ACQUIRE);
+  uint32_t serial = (uint32_t)(w >> 32);
+  int32_t count = (int32_t)(uint32_t)w, first, end;
+  if (count <= 0) return;
+  owned_chunks(t, count, g_cut_pool.slice_count, &first, &end);
+  if (first >= end) return;
+  for (int32_t i = 0; i < count; i++) {
+    int32_t k = first + i < count ? first + i : first + i - count;
+    if (!take_chunk(k, serial)) continue;
+    cut_run_chunk(k);
+    __atomic_fetch_add(&g_done.value, 1u, __ATOMIC_RELEASE);
   }
 }
 
@@ -131,7 +203,6 @@ void cut_start_pool(void) {
   if (n < 1) return;
   p.slices = g_worker_buffers.slices;
   p.threads = g_worker_buffers.threads;
-  cut_forget_row_costs();
   // No worker lives now; a count left by a worker that had to be terminated is void.
   __atomic_store_n(&g_sleepers.value, 0u, __ATOMIC_SEQ_CST);
   int32_t workers = 0;
@@ -171,9 +242,17 @@ void cut_stop_pool(void) {
   p.started = 0;
 }
 
-void cut_pool_dispatch(int32_t count) {
-  for (int32_t k = 0; k < count; k++) store_state(&g_cut_pool.slices[k], CUT_SLICE_RUN);
+void cut_pool_run_chunks(int32_t count) {
+  uint32_t serial = (uint32_t)(__atomic_load_n(&g_step.value, __ATOMIC_RELAXED) >> 32) + 1u;
+  __atomic_store_n(&g_done.value, 0u, __ATOMIC_RELAXED);
+  __atomic_store_n(&g_step.value, (uint64_t)serial << 32 | (uint32_t)count, __ATOMIC_RELEASE);
   bump_generation();
+  cut_taken_chunks(g_cut_pool.slice_count - 1);  // the caller's own chunks are the last ones
+  for (int rounds = 1; __atomic_load_n(&g_done.value, __ATOMIC_ACQUIRE) != (uint32_t)count;
+       rounds++) {
+    app_os_cpu_relax();
+    if (rounds >= CALLER_SPIN_ROUNDS) app_os_yield();
+  }
 }
 
 void cut_pool_wait(void) {
@@ -193,10 +272,10 @@ unsigned cut_pool_worker_loop(CutSlice* slice) {
   store_state(slice, CUT_SLICE_DONE);
   for (;;) {
     seen = wait_for_generation(seen);
-    int v = load_state(slice);
-    if (v == CUT_SLICE_QUIT) return 0;
-    if (v != CUT_SLICE_RUN) continue;
-    cut_run_worker_rows(slice);
-    store_state(slice, CUT_SLICE_DONE);
+    if (load_state(slice) == CUT_SLICE_QUIT) return 0;
+    while (__atomic_load_n(&g_cut_hold_first_worker, __ATOMIC_ACQUIRE) &&
+           slice == &g_cut_pool.slices[0])
+      app_os_yield();
+    cut_taken_chunks((int32_t)(slice - g_cut_pool.slices));
   }
 }

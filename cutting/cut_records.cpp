@@ -15,6 +15,7 @@ CutPeakFilter g_cut_peak_filter;
 CutStopCell g_cut_stop_cell = {0, -1, 0.0f, 0};
 double g_prev_tool_position[3];
 int g_cut_fail_thread_after;
+int g_cut_hold_first_worker;
 CutViewLink g_cut_view = {nullptr, 1};
 CutWorkFrame g_cut_frame;
 CutSlicePartial g_cut_partials[CUT_MAX_SLICES + 1];
@@ -22,5 +23,5 @@ CutScratch g_cut_scratch;
 
 void cut_clear_stop_cell(uint32_t cell_count) {
   g_cut_stop_cell.hit = 0;
-  g_cut_stop_cell.cell_index = (int32_t)(cell_count + 1u);
+  g_cut_stop_cell.cell_index = (int64_t)cell_count + 1;
 }

@@ -1,15 +1,13 @@
 // cut_step.cpp - one interpolation step: reset, tip, reach, cell square, slicing, merge.
 //
-// The rows F..L of the cell square are split into n slices of consecutive rows; slices 0..n-2
-// go to the workers, the caller cuts the last one, then merges every slice's partial results in
-// slice order (cut_internal.h says how), so the result does not depend on where the slices end.
-// The work of a row varies a lot across the tool (rows through its middle lower many cells, rows
-// at its rim only look at them), so the split balances the work each row took when it was last
-// cut (the steps of a move cut nearly the same rows); rows with no such record count by columns
-// alone, and a step with no known row falls back to equal row counts (slice k ends at
-// F + ((L - F)(k + 1)) / n). Without a pool, in a high-speed run and in the measuring arbor mode,
-// whose running values depend on the order of the cells, one slice takes every row on the
-// calling thread.
+// The rows F..L of the cell square are split into n chunks of consecutive rows (a few per slice
+// of the pool, chunk k from F + rows k / n); the caller and the workers take the chunks in turn
+// (cut_pool.cpp), each into its own partial record, and the caller merges the partials in chunk
+// order (cut_internal.h says how), so the result does not depend on where the chunks end or who
+// cut them. Uneven work across the rows (rows through the tool's middle lower many cells, rows
+// at its rim only look at them) evens out because a thread that is done takes the next chunk.
+// Without a pool, in a high-speed run and in the measuring arbor mode, whose running values
+// depend on the order of the cells, one slice takes every row on the calling thread.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +23,9 @@
 namespace {
 
 int32_t g_first_row, g_last_row;  // rows of the step in progress
+// Chunks of the step in progress when the pool cuts it (0: one slice on the calling thread).
+int32_t s_chunk_count;
+int32_t s_chunk_first[CUT_MAX_SLICES], s_chunk_last[CUT_MAX_SLICES];
 
 int finite3(const double* v) {
   return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
@@ -269,16 +270,12 @@ int cut_ensure_scratch(int32_t slices) {
   CutScratch& s = g_cut_scratch;
   int32_t ny = g_cut_target.ny, nx = g_cut_target.nx;
   if (s.rows < ny) {
-    cut_forget_row_costs();
     double* v = static_cast<double*>(realloc(s.row_volume, sizeof(double) * (size_t)ny));
     if (!v) return 0;
     s.row_volume = v;
     double* q = static_cast<double*>(realloc(s.row_torque, sizeof(double) * (size_t)ny));
     if (!q) return 0;
     s.row_torque = q;
-    int32_t* c = static_cast<int32_t*>(realloc(s.row_cost, sizeof(int32_t) * (size_t)ny));
-    if (!c) return 0;
-    s.row_cost = c;
     s.rows = ny;
   }
   if (s.mark_nx < nx || s.mark_slices < slices) {
@@ -396,6 +393,7 @@ void cut_merge_partials(CutSlicePartial* const* parts, int32_t count) {
 // Cuts rows first..last of the prepared step on the calling thread, as one slice.
 static void cut_single(void) {
   CutSlicePartial* p = &g_cut_partials[CUT_MAX_SLICES];
+  s_chunk_count = 0;
   cut_reset_partial(p, 0, g_cut_target.last_iy, 0);
   g_cut_single_slice.first_row = g_first_row;
   g_cut_single_slice.last_row = g_last_row;
@@ -405,63 +403,42 @@ static void cut_single(void) {
   cut_merge_partials(parts, 1);
 }
 
-void cut_forget_row_costs(void) {
-  g_cut_scratch.cost_first = 1;
-  g_cut_scratch.cost_last = 0;
+// Chunks of a step: two per slice, so that whoever is free can take over part of a late
+// thread's rows, but at least CHUNK_MIN_ROWS rows each: every chunk costs a partial record, a
+// merge and a claim, which on the small steps of a fine grid outweigh a few rows of cutting.
+enum { CHUNKS_PER_SLICE = 2, CHUNK_MIN_ROWS = 8 };
+
+
+static int32_t chunk_count_for(int32_t slices, int32_t rows) {
+  int32_t n = slices * CHUNKS_PER_SLICE;
+  if (n > rows / CHUNK_MIN_ROWS) n = rows / CHUNK_MIN_ROWS;
+  if (n > CUT_MAX_SLICES) n = CUT_MAX_SLICES;
+  return n < 1 ? 1 : n;
 }
 
-// Slice ends by equal row counts.
-static void split_by_rows(int32_t f, int32_t l, int32_t n, int32_t* ends) {
-  for (int32_t k = 0; k < n; k++) ends[k] = f + (int32_t)(((int64_t)(l - f) * (k + 1)) / n);
+void cut_run_chunk(int32_t chunk) {
+  CutSlicePartial* p = &g_cut_partials[chunk];
+  cut_reset_partial(p, s_chunk_first[chunk], s_chunk_last[chunk], 1);
+  cut_rows(s_chunk_first[chunk], s_chunk_last[chunk], p);
 }
 
-// Slice ends that give each slice about the same share of the rows' recorded work: slice k ends
-// at the last row whose running total stays within (k + 1) / n of the whole.
-static void split_by_cost(int32_t f, int32_t l, int32_t n, int32_t* ends) {
-  const CutScratch& sc = g_cut_scratch;
-  int64_t base = (int64_t)g_cut_kernel_step.last_column - g_cut_kernel_step.first_column + 1;
-  if (base < 1) base = 1;
-  int32_t known_from = sc.cost_first > f ? sc.cost_first : f;
-  int32_t known_to = sc.cost_last < l ? sc.cost_last : l;
-  if (!sc.row_cost || known_from > known_to) {
-    split_by_rows(f, l, n, ends);
-    return;
-  }
-  int64_t total = 0;
-  for (int32_t iy = f; iy <= l; iy++) {
-    total += base;
-    if (iy >= known_from && iy <= known_to) total += sc.row_cost[iy];
-  }
-  int32_t k = 0;
-  int64_t sum = 0;
-  for (int32_t iy = f; iy <= l && k < n - 1; iy++) {
-    sum += base;
-    if (iy >= known_from && iy <= known_to) sum += sc.row_cost[iy];
-    while (k < n - 1 && sum * n > total * (k + 1)) ends[k++] = iy - 1;
-  }
-  while (k < n) ends[k++] = l;
-}
-
-static void cut_sliced(int32_t n) {
-  CutSlice* slices = g_cut_pool.slices;
+// Rows F..L in n chunks of equal row counts, cut by the pool, merged in chunk (row) order.
+static void cut_chunked(int32_t n) {
   CutSlicePartial* parts[CUT_MAX_SLICES];
-  int32_t ends[CUT_MAX_SLICES];
-  int32_t f = g_first_row, l = g_last_row;
-  split_by_cost(f, l, n, ends);
-  int32_t start = f;
+  int32_t f = g_first_row, l = g_last_row, rows = l - f + 1;
   for (int32_t k = 0; k < n; k++) {
-    slices[k].first_row = start;
-    slices[k].last_row = ends[k];
+    s_chunk_first[k] = f + (int32_t)((int64_t)rows * k / n);
+    s_chunk_last[k] = f + (int32_t)((int64_t)rows * (k + 1) / n) - 1;
     parts[k] = &g_cut_partials[k];
-    if (ends[k] >= start) start = ends[k] + 1;
   }
-  cut_pool_dispatch(n - 1);
-  cut_run_slice(&slices[n - 1]);
-  cut_pool_wait();
-  g_cut_scratch.cost_first = f;
-  g_cut_scratch.cost_last = l;
+  s_chunk_count = n;
+  cut_pool_run_chunks(n);
   cut_merge_partials(parts, n);
 }
+
+int32_t cut_step_chunk_count(void) { return s_chunk_count; }
+int32_t cut_step_chunk_first_row(int32_t k) { return s_chunk_first[k]; }
+int32_t cut_step_chunk_last_row(int32_t k) { return s_chunk_last[k]; }
 
 int cut_step(const CutStepRequest* rq) {
   if (!rq) return CUT_BAD_REQUEST;
@@ -484,8 +461,9 @@ int cut_step(const CutStepRequest* rq) {
     if (!cut_prepare_step(rq, sweep)) return CUT_NOTHING;
     int32_t n = g_cut_pool.started ? g_cut_pool.slice_count : 0;
     if (g_tool_settings.high_speed_run || g_checks.arbor_mode == ARBOR_CHECK_COMPUTE) n = 0;
+    if (n > 1) n = chunk_count_for(n, g_last_row - g_first_row + 1);
     if (n > 1 && !cut_ensure_scratch(n)) n = 0;
-    if (n > 1) cut_sliced(n);
+    if (n > 1) cut_chunked(n);
     else cut_single();
     rc = CUT_DONE;
   }
@@ -493,25 +471,9 @@ int cut_step(const CutStepRequest* rq) {
   return rc;
 }
 
-// The partial record of a slice: a pool slice by its position, anything else the single one.
-static CutSlicePartial* partial_of(const CutSlice* s) {
-  const CutSlice* base = g_cut_pool.slices;
-  if (base && s >= base && s < base + g_cut_pool.slice_count) return &g_cut_partials[s - base];
-  return &g_cut_partials[CUT_MAX_SLICES];
-}
-
 unsigned cut_run_slice(CutSlice* slice) {
   if (slice->worker) return cut_pool_worker_loop(slice);
-  CutSlicePartial* p = partial_of(slice);
-  if (p != &g_cut_partials[CUT_MAX_SLICES]) cut_reset_partial(p, slice->first_row, slice->last_row, 1);
+  CutSlicePartial* p = &g_cut_partials[CUT_MAX_SLICES];
   cut_rows(slice->first_row, slice->last_row, p);
   return 0;
-}
-
-// Each slice clears its own partial record, so that its cache lines stay with the thread that
-// fills them.
-void cut_run_worker_rows(CutSlice* slice) {
-  CutSlicePartial* p = partial_of(slice);
-  cut_reset_partial(p, slice->first_row, slice->last_row, 1);
-  cut_rows(slice->first_row, slice->last_row, p);
 }

@@ -18,7 +18,7 @@ const float* reference_heights(const CutStepRequest* rq) {
   return nullptr;
 }
 
-void mark_cell(CutSlicePartial* p, CutRow* row, int32_t ix, int32_t k, float h, float g) {
+void mark_cell(CutSlicePartial* p, CutRow* row, int32_t ix, size_t k, float h, float g) {
   const ActiveTool& t = g_active_tool;
   const CutKernelStep& s = g_cut_kernel_step;
   CellAttr* a = &g_cut_target.attributes[k];
@@ -34,7 +34,7 @@ void mark_cell(CutSlicePartial* p, CutRow* row, int32_t ix, int32_t k, float h, 
     g_cut_target.heights[k] = g;
     return;
   }
-  if (k == s.stop_index &&
+  if ((int64_t)k == s.stop_index &&
       (g_cut_stop_cell.height_condition == 0 || g_cut_stop_cell.picked_height == h))
     p->stop_hit = 1;
   g_cut_target.heights[k] = g;
@@ -83,7 +83,7 @@ int cut_run_marking(const CutStepRequest* rq) {
         continue;
       }
       inside = 1;
-      int32_t k = iy * rq->nx + ix;
+      size_t k = (size_t)iy * (size_t)rq->nx + (size_t)ix;
       float g = (float)(ref[k] - t.tool.cutting_height);
       float h = g_cut_target.heights[k];
       if (h >= g) mark_cell(p, &row, ix, k, h, g);

@@ -36,10 +36,27 @@ static const double kPi = 3.14159265358979323846;
 static double rad(double degrees) { return degrees * kPi / 180.0; }
 static double sq(double x) { return x * x; }
 
-static void log_profile_fault(int n, const char* what) {
-  char line[160];
-  snprintf(line, sizeof line, "TOOL %d: %s; the tool does not cut\n", n, what);
+// Lines activation has logged since the last table load. A run activates a tool at least
+// twice per tool change, so without this record a load would log each fault again and again;
+// past the record's room a line is simply logged again.
+enum { LOGGED_LINES = 64, LOGGED_LINE_SIZE = 160 };
+static char s_logged[LOGGED_LINES][LOGGED_LINE_SIZE];
+static int s_logged_count;
+
+void def_forget_logged_tool_faults(void) { s_logged_count = 0; }
+
+static void log_tool_line(const char* line) {
+  for (int i = 0; i < s_logged_count; i++)
+    if (strcmp(s_logged[i], line) == 0) return;
+  if (s_logged_count < LOGGED_LINES)
+    snprintf(s_logged[s_logged_count++], LOGGED_LINE_SIZE, "%s", line);
   app_log_once(line);
+}
+
+static void log_profile_fault(int n, const char* what) {
+  char line[LOGGED_LINE_SIZE];
+  snprintf(line, sizeof line, "TOOL %d: %s; the tool does not cut\n", n, what);
+  log_tool_line(line);
 }
 
 // ---- steps 1-4: copies of the rows ----
@@ -65,7 +82,7 @@ static void take_shift_and_pen(ActiveTool* a, int n) {
     // Only a plug-in can hand such a pen; the pen-bits table has no entry for it.
     char line[96];
     snprintf(line, sizeof line, "TOOL %d: pen %d outside 0..8 ignored\n", n, pen);
-    app_log_once(line);
+    log_tool_line(line);
     return;
   }
   a->pen = pen;
@@ -174,7 +191,7 @@ static void derive_cutter(ActiveTool* a, double R) {
   if (beta_deg < 0.0) {
     char line[96];
     snprintf(line, sizeof line, "TOOL %d: negative side angle taken as 0\n", a->number);
-    app_log_once(line);
+    log_tool_line(line);
     beta_deg = 0.0;
   } else if (beta_deg >= 90.0) {
     log_profile_fault(a->number, "side angle not below 90 degrees");
@@ -187,7 +204,9 @@ static void derive_cutter(ActiveTool* a, double R) {
       (t->kind == TOOL_KIND_OTHER && alpha_deg > 0.0 && t->bottom_flat > 0.0f) ? t->bottom_flat / 2.0
                                                                                 : 0.0;
   a->rc = std::fabs((double)t->corner_radius);
-  int ball_like = alpha_deg == 0.0 && beta_deg == 0.0 && std::fabs(R - a->rc) < 0.001;
+  // By the sign: a concave corner of radius R (BULL 10, -5) is a hollow, never a ball.
+  int ball_like = t->corner_radius >= 0.0f && alpha_deg == 0.0 && beta_deg == 0.0 &&
+                  std::fabs(R - a->rc) < 0.001;
   a->bottom_slope = tan_a;
   double s = 0.0;
   if (beta_deg > 0.0) {
@@ -289,7 +308,15 @@ static void derive_neck(ActiveTool* a, double shank_diameter) {
           a->taper_slope = 1.0 / def_tan_degrees(l->taper_angle);
         }
       }
-      a->neck_top_z = l->neck_length + (a->shank_r - a->neck_r) * a->taper_slope;
+      if (a->neck_r > a->shank_r) {
+        // A first section steep enough to grow wider than the shank meets the shank on its way:
+        // it ends there, at the height it has risen to, and the tool is never wider than its
+        // shank below the holder (the reach radii and the checks follow).
+        a->neck_r = a->shank_r;
+        a->neck_top_z = (a->shank_r - top) * a->neck_slope;
+      } else {
+        a->neck_top_z = l->neck_length + (a->shank_r - a->neck_r) * a->taper_slope;
+      }
       if (l->mode == LENGTH_STEP3_AUTO) {
         float h = (float)(l->neck_start + a->neck_top_z);
         if (h > a->tool.cutting_height) a->tool.cutting_height = h;

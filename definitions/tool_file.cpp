@@ -161,14 +161,11 @@ static int cutter_kind(const ToolEntry* t) {
   return TOOL_KIND_OTHER;
 }
 
-// A DRILL's angle is its point angle. A point angle of 90 degrees or more can only be the
-// included angle at the tip (read as a bottom angle it would put the bottom below the tip): it
-// becomes the bottom's angle above the horizontal, (180 - p) / 2. Smaller values are taken as
-// the bottom angle, as written.
-static float drill_bottom_angle(float angle) {
-  if (angle >= 90.0f && angle < 180.0f) return (180.0f - angle) / 2.0f;
-  return angle;
-}
+// A DRILL's angle is its point angle, the included angle at the tip: the bottom rises at
+// 90 - p / 2 degrees above the horizontal for every value (118 gives 31, 90 gives 45), so that
+// the profile never jumps between neighbouring angles. Activation judges what results (a point
+// of 0 or of 180 and more leaves no cutting bottom).
+static float drill_bottom_angle(float point_angle) { return 90.0f - point_angle / 2.0f; }
 
 enum Shape { SHAPE_CUTTER, SHAPE_DRILL, SHAPE_BALL, SHAPE_FLAT, SHAPE_BULL, SHAPE_KEGAKI,
              SHAPE_TAPERBALL, SHAPE_VERTICAL, SHAPE_OVALR, SHAPE_OVAL, SHAPE_T_THROW,

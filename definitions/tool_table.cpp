@@ -94,6 +94,7 @@ int def_alloc_tool_table(int max_magazine) {
   def_clear_tmp_tool(&t);
   free_rows(&g_tool_table);
   g_tool_table = t;
+  def_forget_logged_tool_faults();
   return DEF_DONE;
 }
 

@@ -328,6 +328,8 @@ int def_load_machine_file(void);
 int def_activate_tool(int n, int redraw, double pitch);
 // Recomputes the clearance margins and reach radii of the active tool for the work pitch.
 void def_update_tool_clearances(void);
+// A new tool table is being loaded: activation logs each tool's profile faults once per load.
+void def_forget_logged_tool_faults(void);
 
 // ---- geometry shared with the readers and the plug-in tools ----
 void def_derive_tool_geometry(ToolEntry* tool);

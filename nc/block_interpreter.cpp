@@ -616,9 +616,13 @@ static void scan_block(const char* text) {
   }
 }
 
+// Start equals end at the controller's resolution: points that differ by less than half an
+// increment (0.1 + 0.2 against 0.3) are one point to the controller, so the arc is a full
+// circle whichever way it turns.
 static int plane_equal(const double* p, const double* q) {
   const int* ax = g_nc_modal.plane_axes;
-  return p[ax[0]] == q[ax[0]] && p[ax[1]] == q[ax[1]];
+  return nc_round_to_resolution(p[ax[0]] - q[ax[0]]) == 0 &&
+         nc_round_to_resolution(p[ax[1]] - q[ax[1]]) == 0;
 }
 
 // Centre from a radius: the chord's middle moved along its normal; R's sign picks the side.

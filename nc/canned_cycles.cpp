@@ -122,6 +122,12 @@ static void peck_body(PointSink* s, double r, double z) {
   }
 }
 
+// A peck cycle that would make a hole needs a peck depth above 0 (NaN included in the refusal).
+static int peck_depth_invalid(const CycleJob* j) {
+  if (j->cycle != 73 && j->cycle != 83) return 0;
+  return j->repeat != 0 && !(j->q > 0.0);
+}
+
 // One hole at the job's current start and end.
 static void expand_hole(PointSink* s) {
   const CycleJob* j = s->job;
@@ -180,6 +186,13 @@ void nc_expand_canned_cycle(int* cycle, double* start, double* end, double* bott
   j->bottom = *bottom, j->r = *r, j->q = *q;
   j->initial_level = *initial_level, j->given_return = *given_return;
   *count = 0;
+  if (peck_depth_invalid(j)) {
+    // Q0 would peck in place hundreds of times and a negative Q climbs away from the part: a
+    // program error, never a hole.
+    if (!g_nc_modal.error) g_nc_modal.error = NC_ERROR_PECK_DEPTH;
+    s_waiting = 0;
+    return;
+  }
   PointSink s = {count, kinds, points, j};
   expand_hole(&s);
   s_waiting = next_hole(j);

@@ -127,6 +127,19 @@ static void close_and_restart(double L, double f, double speed, const double* d_
   r->element_count = 1, r->last_kind = mv->kind;
 }
 
+// The angle arccos(dot) in degrees exceeds SMOOTH ANGLE. Away from the limit the cosine decides
+// (no arccosine per element); within 1e-9 of it the angle itself does.
+static int sharper_than_smooth(double dot) {
+  static float s_angle = -1;
+  static double s_cos = 2;
+  float angle = g_controller.smooth_angle;
+  if (angle < 0) return 1;
+  if (angle != s_angle) s_angle = angle, s_cos = cos(angle / kRadToDeg);
+  if (dot < s_cos - 1e-9) return 1;
+  if (dot > s_cos + 1e-9) return 0;
+  return acos(dot) * kRadToDeg > angle;
+}
+
 void nc_extend_feed_run(double L, const double* d_in, const double* d_out) {
   FeedRun* r = &g_feed_run;
   double f = run_feed();
@@ -140,7 +153,7 @@ void nc_extend_feed_run(double L, const double* d_in, const double* d_out) {
   double dot = (d_in[0] * r->last_direction[0] + d_in[1] * r->last_direction[1] +
                 d_in[2] * r->last_direction[2]) / (n_in * n_last);
   dot = dot > 1 ? 1 : dot < -1 ? -1 : dot;
-  if (acos(dot) * kRadToDeg > g_controller.smooth_angle) return close_and_restart(L, f, 0, d_out);
+  if (sharper_than_smooth(dot)) return close_and_restart(L, f, 0, d_out);
   if (f == r->feed) return extend(L, d_out);
   close_and_restart(L, f, f < r->feed ? f : r->feed, d_out);
 }

@@ -26,15 +26,26 @@ static double directed_angle(const double* s, const double* v, double r2, int ki
   return angle;
 }
 
-double nc_arc_parameter(const NcContourElement* arc, const double* p, int a, int b) {
+static double arc_sweep(const NcContourElement* arc, int a, int b) {
   const double* o = arc->centre;
   double s[2] = {arc->start[a] - o[a], arc->start[b] - o[b]};
   double e[2] = {arc->end[a] - o[a], arc->end[b] - o[b]};
+  double r2 = arc->radius * arc->radius;
+  return r2 == 0 ? 0 : directed_angle(s, e, r2, arc->kind);
+}
+
+// The parameter of p with the arc's sweep already known (one arccosine per point).
+static double parameter_on(const NcContourElement* arc, double sweep, const double* p, int a, int b) {
+  const double* o = arc->centre;
+  double s[2] = {arc->start[a] - o[a], arc->start[b] - o[b]};
   double v[2] = {p[a] - o[a], p[b] - o[b]};
   double r2 = arc->radius * arc->radius;
   if (r2 == 0) return -1;
-  double sweep = directed_angle(s, e, r2, arc->kind);
   return directed_angle(s, v, r2, arc->kind) / sweep;
+}
+
+double nc_arc_parameter(const NcContourElement* arc, const double* p, int a, int b) {
+  return parameter_on(arc, arc_sweep(arc, a, b), p, a, b);
 }
 
 // Parameter along a line from the larger component of its direction.
@@ -137,8 +148,9 @@ void nc_solve_line_circle(const NcContourElement* line, const NcContourElement* 
     return;
   }
   if (out->count == 2 && out->t1[0] == out->t1[1]) out->count = 1;
+  double sweep = arc_sweep(arc, a, b);
   for (int n = 0; n < out->count; n++) {
-    double t = nc_arc_parameter(arc, out->p1[n], a, b);
+    double t = parameter_on(arc, sweep, out->p1[n], a, b);
     out->t2[n] = t;
     out->p2[n][a] = out->p1[n][a], out->p2[n][b] = out->p1[n][b];
     out->p2[n][c] = arc_third(arc, t, c);
@@ -164,11 +176,12 @@ void nc_solve_circle_circle(const NcContourElement* c1, const NcContourElement* 
   double m[2] = {o1[a] + along / d * dx, o1[b] + along / d * dy};
   double w[2] = {-dy / d, dx / d};  // |w| = d
   double h = sqrt(r1 * r1 - along * along);
+  double sweep1 = arc_sweep(c1, a, b);
   for (int n = 0; n < 2; n++) {
     double side = n == 0 ? -1 : 1;
     out->p1[n][a] = out->p2[n][a] = m[0] + side * h * w[0];
     out->p1[n][b] = out->p2[n][b] = m[1] + side * h * w[1];
-    out->t1[n] = nc_arc_parameter(c1, out->p1[n], a, b);
+    out->t1[n] = parameter_on(c1, sweep1, out->p1[n], a, b);
   }
   out->count = out->t1[0] == out->t1[1] ? 1 : 2;
   if (!in_unit(out->t1[0])) {
@@ -183,7 +196,8 @@ void nc_solve_circle_circle(const NcContourElement* c1, const NcContourElement* 
       return;
     }
   }
-  for (int n = 0; n < out->count; n++) out->t2[n] = nc_arc_parameter(c2, out->p2[n], a, b);
+  double sweep2 = arc_sweep(c2, a, b);
+  for (int n = 0; n < out->count; n++) out->t2[n] = parameter_on(c2, sweep2, out->p2[n], a, b);
   select_inside(out);
   for (int n = 0; n < out->count; n++) {
     out->p1[n][c] = arc_third(c1, out->t1[n], c);

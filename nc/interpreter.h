@@ -28,7 +28,8 @@ enum NcErrorCode {
   NC_ERROR_INVALID_CHAR = 4,
   NC_ERROR_DOUBLE_POINT = 5,
   NC_ERROR_REVERSED_ARC = 6,
-  NC_ERROR_NURBS = 8          // a NURBS group the curve buffer cannot hold or evaluate
+  NC_ERROR_NURBS = 8,         // a NURBS group the curve buffer cannot hold or evaluate
+  NC_ERROR_PECK_DEPTH = 9     // a G73/G83 hole with a peck depth that is not above 0 (7: over offset)
 };
 enum NcCompPhase { NC_COMP_OFF = 0 };
 enum ReferenceReturn { REF_RETURN_NONE = 0, REF_RETURN_G28 = 1, REF_RETURN_G29 = 2, REF_RETURN_G27 = 3 };

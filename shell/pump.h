@@ -11,6 +11,7 @@ void app_pump_set_ime_version(int version);
 // Sets the clock stamp of the last queue visit (start-up leaves it 0); tests use it to place
 // the clock relative to the 3000 ms rule.
 void app_pump_set_stamp(uint32_t stamp);
-// Window side: removes one queued message; dispatches it when dispatch is 1 and it is not a
-// timer message. A removed quit message is posted again. Returns 1 when a message was removed.
+// Window side: when dispatch is 1 and the next queued message is neither a timer nor the quit
+// message, removes and dispatches it and returns 1. Otherwise only looks at the queue (so the
+// thread counts as responding) and returns 0: no message is ever removed undispatched.
 int app_gui_pump_one(int dispatch);

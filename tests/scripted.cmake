@@ -1,12 +1,22 @@
 # Tests that drive whole programs: the window test under Xvfb (Windows target).
 if(PALDEX_WINDOWS)
-  add_executable(window_driver ${CMAKE_CURRENT_SOURCE_DIR}/window/window_driver.cpp)
+  add_executable(window_driver ${CMAKE_CURRENT_SOURCE_DIR}/window/window_driver.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/window/bench.cpp)
   set(window_scratch ${CMAKE_BINARY_DIR}/test-scratch/window)
   file(MAKE_DIRECTORY ${window_scratch})
   add_test(NAME window_test
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/run_window_test.sh $<TARGET_FILE:window_driver>
       $<TARGET_FILE:paldex> ${window_scratch} ${CMAKE_CURRENT_SOURCE_DIR}/window/startup_order.txt)
   set_tests_properties(window_test PROPERTIES TIMEOUT 180 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine)
+  # The window test bench (tests/window/bench.h) and the main window's tests on it.
+  add_executable(main_window_tests ${CMAKE_CURRENT_SOURCE_DIR}/window/main_window_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/window/bench.cpp)
+  target_link_libraries(main_window_tests PRIVATE gtest_main)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-scratch/main_window)
+  add_test(NAME main_window_test
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/run_window_test.sh $<TARGET_FILE:main_window_tests>)
+  set_tests_properties(main_window_test PROPERTIES TIMEOUT 300 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine
+    ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/main_window;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes")
 endif()
 if(PALDEX_WINDOWS)
   # The OS naming against the Windows versions Wine can report (one program copy per version).
@@ -18,7 +28,7 @@ if(PALDEX_WINDOWS)
   # Its registry writes under Software\Wine make windows of programs started meanwhile or
   # soon after fail, so it runs after the tests that make windows.
   set_tests_properties(os_versions_test PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK wine_desktop
-    DEPENDS "shell_tests;gui_tests;window_test")
+    DEPENDS "shell_tests;gui_tests;window_test;main_window_test")
 endif()
 if(PALDEX_WINDOWS)
   # The view's pictures: PNGs of the render tests through pngcheck and compare, and paldex.exe

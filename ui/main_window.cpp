@@ -1,8 +1,10 @@
-// main_window.cpp - the main window procedure: creation, destruction, painting and the commands
-// that exist so far (the version dialog and exit).
+// main_window.cpp - the main window procedure: creation, layout of the window's resources,
+// painting, activation, destruction, and the hand-over of every other message to its handler
+// (commands, keys, timers).
 #include "ui/main_window.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include "resources/resource_ids.h"
 #include "shell/command_line.h"
@@ -11,27 +13,215 @@
 #include "shell/settings.h"
 #include "shell/startup.h"
 #include "shell/system_info.h"
-#include "ui/work_block.h"
+#include "ui/commands.h"
+#include "ui/keys.h"
+#include "ui/menu_state.h"
+#include "ui/timers.h"
+#include "ui/ui_state.h"
+#include "ui/window_probe.h"
 #include "view/display_grid.h"
 #include "view/projection.h"
 #include "view/view.h"
 
+HMENU g_main_menu;
+HMENU g_tool_popup_menu;
+HWND g_command_panel;
+HWND g_tool_dialog;
+int g_show_command_panel;
+int g_show_tool_dialog;
+int g_command_panel_size[2];
+int g_tool_dialog_size[2];
+int g_frame_border;
+int g_frame_offset_main, g_frame_offset_side;
+int g_saved_view_size[2];
+int g_view_size[2];
+int g_def_watch_state;
+int g_file_handed_over;
+int g_resize_redraw_pending;
+DWORD g_last_size_change;
+HFONT g_panel_font;
+COLORREF g_custom_colors[16];
+char g_default_output_name[UI_PATH_SIZE];
+int g_ctrl_held;
+int g_mouse_tool = MOUSE_VIEW_ROTATE;
+int g_zoom_box_armed;
+int g_view_drag, g_light_drag;
+UINT_PTR g_spin_timer;
+int g_view_spinning;
+UINT_PTR g_timer_handles[8];
+int g_pause_blink;
+int g_wheel_pending;
+int g_nc_selected;
+char g_work_path[UI_PATH_SIZE];
+char g_base_model_path[UI_PATH_SIZE];
+int g_difference_display;
+int g_difference_result;
+
+void ui_frame_offsets_for_os(int code, int border, int* main_offset, int* side_offset) {
+  // The codes of one Windows version come in three editions: n, 100 + n and 200 + n.
+  auto range = [code](int lo, int hi) {
+    return (code >= lo && code <= hi) || (code >= lo + 100 && code <= hi + 100) || (code >= lo + 200 && code <= hi + 200);
+  };
+  if (range(70, 99)) {
+    *main_offset = 2;
+    *side_offset = 7;
+  } else if (range(60, 69)) {
+    if (border <= 4) {
+      *main_offset = *side_offset = 0;
+    } else {
+      *main_offset = 3 - border;
+      *side_offset = 9 - 3 * border;
+    }
+  } else {
+    *main_offset = 4 - border;
+    *side_offset = 12 - 3 * border;
+  }
+}
+
+// The tool popup menu: one bitmap item per mouse tool, in two columns.
+static HMENU build_tool_popup(void) {
+  struct Item {
+    UINT id;
+    int bitmap;
+  };
+  static const Item items[] = {
+      {CMD_TOOL_VIEW, IDB_TOOL_VIEW},       {CMD_TOOL_MEASURE, IDB_TOOL_MEASURE},
+      {CMD_TOOL_STOP_CELL_HEIGHT, IDB_TOOL_STOP_CELL_HEIGHT}, {CMD_TOOL_WELD, IDB_TOOL_WELD},
+      {CMD_TOOL_GRIND, IDB_TOOL_GRIND},     {CMD_TOOL_LIGHT, IDB_TOOL_LIGHT},
+      {CMD_TOOL_NC_SEARCH, IDB_TOOL_NC_SEARCH}, {CMD_TOOL_STOP_CELL, IDB_TOOL_STOP_CELL},
+      {CMD_TOOL_BRUSH, IDB_TOOL_BRUSH},     {CMD_TOOL_SPATULA, IDB_TOOL_SPATULA},
+      {CMD_TOOL_PAPER, IDB_TOOL_PAPER},
+  };
+  HMENU menu = CreatePopupMenu();
+  const int count = (int)(sizeof items / sizeof items[0]);
+  for (int i = 0; i < count; i++) {
+    HBITMAP bitmap = LoadBitmapA((HINSTANCE)g_instance, MAKEINTRESOURCEA(items[i].bitmap));
+    UINT flags = MF_BITMAP | (items[i].id == CMD_TOOL_LIGHT ? MF_MENUBARBREAK : 0);
+    AppendMenuA(menu, flags, items[i].id, (LPCSTR)bitmap);
+    // A separator follows every item of a column except the last of the menu.
+    if (i + 1 < count) AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  }
+  return menu;
+}
+
+static void read_frame_metrics(HWND wnd) {
+  RECT w, c;
+  GetWindowRect(wnd, &w);
+  GetClientRect(wnd, &c);
+  g_frame_border = ((w.right - w.left) - (c.right - c.left)) / 2;
+  if (g_composition_enabled) ui_frame_offsets_for_os(g_os_code, g_frame_border, &g_frame_offset_main, &g_frame_offset_side);
+}
+
+static HFONT create_panel_font(HDC dc, int height, int charset) {
+  LOGFONTA lf = {};
+  lf.lfHeight = height;
+  lf.lfCharSet = (BYTE)charset;
+  return CreateFontIndirectA(&lf);
+}
+
 int ui_on_create(HWND wnd) {
-  app_apply_message_file(GetMenu(wnd));  // English menu texts, before plug-in items go in
+  g_main_window = wnd;
+  g_main_menu = GetMenu(wnd);
+  app_apply_message_file(g_main_menu);  // English menu texts, before plug-in items go in
   app_init_plugins(wnd);
+  ui_grey_unbuilt_commands(g_main_menu);
+  ui_update_menu_checks(g_main_menu);
+
+  HDC dc = GetDC(wnd);
+  int charset = g_english_ui ? GetTextCharset(dc) : SHIFTJIS_CHARSET;
+  // Height 13, grown by half the internal leading when the font has one.
+  g_panel_font = create_panel_font(dc, 13, charset);
+  HGDIOBJ old = SelectObject(dc, g_panel_font);
+  TEXTMETRICA tm = {};
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  if (tm.tmInternalLeading > 0) {
+    DeleteObject(g_panel_font);
+    g_panel_font = create_panel_font(dc, 13 + tm.tmInternalLeading / 2, charset);
+  }
+  RECT client;
+  GetClientRect(wnd, &client);
+  g_view_size[0] = client.right - client.left;
+  g_view_size[1] = client.bottom - client.top;
+  // The view's back buffer (as large as the virtual screen), clip region and view rectangle.
   view_create_back_buffer(wnd);
   view_update_rotation();
+  ReleaseDC(wnd, dc);
+
+  lstrcpynA(g_default_output_name, "paldex", sizeof g_default_output_name);
+  for (COLORREF& c : g_custom_colors) c = RGB(255, 255, 255);
+  if (!g_batch_mode) {
+    g_tool_popup_menu = build_tool_popup();
+    read_frame_metrics(wnd);
+  }
+  ui_probe_init(wnd);
+  g_def_watch_state = 1;
   return 0;
 }
 
-// The view follows the client area: new view rectangle and screen origin, the grid projected
-// again and the back buffer re-rendered at the next paint.
-static void on_size(HWND wnd) {
-  view_resize(wnd);
-  if (view_model_exists()) {
-    view_project_grid();
-    g_view_flags.render_due = 1;
+static void place_modeless_windows(HWND wnd) {
+  RECT r;
+  GetWindowRect(wnd, &r);
+  int main_shift = g_frame_offset_main - g_frame_border, side_shift = g_frame_offset_side - g_frame_border;
+  if (g_show_command_panel && g_command_panel) {
+    SetWindowPos(g_command_panel, nullptr, r.right - g_command_panel_size[0] + main_shift,
+                 r.bottom - g_command_panel_size[1] + main_shift, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+    SendMessageA(g_command_panel, WM_PAINT, 0, 0);
   }
+  if (g_show_tool_dialog && g_tool_dialog) {
+    SetWindowPos(g_tool_dialog, nullptr, r.right - g_command_panel_size[0] - g_tool_dialog_size[0] + side_shift,
+                 r.bottom - g_tool_dialog_size[1] + main_shift, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+    SendMessageA(g_tool_dialog, WM_PAINT, 0, 0);
+  }
+}
+
+static void arm_startup_timer(HWND wnd, UINT ms) {
+  if (!g_startup_work_pending) return;
+  g_startup_work_pending = 0;
+  ui_start_timer(wnd, TIMER_STARTUP, ms);
+}
+
+void ui_on_size(HWND wnd, WPARAM kind, int width, int height) {
+  if (g_batch_mode) {
+    arm_startup_timer(wnd, 100);
+    return;
+  }
+  read_frame_metrics(wnd);
+  if (kind == SIZE_MINIMIZED) {
+    g_saved_view_size[0] = g_view_size[0];
+    g_saved_view_size[1] = g_view_size[1];
+    return;
+  }
+  g_view_size[0] = width;
+  g_view_size[1] = height;
+  view_resize(wnd);  // the view rectangle, its clip region and the screen origin
+  if (width != g_saved_view_size[0] || height != g_saved_view_size[1]) {
+    if (view_model_exists()) {
+      view_project_grid();
+      g_view_flags.render_due = 1;
+    }
+    // A real size change: the full redraw waits until the size has rested (timer 6).
+    g_last_size_change = GetTickCount();
+    if (!g_resize_redraw_pending) {
+      g_resize_redraw_pending = 1;
+      ui_start_timer(wnd, TIMER_RESIZE, 50);
+    }
+  }
+  g_saved_view_size[0] = g_saved_view_size[1] = 0;
+  place_modeless_windows(wnd);
+}
+
+static void on_paint(HWND wnd) {
+  if (IsIconic(wnd)) {
+    PAINTSTRUCT ps;
+    BeginPaint(wnd, &ps);
+    EndPaint(wnd, &ps);
+    return;
+  }
+  view_paint(wnd);
+  ui_probe_count_paint(g_resize_redraw_pending);
+  if (!g_resize_redraw_pending) ui_update_caption(wnd);
+  if (!g_batch_mode) arm_startup_timer(wnd, 10);
 }
 
 void ui_on_destroy(HWND wnd) {
@@ -40,6 +230,10 @@ void ui_on_destroy(HWND wnd) {
     view_free_tool_tables();
   }
   app_release_plugins();
+  if (g_panel_font) DeleteObject(g_panel_font);
+  if (g_tool_popup_menu) DestroyMenu(g_tool_popup_menu);
+  g_panel_font = nullptr;
+  g_tool_popup_menu = nullptr;
   PostQuitMessage(0);
 }
 
@@ -75,36 +269,71 @@ INT_PTR CALLBACK ui_version_dialog_proc(HWND dlg, UINT msg, WPARAM wparam, LPARA
   return FALSE;
 }
 
-static void on_command(HWND wnd, int id) {
-  switch (id) {
-    case IDM_VERSION:
-      DialogBoxParamA((HINSTANCE)g_instance, MAKEINTRESOURCEA(IDD_VERSION), wnd, ui_version_dialog_proc, 0);
-      break;
-    case IDM_LOAD_WORK:
-      ui_cmd_new_block(wnd);
-      break;
-    case IDM_EXIT:
-      SendMessageA(wnd, WM_CLOSE, 0, 0);
-      break;
-  }
+// Activation by keyboard or mouse re-checks the definition files (unless a dropped file is
+// being handed to a command, which reads its file itself).
+static void on_activate(HWND wnd, int activation_test, WPARAM wparam) {
+  if (g_def_watch_state != 1 || g_file_handed_over) return;
+  if (activation_test && LOWORD(wparam) != WA_ACTIVE && LOWORD(wparam) != WA_CLICKACTIVE) return;
+}
+
+static void on_legacy_wheel(HWND wnd, WPARAM wparam, LPARAM lparam) {
+  WPARAM keys = 0;
+  if (GetAsyncKeyState(VK_CONTROL) & 0x8000) keys |= MK_CONTROL;
+  if (GetAsyncKeyState(VK_SHIFT) & 0x8000) keys |= MK_SHIFT;
+  PostMessageA(wnd, WM_MOUSEWHEEL, (wparam << 16) | keys, lparam);
+  SetFocus(wnd);
 }
 
 LRESULT CALLBACK ui_main_window_proc(HWND wnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
+    case WM_MENUSELECT:
+      ui_stop_view_spin(wnd, g_spin_timer);
+      return 0;
+    case WM_WINDOWPOSCHANGED:
+      on_activate(wnd, 0, wparam);
+      return DefWindowProcA(wnd, msg, wparam, lparam);
+    case WM_ACTIVATE:
+      on_activate(wnd, 1, wparam);
+      // The default handling gives the window the keyboard focus: without it the keys after a
+      // switch back to this window arrive as system keys and are lost.
+      return DefWindowProcA(wnd, msg, wparam, lparam);
     case WM_CREATE:
       return ui_on_create(wnd);
+    case WM_PAINT:
+      on_paint(wnd);
+      return 0;
+    case WM_SIZE:
+      ui_on_size(wnd, wparam, LOWORD(lparam), HIWORD(lparam));
+      return 0;
+    case WM_MOVE:
+      if (!IsIconic(wnd)) place_modeless_windows(wnd);
+      return 0;
+    case WM_COMMAND:
+      if (ui_on_command(wnd, LOWORD(wparam), lparam)) return 0;
+      return DefWindowProcA(wnd, msg, wparam, lparam);
+    case WM_KEYUP:
+      ui_on_key_up(wnd, (int)wparam);
+      return 0;
+    case WM_KEYDOWN:
+      ui_on_key_down(wnd, (int)wparam);
+      return 0;
+    case WM_TIMER:
+      ui_on_timer(wnd, (int)wparam);
+      return 0;
+    case WM_CLOSE:
+      // Closing is refused while a run is active or paused, like the exit command.
+      if (ui_run_busy()) return 0;
+      DestroyWindow(wnd);
+      return 0;
     case WM_DESTROY:
       ui_on_destroy(wnd);
       return 0;
-    case WM_COMMAND:
-      on_command(wnd, LOWORD(wparam));
-      return 0;
-    case WM_SIZE:
-      if (wparam != SIZE_MINIMIZED) on_size(wnd);
-      return 0;
-    case WM_PAINT:
-      view_paint(wnd);
-      return 0;
   }
+  if (g_wheel_kind == WHEEL_LEGACY && g_wheel_roll_message && msg == g_wheel_roll_message) {
+    on_legacy_wheel(wnd, wparam, lparam);
+    return 0;
+  }
+  LRESULT probed;
+  if (ui_probe_message(wnd, msg, wparam, lparam, &probed)) return probed;
   return DefWindowProcA(wnd, msg, wparam, lparam);
 }

@@ -34,6 +34,8 @@ static int make_block(void) {
   return 1;
 }
 
+void ui_cmd_load_work(HWND wnd, int id, LPARAM lparam) { ui_cmd_new_block(wnd); }
+
 int ui_cmd_new_block(HWND wnd) {
   if (!make_block()) {
     app_message_box(wnd, "Memory over! Try again!", "Work Size", APP_BOX_ERROR);

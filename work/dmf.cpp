@@ -30,6 +30,7 @@ enum { DMF_STREAM_BUFFER = 1 << 20 };
 
 int g_work_fail_write_after = 0;
 int g_work_fail_write_limit = 0;
+int g_work_fail_read_after = 0;
 static int s_writes_failed;
 
 // ---- byte encoding ----
@@ -241,7 +242,10 @@ void work_close_dmf(void) {
   s_pending_valid = 0;
 }
 
-static int work_read_exact(void* p, size_t n, FILE* f) { return fread(p, 1, n, f) == n; }
+static int work_read_exact(void* p, size_t n, FILE* f) {
+  if (g_work_fail_read_after > 0 && --g_work_fail_read_after == 0) return 0;
+  return fread(p, 1, n, f) == n;
+}
 
 static int work_seek(FILE* f, int64_t offset, int whence) {
 #ifdef _WIN32
@@ -311,7 +315,9 @@ static int work_dmf_header_sound(const DmfHeader* h, int64_t file_size) {
   if (h->uniform != 0 && h->uniform != 1) return 0;
   for (int i = 0; i < 3; i++)
     if (!std::isfinite(h->origin[i])) return 0;
-  if (file_size < 0 || (uint64_t)file_size < work_dmf_expected_size(h)) return 0;
+  // The header, the layers and the trailer fix the length: a file of any other length (a
+  // damaged nx, a cut or appended tail) would load sheared.
+  if (file_size < 0 || (uint64_t)file_size != work_dmf_expected_size(h)) return 0;
   return 1;
 }
 
@@ -454,27 +460,28 @@ int work_read_dmf_body(void) {
       w->cap_cells < c || !w->primary_heights || !w->primary_attrs || !w->file_row ||
       w->cap_row < w->nx || !w->coord_table || w->cap_coords < (w->nx > w->ny ? w->nx : w->ny))
     return DMF_LOAD_BAD_DATA;
-  w->placement = h->placement;
   w->heights = w->primary_heights;
   w->attrs = w->primary_attrs;
   w->cell_count = (uint32_t)c;
   w->last_ix = w->nx - 1;
   w->last_iy = w->ny - 1;
+  DmfHeightReader r = work_dmf_height_reader(h);
+  w->top_z = -99999.0;
+  int ok = h->uniform ? work_read_dmf_uniform_body(&r, h->layer_code)
+                      : work_read_dmf_full_body(&r, h->layer_code);
+  float bottom = 0.0f;
+  if (!ok || !work_read_dmf_bottom(&r, &bottom)) return DMF_LOAD_BAD_DATA;
+  // Read whole: only now the file's pitch, placement and Z unit become the model's.
+  w->placement = h->placement;
   w->pitch = h->pitch;
   int32_t m = w->nx > w->ny ? w->nx : w->ny;
   for (int32_t i = 0; i < m; i++) w->coord_table[i] = i * w->pitch;
   w->cell_area = w->pitch * w->pitch;
   def_activate_tool(g_current_tool, 0, w->pitch);  // the grid widening follows the new pitch
   work_apply_z_unit(h);
-  DmfHeightReader r = work_dmf_height_reader(h);
   w->state = w->share_mode ? WORK_MODIFIED : 2 - h->uniform;
-  w->top_z = -99999.0;
   w->max_x = w->last_ix * w->pitch + w->origin_x;
   w->max_y = w->last_iy * w->pitch + w->origin_y;
-  int ok = h->uniform ? work_read_dmf_uniform_body(&r, h->layer_code)
-                      : work_read_dmf_full_body(&r, h->layer_code);
-  float bottom = 0.0f;
-  if (!ok || !work_read_dmf_bottom(&r, &bottom)) return DMF_LOAD_BAD_DATA;
   w->file_bottom_z = w->block_min[2] = w->bottom_z = bottom;
   w->block_max[0] = w->max_x;
   w->block_max[1] = w->max_y;
@@ -614,15 +621,11 @@ int work_read_dmf_tilted_extents(void) {
   int32_t nx = gx < 2 ? 2 : (int32_t)gx, ny = gy < 2 ? 2 : (int32_t)gy;
   if (!work_grid_fits(nx, ny)) return DMF_LOAD_NO_MEMORY;
 
-  // Everything checked: the file's geometry becomes the model's.
+  // Everything checked: the turned grid's size becomes the model's. Its pitch and placement
+  // follow once the second pass has read the file whole.
   WorkModel* w = &g_work;
-  w->placement = h->placement;
   w->origin_x = t->x0;
   w->origin_y = t->y0;
-  w->pitch = p;
-  w->cell_area = p * p;
-  def_activate_tool(g_current_tool, 0, w->pitch);  // the grid widening follows the new pitch
-  work_apply_z_unit(h);
   w->state = WORK_MODIFIED;
   w->bottom_z = bottom;
   for (int i = 0; i < 3; i++) {
@@ -641,8 +644,13 @@ int work_read_dmf_tilted_extents(void) {
   return 1;
 }
 
-// Scan-converts the segment P -> Q (turned; u along the grid axis, z) into the cells
-// cell(k) for k = trunc(uP/p) .. trunc(uQ/p) with uP <= k*p <= uQ, keeping the highest z.
+// Scan-converts the segment P -> Q (turned; u along the grid axis, z) into the cells k whose
+// node k*p lies within [uP, uQ], keeping the highest z. The ends are widened by a small
+// fraction of the pitch: a turned coordinate that should fall on a node (every node of a turn
+// by 0 degrees) may round an ulp to either side of k*p, and an exact test would lose that node
+// and leave its cell at the bottom.
+const double TILT_NODE_TOLERANCE = 1e-6;  // of the pitch
+
 struct TiltTarget {
   float* base;     // cell of index 0 along the line
   size_t stride;   // distance between cells along the line
@@ -652,13 +660,15 @@ struct TiltTarget {
 static void work_tilt_fill(const TiltTarget* t, double p, double uP, double zP, double uQ,
                            double zQ) {
   if (!(uP < uQ)) return;
-  double kp = std::trunc(uP / p), kq = std::trunc(uQ / p);
+  double tol = p * TILT_NODE_TOLERANCE;
+  double kp = std::ceil((uP - tol) / p), kq = std::floor((uQ + tol) / p);
   if (!(kp <= kq)) return;
   if (kp < 0) kp = 0;
   if (kq > t->count - 1) kq = t->count - 1;
   for (int32_t k = (int32_t)kp; k <= (int32_t)kq; k++) {
     double u = k * p;
-    if (u < uP || u > uQ) continue;
+    if (u < uP - tol || u > uQ + tol) continue;
+    u = u < uP ? uP : u > uQ ? uQ : u;  // a node within the tolerance takes the end's height
     double z = ((uQ - u) * zP + (u - uP) * zQ) / (uQ - uP);
     float* cell = t->base + (size_t)k * t->stride;
     if (z > *cell) *cell = (float)z;
@@ -672,7 +682,7 @@ static void work_tilt_segment(const TiltTarget* t, int along, const double a[3],
   work_tilt_point(P);
   work_tilt_point(Q);
   double base = w->block_min[along];
-  work_tilt_fill(t, w->pitch, P[along] - base, P[2], Q[along] - base, Q[2]);
+  work_tilt_fill(t, s_tilt.header.pitch, P[along] - base, P[2], Q[along] - base, Q[2]);
 }
 
 // Swing about Y: each source row keeps its row; its closed profile runs along X.
@@ -742,7 +752,7 @@ int work_read_dmf_tilted_cells(void) {
   float fill = (float)w->file_bottom_z;
   for (uint32_t i = 0; i < w->cell_count; i++) w->heights[i] = fill;
   int32_t m = w->nx > w->ny ? w->nx : w->ny;
-  for (int32_t i = 0; i < m && i < w->cap_coords; i++) w->coord_table[i] = i * w->pitch;
+  for (int32_t i = 0; i < m && i < w->cap_coords; i++) w->coord_table[i] = i * h->pitch;
   w->state = WORK_MODIFIED;
   float uniform_height = 0.0f;
   if (ok && h->uniform) ok = work_read_height(&s->reader, &uniform_height);
@@ -766,6 +776,11 @@ int work_read_dmf_tilted_cells(void) {
   }
   free(row), free(before), free(words);
   if (!ok) return DMF_LOAD_BAD_DATA;
+  w->placement = h->placement;
+  w->pitch = h->pitch;
+  w->cell_area = h->pitch * h->pitch;
+  def_activate_tool(g_current_tool, 0, w->pitch);  // the grid widening follows the new pitch
+  work_apply_z_unit(h);
   w->bottom_z = w->block_min[2];
   w->max_x = w->block_max[0];
   w->max_y = w->block_max[1];

@@ -14,7 +14,9 @@
 //   end-12   trailer: int32 0, int32 1, bottom Z (float, or int32 in the Z unit)
 //
 // The model_file of g_work is the one open model-file stream. Loads validate the whole header
-// and the file's size before g_work is touched, so a bad file leaves the loaded model as it was.
+// and the file's size (exactly what the header's grid needs) before g_work is touched, so a bad
+// file leaves the loaded model as it was; the pitch and placement of the file are taken only
+// once its body has been read.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -96,3 +98,5 @@ void work_report_dmf_write(int result);
 // many fail.
 extern int g_work_fail_write_after;
 extern int g_work_fail_write_limit;
+// Test hook: when above 0, the n-th following read of the model file fails (counts down).
+extern int g_work_fail_read_after;

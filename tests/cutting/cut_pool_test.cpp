@@ -2,7 +2,10 @@
 // survives failed thread starts and oversized slice counts, and restarts without leaking.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "cutting/cut_internal.h"
@@ -302,36 +305,56 @@ TEST(CutPool, StartingAgainStopsThePoolOfAnAbandonedRun) {
   cut_stop_pool();  // a second stop does nothing
 }
 
-TEST(CutPool, SlicesFollowTheRowSplitRule) {
+// The rows of a pooled step are cut in chunks, two per slice but of eight rows at least: they
+// cover the step's rows in order, one after the other. A step of fewer rows is one chunk, cut
+// on the calling thread.
+TEST(CutPool, ChunksCoverTheStepsRowsInOrder) {
   fx::reset_engine();
-  ASSERT_TRUE(fx::make_grid(81, 81, 1.0, 0.0));
+  ASSERT_TRUE(fx::make_grid(161, 161, 0.25, 0.0));
   fx::ToolSpec s;
   s.kind = TOOL_KIND_FLAT;
   s.d = 1.0;
   s.r = 0.0;
-  s.pitch = 1.0;
+  s.pitch = 0.25;
   fx::set_tool(s);
   fx::start_pool(4);
-  // Reach 0.5 around y = 10.5: rows 10..11.
-  fx::place(20.0, 10.5, 0.0);
-  double pos[3] = {20.0, 10.5, -1.0};
+  // Reach 0.5 around y = 10.1: rows 39..42, fewer than two chunks' worth.
+  fx::place(20.0, 10.1, 0.0);
+  double pos[3] = {20.0, 10.1, -1.0};
   CutStepRequest r = fx::request(pos);
   cut_step(&r);
-  const CutSlice* sl = g_cut_pool.slices;
-  int expect[4][2] = {{10, 10}, {11, 10}, {11, 10}, {11, 11}};
-  for (int k = 0; k < 4; k++) {
-    EXPECT_EQ(sl[k].first_row, expect[k][0]) << k;
-    EXPECT_EQ(sl[k].last_row, expect[k][1]) << k;
+  EXPECT_EQ(0, cut_step_chunk_count());
+  EXPECT_EQ(1, g_cut_result.cut);
+  // A ball of 20 (81 rows): 8 chunks of 10 or 11 rows.
+  s.kind = TOOL_KIND_BALL;
+  s.d = 20.0;
+  s.r = 10.0;
+  fx::set_tool(s);
+  fx::place(20.0, 20.0, 5.0);
+  double down[3] = {20.0, 20.0, -5.0};
+  r = fx::request(down);
+  cut_step(&r);
+  int32_t n = cut_step_chunk_count();
+  ASSERT_EQ(81, cut_step_last_row() - cut_step_first_row() + 1);
+  ASSERT_EQ(8, n);
+  EXPECT_EQ(cut_step_first_row(), cut_step_chunk_first_row(0));
+  EXPECT_EQ(cut_step_last_row(), cut_step_chunk_last_row(n - 1));
+  for (int32_t k = 0; k < n; k++) {
+    int32_t rows = cut_step_chunk_last_row(k) - cut_step_chunk_first_row(k) + 1;
+    EXPECT_GE(rows, 10) << k;
+    EXPECT_LE(rows, 11) << k;
+    if (k > 0) {
+      EXPECT_EQ(cut_step_chunk_last_row(k - 1) + 1, cut_step_chunk_first_row(k)) << k;
+    }
   }
   fx::stop_pool();
 }
 
-// After the first step of a move the rows are split by the work they took in the step before:
-// the slices still cover the step's rows in order, one after the other, but those through the
-// middle of a ball (many lowered cells) hold fewer rows than those at its rim (cells only looked
-// at). The result stays the one of a single slice.
-TEST(CutPool, LaterStepsSplitTheRowsByTheirWork) {
-  const int SLICES = 4;
+// A worker that the system keeps from running (here held by the test) takes no chunk, and the
+// steps go on without it: the caller and the other workers cut every chunk, with the result of
+// one thread. A watchdog releases the worker after a long while, so that a pool that would wait
+// for it fails the test instead of hanging it.
+TEST(CutPool, AHeldWorkerDoesNotHoldTheSteps) {
   std::vector<float> heights[2];
   for (int pass = 0; pass < 2; pass++) {
     fx::reset_engine();
@@ -341,27 +364,24 @@ TEST(CutPool, LaterStepsSplitTheRowsByTheirWork) {
     s.r = 5.0;
     s.pitch = 0.1;
     fx::set_tool(s);
-    fx::start_pool(pass == 0 ? 1 : SLICES);
-    fx::place(6.0, 8.0, -3.0);
-    for (int i = 1; i <= 20; i++) fx::move_to(6.0 + 0.1 * i, 8.0, -3.0);
-    heights[pass].assign(g_work.heights, g_work.heights + g_work.cell_count);
+    fx::start_pool(pass == 0 ? 0 : 4);
+    std::atomic<int> released_by_watchdog{0}, done{0};
+    std::thread watchdog;
     if (pass == 1) {
-      int32_t first = cut_step_first_row(), last = cut_step_last_row();
-      const CutSlice* sl = g_cut_pool.slices;
-      EXPECT_EQ(sl[0].first_row, first);
-      EXPECT_EQ(sl[SLICES - 1].last_row, last);
-      for (int k = 1; k < SLICES; k++) {
-        int32_t prev_end = sl[k - 1].last_row >= sl[k - 1].first_row ? sl[k - 1].last_row
-                                                                      : sl[k - 1].first_row - 1;
-        EXPECT_EQ(sl[k].first_row, prev_end + 1) << k;
-      }
-      int rows[SLICES];
-      for (int k = 0; k < SLICES; k++) rows[k] = sl[k].last_row - sl[k].first_row + 1;
-      EXPECT_LT(rows[1], rows[0]);
-      EXPECT_LT(rows[2], rows[3]);
-      EXPECT_GT(rows[1], 0);
-      EXPECT_GT(rows[2], 0);
+      __atomic_store_n(&g_cut_hold_first_worker, 1, __ATOMIC_RELEASE);
+      watchdog = std::thread([&] {
+        for (int i = 0; i < 2000 && !done.load(); i++)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!done.load()) released_by_watchdog = 1;
+        __atomic_store_n(&g_cut_hold_first_worker, 0, __ATOMIC_RELEASE);
+      });
     }
+    fx::place(6.0, 8.0, -3.0);
+    for (int i = 1; i <= 40; i++) fx::move_to(6.0 + 0.1 * i, 8.0, -3.0);
+    done = 1;
+    if (watchdog.joinable()) watchdog.join();
+    EXPECT_EQ(0, released_by_watchdog.load());
+    heights[pass].assign(g_work.heights, g_work.heights + g_work.cell_count);
     fx::stop_pool();
   }
   EXPECT_EQ(0, memcmp(heights[0].data(), heights[1].data(), heights[0].size() * sizeof(float)));

@@ -35,7 +35,8 @@ double surface(const ActiveTool& a, double r) {
   }
   if (q <= a.flank_start_r2) {
     double zc = a.corner_centre_z, rc = a.rc;
-    if (a.corner_centre_r == 0.0) return q >= a.rc2 ? zc : zc - std::sqrt(a.rc2 - q);
+    if (a.corner_centre_r == 0.0 && a.tool.corner_radius >= 0.0f)
+      return q >= a.rc2 ? zc : zc - std::sqrt(a.rc2 - q);
     if (a.tool.corner_radius > 0.0f) {
       double t = r - a.corner_centre_r;
       return t >= rc ? zc : zc - std::sqrt(a.rc2 - t * t);
@@ -45,7 +46,7 @@ double surface(const ActiveTool& a, double r) {
   }
   if (q <= a.blade_top_r2) return a.flank_offset + a.flank_slope * r;
   if (q <= a.shank_r2) {
-    if (a.length.mode == LENGTH_STEP3) {
+    if (a.length.mode == LENGTH_STEP3 || a.length.mode == LENGTH_STEP3_AUTO) {
       if (q <= a.neck_r2) return a.length.neck_start + a.neck_slope * (r - a.blade_top_r);
       return a.length.neck_start + a.length.neck_length + a.taper_slope * (r - a.neck_r);
     }

@@ -21,48 +21,79 @@ TEST(MainWindow, ExitCodeFollowsTheQuitMessageUnlessARunWasAborted) {
   EXPECT_EQ(app_exit_code(1, -1, 0), -1);
 }
 
-TEST(Pump, ARemovedQuitMessageIsPostedAgain) {
-  MSG m;
-  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-  }
-  PostQuitMessage(7);
-  EXPECT_EQ(app_gui_pump_one(1), 1);
-  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
-  EXPECT_EQ(m.message, (UINT)WM_QUIT);
-  EXPECT_EQ(m.wParam, 7u);
-}
-
 static int g_dispatched;
 static LRESULT CALLBACK counting_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_USER + 1 || msg == WM_TIMER) {
+  if (msg == WM_USER + 1 || msg == WM_TIMER || msg == WM_KEYUP || msg == WM_LBUTTONUP || msg == WM_COMMAND) {
     g_dispatched++;
     return 0;
   }
   return DefWindowProcA(w, msg, wp, lp);
 }
 
-TEST(Pump, DispatchesOnlyWhenAskedAndNeverATimer) {
+static HWND pump_window(void) {
   WNDCLASSA wc = {};
   wc.lpfnWndProc = counting_proc;
   wc.hInstance = GetModuleHandleA(nullptr);
   wc.lpszClassName = "PumpTest";
   RegisterClassA(&wc);
   HWND w = CreateWindowA("PumpTest", "", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-  ASSERT_NE(w, nullptr);
   MSG m;
   while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
   }
+  return w;
+}
+
+// The number of messages still queued, removed without dispatching.
+static int drain(void) {
+  MSG m;
+  int n = 0;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) n++;
+  return n;
+}
+
+TEST(Pump, TheQuitMessageStaysQueued) {
+  drain();
+  PostQuitMessage(7);
+  EXPECT_EQ(app_gui_pump_one(1), 0);
+  EXPECT_EQ(app_gui_pump_one(0), 0);
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, (UINT)WM_QUIT);
+  EXPECT_EQ(m.wParam, 7u);
+}
+
+TEST(Pump, NeverRemovesAMessageItDoesNotDispatch) {
+  HWND w = pump_window();
+  ASSERT_NE(w, nullptr);
+  // What a run pumps on a build that may not dispatch, and the timers nobody dispatches: each
+  // must still be in the queue for the message loop afterwards.
   struct Case {
     UINT msg;
-    int dispatch, counted;
-  } cases[] = {{WM_USER + 1, 1, 1}, {WM_USER + 1, 0, 0}, {WM_TIMER, 1, 0}};
+    int dispatch, result, counted, left;
+  } cases[] = {{WM_USER + 1, 1, 1, 1, 0}, {WM_USER + 1, 0, 0, 0, 1}, {WM_KEYUP, 0, 0, 0, 1},
+               {WM_LBUTTONUP, 0, 0, 0, 1},  {WM_COMMAND, 0, 0, 0, 1},  {WM_TIMER, 1, 0, 0, 1},
+               {WM_COMMAND, 1, 1, 1, 0}};
   for (const Case& c : cases) {
     g_dispatched = 0;
     PostMessageA(w, c.msg, 0, 0);
-    EXPECT_EQ(app_gui_pump_one(c.dispatch), 1);
+    EXPECT_EQ(app_gui_pump_one(c.dispatch), c.result) << c.msg << " " << c.dispatch;
     EXPECT_EQ(g_dispatched, c.counted) << c.msg << " " << c.dispatch;
+    EXPECT_EQ(drain(), c.left) << c.msg << " " << c.dispatch;
   }
   EXPECT_EQ(app_gui_pump_one(1), 0);  // empty queue
+  DestroyWindow(w);
+}
+
+TEST(Pump, DispatchesInQueueOrder) {
+  HWND w = pump_window();
+  ASSERT_NE(w, nullptr);
+  PostMessageA(w, WM_USER + 1, 0, 0);
+  PostMessageA(w, WM_KEYUP, 0, 0);
+  g_dispatched = 0;
+  EXPECT_EQ(app_gui_pump_one(1), 1);
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, (UINT)WM_KEYUP);  // the first one went, the second one waits
   DestroyWindow(w);
 }
 

@@ -120,6 +120,23 @@ TEST_F(CheckFixture, RapidFeedrateClassAndFeedChanges) {
   EXPECT_NEAR(second, s.cut_class_time, 1e-12);
 }
 
+// Feed runs join while the direction turns by no more than SMOOTH ANGLE (2 degrees here).
+TEST_F(CheckFixture, RunsJoinUpToTheSmoothAngle) {
+  ASSERT_TRUE(use_controller(""));
+  for (double degrees : {1.9, 2.1}) {
+    SCOPED_TRACE(degrees);
+    double t = std::tan(degrees * 3.141592653589793 / 180);
+    char program[128];
+    snprintf(program, sizeof program, "G01 X10 F1200\nX20 Y%.9f\n", 10 * t);
+    ASSERT_EQ(0, check(program));
+    double second = 10 * std::sqrt(1 + t * t);
+    double joined = nc_move_time(10 + second, 0, 20, 0, 0.125);
+    // A run of one line is timed along its longest axis at the feed's share on that axis.
+    double split = nc_move_time(10, 0, 20, 0, 0.125) + nc_move_time(10, 0, 20 * 10 / second, 0, 0.125);
+    EXPECT_NEAR(degrees < 2 ? joined : split, g_check_stats.feed_time, 1e-12);
+  }
+}
+
 TEST_F(CheckFixture, ToolUsesAndCodes) {
   ASSERT_TRUE(use_controller(""));
   ASSERT_EQ(1, def_alloc_tool_table(20));

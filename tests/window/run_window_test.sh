@@ -9,7 +9,15 @@ export WINEDEBUG=-all
 if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
   export DISPLAY=:87
   if ! xdpyinfo >/dev/null 2>&1; then
-    setsid Xvfb :87 -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+    # The display outlives this script: it must not keep any descriptor of its caller open (a
+    # lock the caller holds would never be released).
+    (
+      for fd in /proc/self/fd/*; do
+        n=${fd##*/}
+        [ "$n" -gt 2 ] 2>/dev/null && eval "exec $n>&-" 2>/dev/null
+      done
+      exec setsid Xvfb :87 -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1
+    ) &
   fi
   for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
   if ! xdpyinfo >/dev/null 2>&1; then

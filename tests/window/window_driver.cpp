@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "bench.h"
+
 static int g_passed, g_failed;
 
 static void check(bool ok, const char* what) {
@@ -25,35 +27,8 @@ static void check(bool ok, const char* what) {
   (ok ? g_passed : g_failed)++;
 }
 
-struct Found {
-  DWORD pid;
-  const char* class_name;
-  const char* title;
-  HWND wnd;
-};
-
-static BOOL CALLBACK find_proc(HWND wnd, LPARAM param) {
-  Found* f = (Found*)param;
-  DWORD pid = 0;
-  GetWindowThreadProcessId(wnd, &pid);
-  char cls[64], title[128];
-  GetClassNameA(wnd, cls, sizeof cls);
-  GetWindowTextA(wnd, title, sizeof title);
-  if (pid == f->pid && strcmp(cls, f->class_name) == 0 && (!f->title || strcmp(title, f->title) == 0)) {
-    f->wnd = wnd;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 static HWND wait_window(DWORD pid, const char* cls, const char* title, int ms) {
-  for (int t = 0; t < ms; t += 50) {
-    Found f = {pid, cls, title, nullptr};
-    EnumWindows(find_proc, (LPARAM)&f);
-    if (f.wnd) return f.wnd;
-    Sleep(50);
-  }
-  return nullptr;
+  return bench_wait_process_window(pid, cls, title, ms);
 }
 
 static std::vector<std::string> read_lines(const char* path) {

@@ -1,0 +1,308 @@
+// bench.cpp - the window test bench (see bench.h).
+#include "bench.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+const BenchMenuItem* BenchProbe::item(unsigned id) const {
+  for (const BenchMenuItem& m : menu)
+    if (m.kind == "item" && m.id == id) return &m;
+  return nullptr;
+}
+
+const BenchMenuItem* BenchProbe::at(const std::string& path) const {
+  for (const BenchMenuItem& m : menu)
+    if (m.path == path) return &m;
+  return nullptr;
+}
+
+int BenchProbe::number(const std::string& key) const {
+  auto it = values.find(key);
+  return it == values.end() ? -99999 : atoi(it->second.c_str());
+}
+
+double BenchProbe::real(const std::string& key) const {
+  auto it = values.find(key);
+  return it == values.end() ? -99999.0 : atof(it->second.c_str());
+}
+
+std::string BenchProbe::text(const std::string& key) const {
+  auto it = values.find(key);
+  return it == values.end() ? std::string() : it->second;
+}
+
+const char* bench_exe(void) {
+  const char* exe = getenv("PALDEX_EXE");
+  return exe ? exe : "paldex.exe";
+}
+
+std::string bench_scratch(const char* name) {
+  const char* root = getenv("PALDEX_SCRATCH");
+  std::string dir = std::string(root ? root : ".") + "\\" + name;
+  CreateDirectoryA(dir.c_str(), nullptr);
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((dir + "\\" + fd.cFileName).c_str());
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+  }
+  return dir;
+}
+
+struct Found {
+  DWORD pid;
+  const char* cls;
+  const char* title;
+  HWND wnd;
+};
+
+static BOOL CALLBACK find_proc(HWND wnd, LPARAM param) {
+  Found* f = (Found*)param;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(wnd, &pid);
+  char cls[64], title[256];
+  GetClassNameA(wnd, cls, sizeof cls);
+  GetWindowTextA(wnd, title, sizeof title);
+  if (pid == f->pid && strcmp(cls, f->cls) == 0 && (!f->title || strcmp(title, f->title) == 0) && IsWindowVisible(wnd)) {
+    f->wnd = wnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND bench_wait_window(Bench* b, const char* cls, const char* title, int ms) {
+  return bench_wait_process_window(b->pi.dwProcessId, cls, title, ms);
+}
+
+HWND bench_wait_process_window(DWORD pid, const char* cls, const char* title, int ms) {
+  for (int t = 0;; t += 20) {
+    Found f = {pid, cls, title, nullptr};
+    EnumWindows(find_proc, (LPARAM)&f);
+    if (f.wnd || t >= ms) return f.wnd;
+    Sleep(20);
+  }
+}
+
+bool bench_start(Bench* b, const std::string& dir, const BenchStart& how) {
+  *b = Bench();
+  b->dir = dir;
+  if (how.settings) {
+    FILE* f = fopen((dir + "\\paldex.ini").c_str(), "w");
+    if (f) {
+      fputs(how.settings, f);
+      fclose(f);
+    }
+  }
+  if (how.english) {
+    const char* mes = getenv("PALDEX_MES");
+    if (!mes || !CopyFileA(mes, (dir + "\\paldex.mes").c_str(), FALSE)) {
+      printf("bench: cannot copy the message file (%s)\n", mes ? mes : "PALDEX_MES not set");
+      return false;
+    }
+  }
+  b->probe_path = dir + "\\probe.txt";
+  SetEnvironmentVariableA("PALDEX_WINDOW_PROBE", b->probe_path.c_str());
+  b->probe_message = RegisterWindowMessageA("PALDEX_WINDOW_PROBE");
+  std::string cmd = std::string("\"") + bench_exe() + "\"";
+  if (how.arguments) cmd += std::string(" ") + how.arguments;
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  if (!CreateProcessA(bench_exe(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &b->pi)) {
+    printf("bench: cannot start %s (%lu)\n", bench_exe(), GetLastError());
+    return false;
+  }
+  b->wnd = bench_wait_window(b, "PALDEX", nullptr, 30000);
+  if (!b->wnd) {
+    printf("bench: the main window never appeared\n");
+    bench_kill(b);
+    return false;
+  }
+  return true;
+}
+
+static bool parse_probe(const std::string& path, int sequence, BenchProbe* out) {
+  FILE* f = fopen(path.c_str(), "r");
+  if (!f) return false;
+  *out = BenchProbe();
+  char line[2048];
+  bool ended = false, ours = false;
+  while (fgets(line, sizeof line, f)) {
+    size_t n = strlen(line);
+    while (n && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = 0;
+    std::vector<std::string> fields;
+    for (char *p = line, *tab;; p = tab + 1) {
+      tab = strchr(p, '\t');
+      if (!tab) {
+        fields.push_back(p);
+        break;
+      }
+      fields.push_back(std::string(p, tab));
+    }
+    if (fields[0] == "end") ended = true;
+    else if (fields[0] == "seq") ours = fields.size() > 1 && atoi(fields[1].c_str()) == sequence;
+    else if (fields[0] == "ran" && fields.size() > 1) out->ran.push_back(atoi(fields[1].c_str()));
+    else if (fields[0] == "command" && fields.size() >= 5) {
+      BenchCommand c = {atoi(fields[1].c_str()), atoi(fields[2].c_str()), atoi(fields[3].c_str()), fields[4]};
+      out->commands.push_back(c);
+    } else if (fields[0] == "menu" && fields.size() >= 7) {
+      BenchMenuItem m;
+      m.path = fields[1];
+      m.kind = fields[2];
+      m.id = (unsigned)strtoul(fields[3].c_str(), nullptr, 10);
+      m.grey = atoi(fields[4].c_str());
+      m.check = atoi(fields[5].c_str());
+      m.text = fields[6];
+      out->menu.push_back(m);
+    } else if (fields.size() > 1) out->values[fields[0]] = fields[1];
+    else out->values[fields[0]] = "";
+  }
+  fclose(f);
+  return ended && ours;
+}
+
+static bool probe_once(Bench* b, BenchProbe* out) {
+  b->sequence++;
+  PostMessageA(b->wnd, b->probe_message, (WPARAM)b->sequence, 0);
+  for (int t = 0; t < 10000; t += 20) {
+    if (parse_probe(b->probe_path, b->sequence, out)) return true;
+    Sleep(20);
+  }
+  printf("bench: the probe did not answer\n");
+  return false;
+}
+
+bool bench_probe(Bench* b, BenchProbe* out) {
+  // The first answer comes after everything posted before it; what those messages posted in
+  // turn (a key posting its command) is queued before the second one.
+  return probe_once(b, out) && probe_once(b, out);
+}
+
+void bench_post_command(Bench* b, int id, LPARAM lparam) { PostMessageA(b->wnd, WM_COMMAND, (WPARAM)id, lparam); }
+
+LRESULT bench_send_command(Bench* b, int id, LPARAM lparam) {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutA(b->wnd, WM_COMMAND, (WPARAM)id, lparam, SMTO_NORMAL, 30000, &result);
+  return (LRESULT)result;
+}
+
+void bench_key(Bench* b, int vk) {
+  UINT scan = MapVirtualKeyA((UINT)vk, 0);
+  PostMessageA(b->wnd, WM_KEYDOWN, (WPARAM)vk, 1 | (scan << 16));
+  PostMessageA(b->wnd, WM_KEYUP, (WPARAM)vk, 1 | (scan << 16) | 0xC0000000);
+}
+
+void bench_mouse(Bench* b, UINT msg, int x, int y, WPARAM keys) {
+  PostMessageA(b->wnd, msg, keys, MAKELPARAM(x, y));
+}
+
+std::string bench_window_text(HWND wnd) {
+  char text[2048] = "";
+  GetWindowTextA(wnd, text, sizeof text);
+  return text;
+}
+
+std::string bench_control_text(HWND dlg, int id) {
+  char text[2048] = "";
+  GetDlgItemTextA(dlg, id, text, sizeof text);
+  return text;
+}
+
+bool bench_answer(HWND dlg, int button, int ms) {
+  PostMessageA(dlg, WM_COMMAND, (WPARAM)button, 0);
+  for (int t = 0; t < ms && IsWindow(dlg); t += 20) Sleep(20);
+  return !IsWindow(dlg);
+}
+
+static BOOL CALLBACK find_edit(HWND wnd, LPARAM param) {
+  char cls[32];
+  GetClassNameA(wnd, cls, sizeof cls);
+  if (strcmp(cls, "Edit") == 0 && IsWindowVisible(wnd)) {
+    *(HWND*)param = wnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+bool bench_choose_file(Bench* b, const std::string& path, int ms) {
+  HWND dlg = bench_wait_window(b, "#32770", nullptr, ms);
+  if (!dlg) return false;
+  HWND edit = nullptr;
+  for (int t = 0; t < ms && !edit; t += 50) {
+    EnumChildWindows(dlg, find_edit, (LPARAM)&edit);
+    if (!edit) Sleep(50);
+  }
+  if (!edit) {
+    printf("bench: the open dialog has no file name field\n");
+    return false;
+  }
+  // The dialog wants a drive path ("Z:\\..."), not the Unix form the scratch folder may have.
+  char full[MAX_PATH];
+  if (!GetFullPathNameA(path.c_str(), sizeof full, full, nullptr)) lstrcpynA(full, path.c_str(), sizeof full);
+  SendMessageA(edit, WM_SETTEXT, 0, (LPARAM)full);
+  if (bench_answer(dlg, IDOK, ms)) return true;
+  printf("bench: the open dialog did not take %s\n", full);
+  return false;
+}
+
+bool bench_screenshot(HWND wnd, const std::string& path) {
+  RECT r;
+  if (!GetWindowRect(wnd, &r)) return false;
+  int w = r.right - r.left, h = r.bottom - r.top;
+  if (w <= 0 || h <= 0) return false;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  int stride = ((w * 3 + 3) / 4) * 4;
+  BITMAPFILEHEADER fh = {};
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
+  fh.bfSize = fh.bfOffBits + (DWORD)(stride * h);
+  bool ok = false;
+  FILE* f = fopen(path.c_str(), "wb");
+  if (f) {
+    ok = fwrite(&fh, sizeof fh, 1, f) == 1 && fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f) == 1 &&
+         fwrite(bits, (size_t)stride, (size_t)h, f) == (size_t)h;
+    fclose(f);
+  }
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return ok;
+}
+
+int bench_close(Bench* b) {
+  PostMessageA(b->wnd, WM_CLOSE, 0, 0);
+  DWORD waited = WaitForSingleObject(b->pi.hProcess, 30000);
+  DWORD code = (DWORD)-1;
+  if (waited == WAIT_OBJECT_0) GetExitCodeProcess(b->pi.hProcess, &code);
+  else bench_kill(b);
+  if (b->pi.hProcess) {
+    CloseHandle(b->pi.hThread);
+    CloseHandle(b->pi.hProcess);
+    b->pi.hProcess = b->pi.hThread = nullptr;
+  }
+  return waited == WAIT_OBJECT_0 ? (int)code : -1;
+}
+
+void bench_kill(Bench* b) {
+  if (!b->pi.hProcess) return;
+  TerminateProcess(b->pi.hProcess, 99);
+  WaitForSingleObject(b->pi.hProcess, 5000);
+  CloseHandle(b->pi.hThread);
+  CloseHandle(b->pi.hProcess);
+  b->pi.hProcess = b->pi.hThread = nullptr;
+}

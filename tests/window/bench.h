@@ -1,0 +1,93 @@
+// bench.h - the window test bench: drives paldex.exe in a real window under Wine and Xvfb.
+//
+// A test starts the program in a scratch folder with a settings file (and, for English texts, a
+// copy of the message file), then drives it the way a user or the batch driver does: posted or
+// sent commands, keys, mouse messages; and reads back what it shows: the probe (caption, every
+// menu item's id, grey and check state and text, the commands that reached their arms, the view
+// and key state), window and control texts of its dialogs and message boxes, screenshots.
+//
+// The probe: the program is started with PALDEX_WINDOW_PROBE naming a file; bench_probe posts
+// the registered message "PALDEX_WINDOW_PROBE" with a sequence number and waits until the file
+// carries that number, twice, so it answers after every message posted before it and after the
+// messages those posted. Texts are in code
+// page 932 (the resources' Japanese texts, byte for byte as this file's literals).
+#pragma once
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct BenchMenuItem {
+  std::string path;  // positions from the menu bar, "2.10.3"
+  std::string kind;  // "item", "popup" or "separator"
+  unsigned id;
+  int grey, check;
+  std::string text;
+};
+
+struct BenchCommand {
+  int id, live, flags;
+  std::string disabled;  // why it is disabled, empty when live
+};
+
+struct BenchProbe {
+  std::vector<BenchCommand> commands;         // the command table
+  std::map<std::string, std::string> values;  // caption, azimuth, ...; "ran" lines in ran
+  std::vector<int> ran;                       // command ids that reached their arms, in order
+  std::vector<BenchMenuItem> menu;
+  const BenchMenuItem* item(unsigned id) const;
+  const BenchMenuItem* at(const std::string& path) const;
+  int number(const std::string& key) const;
+  double real(const std::string& key) const;
+  std::string text(const std::string& key) const;
+};
+
+struct Bench {
+  PROCESS_INFORMATION pi;
+  HWND wnd;
+  std::string dir;
+  std::string probe_path;
+  UINT probe_message;
+  int sequence;
+};
+
+struct BenchStart {
+  const char* settings;   // text of paldex.ini, null for none
+  bool english;           // copy the message file beside it
+  const char* arguments;  // command line after the program name, null for none
+};
+
+// Paths the CTest entry passes in the environment: PALDEX_EXE, PALDEX_SCRATCH, PALDEX_MES.
+const char* bench_exe(void);
+std::string bench_scratch(const char* name);  // a fresh folder under the scratch folder
+
+// Starts the program; false (and a message on stdout) when its window never appeared.
+bool bench_start(Bench* b, const std::string& dir, const BenchStart& how);
+// Reads the probe after everything posted so far and everything that posted in turn; false
+// when it did not answer in time.
+bool bench_probe(Bench* b, BenchProbe* out);
+void bench_post_command(Bench* b, int id, LPARAM lparam = 0);
+LRESULT bench_send_command(Bench* b, int id, LPARAM lparam = 0);
+// A key press and release as posted messages (the window procedure's own path).
+void bench_key(Bench* b, int vk);
+// Mouse messages at client coordinates.
+void bench_mouse(Bench* b, UINT msg, int x, int y, WPARAM keys = 0);
+// A visible top-level window of the program with this class and title (null title: any),
+// waited for up to ms; null when none appeared.
+HWND bench_wait_window(Bench* b, const char* cls, const char* title, int ms);
+// The same for any process id.
+HWND bench_wait_process_window(DWORD pid, const char* cls, const char* title, int ms);
+std::string bench_window_text(HWND wnd);
+std::string bench_control_text(HWND dlg, int id);
+// Presses a dialog or message-box button (IDOK, IDYES, ...) and waits until it is gone.
+bool bench_answer(HWND dlg, int button, int ms = 5000);
+// Answers the program's open dialog with path (typed into its file name field, then OK); false
+// when no open dialog appeared or it did not close.
+bool bench_choose_file(Bench* b, const std::string& path, int ms = 10000);
+// Writes a 24-bit BMP of the window as the screen shows it.
+bool bench_screenshot(HWND wnd, const std::string& path);
+// WM_CLOSE and the exit code (or -1 when the program did not end in time).
+int bench_close(Bench* b);
+// Ends the program without asking (after a failed check).
+void bench_kill(Bench* b);

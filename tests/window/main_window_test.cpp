@@ -1,0 +1,473 @@
+// main_window_test.cpp - the main window of paldex.exe driven through the window test bench:
+// the menu resource and the message file, the command table, check marks and grey states, the
+// caption, the keyboard commands, the resize timer and the focus after activation.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bench.h"
+
+// Command ids used here (the numbers are the program's CommandId values).
+enum {
+  CMD_EXIT = 105, CMD_VERSION = 104, CMD_SELECT_NC = 32771, CMD_WRITE_REPORT = 32773, CMD_EDIT_NC = 32813,
+  CMD_RUN_REAL = 32774, CMD_RUN_RESULT = 32776, CMD_CONTROL_POINT = 154, CMD_RAPID_OFF = 32837,
+  CMD_RAPID_STOP = 32833, CMD_RAPID_PAUSE = 32897, CMD_ARBOR_STOP = 32839, CMD_ARBOR_PAUSE = 32898,
+  CMD_BLADE_COMPUTE = 32847, CMD_TIP_PAUSE = 32900, CMD_STOP_NONE = 32853, CMD_STOP_SINGLE = 32856,
+  CMD_COLOR_BY_TOOL = 32843, CMD_COLOR_BY_DIRECTION = 32844, CMD_MESH = 32872, CMD_SAVE_LEVEL_2 = 32865,
+  CMD_DATA_LEVEL_1 = 32867, CMD_DATA_LEVEL_2 = 32868, CMD_TOOL_DISPLAY = 32883, CMD_DIFFERENCE_TEMPORARY = 32891,
+  CMD_DIFFERENCE_ALWAYS = 32892, CMD_TOOL_GRIND = 252, CMD_TOOL_VIEW = 257, CMD_SOUND = 32794,
+};
+
+// A settings file that keeps the start quiet: no sound, no progress bar.
+static const char k_settings[] = "[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\n";
+
+class MainWindow : public ::testing::Test {
+ protected:
+  void start(const char* folder, bool english, const char* settings = k_settings) {
+    dir_ = bench_scratch(folder);
+    BenchStart how = {settings, english, nullptr};
+    ASSERT_TRUE(bench_start(&b_, dir_, how));
+    started_ = true;
+    // Every test starts after the first resize redraw has painted the caption.
+    BenchProbe p;
+    for (int t = 0; t < 5000; t += 50) {
+      ASSERT_TRUE(bench_probe(&b_, &p));
+      if (p.number("settled_paints") > 0 && !p.text("caption").empty()) break;
+      Sleep(50);
+    }
+  }
+  BenchProbe probe() {
+    BenchProbe p;
+    EXPECT_TRUE(bench_probe(&b_, &p));
+    return p;
+  }
+  void TearDown() override {
+    if (started_) {
+      EXPECT_EQ(bench_close(&b_), 0);
+    }
+  }
+  Bench b_ = {};
+  std::string dir_;
+  bool started_ = false;
+};
+
+// The entries of the message file in order, by its own rules ("[" level 1, blanks levels 2/3),
+// up to the command-panel lines.
+static std::vector<std::string> message_file_entries(void) {
+  std::vector<std::string> entries;
+  const char* path = getenv("PALDEX_MES");
+  FILE* f = path ? fopen(path, "r") : nullptr;
+  if (!f) return entries;
+  char line[256];
+  while (fgets(line, sizeof line, f)) {
+    size_t n = strlen(line);
+    while (n && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = 0;
+    if (line[0] == '#' && strstr(line, "command panel")) break;
+    if (line[0] == '[') entries.push_back(std::string(line + 1, n >= 2 ? n - 2 : 0));
+    else if (line[0] == ' ' && line[1] == ' ') entries.push_back(line + 2);
+    else if (line[0] == ' ') entries.push_back(line + 1);
+  }
+  fclose(f);
+  return entries;
+}
+
+// The menu walk's entries: every popup and item in menu order, separators left out.
+static std::vector<const BenchMenuItem*> walk(const BenchProbe& p) {
+  std::vector<const BenchMenuItem*> out;
+  for (const BenchMenuItem& m : p.menu)
+    if (m.kind != "separator") out.push_back(&m);
+  return out;
+}
+
+TEST_F(MainWindow, MenuHoldsTheJapaneseTextsAndThePositionsThePositionCodeUses) {
+  start("menu_jp", false);
+  BenchProbe p = probe();
+  EXPECT_EQ(p.number("english"), 0);
+  const char* titles[] = {"NCデータ(&N)", "被切削材(&W)", "加工(&R)", "設定ファイル(&T)",
+                          "表示制御(&P)", "オプション(&O)", "出力(&A)", "ヘルプ(&H)"};
+  for (int i = 0; i < 8; i++) {
+    const BenchMenuItem* m = p.at(std::to_string(i));
+    ASSERT_NE(m, nullptr) << i;
+    EXPECT_EQ(m->kind, "popup");
+    EXPECT_EQ(m->text, titles[i]) << i;
+  }
+  ASSERT_NE(p.item(CMD_RUN_RESULT), nullptr);
+  EXPECT_EQ(p.item(CMD_RUN_RESULT)->text, "加工して結果表示(&T or F5キー)");
+  EXPECT_EQ(p.item(32857)->text, "指定位置で停止(&D) CTLファイルで定義");
+  EXPECT_EQ(p.item(32869)->text, "&3：「C」ｷｰ無効,NC検索可能(消費ﾒﾓﾘ28%減)");
+  // Positions the paused-run greying and the plug-in insertion rely on.
+  struct Place {
+    const char* path;
+    unsigned id;
+  } places[] = {{"0.0", 32771}, {"0.1", 32772}, {"0.2", 32773}, {"1.0", 32784}, {"1.3", 32787},
+                {"1.8", 32895}, {"1.12", 32817}, {"1.13", 32896}, {"2.5", 32882}, {"2.18", 154},
+                {"3.0", 32781}, {"5.5.0", 32867}};
+  for (const Place& pl : places) {
+    const BenchMenuItem* m = p.at(pl.path);
+    ASSERT_NE(m, nullptr) << pl.path;
+    EXPECT_EQ(m->id, pl.id) << pl.path;
+  }
+  EXPECT_EQ(p.at("1.7")->kind, "separator");
+  EXPECT_EQ(p.at("2.6")->kind, "separator");  // the simulator items go in before it
+  EXPECT_EQ(p.at("5.5")->kind, "popup");
+  // The walk of the message file: 8 menus, 9 submenus and their items.
+  std::vector<const BenchMenuItem*> entries = walk(p);
+  int popups = 0;
+  for (const BenchMenuItem* m : entries) popups += m->kind == "popup";
+  EXPECT_EQ(popups, 17);
+  EXPECT_EQ(entries.size(), 114u);
+  EXPECT_EQ(entries.size(), message_file_entries().size());
+}
+
+TEST_F(MainWindow, TheMessageFileGivesEveryEntryItsEnglishText) {
+  start("menu_en", true);
+  BenchProbe p = probe();
+  EXPECT_EQ(p.number("english"), 1);
+  std::vector<std::string> texts = message_file_entries();
+  std::vector<const BenchMenuItem*> entries = walk(p);
+  ASSERT_EQ(entries.size(), texts.size());
+  for (size_t i = 0; i < texts.size(); i++) EXPECT_EQ(entries[i]->text, texts[i]) << entries[i]->path;
+  EXPECT_EQ(p.at("0")->text, "NC Data(&N)");
+  EXPECT_EQ(p.item(CMD_RUN_RESULT)->text, "Run and Show Result(&T or F5)");
+}
+
+TEST_F(MainWindow, AFreshStartGreysTheRunAndModelItemsAndChecksTheOptionState) {
+  start("fresh", true);
+  BenchProbe p = probe();
+  const unsigned greyed[] = {32773, 32813, 32786, 32895, 32826, 32827, 32788, 32817, 32896, 32789, 32790, 32820, 32894,
+                             32822, 32851, 32893, 32815, 32889, 32774, 32775, 32776, 32881, 32882, 32777, 32778, 32831};
+  for (unsigned id : greyed) {
+    ASSERT_NE(p.item(id), nullptr) << id;
+    EXPECT_EQ(p.item(id)->grey, 1) << id;
+  }
+  // One mark per radio group, from the state read at start-up.
+  const std::vector<std::vector<unsigned>> radios = {
+      {32853, 32854, 32855, 32856, 32857}, {32837, 32833, 32897}, {32838, 32874, 32880, 32839, 32898},
+      {32845, 32847, 32846, 32899}, {32875, 32876, 32877, 32900}, {32843, 32844}, {32864, 32865, 32866},
+      {32867, 32868, 32869, 32870}, {32891, 32892}};
+  for (const auto& group : radios) {
+    int marks = 0;
+    for (unsigned id : group) marks += p.item(id)->check;
+    EXPECT_EQ(marks, 1) << group[0];
+  }
+  EXPECT_EQ(p.item(CMD_SOUND)->check, 0);
+  EXPECT_EQ(p.item(CMD_STOP_NONE + p.number("stop_mode"))->check, 1);
+}
+
+TEST_F(MainWindow, EveryCommandReachesItsArmOrIsDisabledAndRefused) {
+  start("table", true);
+  BenchProbe p = probe();
+  ASSERT_FALSE(p.commands.empty());
+  std::set<int> in_table;
+  for (const BenchCommand& c : p.commands) in_table.insert(c.id);
+  // Every item of the menu has a row.
+  for (const BenchMenuItem& m : p.menu)
+    if (m.kind == "item") {
+      EXPECT_TRUE(in_table.count((int)m.id)) << m.id << " " << m.text;
+    }
+  std::vector<int> disabled;
+  for (const BenchCommand& c : p.commands) {
+    if (c.id == CMD_EXIT) continue;  // ends the program: its own test
+    BenchProbe before = probe();
+    bench_post_command(&b_, c.id);
+    if (c.id == CMD_VERSION || c.id == CMD_SELECT_NC) {
+      // Its dialog appears; it is closed again (the NC open dialog cancelled).
+      HWND dlg = bench_wait_window(&b_, "#32770", c.id == CMD_VERSION ? "Version" : nullptr, 10000);
+      ASSERT_NE(dlg, nullptr) << c.id;
+      EXPECT_TRUE(bench_answer(dlg, c.id == CMD_VERSION ? IDOK : IDCANCEL)) << c.id;
+    }
+    BenchProbe after = probe();
+    if (c.live) {
+      ASSERT_FALSE(after.ran.empty()) << c.id;
+      EXPECT_EQ(after.ran.back(), c.id);
+      EXPECT_EQ(after.number("commands"), before.number("commands") + 1) << c.id;
+      EXPECT_TRUE(c.disabled.empty()) << c.id;
+    } else {
+      disabled.push_back(c.id);
+      EXPECT_EQ(after.number("commands"), before.number("commands")) << c.id;
+      EXPECT_EQ(after.number("refused"), before.number("refused") + 1) << c.id;
+      EXPECT_FALSE(c.disabled.empty()) << c.id;
+      const BenchMenuItem* m = after.item((unsigned)c.id);
+      if (m) {
+        EXPECT_EQ(m->grey, 1) << c.id << " " << m->text;
+      }
+    }
+  }
+  printf("disabled commands (not built yet):");
+  for (int id : disabled) printf(" %d", id);
+  printf("\n");
+  // The program is still there and answers.
+  BenchProbe last;
+  EXPECT_TRUE(bench_probe(&b_, &last));
+}
+
+TEST_F(MainWindow, SelectingAnNcFileNamesItInTheCaption) {
+  start("select", true);
+  std::string nc = dir_ + "\\part1.nc";
+  FILE* f = fopen(nc.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("G90 G00 X0 Y0 Z10\nM30\n", f);
+  fclose(f);
+  bench_post_command(&b_, CMD_SELECT_NC);
+  ASSERT_TRUE(bench_choose_file(&b_, nc));
+  BenchProbe p = probe();
+  std::string caption = p.text("caption");
+  EXPECT_NE(caption.find(" - part1.nc("), std::string::npos) << caption;
+  EXPECT_EQ(caption.find("Not Selected"), std::string::npos) << caption;
+  // Cancelling a second selection keeps the first file.
+  bench_post_command(&b_, CMD_SELECT_NC);
+  HWND dlg = bench_wait_window(&b_, "#32770", nullptr, 10000);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(bench_answer(dlg, IDCANCEL));
+  p = probe();
+  EXPECT_NE(p.text("caption").find(" - part1.nc("), std::string::npos);
+}
+
+TEST_F(MainWindow, TheExitCommandEndsTheProgram) {
+  start("exit", true);
+  bench_post_command(&b_, CMD_EXIT);
+  EXPECT_EQ(WaitForSingleObject(b_.pi.hProcess, 30000), WAIT_OBJECT_0);
+  DWORD code = 99;
+  GetExitCodeProcess(b_.pi.hProcess, &code);
+  EXPECT_EQ(code, 0u);
+  bench_kill(&b_);
+  started_ = false;
+}
+
+TEST_F(MainWindow, CheckModesMoveTheirRadioMarkAndTheCaptionLetters) {
+  start("checks", true);
+  BenchProbe p = probe();
+  std::string caption = p.text("caption");
+  ASSERT_GE(caption.size(), 10u);
+  // No NC file, no model: "<machine> - Not Selected(<ttl>,<ctl>,<mtl>)Check-" and four letters.
+  EXPECT_NE(caption.find(" - Not Selected("), std::string::npos) << caption;
+  EXPECT_NE(caption.find(")Check-"), std::string::npos) << caption;
+  struct Case {
+    int id;
+    const char* key;
+    int mode;
+    char letter;
+    int position;  // of the letter after "Check-"
+  } cases[] = {{CMD_RAPID_STOP, "rapid", 1, 'Y', 0}, {CMD_RAPID_PAUSE, "rapid", 2, 'S', 0},
+               {CMD_RAPID_OFF, "rapid", 0, 'N', 0},  {CMD_ARBOR_STOP, "arbor", 3, 'Y', 1},
+               {CMD_ARBOR_PAUSE, "arbor", 4, 'S', 1}, {CMD_BLADE_COMPUTE, "blade", 1, 'O', 2},
+               {CMD_TIP_PAUSE, "tip", 3, 'S', 3}};
+  for (const Case& c : cases) {
+    bench_post_command(&b_, c.id);
+    BenchProbe q = probe();
+    EXPECT_EQ(q.number(c.key), c.mode) << c.id;
+    EXPECT_EQ(q.item((unsigned)c.id)->check, 1) << c.id;
+    std::string cap = q.text("caption");
+    size_t at = cap.rfind("Check-");
+    ASSERT_NE(at, std::string::npos) << cap;
+    ASSERT_EQ(cap.size(), at + 10) << cap;
+    EXPECT_EQ(cap[at + 6 + c.position], c.letter) << cap;
+  }
+  // A pause choice sets the pause-mode flag; taking every pause away clears it.
+  BenchProbe q = probe();
+  EXPECT_EQ(q.number("any_pause"), 1);
+  bench_post_command(&b_, CMD_ARBOR_STOP);
+  bench_post_command(&b_, 32877);  // tip: stop
+  q = probe();
+  EXPECT_EQ(q.number("any_pause"), 0);
+  EXPECT_EQ(q.item(CMD_ARBOR_PAUSE)->check, 0);
+}
+
+TEST_F(MainWindow, OptionCommandsChangeTheirStateAndMarks) {
+  start("options", true);
+  bench_post_command(&b_, CMD_STOP_SINGLE);
+  bench_post_command(&b_, CMD_SAVE_LEVEL_2);
+  bench_post_command(&b_, CMD_TOOL_GRIND);
+  bench_post_command(&b_, CMD_DATA_LEVEL_2);  // no line numbers: the NC search tool goes
+  BenchProbe p = probe();
+  EXPECT_EQ(p.number("stop_mode"), 3);
+  EXPECT_EQ(p.item(CMD_STOP_SINGLE)->check, 1);
+  EXPECT_EQ(p.item(CMD_STOP_NONE)->check, 0);
+  EXPECT_EQ(p.number("save_level"), 2);
+  EXPECT_EQ(p.item(CMD_SAVE_LEVEL_2)->check, 1);
+  EXPECT_EQ(p.number("keep_backup"), 1);
+  EXPECT_EQ(p.number("keep_line_numbers"), 0);
+  EXPECT_EQ(p.item(CMD_DATA_LEVEL_2)->check, 1);
+  EXPECT_EQ(p.number("mouse_tool"), 11);  // view rotation again, whatever tool was active
+  bench_post_command(&b_, CMD_DATA_LEVEL_1);
+  bench_post_command(&b_, CMD_TOOL_GRIND);
+  p = probe();
+  EXPECT_EQ(p.number("mouse_tool"), 3);
+
+  // Colour mode: choosing the active one changes nothing; the other one moves the marks.
+  int mode = p.number("color_mode");
+  int same = mode == 0 ? CMD_COLOR_BY_TOOL : CMD_COLOR_BY_DIRECTION;
+  int other = mode == 0 ? CMD_COLOR_BY_DIRECTION : CMD_COLOR_BY_TOOL;
+  bench_post_command(&b_, same);
+  p = probe();
+  EXPECT_EQ(p.number("color_mode"), mode);
+  bench_post_command(&b_, other);
+  p = probe();
+  EXPECT_EQ(p.number("color_mode"), 1 - mode);
+  EXPECT_EQ(p.item((unsigned)other)->check, 1);
+  EXPECT_EQ(p.item((unsigned)same)->check, 0);
+
+  // Mesh display greys both colour-mode items, and turning it off enables them again.
+  int mesh = p.number("mesh");
+  bench_post_command(&b_, CMD_MESH);
+  p = probe();
+  EXPECT_EQ(p.number("mesh"), !mesh);
+  EXPECT_EQ(p.item(CMD_COLOR_BY_TOOL)->grey, !mesh);
+  EXPECT_EQ(p.item(CMD_COLOR_BY_DIRECTION)->grey, !mesh);
+  bench_post_command(&b_, CMD_MESH);
+  p = probe();
+  EXPECT_EQ(p.item(CMD_COLOR_BY_TOOL)->grey, mesh);
+
+  // Difference display: the temporary choice while temporary does nothing, "always" moves it.
+  bench_post_command(&b_, CMD_DIFFERENCE_TEMPORARY);
+  bench_post_command(&b_, CMD_DIFFERENCE_ALWAYS);
+  p = probe();
+  EXPECT_EQ(p.item(CMD_DIFFERENCE_ALWAYS)->check, 1);
+  EXPECT_EQ(p.item(CMD_DIFFERENCE_TEMPORARY)->check, 0);
+
+  // 32883 posts the T key, which flips the tool display and its mark.
+  int tool = p.number("tool_display");
+  bench_post_command(&b_, CMD_TOOL_DISPLAY);
+  p = probe();
+  EXPECT_EQ(p.number("tool_display"), !tool);
+  EXPECT_EQ(p.item(CMD_TOOL_DISPLAY)->check, !tool);
+}
+
+TEST_F(MainWindow, WorkAndRunCommandsAreRefusedWithoutAModelOrAProgram) {
+  start("guards", true);
+  BenchProbe before = probe();
+  // Posted ids (keys, batch) reach the arms only when their item could be used.
+  const int ids[] = {32786, 32826, 32827, 32788, 32817, 32896, 32789, 32815, 32889, CMD_RUN_REAL, CMD_RUN_RESULT};
+  for (int id : ids) bench_post_command(&b_, id);
+  bench_key(&b_, VK_F5);  // F5 without an NC file posts nothing
+  bench_key(&b_, VK_F6);
+  BenchProbe after = probe();
+  EXPECT_EQ(after.number("commands"), before.number("commands"));
+  EXPECT_EQ(after.number("refused"), before.number("refused") + 11);
+}
+
+TEST_F(MainWindow, ViewKeysTurnTheViewAsTheirTableSays) {
+  start("keys", true);
+  struct Step {
+    int vk;
+    double azimuth, elevation;  // expected after the key; -1: not checked
+  } steps[] = {
+      {'0', 0, 0},     {'D', -1, 5},    {'D', -1, 15},   {'8', 0, 90},  {'U', -1, 85},   {'U', -1, 75},
+      {'1', 225, -1},  {'1', 225, -1},  {'6', 240, -1},  {'5', 225, -1}, {'7', 45, -1},  {'2', 135, -1},
+      {'3', 45, -1},   {'4', 315, -1},  {'6', 330, -1},  {'6', 345, -1}, {'6', 0, -1},   {'9', 270, 90},
+      {VK_NUMPAD3, 45, 90}, {'5', 30, -1}, {'0', 0, 0},  {'U', 0, 0},    {'5', 345, 0},
+  };
+  for (const Step& s : steps) {
+    bench_key(&b_, s.vk);
+    BenchProbe p = probe();
+    if (s.azimuth >= 0) {
+      EXPECT_DOUBLE_EQ(p.real("azimuth"), s.azimuth) << (char)s.vk;
+    }
+    if (s.elevation >= 0) {
+      EXPECT_DOUBLE_EQ(p.real("elevation"), s.elevation) << (char)s.vk;
+    }
+  }
+  // U from the top view down to the side view and D back: 90 85 75 ... 5 0 and 0 5 15 ... 85 90.
+  bench_key(&b_, '8');
+  std::vector<double> down, up;
+  for (int i = 0; i < 11; i++) {
+    bench_key(&b_, 'U');
+    down.push_back(probe().real("elevation"));
+  }
+  for (int i = 0; i < 11; i++) {
+    bench_key(&b_, 'D');
+    up.push_back(probe().real("elevation"));
+  }
+  std::vector<double> want_down = {85, 75, 65, 55, 45, 35, 25, 15, 5, 0, 0};
+  std::vector<double> want_up = {5, 15, 25, 35, 45, 55, 65, 75, 85, 90, 90};
+  EXPECT_EQ(down, want_down);
+  EXPECT_EQ(up, want_up);
+  // Ctrl follows its key.
+  PostMessageA(b_.wnd, WM_KEYDOWN, VK_CONTROL, 1);
+  EXPECT_EQ(probe().number("ctrl_held"), 1);
+  PostMessageA(b_.wnd, WM_KEYUP, VK_CONTROL, 0xC0000001);
+  EXPECT_EQ(probe().number("ctrl_held"), 0);
+}
+
+TEST_F(MainWindow, CommandKeysPostTheirCommands) {
+  start("command_keys", true);
+  BenchProbe p = probe();
+  int mesh = p.number("mesh"), mode = p.number("color_mode");
+  bench_key(&b_, 'Y');  // the other colour mode
+  p = probe();
+  EXPECT_EQ(p.number("color_mode"), 1 - mode);
+  bench_key(&b_, 'H');  // mesh display
+  p = probe();
+  EXPECT_EQ(p.number("mesh"), !mesh);
+  int refused = p.number("refused");
+  bench_key(&b_, 'E');  // NC file in the editor: not built, refused
+  p = probe();
+  EXPECT_EQ(p.number("refused"), refused + 1);
+}
+
+TEST_F(MainWindow, AResizeRedrawsOnceAfterTheSizeHasRested) {
+  start("resize", true);
+  BenchProbe p = probe();
+  int settled = p.number("settled_paints");
+  SetWindowPos(b_.wnd, nullptr, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  p = probe();
+  EXPECT_EQ(p.number("resize_pending"), 1);
+  EXPECT_EQ(p.number("timer6"), 1);
+  int while_pending = p.number("settled_paints");
+  Sleep(900);
+  p = probe();
+  EXPECT_EQ(p.number("resize_pending"), 0);
+  EXPECT_EQ(p.number("timer6"), 0);
+  EXPECT_GT(p.number("settled_paints"), while_pending);
+  EXPECT_GE(while_pending, settled);
+  // Minimised and restored to the same size: no new resize redraw is owed.
+  ShowWindow(b_.wnd, SW_MINIMIZE);
+  probe();
+  ShowWindow(b_.wnd, SW_RESTORE);
+  p = probe();
+  EXPECT_EQ(p.number("timer6"), 0);
+  EXPECT_EQ(p.number("resize_pending"), 0);
+}
+
+TEST_F(MainWindow, KeysStillArriveAfterSwitchingToAnotherWindowAndBack) {
+  start("activate", true);
+  HWND other = CreateWindowA("STATIC", "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600, 100, 200, 150, nullptr,
+                             nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  SetForegroundWindow(other);
+  Sleep(300);
+  SetForegroundWindow(b_.wnd);
+  Sleep(300);
+  BenchProbe p = probe();
+  EXPECT_EQ(p.number("focus"), 1);  // the window has the keyboard focus again
+  DestroyWindow(other);
+}
+
+TEST_F(MainWindow, TheBenchReadsDialogsAndTakesScreenshots) {
+  start("dialogs", true);
+  PostMessageA(b_.wnd, WM_CHAR, '?', 1);  // the accelerator of the version dialog
+  HWND dlg = bench_wait_window(&b_, "#32770", "Version", 10000);
+  ASSERT_NE(dlg, nullptr);
+  std::string text;
+  for (int t = 0; t < 5000 && text.empty(); t += 50) {
+    text = bench_control_text(dlg, 1001);
+    if (text.empty()) Sleep(50);
+  }
+  EXPECT_NE(text.find("Memory: "), std::string::npos) << text;
+  EXPECT_TRUE(bench_answer(dlg, IDOK));
+  std::string shot = dir_ + "\\main.bmp";
+  ASSERT_TRUE(bench_screenshot(b_.wnd, shot));
+  FILE* f = fopen(shot.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  fseek(f, 0, SEEK_END);
+  long size = ftell(f);
+  fclose(f);
+  RECT r;
+  GetWindowRect(b_.wnd, &r);
+  EXPECT_GE(size, (long)((r.right - r.left) * 3 * (r.bottom - r.top)));
+}

@@ -1,0 +1,201 @@
+// commands.cpp - the command table of the main window and its dispatch.
+//
+// One row per CommandId. A row without an arm is a command whose subsystem is not built yet:
+// its menu item stays greyed and a posted id is counted as refused and does nothing.
+#include "ui/commands.h"
+
+#include "resources/resource_ids.h"
+#include "ui/command_arms.h"
+#include "ui/nc_select.h"
+#include "ui/work_block.h"
+#include "work/work_model.h"
+
+int g_ui_command_log[UI_COMMAND_LOG_SIZE];
+int g_ui_command_log_count;
+int g_ui_command_refused;
+
+#define LIVE(id, arm, flags) {id, arm, flags, nullptr}
+#define LATER(id, flags, why) {id, nullptr, flags, why}
+
+static const char k_fit_work[] = "the best-fitting work block needs the NC check pass, not built yet";
+static const char k_report[] = "the cutting report is not built yet";
+static const char k_editor[] = "the external-editor commands are not built yet";
+static const char k_work_load[] = "the work load command is not built yet";
+static const char k_work_define[] = "the work definition dialogs are not built yet";
+static const char k_work_save[] = "the work save command is not built yet";
+static const char k_work_edit[] = "the work edit commands and their dialogs are not built yet";
+static const char k_print[] = "printing and the merge command are not built yet";
+static const char k_runs[] = "the run engine is not linked into the window yet";
+static const char k_dialog[] = "its dialog is not built yet";
+static const char k_def_files[] = "the definition-file open dialog is not built yet";
+static const char k_plugin[] = "plug-in libraries are not loaded yet (stand-ins)";
+static const char k_panel[] = "the command panel and the tool display window are not built yet";
+static const char k_strokes[] = "the traced-path NC output and its save dialog are not built yet";
+
+const UiCommand ui_command_table[] = {
+    // NC data menu
+    LIVE(CMD_SELECT_NC, ui_cmd_select_nc, UI_CMD_RUN_GUARD),
+    LATER(CMD_SELECT_NC_FIT_WORK, UI_CMD_RUN_GUARD, k_fit_work),
+    LATER(CMD_WRITE_REPORT, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_report),
+    LATER(CMD_EDIT_NC, UI_CMD_NEEDS_NC, k_editor),
+    LIVE(CMD_EXIT, ui_cmd_exit, UI_CMD_RUN_GUARD),
+    // Work menu
+    LIVE(CMD_LOAD_WORK, ui_cmd_load_work, UI_CMD_RUN_GUARD),
+    LATER(CMD_LOAD_WORK_SWING, UI_CMD_RUN_GUARD, k_work_load),
+    LATER(CMD_LOAD_WORK_REVERSED, UI_CMD_RUN_GUARD, k_work_load),
+    LATER(CMD_DEFINE_WORK_TWO_POINTS, UI_CMD_RUN_GUARD, k_work_define),
+    LATER(CMD_DEFINE_WORK_ORIGIN, UI_CMD_RUN_GUARD, k_work_define),
+    LATER(CMD_SAVE_WORK, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_work_save),
+    LATER(CMD_MERGE_WORK, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_print),
+    LATER(CMD_ROTATE_MIRROR, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_work_edit),
+    LATER(CMD_MOVE_WORK, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_work_edit),
+    LATER(CMD_OFFSET_WORK, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_work_edit),
+    LATER(CMD_XYZ_CUT, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_work_edit),
+    LATER(CMD_THIN_WORK, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_work_edit),
+    LATER(CMD_PAINT_ALL, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_work_edit),
+    LATER(CMD_STRIP_PAINT, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_work_edit),
+    LATER(CMD_STRIP_PEN_COLOR, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_work_edit),
+    LATER(CMD_EMPHASIS, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_work_edit),
+    LATER(CMD_REMOVED_VOLUME, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_work_edit),
+    LATER(CMD_CHOOSE_BASE_MODEL, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_work_edit),
+    LATER(CMD_DIFFERENCE_PAINT, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_work_edit),
+    LATER(CMD_PRINT, UI_CMD_NEEDS_WORK, k_print),
+    LATER(CMD_SAVE_IMAGE, UI_CMD_NEEDS_WORK, k_work_edit),
+    LATER(CMD_MODIFIER_PLUGIN + 0, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_plugin),
+    LATER(CMD_MODIFIER_PLUGIN + 1, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_plugin),
+    LATER(CMD_MODIFIER_PLUGIN + 2, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_plugin),
+    // Machining menu: the runs
+    LATER(CMD_RUN_REAL, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_runs),
+    LATER(CMD_RUN_SKIP, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_runs),
+    LATER(CMD_RUN_RESULT, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_runs),
+    LATER(CMD_RUN_HIGH_SPEED_SKIP, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_runs),
+    LATER(CMD_RUN_HIGH_SPEED_RESULT, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_runs),
+    LATER(CMD_RUN_TOOL_TIP_PATH, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_runs),
+    LATER(CMD_RUN_COMMAND_PATH, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_runs),
+    LATER(CMD_RUN_OPTIMISED, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_runs),
+    LATER(CMD_SIMULATOR_PLUGIN + 0, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_plugin),
+    LATER(CMD_SIMULATOR_PLUGIN + 1, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_plugin),
+    LATER(CMD_SIMULATOR_PLUGIN + 2, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_plugin),
+    // Machining menu: stop modes, checks, dialogs
+    LATER(CMD_BLOCK_SKIP, 0, k_dialog),
+    LIVE(CMD_STOP_NONE, ui_cmd_stop_mode, 0),
+    LIVE(CMD_STOP_M00, ui_cmd_stop_mode, 0),
+    LIVE(CMD_STOP_M01, ui_cmd_stop_mode, 0),
+    LIVE(CMD_STOP_SINGLE, ui_cmd_stop_mode, 0),
+    LIVE(CMD_STOP_POSITION, ui_cmd_stop_mode, 0),
+    LIVE(CMD_RAPID_OFF, ui_cmd_check_mode, 0),
+    LIVE(CMD_RAPID_STOP, ui_cmd_check_mode, 0),
+    LIVE(CMD_RAPID_PAUSE, ui_cmd_check_mode, 0),
+    LIVE(CMD_ARBOR_OFF, ui_cmd_check_mode, 0),
+    LIVE(CMD_ARBOR_COMPUTE, ui_cmd_check_mode, 0),
+    LIVE(CMD_ARBOR_CUT, ui_cmd_check_mode, 0),
+    LIVE(CMD_ARBOR_STOP, ui_cmd_check_mode, 0),
+    LIVE(CMD_ARBOR_PAUSE, ui_cmd_check_mode, 0),
+    LIVE(CMD_BLADE_OFF, ui_cmd_check_mode, 0),
+    LIVE(CMD_BLADE_COMPUTE, ui_cmd_check_mode, 0),
+    LIVE(CMD_BLADE_STOP, ui_cmd_check_mode, 0),
+    LIVE(CMD_BLADE_PAUSE, ui_cmd_check_mode, 0),
+    LIVE(CMD_TIP_OFF, ui_cmd_check_mode, 0),
+    LIVE(CMD_TIP_COMPUTE, ui_cmd_check_mode, 0),
+    LIVE(CMD_TIP_STOP, ui_cmd_check_mode, 0),
+    LIVE(CMD_TIP_PAUSE, ui_cmd_check_mode, 0),
+    LATER(CMD_CONTROL_POINT, UI_CMD_RUN_GUARD, k_dialog),
+    LATER(CMD_D_CODES, 0, k_dialog),
+    LATER(CMD_H_CODES, 0, k_dialog),
+    LATER(CMD_WORK_COORDINATES, 0, k_dialog),
+    // Settings-file menu
+    LATER(CMD_TOOL_FILE, UI_CMD_RUN_GUARD, k_def_files),
+    LATER(CMD_CONTROLLER_FILE, UI_CMD_RUN_GUARD, k_def_files),
+    LATER(CMD_MACHINE_FILE, UI_CMD_RUN_GUARD, k_def_files),
+    LATER(CMD_NCCOM_PLUGIN, UI_CMD_RUN_GUARD, k_plugin),
+    // Display menu
+    LATER(CMD_COMMAND_PANEL, 0, k_panel),
+    LIVE(CMD_TOOL_DISPLAY, ui_cmd_tool_display, 0),
+    LATER(CMD_TOOL_WINDOW, 0, k_panel),
+    LIVE(CMD_AXES, ui_cmd_axes, 0),
+    LIVE(CMD_PROGRESS_BAR, ui_cmd_progress_bar, 0),
+    LIVE(CMD_BOUNDARY_BOX, ui_cmd_display_toggle, 0),
+    LIVE(CMD_PATH_WHILE_CUTTING, ui_cmd_display_toggle, 0),
+    LIVE(CMD_PATH_IN_RESULT, ui_cmd_display_toggle, 0),
+    LIVE(CMD_CONSTRUCTION_POINTS, ui_cmd_display_toggle, 0),
+    LATER(CMD_DISCOLORATION, 0, k_dialog),
+    LATER(CMD_COLORS, 0, k_dialog),
+    LIVE(CMD_COLOR_BY_TOOL, ui_cmd_color_mode, 0),
+    LIVE(CMD_COLOR_BY_DIRECTION, ui_cmd_color_mode, 0),
+    LIVE(CMD_MESH, ui_cmd_mesh, 0),
+    LIVE(CMD_DISPLAY_OPTIMISE, ui_cmd_mesh, 0),
+    LIVE(CMD_DIFFERENCE_TEMPORARY, ui_cmd_difference_mode, 0),
+    LIVE(CMD_DIFFERENCE_ALWAYS, ui_cmd_difference_mode, 0),
+    LATER(CMD_RESIZE_ADJUST, 0, k_dialog),
+    LATER(CMD_ZOOM_RATE, 0, k_dialog),
+    // Options, output and help menus
+    LIVE(CMD_SOUND, ui_cmd_sound, 0),
+    LATER(CMD_PITCH, 0, k_dialog),
+    LATER(CMD_HAND_TOOL_PARAMS, 0, k_dialog),
+    LIVE(CMD_SAVE_LEVEL_1, ui_cmd_save_level, 0),
+    LIVE(CMD_SAVE_LEVEL_2, ui_cmd_save_level, 0),
+    LIVE(CMD_SAVE_LEVEL_3, ui_cmd_save_level, 0),
+    LIVE(CMD_DATA_LEVEL_1, ui_cmd_data_level, 0),
+    LIVE(CMD_DATA_LEVEL_2, ui_cmd_data_level, 0),
+    LIVE(CMD_DATA_LEVEL_3, ui_cmd_data_level, 0),
+    LIVE(CMD_DATA_LEVEL_4, ui_cmd_data_level, 0),
+    LATER(CMD_STARTUP_STATE, 0, k_dialog),
+    LATER(CMD_STROKE_NC_OUTPUT, 0, k_strokes),
+    LIVE(CMD_HELP, ui_cmd_help, 0),
+    LIVE(CMD_HOME_PAGE, ui_cmd_home_page, 0),
+    LIVE(CMD_VERSION, ui_cmd_version, 0),
+    // Tool popup menu
+    LIVE(CMD_TOOL_MEASURE, ui_cmd_pick_mouse_tool, 0),
+    LIVE(CMD_TOOL_WELD, ui_cmd_pick_mouse_tool, 0),
+    LIVE(CMD_TOOL_GRIND, ui_cmd_pick_mouse_tool, 0),
+    LIVE(CMD_TOOL_PAPER, ui_cmd_pick_mouse_tool, 0),
+    LIVE(CMD_TOOL_NC_SEARCH, ui_cmd_pick_mouse_tool, 0),
+    LIVE(CMD_TOOL_BRUSH, ui_cmd_pick_mouse_tool, 0),
+    LIVE(CMD_TOOL_SPATULA, ui_cmd_pick_mouse_tool, 0),
+    LIVE(CMD_TOOL_STOP_CELL_HEIGHT, ui_cmd_pick_mouse_tool, 0),
+    LIVE(CMD_TOOL_STOP_CELL, ui_cmd_pick_mouse_tool, 0),
+    LIVE(CMD_TOOL_VIEW, ui_cmd_pick_mouse_tool, 0),
+    LIVE(CMD_TOOL_LIGHT, ui_cmd_pick_mouse_tool, 0),
+};
+const int ui_command_count = (int)(sizeof ui_command_table / sizeof ui_command_table[0]);
+
+const UiCommand* ui_find_command(int id) {
+  for (int i = 0; i < ui_command_count; i++)
+    if (ui_command_table[i].id == id) return &ui_command_table[i];
+  return nullptr;
+}
+
+int ui_command_live(int id) {
+  const UiCommand* c = ui_find_command(id);
+  return c && c->arm;
+}
+
+int ui_run_busy(void) {
+  // No run engine is linked into the window yet, so no run can be active or paused.
+  return 0;
+}
+
+int ui_run_paused(void) { return 0; }
+
+int ui_work_exists(void) { return g_work.state != WORK_NONE && g_work.allocated; }
+
+int ui_on_command(HWND wnd, int id, LPARAM lparam) {
+  const UiCommand* c = ui_find_command(id);
+  if (!c) return 0;
+  // A refused command does nothing at all: not built, a run in the way, or a model command
+  // without a model (its item is greyed too, but ids are also posted by keys and the batch).
+  if (!c->arm || ((c->flags & UI_CMD_RUN_GUARD) && ui_run_busy()) ||
+      ((c->flags & UI_CMD_NEEDS_WORK) && !ui_work_exists())) {
+    g_ui_command_refused++;
+    return 1;
+  }
+  g_ui_command_log[g_ui_command_log_count % UI_COMMAND_LOG_SIZE] = id;
+  g_ui_command_log_count++;
+  c->arm(wnd, id, lparam);
+  return 1;
+}
+
+void ui_grey_unbuilt_commands(HMENU menu) {
+  for (int i = 0; i < ui_command_count; i++)
+    if (!ui_command_table[i].arm) EnableMenuItem(menu, (UINT)ui_command_table[i].id, MF_BYCOMMAND | MF_GRAYED);
+}

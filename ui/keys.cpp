@@ -1,0 +1,201 @@
+// keys.cpp - the keyboard commands of the main window (WM_KEYDOWN, WM_KEYUP).
+//
+// A key is tested twice: by its virtual-key code (function keys, Ctrl, the keypad) and by its
+// unshifted character (letters as 'A'-'Z', main-keyboard digits). View keys change the view
+// angles or scale and end with one view redraw; a key whose precondition fails does nothing.
+#include "ui/keys.h"
+
+#include <stdio.h>
+
+#include "definitions/tools.h"
+#include "resources/resource_ids.h"
+#include "shell/command_line.h"
+#include "shell/message_file.h"
+#include "shell/settings.h"
+#include "shell/startup.h"
+#include "ui/command_arms.h"
+#include "ui/commands.h"
+#include "ui/menu_state.h"
+#include "ui/ui_state.h"
+#include "view/view_state.h"
+#include "work/work_model.h"
+
+static int foreground_interactive(HWND wnd) { return GetForegroundWindow() == wnd && !g_batch_mode; }
+
+static float wrap_degrees(float a) {
+  while (a >= 360.0f) a -= 360.0f;
+  while (a < 0.0f) a += 360.0f;
+  return a;
+}
+
+void ui_on_key_up(HWND wnd, int vk) {
+  if (vk != VK_CONTROL) return;
+  g_ctrl_held = 0;
+  if (g_view_drag) {
+    if (g_mouse_tool == MOUSE_VIEW_ZOOM) {
+      g_mouse_tool = MOUSE_VIEW_ROTATE;
+      SetCursor(LoadCursorA((HINSTANCE)g_instance, MAKEINTRESOURCEA(IDC_CUR_ROTATE)));
+    }
+  } else if (g_mouse_tool > 10 && g_mouse_tool != MOUSE_LIGHT) {
+    g_mouse_tool = MOUSE_VIEW_ROTATE;
+  }
+}
+
+// Ends the zoom box: the cursor is free again.
+static void cancel_zoom_box(void) {
+  g_zoom_box_armed = 0;
+  ClipCursor(nullptr);
+}
+
+static void open_help(HWND wnd) {
+  if (g_ctrl_held && foreground_interactive(wnd)) {
+    MessageBoxA(wnd,
+                g_english_ui ? "Please reboot PALDEX for reflection of setting after edit"
+                             : "編集後、設定を反映するにはPALDEXを再起動して下さい。",
+                g_english_ui ? "Editing INI-FILE" : "初期設定ファイルの編集", MB_OK | MB_TOPMOST);
+    if (g_settings.exec_ini_editor[0]) ui_shell_open(wnd, g_settings.exec_ini_editor, g_paths.settings_path);
+    return;
+  }
+  ui_shell_open(wnd, g_paths.help_path, nullptr);
+}
+
+// Function keys; returns 1 when vk is one.
+static int function_key(HWND wnd, int vk) {
+  if (vk < VK_F1 || vk > VK_F9) return 0;
+  switch (vk) {
+    case VK_F1: open_help(wnd); break;
+    case VK_F2:
+    case VK_F3:
+    case VK_F4:
+      ui_stop_view_spin(wnd, g_spin_timer);
+      break;
+    case VK_F5: if (g_nc_selected) PostMessageA(wnd, WM_COMMAND, CMD_RUN_RESULT, 0); break;
+    case VK_F6: if (g_nc_selected) PostMessageA(wnd, WM_COMMAND, CMD_RUN_TOOL_TIP_PATH, 0); break;
+    case VK_F7: if (g_nc_selected) PostMessageA(wnd, WM_COMMAND, CMD_RUN_HIGH_SPEED_RESULT, 0); break;
+    case VK_F8:
+    case VK_F9:
+      // Simulator plug-ins 0 and 1; their items exist only when the library was loaded.
+      if (g_nc_selected && ui_menu_position_of(GetSubMenu(g_main_menu, 2), CMD_SIMULATOR_PLUGIN + (vk - VK_F8)) >= 0)
+        PostMessageA(wnd, WM_COMMAND, CMD_SIMULATOR_PLUGIN + (vk - VK_F8), 0);
+      break;
+  }
+  return 1;
+}
+
+// Starts a second copy of the program in the current directory.
+static void start_second_copy(HWND wnd) {
+  char path[MAX_PATH];
+  if (!GetModuleFileNameA(nullptr, path, sizeof path)) return;
+  ui_shell_open(wnd, path, g_settings.self_exec_option);
+}
+
+// Command keys that post a command; returns 1 when ch is one.
+static int command_key(HWND wnd, int ch) {
+  switch (ch) {
+    case 'E': PostMessageA(wnd, WM_COMMAND, CMD_EDIT_NC, 0); return 1;
+    case 'Y':
+      if (!g_view.mesh)
+        PostMessageA(wnd, WM_COMMAND, g_settings.color_mode == 0 ? CMD_COLOR_BY_DIRECTION : CMD_COLOR_BY_TOOL, 0);
+      return 1;
+    case 'N':
+      if (g_view.decimation_cell_size > 1.0f) PostMessageA(wnd, WM_COMMAND, CMD_DISPLAY_OPTIMISE, 0);
+      return 1;
+    case 'H': PostMessageA(wnd, WM_COMMAND, CMD_MESH, 0); return 1;
+    case 'X': start_second_copy(wnd); return 1;
+  }
+  return 0;
+}
+
+// The digit of a preset key (main keyboard or keypad), or -1.
+static int preset_digit(int vk, int ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return vk - VK_NUMPAD0;
+  return -1;
+}
+
+// Sets the view angles for a preset key; returns 0 when the view already has them (and Ctrl is
+// not held), so that nothing is redrawn.
+static int set_angles(float azimuth, float elevation, int with_elevation) {
+  int same = g_view.azimuth == azimuth && (!with_elevation || g_view.elevation == elevation);
+  if (same && !g_ctrl_held) return 0;
+  g_view.azimuth = azimuth;
+  if (with_elevation) g_view.elevation = elevation;
+  return 1;
+}
+
+// The view keys; returns 1 when the view changed and wants a redraw.
+static int view_key(HWND wnd, int vk, int ch) {
+  int digit = preset_digit(vk, ch);
+  switch (digit) {
+    case 1: return set_angles(225.0f, 0, 0);
+    case 2: return set_angles(135.0f, 0, 0);
+    case 3: return set_angles(45.0f, 0, 0);
+    case 4: return set_angles(315.0f, 0, 0);
+    case 5: g_view.azimuth = wrap_degrees(g_view.azimuth - 15.0f); return 1;
+    case 6: g_view.azimuth = wrap_degrees(g_view.azimuth + 15.0f); return 1;
+    case 7: g_view.azimuth = wrap_degrees(g_view.azimuth + 180.0f); return 1;
+    case 8: return set_angles(0.0f, 90.0f, 1);
+    case 9: return set_angles(270.0f, 90.0f, 1);
+    case 0: return set_angles(0.0f, 0.0f, 1);
+  }
+  switch (ch) {
+    case 'R':
+      g_view.azimuth = g_view.reset_azimuth;
+      g_view.elevation = g_view.reset_elevation;
+      return 1;
+    case 'U':
+      if (!(g_view.elevation > 0.0f || g_ctrl_held)) return 0;
+      g_view.elevation = g_view.elevation - 10.0f < 0.0f ? 0.0f : g_view.elevation - 10.0f;
+      if (g_view.elevation == 80.0f) g_view.elevation = 85.0f;
+      return 1;
+    case 'D':
+      if (!(g_view.elevation < 90.0f || g_ctrl_held)) return 0;
+      g_view.elevation = g_view.elevation + 10.0f > 90.0f ? 90.0f : g_view.elevation + 10.0f;
+      if (g_view.elevation == 10.0f) g_view.elevation = 5.0f;
+      return 1;
+    case 'T':
+      g_settings.tool_display = !g_settings.tool_display;
+      app_apply_settings();  // the tool activation reads its own copy of the switch
+      if (g_settings.tool_display) {
+        def_activate_tool(g_current_tool, 1, 0.0);
+        def_activate_tool(g_current_tool, 0, g_work.pitch);
+      }
+      ui_update_menu_checks(g_main_menu);
+      return 1;
+  }
+  if (!ui_work_exists()) return 0;
+  // Keys on the model; the view operations they need come with the view.
+  if (vk == VK_OEM_3 || ch == '@') {
+    g_view.perspective = !g_view.perspective;
+    return 1;
+  }
+  return 0;
+}
+
+void ui_on_key_down(HWND wnd, int vk) {
+  if (g_zoom_box_armed) {
+    // Esc gives the cursor back; every other key is ignored while the box is armed.
+    if (vk == VK_ESCAPE) cancel_zoom_box();
+    return;
+  }
+  if (vk == VK_CONTROL) {
+    if (g_mouse_tool != MOUSE_LIGHT) {
+      g_ctrl_held = 1;
+      if (g_view_drag && g_mouse_tool == MOUSE_VIEW_ROTATE) {
+        g_mouse_tool = MOUSE_VIEW_ZOOM;
+        SetCursor(LoadCursorA((HINSTANCE)g_instance, MAKEINTRESOURCEA(IDC_CUR_ZOOM)));
+      }
+    }
+    return;
+  }
+  if (g_view_drag || g_light_drag) return;
+  SetFocus(wnd);
+  int ch = (int)MapVirtualKeyA((UINT)vk, 2) & 0xFFFF;
+  // Windows gives letters as upper case; some layouts (and Wine) give lower case.
+  if (ch >= 'a' && ch <= 'z') ch -= 'a' - 'A';
+  if (function_key(wnd, vk)) return;
+  if (command_key(wnd, ch)) return;
+  HCURSOR before = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
+  if (view_key(wnd, vk, ch)) ui_view_redraw(wnd, 1);
+  SetCursor(before);
+}

@@ -1,0 +1,96 @@
+// window_probe.cpp - writes the main window's state for the window test bench.
+#include "ui/window_probe.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "definitions/controller.h"
+#include "shell/message_file.h"
+#include "shell/settings.h"
+#include "ui/commands.h"
+#include "ui/ui_state.h"
+#include "view/view_state.h"
+#include "work/work_model.h"
+
+static UINT g_probe_message;
+static char g_probe_path[MAX_PATH];
+static int g_paint_count, g_settled_paint_count;
+
+void ui_probe_init(HWND wnd) {
+  const char* path = getenv("PALDEX_WINDOW_PROBE");
+  if (!path || !path[0]) return;
+  lstrcpynA(g_probe_path, path, sizeof g_probe_path);
+  g_probe_message = RegisterWindowMessageA("PALDEX_WINDOW_PROBE");
+}
+
+void ui_probe_count_paint(int resize_pending) {
+  g_paint_count++;
+  if (!resize_pending) g_settled_paint_count++;
+}
+
+// The text of a menu item in code page 932.
+static void item_text(HMENU menu, int pos, char* out, int size) {
+  wchar_t wide[256] = L"";
+  GetMenuStringW(menu, (UINT)pos, wide, 256, MF_BYPOSITION);
+  if (!WideCharToMultiByte(932, 0, wide, -1, out, size, nullptr, nullptr)) out[0] = 0;
+}
+
+static void write_menu(FILE* f, HMENU menu, const char* path) {
+  int n = GetMenuItemCount(menu);
+  for (int i = 0; i < n; i++) {
+    char here[64], text[512];
+    snprintf(here, sizeof here, "%s%s%d", path, path[0] ? "." : "", i);
+    MENUITEMINFOA info = {};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_SUBMENU;
+    GetMenuItemInfoA(menu, (UINT)i, TRUE, &info);
+    const char* kind = (info.fType & MFT_SEPARATOR) ? "separator" : info.hSubMenu ? "popup" : "item";
+    item_text(menu, i, text, sizeof text);
+    fprintf(f, "menu\t%s\t%s\t%u\t%d\t%d\t%s\n", here, kind, info.hSubMenu ? 0u : info.wID,
+            (info.fState & MFS_GRAYED) ? 1 : 0, (info.fState & MFS_CHECKED) ? 1 : 0, text);
+    if (info.hSubMenu) write_menu(f, info.hSubMenu, here);
+  }
+}
+
+static void write_probe(HWND wnd, WPARAM sequence) {
+  FILE* f = fopen(g_probe_path, "w");
+  if (!f) return;
+  fprintf(f, "seq\t%u\n", (unsigned)sequence);
+  wchar_t wide[1024] = L"";
+  char caption[2048] = "";
+  GetWindowTextW(wnd, wide, 1024);
+  WideCharToMultiByte(932, 0, wide, -1, caption, sizeof caption, nullptr, nullptr);
+  fprintf(f, "caption\t%s\n", caption);
+  fprintf(f, "english\t%d\n", g_english_ui);
+  write_menu(f, GetMenu(wnd), "");
+  for (int i = 0; i < ui_command_count; i++) {
+    const UiCommand& c = ui_command_table[i];
+    fprintf(f, "command\t%d\t%d\t%d\t%s\n", c.id, c.arm ? 1 : 0, c.flags, c.disabled ? c.disabled : "");
+  }
+  fprintf(f, "commands\t%d\n", g_ui_command_log_count);
+  fprintf(f, "refused\t%d\n", g_ui_command_refused);
+  int first = g_ui_command_log_count > UI_COMMAND_LOG_SIZE ? g_ui_command_log_count - UI_COMMAND_LOG_SIZE : 0;
+  for (int i = first; i < g_ui_command_log_count; i++) fprintf(f, "ran\t%d\n", g_ui_command_log[i % UI_COMMAND_LOG_SIZE]);
+  fprintf(f, "azimuth\t%g\nelevation\t%g\nperspective\t%d\n", g_view.azimuth, g_view.elevation, g_view.perspective);
+  fprintf(f, "mouse_tool\t%d\nctrl_held\t%d\ntool_display\t%d\n", g_mouse_tool, g_ctrl_held, g_settings.tool_display);
+  fprintf(f, "rapid\t%d\narbor\t%d\nblade\t%d\ntip\t%d\nany_pause\t%d\n", g_checks.rapid_mode, g_checks.arbor_mode,
+          g_checks.length_mode, g_checks.tip_width_mode, g_checks.any_pause);
+  fprintf(f, "stop_mode\t%d\nsave_level\t%d\nkeep_backup\t%d\nkeep_line_numbers\t%d\n", g_controller.stop_mode,
+          g_work.save_level, g_work.keep_backup, g_work.keep_line_numbers);
+  fprintf(f, "color_mode\t%d\nmesh\t%d\ndecimation\t%d\nsound\t%d\n", g_settings.color_mode, g_view.mesh,
+          g_view.decimation, g_settings.sound);
+  fprintf(f, "paints\t%d\nsettled_paints\t%d\nresize_pending\t%d\n", g_paint_count, g_settled_paint_count,
+          g_resize_redraw_pending);
+  for (int id = 1; id <= 7; id++) fprintf(f, "timer%d\t%d\n", id, g_timer_handles[id] ? 1 : 0);
+  HWND focus = GetFocus();
+  fprintf(f, "focus\t%d\n", focus == wnd ? 1 : 0);
+  fprintf(f, "end\n");
+  fclose(f);
+}
+
+int ui_probe_message(HWND wnd, UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* result) {
+  if (!g_probe_message || msg != g_probe_message) return 0;
+  write_probe(wnd, wparam);
+  *result = 1;
+  return 1;
+}

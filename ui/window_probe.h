@@ -1,0 +1,15 @@
+// window_probe.h - the window test bench's view into the running program.
+//
+// When the environment variable PALDEX_WINDOW_PROBE names a file, the main window answers the
+// registered message "PALDEX_WINDOW_PROBE" (sent by the test driver) by writing its state to
+// that file: the caption, every menu item with its id, grey and check state and text (in the
+// ANSI code page 932, as the resources hold them), the commands that reached their arms and the
+// view and key state. Without the variable the message is not even registered.
+#pragma once
+#include <windows.h>
+
+void ui_probe_init(HWND wnd);
+// Handles the probe message; returns 1 (and the result) when msg was it.
+int ui_probe_message(HWND wnd, UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* result);
+// Counts a painted frame (resize_pending: painted while a resize redraw is still owed).
+void ui_probe_count_paint(int resize_pending);
