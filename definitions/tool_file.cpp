@@ -387,9 +387,7 @@ static int read_rest_as_path(const char* line, int pos, char* out) {
     out[0] = '\0';
     return 0;
   }
-  memcpy(out, rest, n);
-  out[n] = '\0';
-  return 1;
+  return app_copy_text(out, DEF_PATH_SIZE, rest) > 0;
 }
 
 static void read_tool_holder(ToolFileRead* s, Reader* r, int form, int skip) {

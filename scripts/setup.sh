@@ -8,7 +8,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 packages=(cmake g++ make python3 mingw-w64 g++-mingw-w64-i686 wine wine32:i386 xvfb xdotool
           imagemagick libpng-dev zlib1g-dev libz-mingw-w64-dev libbenchmark-dev dpkg-dev
           pngcheck python3-mpmath python3-sympy googletest x11-utils
-          python3-scipy python3-shapely)
+          python3-scipy python3-shapely
+          libwim-dev wimtools admesh python3-stl libcoin-dev)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -35,6 +36,13 @@ fi
 # libpng for the Windows build, from Debian's source package (cached in build/).
 if [ -x "$root/scripts/build_libpng_mingw.sh" ]; then
   "$root/scripts/build_libpng_mingw.sh" >/dev/null
+fi
+
+# wimlib's LZMS codec for the Windows build (a DLL beside paldex.exe), from Debian's source
+# package. Without it the Windows build stores .DMFZ blocks uncompressed.
+if [ -x "$root/scripts/build_wimlib_mingw.sh" ]; then
+  "$root/scripts/build_wimlib_mingw.sh" >/dev/null ||
+    echo "setup: warning: no MinGW build of wimlib; the Windows build writes .DMFZ blocks stored"
 fi
 
 # One Wine prefix per machine, reused.

@@ -145,3 +145,18 @@ void app_locate_program_dirs(char* current_dir, char* program_path, char* progra
     strcpy(program_dir, current_dir);
   }
 }
+
+int64_t app_stream_size(FILE* f) {
+#ifdef _WIN32
+  int64_t here = _ftelli64(f);
+  if (here < 0 || _fseeki64(f, 0, SEEK_END) != 0) return -1;
+  int64_t n = _ftelli64(f);
+  if (_fseeki64(f, here, SEEK_SET) != 0) return -1;
+#else
+  int64_t here = (int64_t)ftello(f);
+  if (here < 0 || fseeko(f, 0, SEEK_END) != 0) return -1;
+  int64_t n = (int64_t)ftello(f);
+  if (fseeko(f, (off_t)here, SEEK_SET) != 0) return -1;
+#endif
+  return n;
+}

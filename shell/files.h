@@ -9,8 +9,10 @@
 //   app_resolve_shortcut     a shell shortcut's path replaced by its target (one level)
 //   app_join_path            a folder and a name
 //   app_locate_program_dirs  the current directory and the program's path and directory
+//   app_stream_size          the size of an open file (64-bit)
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 enum { APP_PATH_SIZE = 256 };
@@ -34,3 +36,5 @@ void app_join_path(const char* dir, const char* name, char* out);
 // up to the last "\", ending in it; the current directory when there is no usable folder). Each
 // output holds APP_PATH_SIZE bytes.
 void app_locate_program_dirs(char* current_dir, char* program_path, char* program_dir);
+// Size in bytes of the open file f, which keeps its position; -1 when it cannot be taken.
+int64_t app_stream_size(FILE* f);

@@ -8,7 +8,8 @@
 //   files        app_os_fopen, app_os_open_error, app_os_file_exists, app_os_make_dir,
 //                app_os_remove_file, app_os_replace_file, app_os_file_write_time,
 //                app_os_find_disk_name, app_os_current_dir, app_os_module_path,
-//                app_os_full_path, app_os_resolve_shortcut, app_os_open_document
+//                app_os_full_path, app_os_resolve_shortcut, app_os_open_document,
+//                app_os_temp_file
 //   shared memory app_os_map_shared, app_os_unmap_shared (named paging-file mappings)
 //   threads      app_os_thread_start, _wait, _exit_code, _terminate, _close (waiting and
 //                waking between threads: os_sync.h)
@@ -68,6 +69,9 @@ int app_os_full_path(const char* name, char* out, size_t size); // absolute form
 // Replaces a shell shortcut's path by its target (one level). Returns 0 on success, else the
 // system's failure status; the path is untouched on failure.
 long app_os_resolve_shortcut(char* path, size_t size, int* length_out);
+// Creates a new empty file of a unique name in the system's temporary folder and gives its
+// path; 1 done, 0 failed. The caller removes it.
+int app_os_temp_file(char* out, size_t size);
 // Opens a file with the shell's default application for it, shown normally; the result is not
 // examined. The POSIX side opens nothing (tests record the request through the callers' hooks).
 void app_os_open_document(const char* path);

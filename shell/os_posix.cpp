@@ -105,6 +105,17 @@ int app_os_replace_file(const char* from, const char* to) {
   return rename(posix_path(from).c_str(), posix_path(to).c_str()) == 0;
 }
 
+int app_os_temp_file(char* out, size_t size) {
+  const char* dir = getenv("TMPDIR");
+  std::string name = std::string(dir && *dir ? dir : "/tmp") + "/paldexXXXXXX";
+  if (name.size() >= size) return 0;
+  int fd = mkstemp(&name[0]);
+  if (fd < 0) return 0;
+  close(fd);
+  memcpy(out, name.c_str(), name.size() + 1);
+  return 1;
+}
+
 int app_os_file_write_time(const char* path, uint64_t* out) {
   struct stat st;
   if (stat(posix_path(path).c_str(), &st) != 0) return 0;

@@ -56,6 +56,21 @@ int app_os_replace_file(const char* from, const char* to) {
   return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 1 : 0;
 }
 
+int app_os_temp_file(char* out, size_t size) {
+  char folder[MAX_PATH + 1];
+  char name[MAX_PATH + 1];
+  DWORD n = GetTempPathA(sizeof folder, folder);
+  if (n == 0 || n >= sizeof folder) return 0;
+  if (!GetTempFileNameA(folder, "pdx", 0, name)) return 0;  // creates the file
+  size_t len = strlen(name);
+  if (len >= size) {
+    DeleteFileA(name);
+    return 0;
+  }
+  memcpy(out, name, len + 1);
+  return 1;
+}
+
 int app_os_file_write_time(const char* path, uint64_t* out) {
   WIN32_FILE_ATTRIBUTE_DATA a;
   if (!GetFileAttributesExA(path, GetFileExInfoStandard, &a)) return 0;

@@ -16,6 +16,7 @@
 #include "shell/pump.h"
 #include "shell/settings.h"
 #include "view/view_state.h"
+#include "work/stl_import.h"
 
 static void set_path(int which, const char* path) {
   strncpy(g_def_files[which].path, path, DEF_PATH_SIZE - 1);
@@ -65,5 +66,8 @@ void app_apply_settings(void) {
   app_pump_set_ime_version(g_settings.ime_version);
   app_share_settings_with_definitions();
   app_share_settings_with_nc();
+  g_stl_import.fill_pinholes = g_settings.stl_filter;
+  g_stl_import.draw_overlay = g_settings.stl_check;
+  g_stl_import.progress_bar = g_settings.progress_bar;
   app_share_settings_with_view();
 }

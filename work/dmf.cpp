@@ -19,6 +19,7 @@
 #include "shell/message_file.h"
 #include "shell/os.h"
 #include "work/axis_swing.h"
+#include "work/dmfz.h"
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "the layers are written and read as little-endian memory images"
@@ -230,16 +231,46 @@ int work_write_dmf(const char* path) {
 static DmfHeader s_pending;  // header of the open file, checked, not yet applied
 static int s_pending_valid;
 
+static char s_expanded[1024];  // temporary .DMF expanded from a .DMFZ, removed on close
+
+// Expands a .DMFZ into a fresh temporary file of the system's temporary folder; the file is
+// used only when the expansion completed.
+static int work_expand_dmfz(const char* path) {
+  if (!app_os_temp_file(s_expanded, sizeof s_expanded)) return DMF_LOAD_CANNOT_OPEN;
+  if (work_decompress_file(path, s_expanded) == DMFZ_DONE) return 1;
+  app_os_remove_file(s_expanded);
+  s_expanded[0] = 0;
+  switch (work_dmfz_last_error()) {
+    case DMFZ_ERROR_NO_CODEC:
+      return DMF_LOAD_NO_CODEC;
+    case DMFZ_ERROR_NO_MEMORY:
+      return DMF_LOAD_NO_MEMORY;
+    case DMFZ_ERROR_READ:
+      return DMF_LOAD_CANNOT_OPEN;
+    default:
+      return DMF_LOAD_BAD_DATA;
+  }
+}
+
 int work_open_dmf(const char* path) {
   work_close_dmf();
+  if (work_is_compressed_dmf(path)) {
+    int rc = work_expand_dmfz(path);
+    if (rc != 1) return rc;
+    path = s_expanded;
+  }
   g_work.model_file = app_open_file(path, "rb");
-  return g_work.model_file != nullptr;
+  if (g_work.model_file) return 1;
+  work_close_dmf();
+  return DMF_LOAD_CANNOT_OPEN;
 }
 
 void work_close_dmf(void) {
   if (g_work.model_file) fclose(g_work.model_file);
   g_work.model_file = nullptr;
   s_pending_valid = 0;
+  if (s_expanded[0]) app_os_remove_file(s_expanded);
+  s_expanded[0] = 0;
 }
 
 static int work_read_exact(void* p, size_t n, FILE* f) {
@@ -513,7 +544,7 @@ int work_read_dmf_into_grid(int32_t nx, int32_t ny, double* pitch, float* grid) 
 }
 
 DmfMatch work_check_dmf_compatible(const char* path) {
-  if (!work_open_dmf(path)) return DMF_CANNOT_OPEN;
+  if (work_open_dmf(path) != 1) return DMF_CANNOT_OPEN;
   uint8_t b[DMF_HEADER_SIZE];
   FILE* f = g_work.model_file;
   DmfMatch result = DMF_CANNOT_OPEN;
@@ -836,9 +867,10 @@ static int work_load_dmf_tilted(int* committed) {
 
 int work_load_dmf(const char* path, int tilted) {
   WorkModel* w = &g_work;
-  if (!work_open_dmf(path)) return DMF_LOAD_CANNOT_OPEN;
+  int rc = work_open_dmf(path);
+  if (rc != 1) return rc;
   int committed = 0;
-  int rc = tilted ? work_load_dmf_tilted(&committed) : work_load_dmf_plain(&committed);
+  rc = tilted ? work_load_dmf_tilted(&committed) : work_load_dmf_plain(&committed);
   work_close_dmf();
   if (rc != 1) {
     // Refused before anything changed, the model stands; a failure past that point (the
@@ -874,6 +906,9 @@ void work_report_dmf_load(int result, const char* path) {
       break;
     case DMF_LOAD_NO_MEMORY:
       work_show("Memory over! Try again!", "Work Size");
+      break;
+    case DMF_LOAD_NO_CODEC:
+      work_show("Please run on Windows 8 or later.", "Compressed DMF?");
       break;
     default:
       break;

@@ -39,7 +39,8 @@ enum DmfLoadResult {
   DMF_LOAD_CANNOT_OPEN = 0,
   DMF_LOAD_BAD_DATA = -1,   // impossible header, short file, read failure: "Data Destroyed!"
   DMF_LOAD_NO_MEMORY = -2,  // the grid does not fit or could not be allocated: "Memory over!"
-  DMF_LOAD_BAD_SWING = -3   // a swing about Z: not a turn of a height grid
+  DMF_LOAD_BAD_SWING = -3,  // a swing about Z: not a turn of a height grid
+  DMF_LOAD_NO_CODEC = -4    // a .DMFZ with LZMS blocks and no codec to read them
 };
 // Results of the writer.
 enum DmfWriteResult { DMF_WRITE_DONE = 1, DMF_WRITE_FAILED = 0, DMF_WRITE_NO_RESOURCES = -9 };
@@ -67,7 +68,10 @@ int work_write_bytes(const void* data, size_t count, FILE* stream);
 int32_t work_dmf_int_height(double h, float u);
 
 // ---- reading as the workpiece ----
-int work_open_dmf(const char* path);  // 1 opened into model_file
+// Opens path into model_file: 1, or a DmfLoadResult failure. A .DMFZ (first byte 0x0A) is
+// expanded into a temporary file first, which work_close_dmf removes; so every reader of
+// .DMF files (workpiece, base and merge models, the grid-match test) takes .DMFZ files too.
+int work_open_dmf(const char* path);
 void work_close_dmf(void);
 // Reads and checks the header of the open file (kept for the body reader); delivers the origin
 // and size. 1, or DMF_LOAD_BAD_DATA.

@@ -229,18 +229,21 @@ TEST_F(ToolFile, RowsThatNoFloatHoldsAreRefused) {
   app_os_remove_file(log.c_str());
 }
 
-// An arbor file whose holder holds a value beyond the float range gives no holder.
+// An arbor file whose holder holds a value beyond the float range gives no holder; a lead byte
+// before the line end is not taken into the file name.
 TEST_F(ToolFile, ArborFileWithAnOverflowingValueGivesNoHolder) {
   std::string dir = scratch_dir();
   ASSERT_TRUE(write_file(dir + "big.atl", "# holder\nARBOR 40, 1e39, 60, 30\n"));
   ASSERT_TRUE(write_file(dir + "good.atl", "ARBOR 40, 20\r\n"));
   ASSERT_TRUE(write_file(dir + "holders.ttl", "MAGAZINE 1 FLAT 4, 10 LENGTH 30 ATL big.atl\n"
-                                              "MAGAZINE 2 FLAT 4, 10 LENGTH 30 ATL good.atl\n"));
+                                              "MAGAZINE 2 FLAT 4, 10 LENGTH 30 ATL good.atl\n"
+                                              "MAGAZINE 3 FLAT 4, 10 LENGTH 30 ATL good.atl\x82\r\n"));
   snprintf(g_def_files[DEF_FILE_TTL].path, DEF_PATH_SIZE, "%s", (dir + "holders.ttl").c_str());
   ASSERT_EQ(DEF_DONE, def_load_tool_file());
   EXPECT_EQ(0, g_tool_table.arbors[1].defined);
   EXPECT_EQ(1, g_tool_table.arbors[2].defined);
   EXPECT_EQ(20.0f, g_tool_table.arbors[2].lengths[0]);
+  EXPECT_EQ(1, g_tool_table.arbors[3].defined);  // the lone lead byte before the line end is no part of the name
 }
 
 TEST_F(ToolFile, CommandLineToolNumberWithinTheMagazineOnly) {

@@ -2,6 +2,7 @@
 #include "doubles/gui_double.h"
 
 #include "shell/message_box.h"
+#include "shell/progress.h"
 #include "shell/pump.h"
 #include "shell/startup.h"
 #include "shell/system_info.h"
@@ -67,3 +68,16 @@ int view_capture_png(const char* path, void* source_dc, int x, int y, int w, int
   return g_gui_double.capture_answer;
 }
 int view_capture_view_png(const char* path) { return view_capture_png(path, nullptr, 0, 0, 0, 0); }
+
+void app_open_progress(void* owner, int source, uint32_t count, const char* path,
+                       const char* japanese_title, const char* english_title) {
+  g_gui_double.progress_titles.push_back(english_title ? english_title : "");
+  g_gui_double.progress_added = 0;
+  g_gui_double.progress_open = 1;
+}
+void app_add_progress(uint32_t n) { g_gui_double.progress_added += n; }
+void app_update_progress(void) { g_gui_double.progress_updates++; }
+void app_close_progress(void) {
+  g_gui_double.progress_closes++;
+  g_gui_double.progress_open = 0;
+}

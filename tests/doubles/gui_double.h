@@ -4,6 +4,7 @@
 // drawing context, redraws and GDI objects, wheel detection). Tests link these versions
 // instead, which record what was asked and answer as the test says.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,11 @@ struct GuiDouble {
   std::vector<std::string> captures;  // paths of the PNG captures
   int capture_answer = 1;
   int other_windows = 0;            // answer of app_list_other_windows
+  // The progress display: every open (its English title), the units added while open, the
+  // updates and the closes.
+  std::vector<std::string> progress_titles;
+  uint64_t progress_added = 0;
+  int progress_updates = 0, progress_closes = 0, progress_open = 0;
 };
 
 extern GuiDouble g_gui_double;

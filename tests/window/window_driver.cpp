@@ -9,7 +9,9 @@
 // [Save] section holds a placement (DISPLAY 1) expects the window there; the window is moved and
 // closed, and the file must then hold the new placement. Two more starts share synchronisation
 // memory with this driver: in SYNC mode every copy zeroes the 9 state bytes when it starts, in
-// MAPFILE mode the 120 bytes keep what was written before. Prints "N passed, N failed".
+// MAPFILE mode the 120 bytes keep what was written before. A last start on damaged settings and
+// definition files expects their refusals in paldex.log and an intact work block written back
+// at exit. Prints "N passed, N failed".
 #include <windows.h>
 
 #include <stdio.h>
@@ -159,6 +161,56 @@ static void sync_scenario(const char* exe, const char* dir) {
   DeleteFileA((std::string(dir) + "\\paldex.ini").c_str());
 }
 
+static void write_bytes(const std::string& path, const char* bytes) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (f) {
+    fputs(bytes, f);
+    fclose(f);
+  }
+}
+
+static std::string read_all(const std::string& path) {
+  std::string text;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return text;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  fclose(f);
+  return text;
+}
+
+// Damaged settings and definition files: the program starts and ends normally, each refused
+// value is a line of paldex.log, and the work block written back at exit is the default, not a
+// number cut short.
+static void damaged_files_scenario(const char* exe, const char* dir) {
+  std::string d(dir);
+  write_bytes(d + "\\paldex.ini",
+              "[DMFdata]\r\nINITIAL SIZE=(0,0,0,1e19,100,30)\r\n[Define]\r\nPITCH(WORK)=1e200\r\n"
+              "ANGLE-A=1e39\r\n[Sync]\r\nSYNC NO=-3000000000\r\n");
+  write_bytes(d + "\\atc.ttl", "MAGAZINE 1 FLAT 10, 20\r\nMAGAZINE 2 BULL -3e38, 3e38, 10\r\n");
+  write_bytes(d + "\\zezuv.ctl", "NAME(MAX20)=MILL\x82\r\nSCALE(X) 1e300\r\n");
+  write_bytes(d + "\\zivar.mtl", "NAME M\x82\r\nRAPID(X) 1e39\r\n");
+  DeleteFileA((d + "\\paldex.log").c_str());
+  PROCESS_INFORMATION pi = {};
+  HWND wnd = start_copy(exe, dir, &pi);
+  check(wnd != nullptr, "the window appears with damaged settings and definition files");
+  if (wnd) end_with_close(wnd, &pi);
+  std::string log = read_all(d + "\\paldex.log");
+  const char* expected[] = {"PITCH(WORK)", "ANGLE-A", "INITIAL SIZE", "TTL line 2: tool 2 refused",
+                            "Controller file line 2", "MTL: RAPID(X)"};
+  for (const char* e : expected) {
+    std::string what = std::string("paldex.log names the refused ") + e;
+    check(log.find(e) != std::string::npos, what.c_str());
+  }
+  char block[256];
+  GetPrivateProfileStringA("DMFdata", "INITIAL SIZE", "", block, sizeof block, (d + "\\paldex.ini").c_str());
+  if (strcmp(block, "(0,0,0,100,100,30)") != 0) printf("  INITIAL SIZE=%s\n", block);
+  check(strcmp(block, "(0,0,0,100,100,30)") == 0, "the refused work block is written back as the default");
+  for (const char* name : {"\\paldex.ini", "\\atc.ttl", "\\zezuv.ctl", "\\zivar.mtl", "\\paldex.log"})
+    DeleteFileA((d + name).c_str());
+}
+
 int main(int argc, char** argv) {
   if (argc != 4) {
     fprintf(stderr, "usage: window_driver <paldex.exe> <scratch folder> <expected trace>\n");
@@ -217,6 +269,7 @@ int main(int argc, char** argv) {
   }
   placement_scenario(argv[1], argv[2]);
   sync_scenario(argv[1], argv[2]);
+  damaged_files_scenario(argv[1], argv[2]);
   printf("%d passed, %d failed\n", g_passed, g_failed);
   return g_failed ? 1 : 0;
 }

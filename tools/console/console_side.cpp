@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "shell/message_box.h"
+#include "shell/progress.h"
 #include "shell/pump.h"
 #include "shell/startup.h"
 #include "shell/system_info.h"
@@ -28,3 +29,10 @@ void* view_drawing_dc(void) { return nullptr; }
 void* view_back_dc(void) { return nullptr; }
 void view_render_back_buffer(void) {}
 void view_redraw_changed_region(int defer) {}
+
+// No progress display in a console program.
+void app_open_progress(void* owner, int source, uint32_t count, const char* path,
+                       const char* japanese_title, const char* english_title) {}
+void app_add_progress(uint32_t n) {}
+void app_update_progress(void) {}
+void app_close_progress(void) {}

@@ -1,0 +1,346 @@
+// Tests of the STL and VRML exports: facet counts and layout, the binary header, the swapped
+// kind, refusals and write failures, and (natively) the files read by admesh, numpy-stl and
+// Coin's VRML97 reader with the volume computed here from the grid.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/scratch.h"
+#include "work/dmf.h"
+#include "work/stl_export.h"
+#include "work/stl_import.h"
+#include "work/work_model.h"
+#include "work_fixture.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace {
+
+uint32_t u32_at(const std::string& b, size_t off) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; i++) v |= (uint32_t)(uint8_t)b[off + i] << (8 * i);
+  return v;
+}
+
+float& cell(int32_t ix, int32_t iy) { return g_work.heights[(size_t)iy * g_work.nx + ix]; }
+
+// A 12 x 9 block with a lowered interior cell, a twisted cell, a sloped strip along X and one
+// along Y, and a front edge node at the bottom (a zero-area wall triangle).
+void make_featured_model(void) {
+  work_fresh();
+  ASSERT_TRUE(work_make_block(12, 9, 0.5, -2.0, 4.0, 3.0, -1.0));
+  g_work.state = WORK_MODIFIED;
+  cell(3, 3) = 1.0f;                     // lowered node
+  cell(6, 5) = 3.0f, cell(7, 6) = 3.5f;  // twisted cell (6..7, 5..6)
+  for (int iy = 0; iy < 9; iy++) cell(10, iy) = 3.0f;  // slope in X between columns 9..11
+  for (int ix = 0; ix < 5; ix++) cell(ix, 7) = 3.25f, cell(ix, 8) = 2.5f;  // slope in Y
+  cell(0, 0) = -2.0f;  // at the bottom
+}
+
+// Volume of the exported solid computed from the grid: every cell as the two triangles
+// (P0, P1, P2) and (P3, P2, P1) over the bottom, with node positions as floats.
+double grid_volume(void) {
+  const WorkModel* w = &g_work;
+  double v = 0.0;
+  for (int32_t iy = 0; iy + 1 < w->ny; iy++) {
+    for (int32_t ix = 0; ix + 1 < w->nx; ix++) {
+      double x0 = (float)(w->origin_x + w->pitch * ix), x1 = (float)(w->origin_x + w->pitch * (ix + 1));
+      double y0 = (float)(w->origin_y + w->pitch * iy), y1 = (float)(w->origin_y + w->pitch * (iy + 1));
+      double a = (x1 - x0) * (y1 - y0);
+      double b = (float)w->bottom_z;
+      double z00 = cell(ix, iy) - b, z10 = cell(ix + 1, iy) - b, z01 = cell(ix, iy + 1) - b,
+             z11 = cell(ix + 1, iy + 1) - b;
+      v += a / 6.0 * (z00 + 2 * z10 + 2 * z01 + z11);
+    }
+  }
+  return v;
+}
+
+#ifndef _WIN32
+// "key=value" or "key : value" lines of a command's output.
+std::map<std::string, std::string> run_fields(const std::string& command, const std::string& out,
+                                              char sep) {
+  std::map<std::string, std::string> fields;
+  int rc = std::system((command + " > " + out + " 2>&1").c_str());
+  fields["rc"] = std::to_string(rc);
+  std::string text = read_file(out);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    size_t at = line.find(sep);
+    if (at != std::string::npos) {
+      auto trim = [](std::string s) {
+        size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
+        return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+      };
+      fields[trim(line.substr(0, at))] = trim(line.substr(at + 1));
+    }
+    start = end + 1;
+  }
+  return fields;
+}
+
+std::string python_check(void) {
+  return "/usr/bin/python3 -W ignore " + std::string(PALDEX_SOURCE_DIR) + "/tests/work/stl_check.py";
+}
+#endif
+
+TEST(StlExport, UniformBlockIsTwelveFacetsInEveryKind) {
+  work_fresh();
+  ASSERT_TRUE(work_make_block(5, 4, 1.0, -1.0, 2.0));
+  std::string dir = scratch_dir();
+  std::string bin = dir + "block.stl", swapped = dir + "swapped.stl", ascii = dir + "ascii.stl";
+  ASSERT_EQ(work_export_model(MODEL_STL_BINARY, bin.c_str(), 0), 1);
+  ASSERT_EQ(work_export_model(MODEL_STL_BINARY_SWAPPED, swapped.c_str(), 0), 1);
+  ASSERT_EQ(work_export_model(MODEL_STL_ASCII, ascii.c_str(), 0), 1);
+  std::string b = read_file(bin), s = read_file(swapped), a = read_file(ascii);
+  ASSERT_EQ(b.size(), 84u + 12 * 50);
+  EXPECT_EQ(b.substr(0, 80), "block.stl" + std::string(71, ' '));
+  EXPECT_EQ(u32_at(b, 80), 12u);
+  // The swapped kind: the same facets with every 32-bit word reversed, attributes zero.
+  ASSERT_EQ(s.size(), b.size());
+  EXPECT_EQ(s.substr(0, 80), "swapped.stl" + std::string(69, ' '));
+  for (size_t k = 0; k < 12; k++) {
+    size_t at = 84 + 50 * k;
+    for (size_t wd = 0; wd < 12; wd++)
+      for (int i = 0; i < 4; i++) EXPECT_EQ(s[at + 4 * wd + i], b[at + 4 * wd + 3 - i]);
+    EXPECT_EQ(b.substr(at + 48, 2), std::string(2, '\0'));
+    EXPECT_EQ(s.substr(at + 48, 2), std::string(2, '\0'));
+  }
+  for (int i = 0; i < 4; i++) EXPECT_EQ(s[80 + i], b[83 - i]);
+  std::string lf = lf_text(a);
+  EXPECT_EQ(lf.substr(0, 6), "solid\n");
+  EXPECT_EQ(lf.substr(lf.size() - 9), "endsolid\n");
+  size_t facets = 0;
+  for (size_t at = lf.find("  facet normal "); at != std::string::npos;
+       at = lf.find("  facet normal ", at + 1))
+    facets++;
+  EXPECT_EQ(facets, 12u);
+  EXPECT_NE(lf.find("  facet normal 0.000000 0.000000 1.000000\n    outer loop\n"
+                    "      vertex 0.000000 0.000000 2.000000\n      vertex 4.000000 0.000000 2.000000\n"
+                    "      vertex 0.000000 3.000000 2.000000\n    endloop\n  endfacet\n"),
+            std::string::npos);
+}
+
+TEST(StlExport, BinaryHeaderNeverStartsWithSolid) {
+  const struct {
+    const char* path;
+    std::string header;
+  } cases[] = {
+      {"C:\\parts\\solid_part.stl", "STL solid_part.stl"},
+      {"dir/Solid.STL", "STL Solid.STL"},
+      {"sol.stl", "sol.stl"},
+      {"a/b\\part.stl", "part.stl"},
+  };
+  for (const auto& c : cases) {
+    char h[80];
+    work_stl_binary_header(c.path, h);
+    EXPECT_EQ(std::string(h, 80), c.header + std::string(80 - c.header.size(), ' ')) << c.path;
+  }
+  std::string long_name = "dir/" + std::string(100, 'n') + ".stl";
+  char h[80];
+  work_stl_binary_header(long_name.c_str(), h);
+  EXPECT_EQ(std::string(h, 80), std::string(80, 'n'));
+}
+
+TEST(StlExport, RefusesAnUncreatableTargetAndKeepsNothing) {
+  make_featured_model();
+  std::string dir = scratch_dir();
+  const int kinds[] = {MODEL_STL_ASCII, MODEL_STL_BINARY, MODEL_STL_BINARY_SWAPPED,
+                       MODEL_VRML_FACES};
+  for (int kind : kinds) {
+    std::string path = dir + "no/such/folder/x.stl";
+    EXPECT_EQ(work_export_model(kind, path.c_str(), 0), DMF_WRITE_FAILED) << kind;
+  }
+  EXPECT_EQ(work_export_vrml_grid((dir + "no/such/folder/x.wrl").c_str(), 0), DMF_WRITE_FAILED);
+  EXPECT_EQ(work_export_model(7, (dir + "x.stl").c_str(), 0), DMF_WRITE_FAILED);
+  EXPECT_FALSE(app_os_file_exists((dir + "x.stl").c_str()));
+  work_fresh();  // no model
+  EXPECT_EQ(work_export_model(MODEL_STL_BINARY, (dir + "y.stl").c_str(), 0), DMF_WRITE_FAILED);
+}
+
+#ifndef _WIN32
+// A full disk: the partial file is a link to /dev/full, so every write fails. The export
+// reports it, the previous file stays and the partial file is gone.
+TEST(StlExport, FullDiskIsReportedAndThePreviousFileKept) {
+  make_featured_model();
+  std::string dir = scratch_dir();
+  const int kinds[] = {MODEL_STL_ASCII, MODEL_STL_BINARY, MODEL_STL_BINARY_SWAPPED,
+                       MODEL_VRML_FACES, MODEL_VRML_GRID};
+  for (int kind : kinds) {
+    std::string path = dir + "full.out";
+    ASSERT_TRUE(write_file(path, "previous"));
+    ASSERT_EQ(symlink("/dev/full", (path + ".tmp").c_str()), 0);
+    int rc = kind == MODEL_VRML_GRID ? work_export_vrml_grid(path.c_str(), 0)
+                                     : work_export_model(kind, path.c_str(), 0);
+    EXPECT_EQ(rc, DMF_WRITE_FAILED) << kind;
+    EXPECT_EQ(read_file(path), "previous") << kind;
+    EXPECT_FALSE(app_os_file_exists((path + ".tmp").c_str())) << kind;
+    unlink((path + ".tmp").c_str());
+  }
+}
+
+// admesh and numpy-stl read every exported STL: no degenerate facet, no flipped normal, and the
+// volume of the grid.
+TEST(StlExport, IndependentReadersAgreeOnFacetsNormalsAndVolume) {
+  make_featured_model();
+  double volume = grid_volume();
+  std::string dir = scratch_dir();
+  const struct {
+    int kind;
+    const char* name;
+  } cases[] = {{MODEL_STL_ASCII, "ascii.stl"}, {MODEL_STL_BINARY, "binary.stl"}};
+  for (auto c : cases) {
+    std::string path = dir + c.name;
+    ASSERT_EQ(work_export_model(c.kind, path.c_str(), 0), 1);
+    auto py = run_fields(python_check() + " check " + path, path + ".py.txt", '=');
+    ASSERT_EQ(py["rc"], "0") << read_file(path + ".py.txt");
+    EXPECT_EQ(py["degenerate"], "0") << c.name;
+    EXPECT_GT(std::stod(py["worst_normal"]), 0.99999) << c.name;
+    EXPECT_NEAR(std::stod(py["volume"]), volume, 1e-5 * volume) << c.name;
+    int facets = std::stoi(py["facets"]);
+    EXPECT_GT(facets, 12);
+    EXPECT_LT(facets, 2 * 11 * 8 + 2 * 2 * (11 + 8) + 2) << "the top is merged";
+    if (c.kind == MODEL_STL_BINARY) {
+      EXPECT_EQ(u32_at(read_file(path), 80), (uint32_t)facets);
+    }
+
+    auto am = run_fields("admesh --exact --normal-directions --normal-values " + path,
+                         path + ".admesh.txt", ':');
+    ASSERT_EQ(am["rc"], "0") << read_file(path + ".admesh.txt");
+    EXPECT_EQ(am["Number of facets"].substr(0, am["Number of facets"].find(' ')),
+              std::to_string(facets));
+    EXPECT_EQ(am["Degenerate facets"], "0") << c.name;
+    EXPECT_EQ(am["Facets reversed"], "0") << c.name;
+    EXPECT_EQ(am["Backwards edges"], "0") << c.name;
+    EXPECT_EQ(am["Normals fixed"], "0") << c.name;
+    // "Number of parts :  1        Volume   :  12.345"
+    std::string text = read_file(path + ".admesh.txt");
+    size_t at = text.find("Volume   :");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NEAR(std::stod(text.substr(at + 10)), volume, 1e-4 * volume) << c.name;
+  }
+}
+
+// Coin's VRML97 reader parses both VRML files with the expected nodes.
+TEST(StlExport, VrmlFilesParseWithCoin) {
+  make_featured_model();
+  std::string dir = scratch_dir();
+  std::string faces = dir + "faces.wrl", grid = dir + "grid.wrl";
+  const uint32_t color = 0x00204080;  // red 0x80, green 0x40, blue 0x20
+  ASSERT_EQ(work_export_model(MODEL_VRML_FACES, faces.c_str(), color), 1);
+  ASSERT_EQ(work_export_vrml_grid(grid.c_str(), color), 1);
+  std::string check = std::string("ASAN_OPTIONS=detect_leaks=0 ") + PALDEX_VRML_CHECK + " ";
+  auto f = run_fields(check + faces, faces + ".txt", '=');
+  ASSERT_EQ(f["rc"], "0") << read_file(faces + ".txt");
+  EXPECT_EQ(f["vrml2"], "1");
+  EXPECT_EQ(f["shapes"], "1");
+  EXPECT_EQ(f["geometry"], "VRMLIndexedFaceSet");
+  EXPECT_EQ(f["color"], "0.5020 0.2510 0.1255");
+  EXPECT_EQ(f["points"], std::to_string(12 * 9 + 4));
+  EXPECT_EQ(f["bad_indices"], "0");
+  // The walls are one polygon each: their top nodes and two bottom corners.
+  EXPECT_EQ(f["largest_face"], std::to_string(12 + 2));
+  int total = std::stoi(f["faces"]), triangles = std::stoi(f["triangles"]);
+  EXPECT_EQ(triangles % 2, 0) << "twisted rectangles give pairs of triangles";
+  EXPECT_GE(triangles, 2);
+  // Top rectangles and the bottom have three or four corners; the four walls more.
+  EXPECT_EQ(total, triangles + std::stoi(f["quads"]) + 4);
+
+  auto g = run_fields(check + grid, grid + ".txt", '=');
+  ASSERT_EQ(g["rc"], "0") << read_file(grid + ".txt");
+  EXPECT_EQ(g["geometry"], "VRMLElevationGrid");
+  EXPECT_EQ(g["xdimension"], "12");
+  EXPECT_EQ(g["zdimension"], "9");
+  EXPECT_EQ(g["xspacing"], "0.500000");
+  EXPECT_EQ(g["heights"], std::to_string(12 * 9));
+  // The last row comes first; the very last value is column nx - 1 of row 0.
+  char first[32], last[32];
+  snprintf(first, sizeof first, "%.6f", cell(0, 8));
+  snprintf(last, sizeof last, "%.6f", cell(11, 0));
+  EXPECT_EQ(g["first_height"], first);
+  EXPECT_EQ(g["last_height"], last);
+}
+#endif
+
+// The binary mesh, read back here: its signed volume (sum over facets of v0 . (v1 x v2) / 6)
+// is the grid's, and every stored normal agrees with its facet's vertex order.
+TEST(StlExport, BinaryMeshEnclosesTheGridVolume) {
+  make_featured_model();
+  std::string path = scratch_dir() + "v.stl";
+  ASSERT_EQ(work_export_model(MODEL_STL_BINARY, path.c_str(), 0), 1);
+  std::string b = read_file(path);
+  uint32_t n = u32_at(b, 80);
+  ASSERT_EQ(b.size(), 84u + 50u * n);
+  double volume = 0.0;
+  for (uint32_t k = 0; k < n; k++) {
+    float f[12];
+    memcpy(f, b.data() + 84 + 50 * k, sizeof f);
+    const float *nn = f, *a = f + 3, *p = f + 6, *q = f + 9;
+    double u[3] = {(double)p[0] - a[0], (double)p[1] - a[1], (double)p[2] - a[2]};
+    double v[3] = {(double)q[0] - a[0], (double)q[1] - a[1], (double)q[2] - a[2]};
+    double c[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    double len = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    ASSERT_GT(len, 0.0) << k;
+    EXPECT_GT((c[0] * nn[0] + c[1] * nn[1] + c[2] * nn[2]) / len, 0.99999) << k;
+    volume += (a[0] * ((double)p[1] * q[2] - (double)p[2] * q[1]) -
+               a[1] * ((double)p[0] * q[2] - (double)p[2] * q[0]) +
+               a[2] * ((double)p[0] * q[1] - (double)p[1] * q[0])) / 6.0;
+  }
+  EXPECT_NEAR(volume, grid_volume(), 1e-6 * grid_volume());
+}
+
+// Every kind exported and imported again gives the grid back, node for node.
+TEST(StlExport, ReimportGivesTheGridBack) {
+  make_featured_model();
+  std::vector<float> heights(g_work.heights, g_work.heights + g_work.cell_count);
+  int32_t nx = g_work.nx, ny = g_work.ny;
+  double ox = g_work.origin_x, oy = g_work.origin_y;
+  std::string dir = scratch_dir();
+  const int kinds[] = {MODEL_STL_ASCII, MODEL_STL_BINARY, MODEL_STL_BINARY_SWAPPED};
+  for (int kind : kinds) {
+    make_featured_model();
+    std::string path = dir + "again.stl";
+    ASSERT_EQ(work_export_model(kind, path.c_str(), 0), 1) << kind;
+    work_fresh();
+    g_work.auto_pitch = 0;
+    g_work.requested_pitch = 0.5;
+    ASSERT_EQ(work_load_stl(nullptr, path.c_str(), 0), 1) << kind;
+    ASSERT_EQ(g_work.nx, nx);
+    ASSERT_EQ(g_work.ny, ny);
+    EXPECT_NEAR(g_work.origin_x, ox, 1e-6);
+    EXPECT_NEAR(g_work.origin_y, oy, 1e-6);
+    for (uint32_t i = 0; i < g_work.cell_count; i++)
+      ASSERT_NEAR(g_work.heights[i], heights[i], 1e-5) << kind << " node " << i;
+  }
+}
+
+TEST(StlExport, TwistedCellAndWallStrips) {
+  // 3 x 3 nodes: one twisted cell at (0..1, 0..1); the others flat.
+  work_fresh();
+  ASSERT_TRUE(work_make_block(3, 3, 1.0, 0.0, 2.0));
+  g_work.state = WORK_MODIFIED;
+  cell(1, 1) = 3.0f;
+  std::string dir = scratch_dir();
+  std::string wrl = dir + "t.wrl", stl = dir + "t.stl";
+  ASSERT_EQ(work_export_model(MODEL_VRML_FACES, wrl.c_str(), 0), 1);
+  ASSERT_EQ(work_export_model(MODEL_STL_BINARY, stl.c_str(), 0), 1);
+  std::string v = lf_text(read_file(wrl));
+  // Every cell touches the raised middle node: each is twisted and becomes two triangles.
+  EXPECT_NE(v.find("coordIndex [\n  0 1 3 -1,\n  4 3 1 -1,\n"), std::string::npos) << v;
+  EXPECT_EQ(v.substr(v.size() - 26), "9 11 12 10 -1\n    ]\n  }\n}\n");
+  EXPECT_NE(v.find("2,\n1,\n0,\n9 10 -1,\n"), std::string::npos) << "front wall";
+  // STL: 8 top triangles; walls flat at 2.0 except none: 2 each; bottom 2.
+  EXPECT_EQ(u32_at(read_file(stl), 80), 8u + 8u + 2u);
+}
+
+}  // namespace
