@@ -139,6 +139,7 @@ int ui_on_create(HWND wnd) {
     DeleteObject(g_panel_font);
     g_panel_font = create_panel_font(dc, 13 + tm.tmInternalLeading / 2, charset);
   }
+  view_set_panel_font(g_panel_font);
   RECT client;
   GetClientRect(wnd, &client);
   g_view_size[0] = client.right - client.left;
@@ -230,6 +231,7 @@ void ui_on_destroy(HWND wnd) {
     view_free_tool_tables();
   }
   app_release_plugins();
+  view_set_panel_font(nullptr);
   if (g_panel_font) DeleteObject(g_panel_font);
   if (g_tool_popup_menu) DestroyMenu(g_tool_popup_menu);
   g_panel_font = nullptr;

@@ -30,6 +30,7 @@ HPEN view_pen(int id) {
 
 HPEN view_work_pen(void) { return view_pen(PEN_WORK); }
 HFONT view_panel_font(void) { return g_panel_font; }
+void view_set_panel_font(void* font) { g_panel_font = (HFONT)font; }
 
 static COLORREF color(int index) { return (COLORREF)g_view_options.colors[index]; }
 
@@ -118,8 +119,7 @@ void view_delete_gdi_objects(void) {
     if (g_pens[id]) DeleteObject(g_pens[id]);
     g_pens[id] = nullptr;
   }
-  if (g_panel_font) DeleteObject(g_panel_font);
-  g_panel_font = nullptr;
+  g_panel_font = nullptr;  // the window's: it deletes it
 }
 
 int view_gdi_object_count(void) {

@@ -40,6 +40,8 @@ void view_restore_cursor(void);
 int view_create_back_buffer(void* window);
 // WM_SIZE: the clip region and the view rectangle again, the screen origin to its middle.
 void view_resize(void* window);
+// The panel font the window made; view_begin_draw selects it. The window keeps and deletes it.
+void view_set_panel_font(void* font);
 
 // ---- drawing outside the paint message ----
 // Takes the window's DC into the shared drawing context. Never nested: a second begin (or a

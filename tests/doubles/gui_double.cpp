@@ -38,6 +38,7 @@ void view_set_cursor(int cursor) { g_gui_double.cursors.push_back(cursor); }
 void view_restore_cursor(void) { g_gui_double.cursors.push_back(-1); }
 int view_create_back_buffer(void* window) { return 1; }
 void view_resize(void* window) {}
+void view_set_panel_font(void* font) {}
 
 // The drawing context: a begin inside an open pair is recorded as nested and refused, as the
 // real one refuses it.
