@@ -115,7 +115,7 @@ static void BM_RasterJob(benchmark::State& state) {
   int slices = (int)state.range(0);
   double pitch = state.range(2) / 1000.0;
   fx::reset_engine();
-  g_batch_mode = 1;
+  g_cut_settings.run.batch = 1;
   g_controller.decimal_point_mode = DECIMAL_POINT_NORMAL;
   g_controller.length_units = 1000;
   fx::ToolSpec tool;

@@ -3,10 +3,12 @@
 //
 // The engine owns the step result (g_cut_result), the contact record (g_cut_contact), the layers
 // it cuts (g_cut_target), the shared record of the step in progress (g_cut_kernel_step), the
-// pool (g_cut_pool), the peak filter and the stop cell, and the previous tool position the runs
-// and the interpreter keep for it. It reads the active tool (definitions/tools.h), the check
-// modes (g_checks), the run flags that tool activation also reads (g_tool_settings), and what a
-// step request brings from the run loop and the interpreter.
+// pool (g_cut_pool), the peak filter and the stop cell, the previous tool position the runs and
+// the interpreter keep for it, and its settings (g_cut_settings, filled by the settings apply).
+// A step reads the active tool (definitions/tools.h), the run flags that tool activation also
+// reads (g_tool_settings), and what its request brings from the run (the run's settings among
+// them), the run loop and the interpreter. It never changes g_work's state: it reports the
+// state the model has after it (CutStepResult.work_state) and the caller sets it.
 //
 //   pool      cut_start_pool, cut_stop_pool
 //   step      cut_set_target, cut_step, cut_set_step, cut_tool_cell_range
@@ -25,6 +27,7 @@
 #pragma once
 #include <cstdint>
 
+#include "cutting/check_modes.h"
 #include "cutting/worker_buffers.h"
 #include "work/work_model.h"
 
@@ -36,8 +39,6 @@ enum CutResultCode {
   CUT_TOOL_UNUSABLE = -3  // the active tool's profile is not sound (ActiveTool.cuts 0)
 };
 
-// Run modes of the runs, as numbered there.
-enum CutRunMode { CUT_RUN_REAL = 1, CUT_RUN_SKIP = 2, CUT_RUN_RESULT = 3 };
 // Move kinds of the interpreter that the engine tells apart.
 enum CutMoveKind { CUT_MOVE_RAPID = 0, CUT_MOVE_LINEAR = 1 };
 
@@ -54,8 +55,28 @@ enum { CUT_NO_DIRECTION = -1 };  // step summary before the first cut cell
 // The empty changed rectangle (min above max).
 enum { CUT_RECT_EMPTY_MAX = -999999, CUT_RECT_EMPTY_MIN = 999999 };
 
+// What a step reads of the run's settings. The runs copy g_cut_settings.run into every request.
+struct CutRunSettings {
+  int32_t batch;            // batch mode: nothing is displayed (no screen points, stop cell)
+  int32_t arbor_mode;       // ArborCheckMode
+  int32_t rapid_mode;       // RapidCheckMode
+  int32_t length_mode;      // LimitCheckMode
+  int32_t tip_width_mode;   // LimitCheckMode
+  double rapid_feedrate;    // [Define] RAPID FEEDRATE: a feed from here on moves as a rapid
+  int32_t torque;           // [Optimize] V VALUE is TORQUE: the torque is summed too
+};
+
+// The engine's settings: the pool's slice count, and the run settings the runs hand to every
+// step (the height queries, which have no request, read their check mode here).
+struct CutSettings {
+  int32_t slices;           // [Define] threadnc: slices of the cutting pool (0 no pool)
+  CutRunSettings run;
+};
+extern CutSettings g_cut_settings;
+
 // One step as the run loop hands it over. The first fourteen fields are the step's arguments;
-// the rest is what the step reads of the run and the interpreter.
+// the rest is what the step reads of the run and the interpreter. The engine knows no run
+// modes: the run says what its mode means for the step (fresh_rectangle, follow_view).
 struct CutStepRequest {
   float* heights;
   CellAttr* attributes;
@@ -63,8 +84,11 @@ struct CutStepRequest {
   int32_t nx, ny, last_ix, last_iy;
   double pitch;
   double cell_area;
-  int32_t run_mode;           // CutRunMode
-  int32_t step_index;         // 1.. for the steps of a move; 0 for every step of a RUN_RESULT run
+  int32_t fresh_rectangle;    // 1: the changed rectangle starts empty at this step (every step
+                              // of a real run, the first step of each move of a skip run); 0: it
+                              // grows on (a result run draws once, at its end)
+  int32_t follow_view;        // 1: cut nodes are re-projected as they are lowered (real and skip
+                              // runs); 0: a result run, drawn at its end
   double dx, dy, dz;          // increment of this step
   // ---- from the run loop ----
   double position[3];         // current tool position, program coordinates (the step's end)
@@ -78,6 +102,8 @@ struct CutStepRequest {
   int32_t executed_line;      // counter of executed lines (follows the compensation look-ahead)
   int32_t read_ahead_line;    // 1: cut cells get the line number negated
   int32_t block_stop;         // the block's radius-offset interference marker
+  // ---- the run's settings ----
+  CutRunSettings settings;
 };
 
 // What one step reports.
@@ -90,6 +116,8 @@ struct CutStepResult {
   int32_t last_direction;  // of the last cell cut (not reset)
   int32_t max_x, max_y, min_x, min_y;  // changed rectangle in screen pixels
   int32_t stop_hit;        // 1 once the stop cell was lowered; cleared by the run loop
+  int32_t work_state;      // WORK_MODIFIED when the step lowered or marked a cell, else 0: the
+                           // caller then sets g_work's state (work_set_modified)
 };
 
 // Extremes of the radial contact distance; the tool number is g_cut_contact_tool (tools.h),
@@ -115,11 +143,11 @@ struct CutTarget {
 // The step in progress, shared read-only by all slices. The fields after blade_top_z are derived
 // once per step so that the cell loop reads plain switches.
 struct CutKernelStep {
+  CutRunSettings run;       // the request's
   double tip[3];
   double corner_centre_z;
   float blade_top_z;
   int32_t sweep_axis;       // CutSweepAxis
-  int32_t run_mode;
   int32_t left_present, right_present;
   int32_t first_column, last_column;
   int32_t centre_column, centre_column1;
@@ -139,8 +167,9 @@ struct CutKernelStep {
   int32_t batch;            // no display: no screen points, stop cell or rectangle
   int32_t high_speed;
   int32_t optimise;
-  int32_t reproject;        // not batch, not RUN_RESULT, and a projector exists
+  int32_t reproject;        // not batch, the request follows the view, and a projector exists
   int64_t stop_index;       // the stop cell's index, -1 when none can be hit
+  int32_t ball_corner;      // the corner zone is a ball's sphere (not a concave corner of R)
 };
 
 struct CutPeakFilter {
@@ -191,7 +220,7 @@ extern int g_cut_hold_first_worker;
 enum { CUT_MAX_SLICES = 64 };
 
 // ---- pool ----
-// Starts the workers for the [Define] threadnc slice count (bounded by the worker buffers). A
+// Starts the workers for the g_cut_settings slice count (bounded by the worker buffers). A
 // pool still running from an abandoned run is stopped first. A worker that cannot be started
 // leaves the pool with fewer slices; with none, every step runs on the calling thread.
 void cut_start_pool(void);
@@ -204,7 +233,7 @@ void cut_set_target(float* heights, CellAttr* attributes, int32_t* lines, int32_
 // Cuts one step (see CutResultCode). Results in g_cut_result, g_cut_contact, the layers, the
 // screen points and the active tool's required values.
 int cut_step(const CutStepRequest* request);
-void cut_set_step(int32_t run_mode, int32_t left_present, int32_t right_present,
+void cut_set_step(int32_t left_present, int32_t right_present,
                   int32_t first_column, int32_t last_column, int32_t centre_column,
                   int32_t centre_column1, int32_t contact_check, const double* tip,
                   double corner_centre_z, int32_t sweep_axis, float blade_top_z);

@@ -10,8 +10,6 @@
 
 #include "cutting/cut_internal.h"
 #include "cutting/view_link.h"
-#include "shell/command_line.h"
-#include "shell/settings.h"
 
 namespace {
 
@@ -112,8 +110,8 @@ void interference(CutSlicePartial* p, int32_t ix, int32_t iy, double q, float z,
 
 // 1 when a lowered cell may need cell_checks: neighbour paint, interference or limit checks.
 int cell_checks_on(void) {
-  const CheckSettings& c = g_checks;
   const CutKernelStep& s = g_cut_kernel_step;
+  const CutRunSettings& c = s.run;
   return s.paint_neighbours || s.rapid_marks || c.tip_width_mode != LIMIT_CHECK_OFF ||
          c.length_mode != LIMIT_CHECK_OFF || c.arbor_mode == ARBOR_CHECK_CUT ||
          c.arbor_mode == ARBOR_CHECK_STOP || c.arbor_mode == ARBOR_CHECK_PAUSE;
@@ -125,7 +123,7 @@ __attribute__((noinline)) void cell_checks(CutSlicePartial* p, CellAttr* a, int3
                                            int32_t iy, float h, float z, double q, double r) {
   const CutKernelStep& s = g_cut_kernel_step;
   const ActiveTool& t = g_active_tool;
-  const CheckSettings& c = g_checks;
+  const CutRunSettings& c = s.run;
   double tip_z = s.tip[2];
   if (s.paint_neighbours) cut_slice_mark_neighbours(p, ix, iy);
   if (q <= t.blade_top_r2) {
@@ -240,8 +238,7 @@ float radius_surface(double tip_z, double corner_z, double r, double q) {
 // The cutting surface from the squared distance: the spherical corner of a ball (the commonest
 // zone) needs no root of q, every other zone takes cut_cutting_surface.
 inline float cutting_surface_sq(const ActiveTool& t, double tip_z, double corner_z, double q) {
-  if (q > t.bottom_end_r2 && q <= t.flank_start_r2 && t.corner_centre_r == 0.0 &&
-      t.tool.corner_radius >= 0.0f) {
+  if (g_cut_kernel_step.ball_corner && q > t.bottom_end_r2 && q <= t.flank_start_r2) {
     if (q >= t.rc2) return (float)corner_z;
     return (float)(corner_z - std::sqrt(t.rc2 - q));
   }
@@ -255,7 +252,7 @@ template <bool RADIUS>
 void cut_side(CutSlicePartial* p, CutRow* row, int32_t from, int32_t to, int32_t dir, int mode) {
   const CutKernelStep& s = g_cut_kernel_step;
   const ActiveTool& t = g_active_tool;
-  const int32_t arbor = g_checks.arbor_mode;
+  const int32_t arbor = s.run.arbor_mode;
   const double tip_x = s.tip[0], tip_z = s.tip[2], corner_z = s.corner_centre_z;
   const double pitch = s.pitch;
   const double dy = row->dy, dy2 = dy * dy;
@@ -612,7 +609,7 @@ void cut_record_contact(double r2, double surface_z, double tip_z) {
 }
 
 void cut_reproject_node(int32_t column, int32_t row, int64_t cell, float height) {
-  if (g_batch_mode || !g_cut_view.project || !g_work.screen_points) return;
+  if (g_cut_settings.run.batch || !g_cut_view.project || !g_work.screen_points) return;
   if (cell < 0 || cell >= (int64_t)g_work.cell_count) return;
   int32_t step = g_cut_view.decimation_step > 0 ? g_cut_view.decimation_step : 1;
   int32_t displayed = row == 0 || row == g_cut_target.last_iy || row % step == 0;

@@ -45,7 +45,6 @@
 #include "cutting/cut_pool_internal.h"
 #include "shell/log.h"
 #include "shell/os_sync.h"
-#include "shell/settings.h"
 
 namespace {
 
@@ -97,11 +96,14 @@ void bump_generation(void) {
     app_os_word_wake_all(&g_generation.value);
 }
 
-// Waits until the generation differs from seen and returns the new one.
-uint32_t wait_for_generation(uint32_t seen) {
+// Waits until the generation differs from seen and returns the new one. eager: spin without
+// yielding for the first WORKER_EAGER_SECONDS (a worker that had chunks in the last step); a
+// worker that had none yields from the start, so that workers the steps do not need leave the
+// processors to those that cut.
+uint32_t wait_for_generation(uint32_t seen, int eager) {
   for (;;) {
     double now = seconds_now();
-    double until = now + WORKER_SPIN_SECONDS, polite = now + WORKER_EAGER_SECONDS;
+    double until = now + WORKER_SPIN_SECONDS, polite = eager ? now + WORKER_EAGER_SECONDS : now;
     for (int i = 1;; i++) {
       uint32_t g = load_generation();
       if (g != seen) return g;
@@ -139,19 +141,21 @@ void owned_chunks(int32_t t, int32_t count, int32_t n, int32_t* first, int32_t* 
 
 // Cuts the chunks of the current step slot t owns and then every chunk still not taken. A worker
 // that owns none stays out of the step: it would only contend for the claims of the others.
-void cut_taken_chunks(int32_t t) {
+// Returns the chunks owned (0 when none).
+int32_t cut_taken_chunks(int32_t t) {
   uint64_t w = __atomic_load_n(&g_step.value, __ATOMIC_ACQUIRE);
   uint32_t serial = (uint32_t)(w >> 32);
   int32_t count = (int32_t)(uint32_t)w, first, end;
-  if (count <= 0) return;
+  if (count <= 0) return 0;
   owned_chunks(t, count, g_cut_pool.slice_count, &first, &end);
-  if (first >= end) return;
+  if (first >= end) return 0;
   for (int32_t i = 0; i < count; i++) {
     int32_t k = first + i < count ? first + i : first + i - count;
     if (!take_chunk(k, serial)) continue;
     cut_run_chunk(k);
     __atomic_fetch_add(&g_done.value, 1u, __ATOMIC_RELEASE);
   }
+  return end - first;
 }
 
 int thread_start_allowed(void) {
@@ -163,7 +167,7 @@ unsigned worker_main(void* arg) { return cut_run_slice(static_cast<CutSlice*>(ar
 
 // Slices the pool may run with: [Define] threadnc bounded by the buffers and the wait limit.
 int32_t wanted_slices(void) {
-  int32_t n = g_settings.cut_slices;
+  int32_t n = g_cut_settings.slices;
   if (n < 1) return 0;
   const WorkerBuffers& b = g_worker_buffers;
   int32_t cap = b.slices ? b.slice_count : 0;
@@ -270,12 +274,13 @@ unsigned cut_pool_worker_loop(CutSlice* slice) {
   // Read before the first DONE: the caller bumps the generation only after seeing it.
   uint32_t seen = load_generation();
   store_state(slice, CUT_SLICE_DONE);
+  int32_t owned = 1;
   for (;;) {
-    seen = wait_for_generation(seen);
+    seen = wait_for_generation(seen, owned > 0);
     if (load_state(slice) == CUT_SLICE_QUIT) return 0;
     while (__atomic_load_n(&g_cut_hold_first_worker, __ATOMIC_ACQUIRE) &&
            slice == &g_cut_pool.slices[0])
       app_os_yield();
-    cut_taken_chunks((int32_t)(slice - g_cut_pool.slices));
+    owned = cut_taken_chunks((int32_t)(slice - g_cut_pool.slices));
   }
 }

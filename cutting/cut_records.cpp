@@ -8,6 +8,7 @@ CutStepResult g_cut_result = {0.0, 0.0, 0, 0, 0, 0, 0, 0, 0, CUT_NO_DIRECTION, C
                               CUT_RECT_EMPTY_MIN, 0};
 CutContactRecord g_cut_contact = {0, 100000.0, 0.0, 0.0, 0.0, {0.0, 0.0, 0.0}};
 CutTarget g_cut_target;
+CutSettings g_cut_settings;
 CutKernelStep g_cut_kernel_step;
 CutPool g_cut_pool;
 CutSlice g_cut_single_slice;

@@ -17,8 +17,6 @@
 #include "cutting/height_queries.h"
 #include "cutting/view_link.h"
 #include "definitions/controller.h"
-#include "shell/command_line.h"
-#include "shell/settings.h"
 
 namespace {
 
@@ -62,7 +60,8 @@ void reset_result(const CutStepRequest* rq) {
   r.direction = CUT_NO_DIRECTION;
   r.hit_arbor = r.hit_taper = r.over_length = r.over_chip = r.hit_attachment = 0;
   r.cut = r.contact = 0;
-  if (rq->run_mode == CUT_RUN_REAL || (rq->run_mode == CUT_RUN_SKIP && rq->step_index == 1)) {
+  r.work_state = 0;
+  if (rq->fresh_rectangle) {
     r.max_x = r.max_y = CUT_RECT_EMPTY_MAX;
     r.min_x = r.min_y = CUT_RECT_EMPTY_MIN;
   }
@@ -78,7 +77,7 @@ int load_limit_on(void) {
 // Half-width of the cell square: the widest tool part that can reach below the work top.
 double reach_radius(double tip_z, int contact) {
   const ActiveTool& t = g_active_tool;
-  int mode = g_checks.arbor_mode;
+  int mode = g_cut_kernel_step.run.arbor_mode;
   double top = g_work.top_z;
   if (mode != ARBOR_CHECK_OFF) {
     double lift = mode == ARBOR_CHECK_COMPUTE ? t.required.required_protrusion - t.holder_z[0] : 0.0;
@@ -157,7 +156,7 @@ int cut_tool_cell_range(const double* tip, double reach, double pitch, int32_t n
   return 1;
 }
 
-void cut_set_step(int32_t run_mode, int32_t left_present, int32_t right_present,
+void cut_set_step(int32_t left_present, int32_t right_present,
                   int32_t first_column, int32_t last_column, int32_t centre_column,
                   int32_t centre_column1, int32_t contact_check, const double* tip,
                   double corner_centre_z, int32_t sweep_axis, float blade_top_z) {
@@ -166,7 +165,6 @@ void cut_set_step(int32_t run_mode, int32_t left_present, int32_t right_present,
   s.corner_centre_z = corner_centre_z;
   s.blade_top_z = blade_top_z;
   s.sweep_axis = sweep_axis;
-  s.run_mode = run_mode;
   s.left_present = left_present;
   s.right_present = right_present;
   s.first_column = first_column;
@@ -190,17 +188,18 @@ void cut_set_step_rules(const CutStepRequest* rq) {
   s.line_value = rq->read_ahead_line == 1 ? -line : line;
   s.keep_lines = g_cut_target.lines != nullptr;
   s.paint_neighbours = rq->block_stop && g_controller.radius_check_paint;
-  s.rapid_marks = g_checks.rapid_mode != RAPID_CHECK_OFF &&
-                  (rq->move_kind == CUT_MOVE_RAPID || !(rq->feed < g_settings.rapid_feedrate));
+  s.rapid_marks = s.run.rapid_mode != RAPID_CHECK_OFF &&
+                  (rq->move_kind == CUT_MOVE_RAPID || !(rq->feed < s.run.rapid_feedrate));
   s.optimise = g_tool_settings.optimise_output_run != 0;
   s.high_speed = g_tool_settings.high_speed_run != 0;
   s.accumulate = s.optimise || load_limit_on();
-  s.torque = s.accumulate && g_settings.v_value == 1;
-  s.batch = g_batch_mode != 0;
-  s.reproject = !s.batch && rq->run_mode != CUT_RUN_RESULT && g_cut_view.project &&
+  s.torque = s.accumulate && s.run.torque;
+  s.batch = s.run.batch != 0;
+  s.reproject = !s.batch && rq->follow_view && g_cut_view.project &&
                 g_work.screen_points && g_cut_target.heights == g_work.heights &&
                 (uint64_t)g_cut_target.nx * (uint64_t)g_cut_target.ny == g_work.cell_count;
   s.stop_index = s.batch ? -1 : g_cut_stop_cell.cell_index;
+  s.ball_corner = g_active_tool.corner_centre_r == 0.0 && g_active_tool.tool.corner_radius >= 0.0f;
 }
 
 void cut_step_tip(const CutStepRequest* rq, double* tip) {
@@ -217,7 +216,7 @@ int cut_prepare_step(const CutStepRequest* rq, int32_t sweep_axis) {
   const ActiveTool& t = g_active_tool;
   double tip[3];
   cut_step_tip(rq, tip);
-  float blade_top = g_checks.length_mode != LIMIT_CHECK_OFF ? (float)(tip[2] + t.tool.cutting_height) : 0.0f;
+  float blade_top = g_cut_kernel_step.run.length_mode != LIMIT_CHECK_OFF ? (float)(tip[2] + t.tool.cutting_height) : 0.0f;
   if (tip[2] > g_work.top_z) return 0;
   int rapid = rq->move_kind == CUT_MOVE_RAPID;
   int contact = g_tool_settings.optimise_output_run ||
@@ -238,7 +237,7 @@ int cut_prepare_step(const CutStepRequest* rq, int32_t sweep_axis) {
   int left = c >= 0, right = cc1 <= rq->nx - 1;
   if (left && c > rq->nx - 1) c = rq->nx - 1;
   if (right && cc1 < 0) cc1 = 0;
-  cut_set_step(rq->run_mode, left, right, c0, c1, c, cc1, contact, tip, tip[2] + t.corner_centre_z,
+  cut_set_step(left, right, c0, c1, c, cc1, contact, tip, tip[2] + t.corner_centre_z,
                sweep_axis, blade_top);
   cut_set_step_rules(rq);
   g_first_row = r0;
@@ -446,7 +445,8 @@ int cut_step(const CutStepRequest* rq) {
   reset_result(rq);
   if (!request_valid(rq)) return CUT_BAD_REQUEST;
   for (int i = 0; i < 3; i++) g_cut_frame.work_offset[i] = rq->work_offset[i];
-  g_cut_frame.run_mode = rq->run_mode;
+  g_cut_frame.path_run = 0;
+  g_cut_kernel_step.run = rq->settings;
   cut_set_target(rq->heights, rq->attributes, rq->lines, rq->nx, rq->ny, rq->last_ix, rq->last_iy,
                  rq->cell_area);
   if (!g_active_tool.cuts) return CUT_TOOL_UNUSABLE;
@@ -460,14 +460,14 @@ int cut_step(const CutStepRequest* rq) {
   } else {
     if (!cut_prepare_step(rq, sweep)) return CUT_NOTHING;
     int32_t n = g_cut_pool.started ? g_cut_pool.slice_count : 0;
-    if (g_tool_settings.high_speed_run || g_checks.arbor_mode == ARBOR_CHECK_COMPUTE) n = 0;
+    if (g_tool_settings.high_speed_run || g_cut_kernel_step.run.arbor_mode == ARBOR_CHECK_COMPUTE) n = 0;
     if (n > 1) n = chunk_count_for(n, g_last_row - g_first_row + 1);
     if (n > 1 && !cut_ensure_scratch(n)) n = 0;
     if (n > 1) cut_chunked(n);
     else cut_single();
     rc = CUT_DONE;
   }
-  if (g_cut_result.cut) g_work.state = WORK_MODIFIED;
+  if (g_cut_result.cut) g_cut_result.work_state = WORK_MODIFIED;
   return rc;
 }
 

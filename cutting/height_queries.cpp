@@ -9,7 +9,6 @@
 #include "cutting/cut_internal.h"
 #include "cutting/height_queries.h"
 #include "definitions/controller.h"
-#include "shell/settings.h"
 
 namespace {
 
@@ -46,7 +45,7 @@ void to_grid(const double* p, double* out) {
 double query_radius(void) {
   const ActiveTool& t = g_active_tool;
   double wide = t.blade_clear_r > t.shank_r ? t.blade_clear_r : t.shank_r;
-  if (g_checks.arbor_mode == ARBOR_CHECK_OFF) return wide;
+  if (g_cut_settings.run.arbor_mode == ARBOR_CHECK_OFF) return wide;
   if (t.attachment_on) return t.attach_max_r;
   if (t.arbor.defined) {
     int n = t.arbor.count < ARBOR_MAX_SECTIONS ? t.arbor.count : ARBOR_MAX_SECTIONS;
@@ -74,7 +73,7 @@ void touch_side(double x, double dy, int32_t j, int32_t from, int32_t to, int32_
   const ActiveTool& t = g_active_tool;
   const WorkModel& w = g_work;
   const float* row = w.heights + (size_t)j * (size_t)w.nx;
-  int off = g_checks.arbor_mode == ARBOR_CHECK_OFF;
+  int off = g_cut_settings.run.arbor_mode == ARBOR_CHECK_OFF;
   float bound = *z;
   for (int32_t i = from; dir < 0 ? i >= to : i <= to; i += dir) {
     float h = row[i];
@@ -157,7 +156,7 @@ float cut_max_height_on_segment(const double* a, const double* b) {
 }
 
 int cut_find_cell_above(const double* a, const double* b, double z, double* out) {
-  if (!grid_ready() || g_cut_frame.run_mode > CUT_RUN_RESULT) return 0;
+  if (!grid_ready() || g_cut_frame.path_run) return 0;
   const WorkModel& w = g_work;
   int32_t s[3];
   cut_grid_axis_slots(s);

@@ -13,7 +13,7 @@
 // it equal to the active work offset; every cut step also refreshes it from its request.
 struct CutWorkFrame {
   double work_offset[3];  // by NC axis slot
-  int32_t run_mode;       // the run's mode, 0 outside a run
+  int32_t path_run;       // 1 while a path run draws its path (nothing is cut): queries answer none
 };
 extern CutWorkFrame g_cut_frame;
 

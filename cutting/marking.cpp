@@ -4,7 +4,6 @@
 // pass. Without a backup copy the step is refused.
 #include "cutting/cut_internal.h"
 #include "cutting/view_link.h"
-#include "shell/settings.h"
 
 namespace {
 
@@ -26,7 +25,7 @@ void mark_cell(CutSlicePartial* p, CutRow* row, int32_t ix, size_t k, float h, f
   else if (s.high_speed) *a = t.pen_code;
   else *a = (CellAttr)((*a & 0xB0) | t.pen_code);
   if (s.keep_lines) g_cut_target.lines[k] = s.line_value;
-  g_work.state = WORK_MODIFIED;
+  g_cut_result.work_state = WORK_MODIFIED;
   double w = row->weight;
   if (ix == 0 || ix == g_cut_target.last_ix) w *= 0.5;
   row->volume += ((double)h - (double)g) * w;
@@ -44,7 +43,7 @@ void mark_cell(CutSlicePartial* p, CutRow* row, int32_t ix, size_t k, float h, f
 }  // namespace
 
 int cut_run_marking(const CutStepRequest* rq) {
-  if (rq->move_kind == CUT_MOVE_RAPID || !(rq->feed < g_settings.rapid_feedrate)) return CUT_NOTHING;
+  if (rq->move_kind == CUT_MOVE_RAPID || !(rq->feed < rq->settings.rapid_feedrate)) return CUT_NOTHING;
   const float* ref = reference_heights(rq);
   if (!ref) return CUT_NO_REFERENCE;
   const ActiveTool& t = g_active_tool;
@@ -60,7 +59,7 @@ int cut_run_marking(const CutStepRequest* rq) {
   if (r0 < 0) r0 = 0;
   if (c1 >= rq->nx) c1 = rq->nx - 1;
   if (r1 >= rq->ny) r1 = rq->ny - 1;
-  cut_set_step(rq->run_mode, 0, 0, c0, c1, 0, 0, 0, tip, tip[2] + t.corner_centre_z, CUT_SWEEP_NONE,
+  cut_set_step(0, 0, c0, c1, 0, 0, 0, tip, tip[2] + t.corner_centre_z, CUT_SWEEP_NONE,
                0.0f);
   cut_set_step_rules(rq);
   CutSlicePartial* p = &g_cut_partials[CUT_MAX_SLICES];

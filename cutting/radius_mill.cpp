@@ -10,7 +10,7 @@ int cut_run_radius_mill(const CutStepRequest* rq, int32_t sweep_axis) {
   cut_rows_radius_mill(cut_step_first_row(), cut_step_last_row(), p);
   CutSlicePartial* parts[1] = {p};
   cut_merge_partials(parts, 1);
-  // The state change a main-kernel step makes, so that the view draws the cut grid.
-  if (g_cut_result.cut) g_work.state = WORK_MODIFIED;
+  // The state change a main-kernel step reports, so that the view draws the cut grid.
+  if (g_cut_result.cut) g_cut_result.work_state = WORK_MODIFIED;
   return CUT_DONE;
 }

@@ -34,6 +34,7 @@ struct WorkerBuffers {
 
 extern WorkerBuffers g_worker_buffers;
 
-// Sizes the buffers from [Define] threadnc (slices) and threadno (bands).
-void app_alloc_worker_buffers(void);
-void app_free_worker_buffers(void);
+// Sizes the buffers for the slice and band counts ([Define] threadnc and threadno; 0 or less:
+// none for that pool).
+void cut_alloc_worker_buffers(int slices, int bands);
+void cut_free_worker_buffers(void);

@@ -20,11 +20,9 @@
 #include <cstring>
 
 #include "definitions/tokenizers.h"
-#include "nc/interpreter.h"
 #include "shell/files.h"
 #include "shell/log.h"
 #include "shell/os.h"
-#include "shell/settings.h"
 
 ControllerDef g_controller;
 ControllerNcStart g_controller_nc_start;
@@ -263,16 +261,8 @@ int def_load_controller_from(const char* path, ControllerDef* target, Controller
   return 1;
 }
 
-// The file commands and the command line name the file in g_def_files; at start-up it is the
-// path the settings resolved.
-static DefinitionFileState* controller_file_state(void) {
-  DefinitionFileState* d = &g_def_files[DEF_FILE_CTL];
-  if (!d->path[0]) snprintf(d->path, sizeof d->path, "%s", g_paths.controller_path);
-  return d;
-}
-
 int def_load_controller_file(void) {
-  DefinitionFileState* d = controller_file_state();
+  DefinitionFileState* d = &g_def_files[DEF_FILE_CTL];
   uint64_t t = 0;
   if (app_os_file_write_time(d->path, &t)) d->write_time = t;
   if (!def_load_controller_from(d->path, &g_controller, &g_controller_nc_start)) {
@@ -280,7 +270,5 @@ int def_load_controller_file(void) {
     return 0;
   }
   d->load_state = DEF_FILE_LOADED;
-  // The pre-scan holds text and subprogram positions read under the old controller.
-  def_free_nc_prescan();
   return 1;
 }

@@ -176,8 +176,8 @@ extern ControllerNcStart g_controller_nc_start;
 
 // Reads the file named by g_def_files[DEF_FILE_CTL] into g_controller and records its write
 // time and load state there. A file that cannot be opened leaves g_controller unchanged and sets
-// the load state to -1. An empty path is first taken from the settings (g_paths.controller_path).
-// Returns 1 when the file was read, 0 when it could not be opened.
+// the load state to -1. Returns 1 when the file was read, 0 when it could not be opened. The
+// caller drops the NC pre-scan after a read (app_load_controller).
 int def_load_controller_file(void);
 // Reads path into *target the same way (kept fields stay, resettable ones start at defaults),
 // deletes the wait marker files it names and fills *start (may be null). Returns 1 read, 0 not

@@ -1,6 +1,7 @@
 // def_files.h - the four definition files (tool table, arbor, controller, machine): their paths
-// and load states. The settings, the command line and the file commands set the paths; each
-// reader records the write time and the load state, which the watcher reports once.
+// and load states, the one home of the definition file paths. The settings (with the command
+// line's files) and the file commands set the paths; each reader records the write time and the
+// load state, which the watcher reports once.
 #pragma once
 #include <cstdint>
 
@@ -14,3 +15,6 @@ struct DefinitionFileState {
   uint64_t write_time;    // comparable stamp of app_os_file_write_time
 };
 extern DefinitionFileState g_def_files[4];
+
+// Names the file a reader reads next (cut to DEF_PATH_SIZE - 1 bytes).
+void def_set_file_path(int which, const char* path);

@@ -26,10 +26,12 @@
 #include "definitions/tokenizers.h"
 #include "definitions/tool_view.h"
 #include "definitions/tools.h"
-#include "shell/colors.h"
+#include "shell/color_table.h"
 #include "shell/log.h"
 #include "work/work_model.h"
 #include "shell/files.h"
+
+ToolViewHooks g_tool_view;
 
 static const double kPi = 3.14159265358979323846;
 
@@ -394,7 +396,8 @@ static void derive_feed_range(ActiveTool* a) {
 
 static void refresh_view(const ActiveTool* a, int n) {
   if (!g_tool_settings.tool_display) return;
-  if (view_tool_top_pen_exists()) {
+  const ToolViewHooks& v = g_tool_view;
+  if (v.pen_exists && v.pen_exists()) {
     uint32_t color;
     if (g_tool_settings.tool_top_color_specified)
       color = g_colors.c[COLOR_TOOL_TOP];
@@ -402,10 +405,10 @@ static void refresh_view(const ActiveTool* a, int n) {
       color = g_colors.c[a->pen >= 0 && a->pen < COLOR_COUNT ? a->pen : 0];
     if (color != g_colors.c[COLOR_TOOL_PEN]) {
       g_colors.c[COLOR_TOOL_PEN] = color;
-      view_recreate_tool_top_pen(color);
+      if (v.recreate_pen) v.recreate_pen(color);
     }
   }
-  view_build_tool_outline(&g_tool_table.arbors[n]);
+  if (v.build_outline) v.build_outline(&g_tool_table.arbors[n]);
 }
 
 // ---- the last guard ----

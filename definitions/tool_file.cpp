@@ -28,7 +28,6 @@
 #include "definitions/tokenizers.h"
 #include "definitions/tool_view.h"
 #include "definitions/tools.h"
-#include "shell/command_line.h"
 #include "shell/files.h"
 #include "shell/log.h"
 #include "shell/message_file.h"
@@ -202,6 +201,7 @@ static void read_shape(ToolFileRead* s, int shape, Reader* r) {
       if (t->top_diameter > 0.0f)
         def_limit_taper_top_diameter(t->diameter, t->corner_radius, t->bottom_angle,
                                      t->side_angle, t->cutting_height, &t->top_diameter);
+      // The limit is computed in double; a top diameter no float holds arrives as an infinity.
       if (!std::isfinite(t->top_diameter)) set_derived(s, &t->top_diameter, t->top_diameter);
       t->kind = cutter_kind(t);
       break;
@@ -632,7 +632,7 @@ int def_load_tool_file(void) {
     file->load_state = DEF_FILE_MISSING;
     return DEF_FAILED;
   }
-  int max = g_tool_table.max_magazine > 0 ? g_tool_table.max_magazine : g_tool_settings.max_magazine;
+  int max = g_tool_table.max_magazine > 0 ? g_tool_table.max_magazine : DEF_DEFAULT_MAX_MAGAZINE;
   ToolFileRead s = {};
   if (!alloc_staging(&s.table, max)) {
     fclose(f);
@@ -657,7 +657,7 @@ int def_load_tool_file(void) {
   commit(&s);
   g_cut_contact_tool = -1;
   g_tmp_tool_active = 0;  // slot 0 was emptied with the rest
-  if (!g_batch_mode) view_alloc_tool_tables();
+  if (g_tool_view.alloc_tables) g_tool_view.alloc_tables();
   apply_base_point(s.tool_lines);
   free(s.tool_lines);
   int given = g_tool_settings.command_line_tool;

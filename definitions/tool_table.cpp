@@ -22,10 +22,8 @@ uint8_t g_cut_pen_code;
 float g_feed_min = 50.0f, g_feed_max = 10000.0f;
 double g_tool_clearance_margin, g_blade_reach_margin, g_neck_reach_margin;
 int g_cut_contact_tool = -1;
-DefinitionFileState g_def_files[4];
 
 DefToolSettings g_tool_settings = {
-    DEF_DEFAULT_MAX_MAGAZINE,  // max_magazine
     BASE_TOOL_TIP,             // tool_base_point
     ARBOR_CLEARANCE_NO, 0.0,   // arbor clearance
     TOOL_CLEARANCE_NO, 0.0,    // tool clearance

@@ -137,7 +137,6 @@ enum ToolClearanceMode { TOOL_CLEARANCE_NO = 0, TOOL_CLEARANCE_YES = 1, TOOL_CLE
 enum ToolBasePoint { BASE_TOOL_TIP = 0, BASE_BALL_CENTER = 1, BASE_F_CENTER = 2, BASE_R_HEIGHT = 3,
                      BASE_LENGTH_TOP = 4, BASE_ARBOR_TOP = 5 };
 struct DefToolSettings {
-  int32_t max_magazine;            // [Define] MAX MAGAZINE (200)
   int32_t tool_base_point;         // [Define] TOOL BASE POINT, ToolBasePoint
   int32_t arbor_clearance_mode;    // [Define] ARBOR CLEARANCE, ArborClearanceMode
   double arbor_clearance_value;    //   its value in value mode

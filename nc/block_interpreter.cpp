@@ -522,7 +522,7 @@ static void block_start(void) {
   NcMove* mv = &g_nc_move;
   memcpy(mv->start, mv->end, sizeof mv->start);
   // A NURBS curve is the move of its group only: later blocks go on in the motion before it.
-  if (mv->kind == NC_NURBS) mv->kind = g_nurbs.kind_before;
+  if (g_nurbs.kind_pending) mv->kind = g_nurbs.kind_before, g_nurbs.kind_pending = 0;
   if (dialect() != NC_DIALECT_HEIDENHAIN) {
     memset(m->ijk, 0, sizeof m->ijk);
     m->centre_given = 0;

@@ -5,6 +5,7 @@
 #include "definitions/tools.h"
 #include "nc/compensation.h"
 #include "nc/interpreter.h"
+#include "nc/nurbs.h"
 
 NcModalState g_nc_modal;
 NcMove g_nc_move;
@@ -84,6 +85,7 @@ void nc_reset_modal_state(void) {
   m->mirror_on = 0, m->scaling_on = 0, m->common_factor_on = 0;
   m->rotation_levels = 0, m->rotation_mode = ROTATION_OFF, m->rotation_r_given = 0;
   m->spindle = 0, mv->kind = NC_RAPID;
+  g_nurbs.kind_pending = 0;
   m->reference_return = REF_RETURN_NONE, m->reference_point = 0, m->return_leg = 0;
   m->osp_return_given = 0, m->cycle_skip = 0, m->comp_phase = 0, m->g10_pending = 0;
   m->g10_l = 0, m->osp_work_switch = 0, m->machine_coords_block = 0;

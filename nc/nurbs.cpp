@@ -120,7 +120,8 @@ void nc_read_nurbs_group(int* pos, const char* text, char knot_letter) {
   NcMove* mv = &g_nc_move;
   int start = *pos;
   *pos = (int)strlen(text);  // the interpreter reads nothing more of the first block
-  c->kind_before = mv->kind == NC_NURBS ? c->kind_before : mv->kind;
+  if (!c->kind_pending) c->kind_before = mv->kind;
+  c->kind_pending = 1;
   if (!nc_alloc_nurbs()) {
     set_error();
     return;

@@ -19,6 +19,7 @@ struct NurbsCurve {
   double *ctrl_x, *ctrl_y, *ctrl_z, *weight, *knots;
   int32_t allocated;
   int32_t kind_before;  // move kind in force before the group, restored by the next block
+  int32_t kind_pending; // 1 from the group to the next block (whatever the runs did to the kind)
 };
 extern NurbsCurve g_nurbs;
 

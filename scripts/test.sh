@@ -5,6 +5,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+# Descriptors inherited from the caller (a lock it holds, say) must not live on in the display
+# server and the Wine processes that can outlast this script.
+for fd in $(ls /proc/$$/fd 2>/dev/null); do
+  [ "$fd" -gt 2 ] && eval "exec $fd>&-" 2>/dev/null
+done
 jobs=$(nproc)
 
 "$root/scripts/setup.sh"

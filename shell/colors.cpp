@@ -11,7 +11,6 @@
 #include "shell/profile.h"
 #include "shell/settings.h"
 
-ColorTable g_colors;
 ColorEdit g_color_edit;
 
 const ColorKey COLOR_KEYS[COLOR_EDIT_COUNT] = {
@@ -80,13 +79,6 @@ static const struct {
     {"PEN2 COLOR", COLOR_PEN2},
     {"PEN1 COLOR", COLOR_PEN1},
 };
-
-uint32_t app_rgb(int r, int g, int b) {
-  return (uint32_t)r | ((uint32_t)g << 8) | ((uint32_t)b << 16);
-}
-int app_color_red(uint32_t c) { return (int)(c & 0xFF); }
-int app_color_green(uint32_t c) { return (int)((c >> 8) & 0xFF); }
-int app_color_blue(uint32_t c) { return (int)((c >> 16) & 0xFF); }
 
 static int color_component(double v) {
   double t = trunc(v);

@@ -1,7 +1,6 @@
-// colors.h - the colour table every drawing uses, its settings keys and the colour-scheme file.
+// colors.h - the colour table's settings keys and the colour-scheme file.
 //
-// A colour is red in bits 0-7, green in 8-15, blue in 16-23 (the platform's colour reference).
-// g_colors is the live table (25 entries, ColorIndex); g_color_edit the edit copy of the 24 keyed
+// g_colors (shell/color_table.h) is the live table (25 entries, ColorIndex); g_color_edit the edit copy of the 24 keyed
 // colours, in the colour dialog's order (ColorEditSlot), that the dialog and the scheme loader
 // work on. The copies between them are plain data moves; pens and brushes are the view's.
 //
@@ -13,29 +12,7 @@
 #pragma once
 #include <cstdint>
 
-enum ColorIndex {
-  COLOR_WORK = 0,
-  COLOR_PEN1 = 1, COLOR_PEN2, COLOR_PEN3, COLOR_PEN4, COLOR_PEN5, COLOR_PEN6, COLOR_PEN7,
-  COLOR_VERTICAL_CUT = 8,
-  COLOR_UP_CUT = 9,
-  COLOR_DOWN_CUT = 10,
-  COLOR_PENKI = 11,
-  COLOR_WORK2 = 12,
-  COLOR_TOOL_TOP = 13,
-  COLOR_TOOL_PEN = 14,  // no key: set from the active tool's pen
-  COLOR_TOOL_SIDE = 15,
-  COLOR_ARBOR = 16,
-  COLOR_ATTACHMENT = 17,
-  COLOR_TOP_PATH = 18,
-  COLOR_CONTROL_PATH = 19,
-  COLOR_CUT_PATH = 20,
-  COLOR_CONSTRUCTION = 21,
-  COLOR_PLUS = 22,
-  COLOR_MINUS = 23,
-  // BACKGROUND; not called COLOR_BACKGROUND, which the system headers define as a macro
-  COLOR_VIEW_BACKGROUND = 24,
-  COLOR_COUNT = 25
-};
+#include "shell/color_table.h"  // ColorIndex, g_colors, app_rgb
 
 // Slots of the edit copy, in the colour dialog's order.
 enum ColorEditSlot {
@@ -44,10 +21,6 @@ enum ColorEditSlot {
   EDIT_TOOL_SIDE, EDIT_ARBOR, EDIT_ATTACHMENT, EDIT_TOP_PATH, EDIT_CONTROL_PATH, EDIT_CUT_PATH,
   EDIT_CONSTRUCTION, EDIT_PLUS, EDIT_MINUS, EDIT_BACKGROUND,
   COLOR_EDIT_COUNT = 24
-};
-
-struct ColorTable {
-  uint32_t c[COLOR_COUNT];
 };
 
 struct ColorEdit {
@@ -65,13 +38,7 @@ extern const ColorKey COLOR_KEYS[COLOR_EDIT_COUNT];
 // Table entry of each edit slot.
 extern const int COLOR_EDIT_INDEX[COLOR_EDIT_COUNT];
 
-extern ColorTable g_colors;
 extern ColorEdit g_color_edit;
-
-uint32_t app_rgb(int r, int g, int b);
-int app_color_red(uint32_t c);
-int app_color_green(uint32_t c);
-int app_color_blue(uint32_t c);
 
 void app_parse_color_text(const char* text, uint32_t* out);
 void app_read_ini_color(const char* key, const char* def, uint32_t* out);

@@ -4,6 +4,7 @@
 #include "shell/os.h"
 #include "shell/system_info.h"
 
+AppPumpHook g_pump_hook;
 static uint32_t g_pump_stamp;  // clock of the last visit that touched the queue; 0 at start
 static int g_pump_ime_version = 1;
 
@@ -17,7 +18,7 @@ void app_pump_messages(void) {
   // On older builds, or with the old IME, the message is only drained so that the system does
   // not mark the window as hung; dispatching it there broke the IME of those systems.
   int dispatch = g_os_build >= 19041 && g_pump_ime_version != 0;
-  app_gui_pump_one(dispatch);
+  if (g_pump_hook.visit) g_pump_hook.visit(dispatch);
   g_pump_stamp = now;
 }
 

@@ -668,17 +668,19 @@ static void read_define_first_part(void) {
 
 // ---- step 4: [Table] files ----
 
-static void read_table_file(const char* key, const char* def, const char* given, const char* dir, char* out) {
-  char name[APP_PATH_SIZE];
+// The resolved path becomes the definition file's path (g_def_files).
+static void read_table_file(const char* key, const char* def, const char* given, const char* dir, int which) {
+  char name[APP_PATH_SIZE], path[APP_PATH_SIZE];
   if (given[0]) app_settings_copy_cut(name, sizeof name, given);
   else text_key("Table", key, def, name, sizeof name);
-  app_resolve_data_file(dir, name, out);
+  app_resolve_data_file(dir, name, path);
+  def_set_file_path(which, path);
 }
 
 static void read_table_files(void) {
-  read_table_file("TOOL_TABLE", "atc.ttl", g_cmdline.tool_file, g_paths.ttl_dir, g_paths.tool_table_path);
-  read_table_file("CONTROLLER_TABLE", "zezuv.ctl", g_cmdline.controller_file, g_paths.ctl_dir, g_paths.controller_path);
-  read_table_file("MACHINE_TABLE", "zivar.mtl", g_cmdline.machine_file, g_paths.mtl_dir, g_paths.machine_path);
+  read_table_file("TOOL_TABLE", "atc.ttl", g_cmdline.tool_file, g_paths.ttl_dir, DEF_FILE_TTL);
+  read_table_file("CONTROLLER_TABLE", "zezuv.ctl", g_cmdline.controller_file, g_paths.ctl_dir, DEF_FILE_CTL);
+  read_table_file("MACHINE_TABLE", "zivar.mtl", g_cmdline.machine_file, g_paths.mtl_dir, DEF_FILE_MTL);
 }
 
 // ---- step 5: [ExecEditor], [ExecSelf] ----
@@ -719,7 +721,6 @@ static void read_define_late_part(void) {
     tools = 200;
     def_alloc_tool_table(tools);
   }
-  s->max_magazine = tools;
   int thin = whole_int(D, "THIN COUNT", "5");
   if (thin < 2) {  // thinning keeps every n-th cell: 1 keeps all, 0 divides by zero
     reject_number(D, "THIN COUNT", thin, "5");

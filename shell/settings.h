@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cutting/check_modes.h"
 #include "shell/files.h"  // APP_PATH_SIZE, app_join_path
 
 struct AppPaths {
@@ -43,10 +44,7 @@ struct AppPaths {
   char verify_dir[APP_PATH_SIZE];     // Target_VERIFYdir
   char opt_nc_dir[APP_PATH_SIZE];     // Target_OPT-NCdir
   char cut_data_dir[APP_PATH_SIZE];   // Target_CUT-DATAdir
-  // the definition files, resolved
-  char tool_table_path[APP_PATH_SIZE];
-  char controller_path[APP_PATH_SIZE];
-  char machine_path[APP_PATH_SIZE];
+  // (the definition files, resolved, are g_def_files: definitions/def_files.h)
   // the model loaded after start-up (command line, else BASIC MODEL or BASIC DMF)
   char startup_model_path[APP_PATH_SIZE];
   int startup_model_named;
@@ -207,17 +205,11 @@ struct AppSettings {
   int sound;
   int stop_key;             // virtual-key code: 32, 19 or 17
   int escape_key;           // 3, 19 or 27
-  int max_magazine;         // highest tool number
+  // (MAX MAGAZINE, the highest tool number, is g_tool_table.max_magazine: the reader allocates
+  // the table)
 };
 
-// ---- CheckSettings: what the runs check ----
-enum RapidCheckMode { RAPID_CHECK_OFF = 0, RAPID_CHECK_STOP = 1, RAPID_CHECK_PAUSE = 2 };
-enum ArborCheckMode {
-  ARBOR_CHECK_OFF = 0, ARBOR_CHECK_COMPUTE = 1, ARBOR_CHECK_CUT = 2, ARBOR_CHECK_STOP = 3,
-  ARBOR_CHECK_PAUSE = 4
-};
-enum LimitCheckMode { LIMIT_CHECK_OFF = 0, LIMIT_CHECK_COMPUTE = 1, LIMIT_CHECK_STOP = 2, LIMIT_CHECK_PAUSE = 3 };
-enum SpindleCheckMode { SPINDLE_CHECK_OFF = 0, SPINDLE_CHECK_STOP = 1, SPINDLE_CHECK_PAUSE = 2 };
+// ---- CheckSettings: what the runs check (modes in cutting/check_modes.h) ----
 
 struct CheckSettings {
   int rapid_mode;      // RapidCheckMode
@@ -268,9 +260,11 @@ void app_save_settings(void* main_window);
 // Copies the settings into the records of the subsystems that use them (the last step of reading
 // the settings; every dialog that changes settings calls it again).
 void app_apply_settings(void);
-// Its part for the definitions: the resolved file paths and the tool [Define] keys.
+// Its part for the definitions: the tool [Define] keys.
 void app_share_settings_with_definitions(void);
-// Copies what the check pass and the report display need into the interpreter's records.
+// Its part for the cutting engine: the slice count and the run settings of its steps.
+void app_share_settings_with_cutting(void);
+// Its part for the interpreter: what the check pass and the report display need.
 void app_share_settings_with_nc(void);
 // The colours, the colour mode, the tool display switch and batch mode into g_view_options.
 void app_share_settings_with_view(void);

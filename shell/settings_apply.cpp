@@ -5,6 +5,7 @@
 // every dialog that changes settings calls it again.
 #include <string.h>
 
+#include "cutting/cut.h"
 #include "definitions/def_files.h"
 #include "definitions/tools.h"
 #include "nc/check_pass.h"
@@ -18,17 +19,8 @@
 #include "view/view_state.h"
 #include "work/stl_import.h"
 
-static void set_path(int which, const char* path) {
-  strncpy(g_def_files[which].path, path, DEF_PATH_SIZE - 1);
-  g_def_files[which].path[DEF_PATH_SIZE - 1] = 0;
-}
-
 void app_share_settings_with_definitions(void) {
-  set_path(DEF_FILE_TTL, g_paths.tool_table_path);
-  set_path(DEF_FILE_CTL, g_paths.controller_path);
-  set_path(DEF_FILE_MTL, g_paths.machine_path);
   DefToolSettings* t = &g_tool_settings;
-  t->max_magazine = g_settings.max_magazine;
   t->tool_base_point = g_settings.tool_base_point;
   // The clearance words give the same codes on both sides: none, the default, a given value.
   t->arbor_clearance_mode = g_settings.arbor_clearance_mode;
@@ -40,6 +32,19 @@ void app_share_settings_with_definitions(void) {
   t->tool_display = g_settings.tool_display;
   t->tool_top_color_specified = g_settings.tool_top_color_mode == 1;
   t->command_line_tool = g_cmdline.tool_number;
+}
+
+void app_share_settings_with_cutting(void) {
+  CutSettings* c = &g_cut_settings;
+  c->slices = g_settings.cut_slices;
+  CutRunSettings* r = &c->run;
+  r->batch = g_batch_mode != 0;
+  r->arbor_mode = g_checks.arbor_mode;
+  r->rapid_mode = g_checks.rapid_mode;
+  r->length_mode = g_checks.length_mode;
+  r->tip_width_mode = g_checks.tip_width_mode;
+  r->rapid_feedrate = g_settings.rapid_feedrate;
+  r->torque = g_settings.v_value == 1;
 }
 
 void app_share_settings_with_nc(void) {
@@ -65,6 +70,7 @@ void app_apply_settings(void) {
   app_set_log_dir(g_paths.log_dir);
   app_pump_set_ime_version(g_settings.ime_version);
   app_share_settings_with_definitions();
+  app_share_settings_with_cutting();
   app_share_settings_with_nc();
   g_stl_import.fill_pinholes = g_settings.stl_filter;
   g_stl_import.draw_overlay = g_settings.stl_check;

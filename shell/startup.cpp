@@ -17,17 +17,18 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "cutting/worker_buffers.h"
 #include "definitions/controller.h"
 #include "definitions/tools.h"
 #include "nc/interpreter.h"
 #include "shell/command_line.h"
+#include "shell/definition_commands.h"
 #include "shell/log.h"
 #include "shell/message_file.h"
 #include "shell/plugins.h"
 #include "shell/settings.h"
 #include "shell/sounds.h"
 #include "shell/system_info.h"
-#include "cutting/worker_buffers.h"
 #include "view/view.h"
 #include "work/work_model.h"
 
@@ -44,10 +45,10 @@ uint8_t* g_stroke_pen_up;
 int g_exit_code;
 uint8_t* g_sync_states;
 SyncMapFileRecord* g_sync_mapfile;
-WorkerBuffers g_worker_buffers;
 
 const char* g_startup_trace[STARTUP_TRACE_CAPACITY];
 int g_startup_trace_count;
+void (*g_startup_observer)(const char* step);
 
 static AppSharedMemory g_sync_memory;
 
@@ -73,36 +74,9 @@ void app_query_composition(int* vista, int* composition) {
   *composition = app_dwm_composition_enabled();
 }
 
-static int max_int(int a, int b) { return a > b ? a : b; }
+void app_alloc_worker_buffers(void) { cut_alloc_worker_buffers(g_settings.cut_slices, g_settings.offset_bands); }
 
-void app_alloc_worker_buffers(void) {
-  WorkerBuffers* w = &g_worker_buffers;
-  int slices = max_int(g_settings.cut_slices, 0);
-  int bands = max_int(g_settings.offset_bands, 0);
-  int n = max_int(slices, bands);
-  if (n > 0) {
-    w->threads = static_cast<AppThread*>(calloc((size_t)n, sizeof(AppThread)));
-    w->exit_codes = static_cast<unsigned*>(calloc((size_t)n, sizeof(unsigned)));
-    w->thread_capacity = n;
-  }
-  if (slices > 0) {
-    w->slices = static_cast<CutSlice*>(calloc((size_t)slices, sizeof(CutSlice)));
-    w->slice_count = slices;
-  }
-  if (bands > 0) {
-    w->bands = static_cast<OffsetBand*>(calloc((size_t)bands, sizeof(OffsetBand)));
-    w->band_count = bands;
-  }
-}
-
-void app_free_worker_buffers(void) {
-  WorkerBuffers* w = &g_worker_buffers;
-  free(w->threads);
-  free(w->exit_codes);
-  free(w->slices);
-  free(w->bands);
-  memset(w, 0, sizeof *w);
-}
+void app_free_worker_buffers(void) { cut_free_worker_buffers(); }
 
 static void alloc_stroke_buffers(void) {
   g_stroke_pen_up = static_cast<uint8_t*>(calloc(STROKE_POINT_CAPACITY, 1));
@@ -154,11 +128,12 @@ void app_close_sync_memory(void) {
   g_sync_mapfile = nullptr;
 }
 
-// Runs one step and records its name.
-#define APP_STEP(name, call) \
-  do {                       \
-    app_trace_step(name);    \
-    call;                    \
+// Runs one step, records its name and shows the observer what it did.
+#define APP_STEP(name, call)                         \
+  do {                                               \
+    app_trace_step(name);                            \
+    call;                                            \
+    if (g_startup_observer) g_startup_observer(name); \
   } while (0)
 
 void app_startup_core(const char* command_line) {
@@ -173,7 +148,7 @@ void app_startup_core(const char* command_line) {
   APP_STEP("pin thread", app_pin_main_thread());
   APP_STEP("settings", app_load_settings());
   APP_STEP("tool file", def_load_tool_file());
-  APP_STEP("controller file", def_load_controller_file());
+  APP_STEP("controller file", app_load_controller());
   APP_STEP("machine file", def_load_machine_file());
   APP_STEP("sounds", app_load_sounds());
   APP_STEP("gdi objects", view_create_gdi_objects(g_instance));

@@ -56,6 +56,9 @@ int app_load_theme_api(void);
 void app_unload_theme_api(void);
 void app_apply_dialog_theme(void* dialog);
 void app_create_sync_memory(void);
+// The worker pools' buffers for [Define] threadnc and threadno (cut_alloc_worker_buffers).
+void app_alloc_worker_buffers(void);
+void app_free_worker_buffers(void);
 void app_close_sync_memory(void);
 
 // Platform side of the glue above.
@@ -68,3 +71,6 @@ enum { STARTUP_TRACE_CAPACITY = 64 };
 extern const char* g_startup_trace[STARTUP_TRACE_CAPACITY];
 extern int g_startup_trace_count;
 void app_trace_step(const char* name);
+// Called with each step's name once the step has run, when set (tests look at what each step
+// did before the next one runs).
+extern void (*g_startup_observer)(const char* step);

@@ -13,6 +13,7 @@
 #include "resources/resource_ids.h"
 #include "shell/command_line.h"
 #include "shell/message_box.h"
+#include "shell/pump.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
 #include "ui/main_window.h"
@@ -93,6 +94,7 @@ static void write_trace(void) {
 
 int app_win_main(void* instance, void* previous, const char* command_line, int show) {
   g_instance = instance;
+  g_pump_hook.visit = app_gui_pump_one;
   app_startup_core(command_line);
   app_trace_step("register class");
   if (LoadStringA((HINSTANCE)instance, IDS_APP_CLASS, g_class_name, sizeof g_class_name) == 0)

@@ -41,3 +41,9 @@ if(PALDEX_WINDOWS)
       ${CMAKE_BINARY_DIR}/test-scratch/view_images)
   set_tests_properties(view_images_test PROPERTIES TIMEOUT 240 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine)
 endif()
+
+# The layer check on small trees: it must find upward includes and links (native).
+if(NOT PALDEX_WINDOWS)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME layer_check_tests COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/layers/check_layers_test.py)
+endif()

@@ -1,16 +1,16 @@
 // work_block.cpp - a new block from the current block definition.
 //
-// The model is made by the work model (pitch, node counts, layers, uniform heights, backup); the
-// view is then centred on it with its perspective distance, rotated, fitted and projected, and
-// the whole client area is repainted with a fresh render.
+// The block's size comes from its definition here; the layers, the reset (which centres the view
+// with its perspective distance) and the backup from app_new_block; the view is then rotated,
+// fitted and projected, and the whole client area repainted with a fresh render.
 #include "ui/work_block.h"
 
 #include "definitions/tools.h"
 #include "shell/message_box.h"
+#include "shell/model_commands.h"
 #include "view/display_grid.h"
 #include "view/projection.h"
 #include "view/view.h"
-#include "work/backup.h"
 #include "work/work_model.h"
 
 static int make_block(void) {
@@ -29,9 +29,7 @@ static int make_block(void) {
   w->top_z = w->block_max[2];
   w->max_x = w->block_max[0] = w->origin_x + w->last_ix * w->pitch;
   w->max_y = w->block_max[1] = w->origin_y + w->last_iy * w->pitch;
-  if (!work_make_new_block()) return 0;
-  work_save_backup();
-  return 1;
+  return app_new_block();
 }
 
 void ui_cmd_load_work(HWND wnd, int id, LPARAM lparam) { ui_cmd_new_block(wnd); }
@@ -41,7 +39,6 @@ int ui_cmd_new_block(HWND wnd) {
     app_message_box(wnd, "Memory over! Try again!", "Work Size", APP_BOX_ERROR);
     return 0;
   }
-  view_refresh_after_reset();
   view_resize(wnd);
   view_update_rotation();
   view_fit_work();

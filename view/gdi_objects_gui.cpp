@@ -5,6 +5,7 @@
 // brush table of 550 (shading.h). Nothing here is created per paint.
 #include "view/gdi_objects_gui.h"
 
+#include "definitions/tool_view.h"
 #include "view/shading.h"
 #include "view/view.h"
 
@@ -101,6 +102,15 @@ int view_rebuild_ramps(int first, int count) {
   return ok;
 }
 
+// The tool activation keeps the tool-top pen in the current tool's colour through these.
+static int tool_top_pen_exists(void) { return g_pens[PEN_TOOL_TOP] != nullptr; }
+
+static void recreate_tool_top_pen(uint32_t c) {
+  if (g_pens[PEN_TOOL_TOP]) DeleteObject(g_pens[PEN_TOOL_TOP]);
+  g_view_options.colors[VIEW_COLOR_TOOL_PEN] = c;
+  create_pen(PEN_TOOL_TOP);
+}
+
 void view_create_gdi_objects(void* instance) {
   g_arrow_cursor = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
   g_wait_cursor = LoadCursorA(nullptr, (LPCSTR)IDC_WAIT);
@@ -108,9 +118,15 @@ void view_create_gdi_objects(void* instance) {
     if (!g_pens[id]) create_pen(id);
   view_rebuild_ramps(0, VIEW_RAMP_COUNT);
   if (!g_background_brush) g_background_brush = CreateSolidBrush(color(VIEW_COLOR_BACKGROUND));
+  if (!g_view_options.batch_mode) {
+    g_tool_view.pen_exists = tool_top_pen_exists;
+    g_tool_view.recreate_pen = recreate_tool_top_pen;
+  }
 }
 
 void view_delete_gdi_objects(void) {
+  g_tool_view.pen_exists = nullptr;
+  g_tool_view.recreate_pen = nullptr;
   view_release_back_buffer();
   if (g_background_brush) DeleteObject(g_background_brush);
   g_background_brush = nullptr;

@@ -102,3 +102,9 @@ int view_model_exists(void) {
   const WorkModel* w = &g_work;
   return w->state != WORK_NONE && w->heights && w->screen_points && w->nx >= 2 && w->ny >= 2;
 }
+
+void view_reset_discoloration_band(double bottom_z, double top_z) {
+  if (g_discoloration_band.on) return;
+  g_discoloration_band.lower = (float)bottom_z;
+  g_discoloration_band.upper = (float)(bottom_z + (top_z - bottom_z) * 2.0 * (1.0 / 3.0));
+}

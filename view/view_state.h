@@ -160,3 +160,7 @@ struct ViewPendingRect {
   int32_t max_x, max_y, min_x, min_y;
 };
 extern ViewPendingRect g_view_pending;
+
+// A new or reset block: unless DISCOLORATION MODE gave the band, it runs from the block's bottom
+// up two thirds of its height.
+void view_reset_discoloration_band(double bottom_z, double top_z);

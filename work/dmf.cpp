@@ -11,11 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "definitions/tools.h"
-#include "shell/command_line.h"
 #include "shell/files.h"
-#include "shell/log.h"
-#include "shell/message_box.h"
 #include "shell/message_file.h"
 #include "shell/os.h"
 #include "work/axis_swing.h"
@@ -508,7 +504,6 @@ int work_read_dmf_body(void) {
   int32_t m = w->nx > w->ny ? w->nx : w->ny;
   for (int32_t i = 0; i < m; i++) w->coord_table[i] = i * w->pitch;
   w->cell_area = w->pitch * w->pitch;
-  def_activate_tool(g_current_tool, 0, w->pitch);  // the grid widening follows the new pitch
   work_apply_z_unit(h);
   w->state = w->share_mode ? WORK_MODIFIED : 2 - h->uniform;
   w->max_x = w->last_ix * w->pitch + w->origin_x;
@@ -810,7 +805,6 @@ int work_read_dmf_tilted_cells(void) {
   w->placement = h->placement;
   w->pitch = h->pitch;
   w->cell_area = h->pitch * h->pitch;
-  def_activate_tool(g_current_tool, 0, w->pitch);  // the grid widening follows the new pitch
   work_apply_z_unit(h);
   w->bottom_z = w->block_min[2];
   w->max_x = w->block_max[0];
@@ -885,39 +879,33 @@ int work_load_dmf(const char* path, int tilted) {
 
 // ---- messages ----
 
-static void work_show(const char* text, const char* caption) {
-  if (g_batch_mode) {
-    char line[512];
-    snprintf(line, sizeof line, "%s %s\n", caption, text);
-    app_log_once(line);
-    return;
-  }
-  app_message_box(app_message_box_owner(), text, caption, APP_BOX_OK);
-}
-
-void work_report_dmf_load(int result, const char* path) {
+int work_dmf_load_message(int result, const char* path, WorkMessage* out) {
   switch (result) {
     case DMF_LOAD_CANNOT_OPEN:
-      work_show(g_english_ui ? "The Work data does not exist." : "被切削材データが存在しません",
-                path);
-      break;
+      *out = {g_english_ui ? "The Work data does not exist." : "被切削材データが存在しません", path};
+      return 1;
     case DMF_LOAD_BAD_DATA:
-      work_show("Data Destroyed!", "Data error");
-      break;
+      *out = {"Data Destroyed!", "Data error"};
+      return 1;
     case DMF_LOAD_NO_MEMORY:
-      work_show("Memory over! Try again!", "Work Size");
-      break;
+      *out = {"Memory over! Try again!", "Work Size"};
+      return 1;
     case DMF_LOAD_NO_CODEC:
-      work_show("Please run on Windows 8 or later.", "Compressed DMF?");
-      break;
+      *out = {"Please run on Windows 8 or later.", "Compressed DMF?"};
+      return 1;
     default:
-      break;
+      return 0;
   }
 }
 
-void work_report_dmf_write(int result) {
-  if (result == DMF_WRITE_NO_RESOURCES)
-    work_show("Please close some applications and try again!", "Resource Over!");
-  else if (result == DMF_WRITE_FAILED)
-    work_show("Disk Over?", "Write Error");
+int work_dmf_write_message(int result, WorkMessage* out) {
+  if (result == DMF_WRITE_NO_RESOURCES) {
+    *out = {"Please close some applications and try again!", "Resource Over!"};
+    return 1;
+  }
+  if (result == DMF_WRITE_FAILED) {
+    *out = {"Disk Over?", "Write Error"};
+    return 1;
+  }
+  return 0;
 }

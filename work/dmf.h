@@ -89,13 +89,21 @@ int work_read_dmf_tilted_extents(void);
 int work_read_dmf_tilted_cells(void);
 
 // The whole load of a .DMF as the workpiece: header, size check, allocation, body (or the two
-// tilted passes when tilted), close, reset. The caller completes it (backup, paint state,
-// bottom filter). On any failure the loaded model is left as it was, except when the
+// tilted passes when tilted), close, reset. The caller completes it (the engine's stop cell and
+// the view's band for the new block, the tool for the new pitch, backup, paint state, bottom
+// filter: app_load_model). On any failure the loaded model is left as it was, except when the
 // allocation itself fails after the size check: then no model exists.
 int work_load_dmf(const char* path, int tilted);
-// Shows the message of a failed load (DmfLoadResult) or save (DmfWriteResult).
-void work_report_dmf_load(int result, const char* path);
-void work_report_dmf_write(int result);
+
+// The message of a failed load (DmfLoadResult, path the file) or save (DmfWriteResult): 1 with
+// its texts, 0 when the result needs none. The caller shows it in a box, or logs it in batch
+// mode (app_show_message).
+struct WorkMessage {
+  const char* text;
+  const char* caption;
+};
+int work_dmf_load_message(int result, const char* path, WorkMessage* out);
+int work_dmf_write_message(int result, WorkMessage* out);
 
 // Test hooks: when above 0, the n-th following write of the writer fails (counts down), and so
 // does every later one (a full disk) unless g_work_fail_write_limit is above 0: then only that

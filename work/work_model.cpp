@@ -11,8 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cutting/cut.h"
-#include "view/view_state.h"
 
 const uint8_t WORK_PEN_BITS[9] = {0x00, 0x02, 0x04, 0x06, 0x08, 0x0A, 0x0C, 0x0E, 0x01};
 
@@ -341,26 +339,9 @@ void work_reset_heights(void) {
     w->file_bottom_z = w->bottom_z;
     w->state = w->share_mode ? WORK_MODIFIED : WORK_UNIFORM;
   }
-  cut_clear_stop_cell(w->cell_count);
-  if (!g_discoloration_band.on) {
-    g_discoloration_band.lower = (float)w->bottom_z;
-    g_discoloration_band.upper = (float)(w->bottom_z + (w->top_z - w->bottom_z) * 2.0 * (1.0 / 3.0));
-  }
-  // The view sits above the model: the command that made the block re-centres the view on it
-  // and sets the perspective distance next (view_refresh_after_reset).
 }
 
-int work_make_new_block(void) {
-  WorkModel* w = &g_work;
-  if (!work_alloc_grid(1)) return 0;
-  w->allocated = 1;
-  w->paint_state = PAINT_NONE;
-  w->state = WORK_NONE;
-  work_reset_heights();
-  work_clear_line_numbers();
-  work_clear_attributes();
-  return 1;
-}
+void work_set_modified(void) { g_work.state = WORK_MODIFIED; }
 
 void work_clear_line_numbers(void) {
   WorkModel* w = &g_work;

@@ -186,11 +186,11 @@ void work_free_base_grid(void);
 float* work_other_heights(void);
 CellAttr* work_other_attrs(void);
 
-// Completes a new block (fills a fresh model with top_z, refreshes the view values).
+// Completes a new block: fills a fresh model with top_z. The engine's stop cell and the view's
+// band follow the new block too: app_reset_block does all three.
 void work_reset_heights(void);
-// A new block of the current size and extents: the layers (with the coordinate table), every
-// height at top_z, no paint, no line numbers, no attributes. Returns work_alloc_grid's result.
-int work_make_new_block(void);
+// The model was changed (a cut or a mark; CutStepResult.work_state): it is WORK_MODIFIED now.
+void work_set_modified(void);
 void work_clear_line_numbers(void);
 void work_clear_attributes(void);
 

@@ -15,8 +15,6 @@
 #include "cutting/view_link.h"
 #include "definitions/controller.h"
 #include "definitions/tools.h"
-#include "shell/command_line.h"
-#include "shell/settings.h"
 #include "cutting/worker_buffers.h"
 #include "work/work_model.h"
 
@@ -62,11 +60,9 @@ inline bool make_grid(int nx, int ny, double pitch, double top, int keep_backup 
 }
 
 inline void reset_engine(void) {
-  g_checks = CheckSettings();
+  g_cut_settings = CutSettings();
+  g_cut_settings.run.rapid_feedrate = 10000.0;
   g_tool_settings = DefToolSettings();
-  g_settings.rapid_feedrate = 10000.0;
-  g_settings.v_value = 0;
-  g_batch_mode = 0;
   def_init_controller(&g_controller);
   g_controller.axis_slots[0] = 0;
   g_controller.axis_slots[1] = 1;
@@ -236,9 +232,14 @@ inline void set_tool(const ToolSpec& s) {
   t.holder_max_r2 = t.holder_max_r * t.holder_max_r;
 }
 
-// A request for the step that ends at pos, from g_prev_tool_position.
-inline CutStepRequest request(const double* pos, int kind = CUT_MOVE_LINEAR, int run_mode = CUT_RUN_RESULT,
-                              int step_index = 0) {
+// The kinds of run whose steps the tests make, and what each means for a step as the runs say
+// it: a real run draws every step, a skip run every move, a result run once at its end.
+enum RunKind { REAL_RUN = 1, SKIP_RUN = 2, RESULT_RUN = 3 };
+
+// A request for the step that ends at pos, from g_prev_tool_position; step_index counts the
+// steps of the move from 1.
+inline CutStepRequest request(const double* pos, int kind = CUT_MOVE_LINEAR, int run = RESULT_RUN,
+                              int step_index = 1) {
   const WorkModel& w = g_work;
   CutStepRequest r;
   memset(&r, 0, sizeof r);
@@ -251,8 +252,8 @@ inline CutStepRequest request(const double* pos, int kind = CUT_MOVE_LINEAR, int
   r.last_iy = w.ny - 1;
   r.pitch = w.pitch;
   r.cell_area = w.cell_area;
-  r.run_mode = run_mode;
-  r.step_index = step_index;
+  r.fresh_rectangle = run == REAL_RUN || (run == SKIP_RUN && step_index == 1);
+  r.follow_view = run != RESULT_RUN;
   r.dx = pos[0] - g_prev_tool_position[0];
   r.dy = pos[1] - g_prev_tool_position[1];
   r.dz = pos[2] - g_prev_tool_position[2];
@@ -262,13 +263,22 @@ inline CutStepRequest request(const double* pos, int kind = CUT_MOVE_LINEAR, int
   r.plane = 17;
   r.executed_line = 7;
   r.lines_read = 9;
+  r.settings = g_cut_settings.run;
   return r;
 }
 
+// One step as the runs make it: the step, then the model's state it reports.
+inline int step(const CutStepRequest* r) {
+  int rc = cut_step(r);
+  if (g_cut_result.work_state == WORK_MODIFIED) work_set_modified();
+  return rc;
+}
+
 // Steps from the previous position to (x, y, z) at the grid's move pitch, each step cut;
-// after_step (if given) sees every step's result.
+// after_step (if given) sees every step's result. tmpl gives the line, offset and feed fields.
 template <class F>
-inline void move_to(double x, double y, double z, int kind, F after_step, CutStepRequest tmpl) {
+inline void move_to(double x, double y, double z, int kind, F after_step, CutStepRequest tmpl,
+                    int run = RESULT_RUN) {
   double from[3] = {g_prev_tool_position[0], g_prev_tool_position[1], g_prev_tool_position[2]};
   double dx = x - from[0], dy = y - from[1], dz = z - from[2];
   double len = std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -277,7 +287,7 @@ inline void move_to(double x, double y, double z, int kind, F after_step, CutSte
   for (int k = 1; k <= n; k++) {
     double pos[3] = {from[0] + dx * k / n, from[1] + dy * k / n, from[2] + dz * k / n};
     if (k == n) pos[0] = x, pos[1] = y, pos[2] = z;
-    CutStepRequest r = request(pos, kind, tmpl.run_mode, tmpl.run_mode == CUT_RUN_RESULT ? 0 : k);
+    CutStepRequest r = request(pos, kind, run, k);
     r.executed_line = tmpl.executed_line;
     r.lines_read = tmpl.lines_read;
     r.nc_level = tmpl.nc_level;
@@ -286,7 +296,7 @@ inline void move_to(double x, double y, double z, int kind, F after_step, CutSte
     for (int i = 0; i < 3; i++) r.work_offset[i] = tmpl.work_offset[i];
     r.feed = tmpl.feed;
     r.plane = tmpl.plane ? tmpl.plane : 17;
-    cut_step(&r);
+    step(&r);
     after_step(r);
     for (int i = 0; i < 3; i++) g_prev_tool_position[i] = pos[i];
   }
@@ -327,17 +337,15 @@ inline void project(double x, double y, double z, int16_t* sx, int16_t* sy) {
 
 // Pool set-up for a threadnc slice count (0: no pool).
 inline void start_pool(int slices) {
-  app_free_worker_buffers();
-  g_settings.cut_slices = slices;
-  g_settings.cut_workers = slices > 0 ? slices - 1 : 0;
-  g_settings.offset_bands = 0;
-  app_alloc_worker_buffers();
+  cut_free_worker_buffers();
+  g_cut_settings.slices = slices;
+  cut_alloc_worker_buffers(slices, 0);
   cut_start_pool();
 }
 
 inline void stop_pool(void) {
   cut_stop_pool();
-  app_free_worker_buffers();
+  cut_free_worker_buffers();
 }
 
 }  // namespace fx

@@ -10,10 +10,10 @@ namespace {
 float& height_at(int ix, int iy) { return g_work.heights[iy * g_work.nx + ix]; }
 uint8_t attr_at(int ix, int iy) { return g_work.attrs[iy * g_work.nx + ix]; }
 
-int step_to(double x, double y, double z, int kind = CUT_MOVE_LINEAR, int mode = CUT_RUN_RESULT) {
+int step_to(double x, double y, double z, int kind = CUT_MOVE_LINEAR, int run = fx::RESULT_RUN) {
   double pos[3] = {x, y, z};
-  CutStepRequest r = fx::request(pos, kind, mode, mode == CUT_RUN_RESULT ? 0 : 1);
-  int rc = cut_step(&r);
+  CutStepRequest r = fx::request(pos, kind, run);
+  int rc = fx::step(&r);
   fx::place(x, y, z);
   return rc;
 }
@@ -95,7 +95,7 @@ TEST_F(CutKernel, HolderCellsArePaintedOrReportedByTheArborMode) {
   struct { int mode, hit, painted; } cases[] = {{ARBOR_CHECK_CUT, 0, 1}, {ARBOR_CHECK_STOP, 1, 1}};
   for (const auto& c : cases) {
     fx::reset_engine();
-    g_checks.arbor_mode = c.mode;
+    g_cut_settings.run.arbor_mode = c.mode;
     ASSERT_TRUE(fx::make_grid(41, 41, 0.5, 0.0));
     fx::set_tool(s);
     fx::place(10.0, 10.0, 1.0);
@@ -108,7 +108,7 @@ TEST_F(CutKernel, HolderCellsArePaintedOrReportedByTheArborMode) {
 }
 
 TEST_F(CutKernel, RapidCutMarksCellsButRaisesNoFlag) {
-  g_checks.rapid_mode = RAPID_CHECK_STOP;
+  g_cut_settings.run.rapid_mode = RAPID_CHECK_STOP;
   ASSERT_TRUE(fx::make_grid(41, 41, 0.5, 0.0));
   fx::set_tool(flat(2.0, 0.5));
   fx::place(10.0, 10.0, 1.0);
@@ -125,11 +125,11 @@ TEST_F(CutKernel, RapidCutMarksCellsButRaisesNoFlag) {
 TEST_F(CutKernel, ScreenPointsAndRectangleByRunMode) {
   g_cut_view.project = fx::project;
   struct { int mode, batch, moved; } cases[] = {
-      {CUT_RUN_RESULT, 0, 0}, {CUT_RUN_REAL, 0, 1}, {CUT_RUN_SKIP, 0, 1}, {CUT_RUN_REAL, 1, 0}};
+      {fx::RESULT_RUN, 0, 0}, {fx::REAL_RUN, 0, 1}, {fx::SKIP_RUN, 0, 1}, {fx::REAL_RUN, 1, 0}};
   for (const auto& c : cases) {
     fx::reset_engine();
     g_cut_view.project = fx::project;
-    g_batch_mode = c.batch;
+    g_cut_settings.run.batch = c.batch;
     ASSERT_TRUE(fx::make_grid(41, 41, 0.5, 0.0));
     fx::set_tool(flat(2.0, 0.5));
     g_cut_stop_cell.cell_index = 20 * 41 + 20;
@@ -173,13 +173,13 @@ TEST_F(CutKernel, LineNumbersOfTheMoveNegatedForReadAheadLines) {
     CutStepRequest r = fx::request(pos);
     r.nc_level = c.level;
     r.read_ahead_line = c.read_ahead;
-    cut_step(&r);
+    fx::step(&r);
     EXPECT_EQ(g_work.line_numbers[20 * 41 + 20], c.expected);
   }
 }
 
 TEST_F(CutKernel, Length3NeckCutsWithTheFirstSectionSlopeThenTheTaper) {
-  g_checks.arbor_mode = ARBOR_CHECK_CUT;
+  g_cut_settings.run.arbor_mode = ARBOR_CHECK_CUT;
   ASSERT_TRUE(fx::make_grid(41, 41, 0.5, 20.0));
   fx::ToolSpec s = flat(4.0, 0.5);
   s.length_mode = LENGTH_STEP3;
@@ -245,7 +245,7 @@ TEST_F(CutKernel, MarkingToolScribesBelowTheBackupSurface) {
   double pos[3] = {9.0, 5.0, 3.0};
   CutStepRequest r = fx::request(pos);
   r.feed = 20000.0;  // at or above the rapid feed limit
-  EXPECT_EQ(cut_step(&r), CUT_NOTHING);
+  EXPECT_EQ(fx::step(&r), CUT_NOTHING);
   EXPECT_EQ(height_at(18, 10), 0.0f);
 }
 
@@ -295,13 +295,13 @@ TEST_F(CutKernel, BadRequestsCutNothing) {
   for (const auto& c : cases) {
     CutStepRequest r = fx::request(pos);
     c.spoil(&r);
-    EXPECT_EQ(cut_step(&r), CUT_BAD_REQUEST) << c.name;
+    EXPECT_EQ(fx::step(&r), CUT_BAD_REQUEST) << c.name;
     EXPECT_EQ(g_cut_result.cut, 0) << c.name;
   }
   EXPECT_EQ(height_at(20, 20), 0.0f);
   g_active_tool.cuts = 0;
   CutStepRequest r = fx::request(pos);
-  EXPECT_EQ(cut_step(&r), CUT_TOOL_UNUSABLE);
+  EXPECT_EQ(fx::step(&r), CUT_TOOL_UNUSABLE);
   EXPECT_EQ(height_at(20, 20), 0.0f);
 }
 

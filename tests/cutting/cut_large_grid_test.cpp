@@ -41,7 +41,7 @@ TEST(CutLargeGrid, CellsBeyondTwoToTheThirtyFirstAreCutWhereTheyAre) {
   if (heights.base == MAP_FAILED || attrs.base == MAP_FAILED) GTEST_SKIP() << "no sparse mapping";
   float* h = static_cast<float*>(heights.base);  // all 0.0f: a flat top at 0
   fx::reset_engine();
-  g_batch_mode = 1;
+  g_cut_settings.run.batch = 1;
   ASSERT_TRUE(fx::make_grid(2, 2, 0.5, 0.0));  // the model's top and pitch the step reads
   fx::ToolSpec s;
   s.kind = TOOL_KIND_FLAT;

@@ -33,18 +33,18 @@ struct ScriptResult {
 enum Variant { STOPPING_CHECKS = 0, MEASURING_CHECKS = 1, BATCH_PAINTING = 2 };
 
 void set_checks(int variant) {
-  g_checks.rapid_mode = RAPID_CHECK_STOP;
+  g_cut_settings.run.rapid_mode = RAPID_CHECK_STOP;
   if (variant == STOPPING_CHECKS) {
-    g_checks.arbor_mode = ARBOR_CHECK_STOP;
-    g_checks.length_mode = LIMIT_CHECK_STOP;
-    g_checks.tip_width_mode = LIMIT_CHECK_STOP;
+    g_cut_settings.run.arbor_mode = ARBOR_CHECK_STOP;
+    g_cut_settings.run.length_mode = LIMIT_CHECK_STOP;
+    g_cut_settings.run.tip_width_mode = LIMIT_CHECK_STOP;
   } else if (variant == MEASURING_CHECKS) {
-    g_checks.arbor_mode = ARBOR_CHECK_CUT;
-    g_checks.length_mode = LIMIT_CHECK_COMPUTE;
-    g_checks.tip_width_mode = LIMIT_CHECK_COMPUTE;
+    g_cut_settings.run.arbor_mode = ARBOR_CHECK_CUT;
+    g_cut_settings.run.length_mode = LIMIT_CHECK_COMPUTE;
+    g_cut_settings.run.tip_width_mode = LIMIT_CHECK_COMPUTE;
   } else {
-    g_checks.arbor_mode = ARBOR_CHECK_CUT;
-    g_batch_mode = 1;
+    g_cut_settings.run.arbor_mode = ARBOR_CHECK_CUT;
+    g_cut_settings.run.batch = 1;
   }
 }
 
@@ -54,7 +54,7 @@ ScriptResult run_script(int slices, int variant, int fail_at = 0) {
   fx::reset_engine();
   g_cut_fail_thread_after = fail_at;
   g_tool_settings.optimise_output_run = 1;
-  g_settings.v_value = 1;
+  g_cut_settings.run.torque = 1;
   g_controller.radius_check_paint = 1;
   set_checks(variant);
   g_cut_view.project = fx::project;
@@ -76,13 +76,13 @@ ScriptResult run_script(int slices, int variant, int fail_at = 0) {
     s.paint_state = g_work.paint_state;
     out.steps.push_back(s);
   };
-  CutStepRequest t = fx::request(g_prev_tool_position, CUT_MOVE_LINEAR, CUT_RUN_REAL);
+  CutStepRequest t = fx::request(g_prev_tool_position, CUT_MOVE_LINEAR, fx::REAL_RUN);
   t.work_offset[0] = 1.0;
   t.work_offset[1] = -2.0;
   t.work_offset[2] = 0.0;
   t.feed = 1200.0;
   auto go = [&](double x, double y, double z, int kind = CUT_MOVE_LINEAR) {
-    fx::move_to(x, y, z, kind, record, t);
+    fx::move_to(x, y, z, kind, record, t, fx::REAL_RUN);
   };
 
   fx::ToolSpec ball;
@@ -270,18 +270,16 @@ TEST(CutPool, FailedThreadStartsLeaveASmallerPoolThatStillCutsTheSame) {
 
 TEST(CutPool, SliceCountIsBoundedByTheWorkerBuffers) {
   fx::reset_engine();
-  app_free_worker_buffers();
-  g_settings.cut_slices = 3;
-  g_settings.offset_bands = 0;
-  app_alloc_worker_buffers();
-  g_settings.cut_slices = 12;  // asked for more than the buffers hold
+  cut_free_worker_buffers();
+  cut_alloc_worker_buffers(3, 0);
+  g_cut_settings.slices = 12;  // asked for more than the buffers hold
   cut_start_pool();
   EXPECT_EQ(g_cut_pool.slice_count, 3);
   EXPECT_EQ(g_cut_pool.worker_count, 2);
   fx::stop_pool();
   EXPECT_EQ(g_cut_pool.started, 0);
   // No buffers at all: no pool, steps on the calling thread.
-  g_settings.cut_slices = 4;
+  g_cut_settings.slices = 4;
   cut_start_pool();
   EXPECT_EQ(g_cut_pool.started, 0);
   EXPECT_EQ(g_cut_pool.slice_count, 0);

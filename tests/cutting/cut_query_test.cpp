@@ -10,7 +10,7 @@ class CutQuery : public ::testing::Test {
  protected:
   void SetUp() override {
     fx::reset_engine();
-    g_checks.arbor_mode = ARBOR_CHECK_OFF;
+    g_cut_settings.run.arbor_mode = ARBOR_CHECK_OFF;
   }
 };
 
@@ -94,9 +94,9 @@ TEST_F(CutQuery, FindCellAboveScansFromTheLowestRowAndColumn) {
   EXPECT_DOUBLE_EQ(out[0], 10.0 + 30 * 0.5);
   EXPECT_DOUBLE_EQ(out[1], 5.0 + 12 * 0.5);
   EXPECT_EQ(cut_find_cell_above(a, b, 5.0, out), 0);
-  g_cut_frame.run_mode = 4;  // path display runs
+  g_cut_frame.path_run = 1;  // path display runs
   EXPECT_EQ(cut_find_cell_above(a, b, 1.0, out), 0);
-  g_cut_frame.run_mode = 0;
+  g_cut_frame.path_run = 0;
   g_work.state = WORK_NONE;
   EXPECT_EQ(cut_find_cell_above(a, b, 1.0, out), 0);
 }
@@ -114,12 +114,12 @@ void plunge(double depth) {
   fx::place(10.0, 10.0, 1.0);
   double pos[3] = {10.0, 10.0, -depth};
   CutStepRequest r = fx::request(pos);
-  cut_step(&r);
+  fx::step(&r);
 }
 
 TEST_F(CutRequired, BladeLengthAndTipWidthInUse) {
-  g_checks.length_mode = LIMIT_CHECK_COMPUTE;
-  g_checks.tip_width_mode = LIMIT_CHECK_COMPUTE;
+  g_cut_settings.run.length_mode = LIMIT_CHECK_COMPUTE;
+  g_cut_settings.run.tip_width_mode = LIMIT_CHECK_COMPUTE;
   ASSERT_TRUE(fx::make_grid(41, 41, 0.5, 0.0));
   fx::set_tool(tool(TOOL_KIND_FLAT, 10.0, 0.0));
   g_active_tool.vertical_inner_r2 = 16.0;  // edge 1 wide
@@ -130,7 +130,7 @@ TEST_F(CutRequired, BladeLengthAndTipWidthInUse) {
 }
 
 TEST_F(CutRequired, ProtrusionThatClearsTheHolder) {
-  g_checks.arbor_mode = ARBOR_CHECK_COMPUTE;
+  g_cut_settings.run.arbor_mode = ARBOR_CHECK_COMPUTE;
   ASSERT_TRUE(fx::make_grid(41, 41, 0.5, 0.0));
   fx::ToolSpec s = tool(TOOL_KIND_FLAT, 2.0, 0.0);
   s.stick_out = 3.0;
@@ -146,7 +146,7 @@ TEST_F(CutRequired, ProtrusionThatClearsTheHolder) {
 }
 
 TEST_F(CutRequired, UnderNeckLengthAndTaperOfAOneTaperForm) {
-  g_checks.arbor_mode = ARBOR_CHECK_COMPUTE;
+  g_cut_settings.run.arbor_mode = ARBOR_CHECK_COMPUTE;
   ASSERT_TRUE(fx::make_grid(41, 41, 0.5, -10.0));
   fx::ToolSpec s = tool(TOOL_KIND_FLAT, 4.0, 0.0);
   s.length_mode = LENGTH_STEP2;
@@ -159,7 +159,7 @@ TEST_F(CutRequired, UnderNeckLengthAndTaperOfAOneTaperForm) {
   fx::place(10.0, 10.0, 0.0);
   double pos[3] = {10.0, 10.0, 0.0};
   CutStepRequest r = fx::request(pos);
-  cut_step(&r);
+  fx::step(&r);
   const ActiveTool& t = g_active_tool;
   double zz = 0.0 + (1.0 - t.blade_reach_margin) * 1.0;
   EXPECT_NEAR(t.required.required_neck_height, 4.0 - zz, 1e-12);

@@ -47,7 +47,7 @@ double activated_neck(double r) {
 TEST_F(CutToolForms, Length3NecksCutBothSectionsInEitherForm) {
   for (int mode : {LENGTH_STEP3, LENGTH_STEP3_AUTO}) {
     SCOPED_TRACE(mode);
-    g_checks.arbor_mode = ARBOR_CHECK_CUT;
+    g_cut_settings.run.arbor_mode = ARBOR_CHECK_CUT;
     ASSERT_TRUE(fx::make_grid(81, 81, 0.25, 0.0));
     ToolEntry& t = row(1);
     t.kind = TOOL_KIND_FLAT;

@@ -69,7 +69,7 @@ TEST(CutVolume, AccumulatedOnlyWithOptimisedOutputOrLoadLimit) {
 TEST(CutVolume, TorqueWeighsEachCellByItsRadius) {
   fx::reset_engine();
   g_tool_settings.optimise_output_run = 1;
-  g_settings.v_value = 1;
+  g_cut_settings.run.torque = 1;
   ASSERT_TRUE(fx::make_grid(201, 201, 0.05, 0.0));
   fx::ToolSpec s;
   s.kind = TOOL_KIND_FLAT;
@@ -80,7 +80,7 @@ TEST(CutVolume, TorqueWeighsEachCellByItsRadius) {
   fx::place(5.0, 5.0, 0.0);
   double pos[3] = {5.0, 5.0, -1.0};
   CutStepRequest r = fx::request(pos);
-  cut_step(&r);
+  fx::step(&r);
   // A flat disc of radius 2, depth 1: torque = depth * integral of r dA = 2 pi R^3 / 3.
   EXPECT_NEAR(g_cut_result.volume, fx::PI * 4.0, fx::PI * 4.0 * 0.01);
   EXPECT_NEAR(g_cut_result.torque, 2.0 * fx::PI * 8.0 / 3.0, 2.0 * fx::PI * 8.0 / 3.0 * 0.01);

@@ -9,6 +9,8 @@
 #include "controller_support.h"
 #include "shell/os.h"
 #include "shell/settings.h"
+#include "support/scratch.h"
+#include "support/settings_fixture.h"
 
 namespace {
 
@@ -324,15 +326,17 @@ TEST(ControllerLoad, HeidenhainDialectFile) {
 
 namespace {
 
-TEST(ControllerLoad, AnEmptyPathIsTakenFromTheSettings) {
+TEST(ControllerLoad, TheSettingsNameTheFileRead) {
   ASSERT_TRUE(write_file("ctl_settings.CTL", "UNIT 1/100\n"));
+  ASSERT_TRUE(write_file("ctl_settings.ini", "[Table]\nCONTROLLER_TABLE=ctl_settings.CTL\n"));
   g_def_files[DEF_FILE_CTL].path[0] = 0;
-  strcpy(g_paths.controller_path, "ctl_settings.CTL");
+  settings_start(current_dir() + "ctl_settings.ini");
   ASSERT_EQ(def_load_controller_file(), 1);
-  EXPECT_STREQ(g_def_files[DEF_FILE_CTL].path, "ctl_settings.CTL");
+  EXPECT_EQ(std::string(g_def_files[DEF_FILE_CTL].path), current_dir() + "ctl_settings.CTL");
   EXPECT_EQ(g_controller.length_units, 100);
-  g_paths.controller_path[0] = 0;
+  settings_reset_records();
   remove("ctl_settings.CTL");
+  remove("ctl_settings.ini");
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "definitions/tool_view.h"
+#include "doubles/tool_view_double.h"
 #include "definitions/tools.h"
 #include "shell/colors.h"
 #include "shell/log.h"
@@ -60,11 +60,10 @@ class Activation : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(DEF_DONE, def_alloc_tool_table(10));
     g_tool_settings = DefToolSettings{};
-    g_tool_settings.max_magazine = 10;
     def_init_machine(&g_machine);
     g_work.pitch = 0.5;
     memset(&g_active_tool, 0, sizeof g_active_tool);
-    g_tool_view_calls = ToolViewCalls{};
+    tool_view_double_install();
   }
   void TearDown() override { def_free_tool_table(); }
 

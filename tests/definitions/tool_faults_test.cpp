@@ -22,7 +22,6 @@ class ToolFaults : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(DEF_DONE, def_alloc_tool_table(10));
     g_tool_settings = DefToolSettings{};
-    g_tool_settings.max_magazine = 10;
     def_init_machine(&g_machine);
     memset(&g_active_tool, 0, sizeof g_active_tool);
     g_work.pitch = 0.5;
@@ -81,7 +80,7 @@ int count_of(const std::string& text, const std::string& what) {
 
 // A tool that does not cut is logged once per tool and load, however often a run activates it.
 TEST_F(ToolFaults, ProfileFaultLoggedOncePerToolAndLoad) {
-  g_paths.log_dir[0] = '\0';
+  app_set_log_dir("");
   remove("paldex.log");
   const char* table = "MAGAZINE 1 CUTTER 10, 0, 0, 0, 95, 0, 20\nMAGAZINE 2 CUTTER 10, 0, 0, 0, 0, 95, 20\n";
   ASSERT_EQ(DEF_DONE, load(table));

@@ -20,7 +20,6 @@ class ToolFile : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(DEF_DONE, def_alloc_tool_table(14));
     g_tool_settings = DefToolSettings{};
-    g_tool_settings.max_magazine = 14;
     def_init_machine(&g_machine);
     memset(&g_active_tool, 0, sizeof g_active_tool);
     g_english_ui = 1;

@@ -10,17 +10,20 @@
 
 GuiDouble g_gui_double;
 
-void gui_double_reset(void) { g_gui_double = GuiDouble(); }
+static int pump_visit(int dispatch) {
+  g_gui_double.pump_calls++;
+  if (dispatch) g_gui_double.pump_dispatches++;
+  return 0;
+}
+
+void gui_double_reset(void) {
+  g_gui_double = GuiDouble();
+  g_pump_hook.visit = pump_visit;
+}
 
 int app_message_box(void* owner, const char* text, const char* caption, int kind) {
   g_gui_double.boxes.push_back({text ? text : "", caption ? caption : "", kind});
   return g_gui_double.box_answer;
-}
-
-int app_gui_pump_one(int dispatch) {
-  g_gui_double.pump_calls++;
-  if (dispatch) g_gui_double.pump_dispatches++;
-  return 0;
 }
 
 void app_detect_wheel(void) {}
@@ -30,6 +33,7 @@ int app_list_other_windows(void* own_window) { return g_gui_double.other_windows
 
 void view_create_gdi_objects(void* instance) { g_gui_double.gdi_created++; }
 void view_delete_gdi_objects(void) { g_gui_double.gdi_deleted++; }
+void view_free_tool_tables(void) { g_gui_double.tool_tables_freed++; }
 int view_rebuild_ramps(int first, int count) {
   g_gui_double.ramps_rebuilt += count;
   return 1;

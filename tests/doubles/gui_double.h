@@ -1,8 +1,9 @@
 // gui_double.h - a recording double of the window side for core tests.
 //
-// Core code calls the window side through a few functions (message boxes, the pump, the view's
-// drawing context, redraws and GDI objects, wheel detection). Tests link these versions
-// instead, which record what was asked and answer as the test says.
+// Core code calls the window side through a few functions (message boxes, the view's drawing
+// context, redraws and GDI objects, wheel detection) and the pump's hook. Tests link these
+// versions instead (gui_double_reset installs the pump's), which record what was asked and
+// answer as the test says.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -16,9 +17,9 @@ struct GuiDoubleBox {
 struct GuiDouble {
   std::vector<GuiDoubleBox> boxes;  // every message box asked for
   int box_answer = 1;               // answer of the next boxes (APP_ANSWER_*)
-  int pump_calls = 0;               // app_gui_pump_one calls
+  int pump_calls = 0;               // queue visits of the pump (g_pump_hook)
   int pump_dispatches = 0;          // of those, with dispatch 1
-  int gdi_created = 0, gdi_deleted = 0;
+  int gdi_created = 0, gdi_deleted = 0, tool_tables_freed = 0;
   // the view's window side
   int ramps_rebuilt = 0;              // ramps asked for by view_rebuild_ramps
   std::vector<int> cursors;           // view_set_cursor ids, -1 for view_restore_cursor

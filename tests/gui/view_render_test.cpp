@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cutting/cut.h"
+#include "definitions/tool_view.h"
 #include "view/canvas_gui.h"
 #include "view/display_grid.h"
 #include "view/gdi_objects_gui.h"
@@ -494,4 +495,18 @@ TEST(ViewRender, DeferredRedrawWaitsForTheToolPicture) {
   view_changed_redraw_rect(&r2);
   int x = (r2.left + r2.right) / 2 - g_view_rect.left, y = (r2.top + r2.bottom) / 2 - g_view_rect.top;
   EXPECT_EQ(back.at(x, y), after.at(x, y));
+}
+
+// The tool activation keeps the tool-top pen in the tool's colour through the view's hooks.
+TEST(ViewRender, ToolTopPenFollowsTheColourItIsGiven) {
+  ensure_window();
+  ASSERT_NE(nullptr, g_tool_view.pen_exists);
+  ASSERT_NE(nullptr, g_tool_view.recreate_pen);
+  EXPECT_EQ(1, g_tool_view.pen_exists());
+  HPEN old = view_pen(PEN_TOOL_TOP);
+  g_tool_view.recreate_pen(rgb(10, 20, 30));
+  LOGPEN lp;
+  ASSERT_EQ((int)sizeof lp, GetObjectA(view_pen(PEN_TOOL_TOP), sizeof lp, &lp));
+  EXPECT_EQ(rgb(10, 20, 30), (uint32_t)lp.lopnColor);
+  EXPECT_EQ(0u, (unsigned)GetObjectType(old));
 }

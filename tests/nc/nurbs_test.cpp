@@ -48,6 +48,12 @@ TEST(NcNurbs, GroupIsOneCurveMatchingScipy) {
   EXPECT_EQ("LINE", r.moves[1].kind);       // ... and after it the modal motion and feed
   EXPECT_DOUBLE_EQ(100, r.moves[1].feed);
   EXPECT_DOUBLE_EQ(70, r.moves[1].end[0]);
+  // The runs set the kind of a stepped curve to 0 at its block end: the next block still goes on
+  // in the motion before the curve, not as a rapid.
+  g_nurbs.kind_pending = 1, g_nurbs.kind_before = NC_LINEAR;
+  g_nc_move.kind = NC_RAPID;
+  nc_interpret_block("X80\n");
+  EXPECT_EQ(NC_LINEAR, g_nc_move.kind);
   const NurbsCurve* c = &g_nurbs;
   ASSERT_EQ(4, c->order);
   ASSERT_EQ(7, c->point_count);

@@ -28,13 +28,16 @@ struct Point {
   int has_centre;
 };
 
-bool rs274_available(void) {
+// rs274 is a host program: under Wine it cannot run, and the native build makes the comparison.
+// There a missing rs274 fails the test: scripts/setup.sh installs it, and a comparison that
+// silently did not run would pass the test command without checking anything.
 #ifdef _WIN32
-  return false;
+#define REQUIRE_RS274() GTEST_SKIP() << "rs274 is a host program; the native tests compare with it"
 #else
-  return system("command -v rs274 >/dev/null 2>&1") == 0;
+#define REQUIRE_RS274() \
+  ASSERT_EQ(system("command -v rs274 >/dev/null 2>&1"), 0) \
+      << "rs274 (linuxcnc-uspace) is not installed: scripts/setup.sh installs it"
 #endif
-}
 
 [[maybe_unused]] int parse_numbers(const char* p, double* out, int max) {
   int n = 0;
@@ -126,7 +129,7 @@ std::vector<Point> run_ours(const std::string& program) {
 class Rs274Compare : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Rs274Compare, EndPointsAndCentresAgree) {
-  if (!rs274_available()) GTEST_SKIP() << "rs274 (linuxcnc-uspace) is not installed";
+  REQUIRE_RS274();
   std::vector<Point> theirs = run_rs274(GetParam());
   std::vector<Point> ours = run_ours(GetParam());
   ASSERT_FALSE(theirs.empty());

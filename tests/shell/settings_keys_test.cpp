@@ -284,10 +284,10 @@ TEST(SettingsKeys, WorkBlockPitchAndHandTools) {
       {"[Define]\nTHIN COUNT=3\nTHIN X-EDGE=NO\n", GET(g_settings.thin.factor * 100 + g_settings.thin.add_x_edge * 10), 300},
       {"[Define]\nTHIN COUNT=1\n", GET(g_settings.thin.factor), 5},  // mended: default
       {"[Define]\nTHIN COUNT=0\n", GET(g_settings.thin.factor), 5},
-      {"", GET(g_settings.max_magazine), 200},
-      {"[Define]\nMAX MAGAZINE=50\n", GET(g_settings.max_magazine), 50},
-      {"[Define]\nMAX MAGAZINE=0\n", GET(g_settings.max_magazine), 200},  // mended: default
-      {"[Define]\nMAX MAGAZINE=-5\n", GET(g_settings.max_magazine), 200},
+      {"", GET(g_tool_table.max_magazine), 200},
+      {"[Define]\nMAX MAGAZINE=50\n", GET(g_tool_table.max_magazine), 50},
+      {"[Define]\nMAX MAGAZINE=0\n", GET(g_tool_table.max_magazine), 200},  // mended: default
+      {"[Define]\nMAX MAGAZINE=-5\n", GET(g_tool_table.max_magazine), 200},
   });
 }
 
@@ -304,7 +304,7 @@ TEST(SettingsKeys, ChecksAndRunControl) {
   EXPECT_EQ(g_settings.sound, 0);
   EXPECT_EQ(g_settings.stop_key, 17);
   EXPECT_EQ(g_settings.escape_key, 27);
-  EXPECT_EQ(g_settings.max_magazine, 200);
+  EXPECT_EQ(g_tool_table.max_magazine, 200);
 
   run_number_cases("Define checks", {
       {"[Define]\nINTERFERENCE=NO\n", GET(g_checks.rapid_mode * 10 + g_checks.arbor_mode), 1},
@@ -511,7 +511,7 @@ TEST(SettingsKeys, CommandLineValuesStand) {
   EXPECT_DOUBLE_EQ(g_work.block_max[0], 50);
   EXPECT_DOUBLE_EQ(g_work.block_max[2], 12);
   EXPECT_EQ(g_settings.initial_size2.valid, 0);  // not read: not written back either
-  std::string tool = g_paths.tool_table_path;
+  std::string tool = g_def_files[DEF_FILE_TTL].path;
   EXPECT_NE(tool.find("given.ttl"), std::string::npos) << tool;
   EXPECT_EQ(g_paths.startup_model_named, 1);
   EXPECT_NE(std::string(g_paths.startup_model_path).find("given.dmf"), std::string::npos);
@@ -522,7 +522,7 @@ TEST(SettingsKeys, CommandLineValuesStand) {
   EXPECT_DOUBLE_EQ(g_work.block_max[0], 2);
   EXPECT_FLOAT_EQ(g_settings.offset_value, 9);
   EXPECT_EQ(g_settings.difference.area, -1);
-  EXPECT_NE(std::string(g_paths.tool_table_path).find("from_ini.ttl"), std::string::npos);
+  EXPECT_NE(std::string(g_def_files[DEF_FILE_TTL].path).find("from_ini.ttl"), std::string::npos);
   EXPECT_NE(std::string(g_paths.startup_model_path).find("base.dmf"), std::string::npos);
 }
 

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "definitions/def_files.h"
+#include "definitions/tools.h"
 #include "shell/command_line.h"
 #include "shell/os.h"
 #include "shell/settings.h"
@@ -52,17 +54,17 @@ TEST(SettingsPaths, SettingsFileLocation) {
   ASSERT_TRUE(write_file(current_dir() + "paths_here.ini", "[Define]\nMAX MAGAZINE=12\n"));
   settings_start("paths_here.ini");
   EXPECT_EQ(std::string(g_paths.settings_path), current_dir() + "paths_here.ini");
-  EXPECT_EQ(g_settings.max_magazine, 12);
+  EXPECT_EQ(g_tool_table.max_magazine, 12);
   // A bare name found nowhere: the program directory (where the exit write will create it).
   settings_start("paths_none.ini");
   EXPECT_EQ(std::string(g_paths.settings_path), std::string(g_paths.program_dir) + "paths_none.ini");
-  EXPECT_EQ(g_settings.max_magazine, 200);
+  EXPECT_EQ(g_tool_table.max_magazine, 200);
   // A bare name only in the program directory is read from there.
   std::string in_prog = std::string(g_paths.program_dir) + "paths_prog.ini";
   ASSERT_TRUE(write_file(in_prog, "[Define]\nMAX MAGAZINE=34\n"));
   settings_start("paths_prog.ini");
   EXPECT_EQ(std::string(g_paths.settings_path), in_prog);
-  EXPECT_EQ(g_settings.max_magazine, 34);
+  EXPECT_EQ(g_tool_table.max_magazine, 34);
   app_os_remove_file(in_prog.c_str());
   // A name with a folder is used as it is, and stays that path when the file does not exist.
   settings_start("Q:\\cfg\\x.ini");
@@ -117,16 +119,16 @@ TEST(SettingsPaths, DefinitionFilesAndStartupModel) {
                     "CONTROLLER_TABLE=mine.ctl\n[DMFdata]\nTarget_DMFdir=" + dir + "\nBASIC DMF=start.dmf\n";
   ASSERT_TRUE(write_file(current_dir() + "paths_tables.ini", ini));
   settings_start("paths_tables.ini");
-  EXPECT_EQ(std::string(g_paths.tool_table_path), dir + "\\mine.ttl");
-  EXPECT_EQ(std::string(g_paths.controller_path), dir + "\\mine.ctl");
+  EXPECT_EQ(std::string(g_def_files[DEF_FILE_TTL].path), dir + "\\mine.ttl");
+  EXPECT_EQ(std::string(g_def_files[DEF_FILE_CTL].path), dir + "\\mine.ctl");
   EXPECT_EQ(std::string(g_paths.startup_model_path), dir + "\\start.dmf");
   EXPECT_EQ(g_paths.startup_model_named, 1);
   EXPECT_EQ(std::string(g_paths.model_dialog_dir), dir);
 
   ASSERT_TRUE(write_file(current_dir() + "atc.ttl", "x"));
   settings_start("paths_none.ini");
-  EXPECT_EQ(std::string(g_paths.tool_table_path), current_dir() + "atc.ttl");
-  EXPECT_EQ(std::string(g_paths.machine_path), std::string(g_paths.program_dir) + "zivar.mtl");
+  EXPECT_EQ(std::string(g_def_files[DEF_FILE_TTL].path), current_dir() + "atc.ttl");
+  EXPECT_EQ(std::string(g_def_files[DEF_FILE_MTL].path), std::string(g_paths.program_dir) + "zivar.mtl");
   EXPECT_EQ(g_paths.startup_model_named, 0);
   EXPECT_EQ(std::string(g_paths.nc_dir), current_dir());
   app_os_remove_file((current_dir() + "atc.ttl").c_str());

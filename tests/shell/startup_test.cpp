@@ -7,13 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "cutting/cut.h"
+#include "cutting/worker_buffers.h"
+#include "definitions/controller.h"
+#include "definitions/tools.h"
+#include "doubles/gui_double.h"
 #include "shell/command_line.h"
+#include "shell/message_file.h"
 #include "shell/os.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
 #include "shell/system_info.h"
-#include "cutting/worker_buffers.h"
 #include "support/scratch.h"
+#include "support/settings_fixture.h"
 
 #ifdef _WIN32
 #include <process.h>
@@ -53,6 +59,101 @@ TEST(Startup, RunsEveryStepInOrderThenShutsDownInOrder) {
   EXPECT_EQ(got, want);
   EXPECT_EQ(g_build_bits, 32);
   EXPECT_GE(g_processor_count, 1);
+}
+
+// What each step leaves behind that a later step relies on, observed after every step: a fact
+// must appear (start-up) or go (shutdown) at its own step, not before and not later.
+enum StartupFact {
+  FACT_ENGLISH, FACT_BUILD_BITS, FACT_OS_TEXT, FACT_COMMAND_LINE, FACT_PROCESSORS, FACT_SETTINGS,
+  FACT_TOOL_FILE, FACT_CONTROLLER, FACT_MACHINE, FACT_GDI, FACT_WORKER_BUFFERS, FACT_STROKES,
+  FACT_GDI_DELETED, FACT_SUBSTITUTIONS, FACT_TOOL_TABLE, FACT_ALLOWED_CHARS, FACT_COUNT
+};
+
+enum { OS_CODE_UNSET = -12345 };  // no system gives this code
+
+static std::vector<bool> startup_facts(void) {
+  std::vector<bool> f(FACT_COUNT);
+  f[FACT_ENGLISH] = g_english_ui == 1;
+  f[FACT_BUILD_BITS] = g_build_bits != 0;
+  f[FACT_OS_TEXT] = g_os_code != OS_CODE_UNSET;
+  f[FACT_COMMAND_LINE] = std::string(g_cmdline.settings_name) == "paldex.ini";
+  f[FACT_PROCESSORS] = g_processor_count >= 1;
+  f[FACT_SETTINGS] = g_settings.cut_slices == 3 && g_cut_settings.slices == 3;
+  f[FACT_TOOL_FILE] = g_def_files[DEF_FILE_TTL].load_state == DEF_FILE_LOADED;
+  f[FACT_CONTROLLER] = g_def_files[DEF_FILE_CTL].load_state == DEF_FILE_LOADED;
+  f[FACT_MACHINE] = g_def_files[DEF_FILE_MTL].load_state == DEF_FILE_LOADED;
+  f[FACT_GDI] = g_gui_double.gdi_created == 1;
+  f[FACT_WORKER_BUFFERS] = g_worker_buffers.slice_count == 3;
+  f[FACT_STROKES] = g_stroke_points != nullptr;
+  f[FACT_GDI_DELETED] = g_gui_double.gdi_deleted == 1;
+  f[FACT_SUBSTITUTIONS] = g_controller.substitution_count > 0;
+  f[FACT_TOOL_TABLE] = g_tool_table.tools != nullptr;
+  f[FACT_ALLOWED_CHARS] = g_controller.allowed_chars != nullptr;
+  return f;
+}
+
+static std::vector<std::string> g_observed_steps;
+static std::vector<std::vector<bool>> g_observed_facts;
+
+static void observe_step(const char* step) {
+  g_observed_steps.push_back(step);
+  g_observed_facts.push_back(startup_facts());
+}
+
+TEST(Startup, EachStepHasDoneItsWorkBeforeTheNextRuns) {
+  struct Effect {
+    const char* step;
+    int fact;
+    bool after;  // the fact's value once the step has run (before it, the other value)
+  } effects[] = {
+      {"message file", FACT_ENGLISH, true},        {"build bits", FACT_BUILD_BITS, true},
+      {"os detection", FACT_OS_TEXT, true},        {"command line", FACT_COMMAND_LINE, true},
+      {"processor count", FACT_PROCESSORS, true},  {"settings", FACT_SETTINGS, true},
+      {"tool file", FACT_TOOL_FILE, true},         {"controller file", FACT_CONTROLLER, true},
+      {"machine file", FACT_MACHINE, true},        {"gdi objects", FACT_GDI, true},
+      {"worker buffers", FACT_WORKER_BUFFERS, true}, {"stroke buffers", FACT_STROKES, true},
+      {"free worker buffers", FACT_WORKER_BUFFERS, false},
+      {"free substitutions", FACT_SUBSTITUTIONS, false},
+      {"delete gdi objects", FACT_GDI_DELETED, true},
+      {"free tool table", FACT_TOOL_TABLE, false},
+      {"free stroke buffers", FACT_STROKES, false},
+      {"free allowed chars", FACT_ALLOWED_CHARS, false},
+  };
+  // The settings name the fixtures' definition files and a cutting pool of three slices; a
+  // message file beside them switches the interface to English.
+  std::string dir = current_dir();
+  ASSERT_TRUE(write_file(dir + "paldex.ini",
+                         "[Define]\nthreadnc=3\n[Table]\nTOOL_TABLE=" + test_data("tools/basic.ttl") +
+                             "\nCONTROLLER_TABLE=" + test_data("controller/normal.CTL") +
+                             "\nMACHINE_TABLE=" + test_data("machine/full.mtl") + "\n"));
+  ASSERT_TRUE(write_file(dir + "paldex.mes", "# empty\n"));
+  settings_reset_records();
+  g_english_ui = 0;
+  g_build_bits = 0;
+  g_os_code = OS_CODE_UNSET;
+  strcpy(g_cmdline.settings_name, "unset");
+  g_processor_count = 0;
+  for (DefinitionFileState& d : g_def_files) d.load_state = DEF_FILE_REPORTED;
+  gui_double_reset();
+  g_observed_steps.clear();
+  g_observed_facts.assign(1, startup_facts());
+  g_startup_observer = observe_step;
+  app_startup_core("");
+  app_shutdown_core();
+  g_startup_observer = nullptr;
+  app_close_message_file();
+  app_os_remove_file((dir + "paldex.mes").c_str());
+  app_os_remove_file((dir + "paldex.ini").c_str());
+  g_english_ui = 0;
+  settings_reset_records();  // the machine facts as the other settings tests expect them
+
+  for (const Effect& e : effects) {
+    size_t at = 0;
+    while (at < g_observed_steps.size() && g_observed_steps[at] != e.step) at++;
+    ASSERT_LT(at, g_observed_steps.size()) << e.step << " did not run";
+    EXPECT_EQ(g_observed_facts[at][e.fact], !e.after) << "before " << e.step;
+    EXPECT_EQ(g_observed_facts[at + 1][e.fact], e.after) << "after " << e.step;
+  }
 }
 
 static std::string unique_name(const char* base) {

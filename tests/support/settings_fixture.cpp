@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "definitions/def_files.h"
 #include "shell/colors.h"
 #include "shell/command_line.h"
 #include "shell/settings.h"
@@ -14,6 +15,7 @@
 
 void settings_reset_records(void) {
   memset(&g_paths, 0, sizeof g_paths);
+  for (int i = 0; i < 4; i++) def_set_file_path(i, "");
   memset(&g_settings, 0, sizeof g_settings);
   memset(&g_checks, 0, sizeof g_checks);
   memset(&g_view, 0, sizeof g_view);

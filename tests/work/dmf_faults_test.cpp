@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "doubles/gui_double.h"
+#include "shell/model_commands.h"
 #include "support/scratch.h"
 #include "work/axis_swing.h"
 #include "work/dmf.h"
@@ -113,7 +114,7 @@ TEST(DmfLength, OtherLengthThanTheHeaderNeedsIsRefused) {
       EXPECT_EQ(DMF_LOAD_BAD_DATA, rc);
       EXPECT_TRUE(work_fingerprint() == before);
       gui_double_reset();
-      work_report_dmf_load(rc, path.c_str());
+      app_report_dmf_load(rc, path.c_str());
       ASSERT_EQ(1u, g_gui_double.boxes.size());
       EXPECT_EQ("Data Destroyed!", g_gui_double.boxes[0].text);
     }

@@ -33,16 +33,19 @@ std::map<std::string, std::string> read_with_python(const std::string& path) {
   return fields;
 }
 
-bool python_reachable(void) {
+// The reader is a host python3 program: under Wine it cannot run, and the native build makes
+// the comparison. There a missing python3 fails the test: scripts/setup.sh installs it, and a
+// check that silently did not run would pass the test command without checking anything.
 #ifdef _WIN32
-  return false;  // under Wine the host's python3 is not a Windows program
+#define REQUIRE_PYTHON() GTEST_SKIP() << "python3 is a host program; the native tests read with it"
 #else
-  return std::system("python3 -c 0 > /dev/null 2>&1") == 0;
+#define REQUIRE_PYTHON() \
+  ASSERT_EQ(std::system("python3 -c 0 > /dev/null 2>&1"), 0) \
+      << "python3 is not reachable: scripts/setup.sh installs it"
 #endif
-}
 
 TEST(DmfIndependentReader, FullLayersWithIntegerHeights) {
-  if (!python_reachable()) GTEST_SKIP() << "python3 not reachable";
+  REQUIRE_PYTHON();
   work_fresh();
   ASSERT_TRUE(work_make_block(5, 3, 0.25, -1.5, 2.0, 100.0, -50.0));
   for (uint32_t i = 0; i < 15; i++) {
@@ -77,7 +80,7 @@ TEST(DmfIndependentReader, FullLayersWithIntegerHeights) {
 }
 
 TEST(DmfIndependentReader, UniformAndEveryLevel) {
-  if (!python_reachable()) GTEST_SKIP() << "python3 not reachable";
+  REQUIRE_PYTHON();
   const struct {
     int level;
     const char* code;

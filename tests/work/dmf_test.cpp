@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "doubles/gui_double.h"
+#include "shell/model_commands.h"
 #include "shell/os.h"
 #include "support/scratch.h"
 #include "work/axis_swing.h"
@@ -320,7 +321,7 @@ TEST(DmfLoad, BadInputIsRefusedAndModelKept) {
       EXPECT_EQ(memcmp(&placement, &g_work.placement, sizeof placement), 0);
       EXPECT_EQ(g_work.model_file, nullptr);
       gui_double_reset();
-      work_report_dmf_load(rc, path.c_str());
+      app_report_dmf_load(rc, path.c_str());
       ASSERT_EQ(g_gui_double.boxes.size(), 1u);
       EXPECT_EQ(g_gui_double.boxes[0].text, bad.text) << bad.what;
     }
@@ -333,7 +334,7 @@ TEST(DmfLoad, MissingFileShowsItsMessage) {
   std::string path = scratch_dir() + "missing.dmf";
   EXPECT_EQ(work_load_dmf(path.c_str(), 0), DMF_LOAD_CANNOT_OPEN);
   gui_double_reset();
-  work_report_dmf_load(DMF_LOAD_CANNOT_OPEN, path.c_str());
+  app_report_dmf_load(DMF_LOAD_CANNOT_OPEN, path.c_str());
   ASSERT_EQ(g_gui_double.boxes.size(), 1u);
   EXPECT_EQ(g_gui_double.boxes[0].caption, path);
 }
@@ -355,8 +356,8 @@ TEST(DmfSave, FailureKeepsThePreviousFile) {
   }
   EXPECT_EQ(work_write_dmf((dir + "no/such/folder/x.dmf").c_str()), DMF_WRITE_FAILED);
   gui_double_reset();
-  work_report_dmf_write(DMF_WRITE_FAILED);
-  work_report_dmf_write(DMF_WRITE_NO_RESOURCES);
+  app_report_dmf_write(DMF_WRITE_FAILED);
+  app_report_dmf_write(DMF_WRITE_NO_RESOURCES);
   ASSERT_EQ(g_gui_double.boxes.size(), 2u);
   EXPECT_EQ(g_gui_double.boxes[0].caption, "Write Error");
   EXPECT_EQ(g_gui_double.boxes[0].text, "Disk Over?");

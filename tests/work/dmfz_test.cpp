@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "doubles/gui_double.h"
+#include "shell/model_commands.h"
 #include "shell/os.h"
 #include "support/scratch.h"
 #include "work/dmf.h"
@@ -298,7 +299,7 @@ TEST(DmfzFiles, EveryRejectionRuleLeavesTheModelAlone) {
       EXPECT_EQ(out, "Cannot decompress data: 605.\n") << c.rule;
     }
     EXPECT_EQ(work_fingerprint(), before) << c.rule;
-    work_report_dmf_load(rc, path.c_str());
+    app_report_dmf_load(rc, path.c_str());
     if (rc == DMF_LOAD_BAD_DATA) {
       ASSERT_EQ(g_gui_double.boxes.size(), 1u) << c.rule;
       EXPECT_EQ(g_gui_double.boxes[0].text, "Data Destroyed!");
@@ -331,7 +332,7 @@ TEST(DmfzFiles, WithoutTheCodecBlocksAreStoredAndCompressedOnesRefused) {
     int rc = work_load_dmf(packed_path.c_str(), 0);
     EXPECT_EQ(rc, DMF_LOAD_NO_CODEC);
     EXPECT_TRUE(work_fingerprint() == other);
-    work_report_dmf_load(rc, packed_path.c_str());
+    app_report_dmf_load(rc, packed_path.c_str());
     ASSERT_EQ(g_gui_double.boxes.size(), 1u);
     EXPECT_EQ(g_gui_double.boxes[0].text, "Please run on Windows 8 or later.");
     EXPECT_EQ(g_gui_double.boxes[0].caption, "Compressed DMF?");

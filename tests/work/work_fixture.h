@@ -29,7 +29,14 @@ inline int work_make_block(int32_t nx, int32_t ny, double pitch, double bottom, 
   w->max_y = oy + (ny - 1) * pitch;
   w->block_min[0] = ox, w->block_min[1] = oy, w->block_min[2] = bottom;
   w->block_max[0] = w->max_x, w->block_max[1] = w->max_y, w->block_max[2] = top;
-  return work_make_new_block();
+  if (!work_alloc_grid(1)) return 0;
+  w->allocated = 1;
+  w->paint_state = PAINT_NONE;
+  w->state = WORK_NONE;
+  work_reset_heights();
+  work_clear_line_numbers();
+  work_clear_attributes();
+  return 1;
 }
 
 // Little-endian builder of raw .DMF bytes for hand-made fixtures.

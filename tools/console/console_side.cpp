@@ -14,11 +14,11 @@ int app_message_box(void* owner, const char* text, const char* caption, int kind
   return kind == APP_BOX_YESNO ? APP_ANSWER_NO : APP_ANSWER_OK;
 }
 
-int app_gui_pump_one(int dispatch) { return 0; }
 void app_detect_wheel(void) {}
 int app_list_other_windows(void* own_window) { return 0; }
 void view_create_gdi_objects(void* instance) {}
 void view_delete_gdi_objects(void) {}
+void view_free_tool_tables(void) {}
 // Nothing is drawn: the drawing context opens, and every drawing returns at once.
 int view_rebuild_ramps(int first, int count) { return 1; }
 void view_set_cursor(int cursor) {}

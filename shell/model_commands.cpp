@@ -1,0 +1,69 @@
+// model_commands.cpp - the model operations that span subsystems, and their messages.
+#include "shell/model_commands.h"
+
+#include <stdio.h>
+
+#include "cutting/cut.h"
+#include "definitions/tools.h"
+#include "shell/command_line.h"
+#include "shell/log.h"
+#include "shell/message_box.h"
+#include "view/projection.h"
+#include "view/view_state.h"
+#include "work/backup.h"
+#include "work/dmf.h"
+#include "work/work_model.h"
+
+void app_show_message(const char* text, const char* caption) {
+  if (g_batch_mode) {
+    char line[512];
+    snprintf(line, sizeof line, "%s %s\n", caption, text);
+    app_log_once(line);
+    return;
+  }
+  app_message_box(app_message_box_owner(), text, caption, APP_BOX_OK);
+}
+
+// What follows a reset of the heights, whoever reset them.
+static void follow_block_reset(void) {
+  const WorkModel* w = &g_work;
+  cut_clear_stop_cell(w->cell_count);
+  view_reset_discoloration_band(w->bottom_z, w->top_z);
+  view_refresh_after_reset();  // centred on the work, with its perspective distance
+}
+
+void app_reset_block(void) {
+  work_reset_heights();
+  follow_block_reset();
+}
+
+int app_new_block(void) {
+  WorkModel* w = &g_work;
+  if (!work_alloc_grid(1)) return 0;
+  w->allocated = 1;
+  w->paint_state = PAINT_NONE;
+  w->state = WORK_NONE;
+  app_reset_block();
+  work_clear_line_numbers();
+  work_clear_attributes();
+  work_save_backup();
+  return 1;
+}
+
+int app_load_model(const char* path, int tilted) {
+  int rc = work_load_dmf(path, tilted);
+  if (rc != DMF_LOAD_DONE) return rc;
+  follow_block_reset();
+  def_activate_tool(g_current_tool, 0, g_work.pitch);  // the grid widening follows the new pitch
+  return rc;
+}
+
+void app_report_dmf_load(int result, const char* path) {
+  WorkMessage m;
+  if (work_dmf_load_message(result, path, &m)) app_show_message(m.text, m.caption);
+}
+
+void app_report_dmf_write(int result) {
+  WorkMessage m;
+  if (work_dmf_write_message(result, &m)) app_show_message(m.text, m.caption);
+}

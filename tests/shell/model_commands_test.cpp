@@ -1,0 +1,115 @@
+// Tests of the model operations that span subsystems: what follows a block reset and a model
+// load, and how a failure reaches the user (a box, or the log in batch mode).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "cutting/cut.h"
+#include "definitions/tools.h"
+#include "doubles/gui_double.h"
+#include "shell/command_line.h"
+#include "shell/log.h"
+#include "shell/model_commands.h"
+#include "support/scratch.h"
+#include "view/view_state.h"
+#include "work/dmf.h"
+#include "work/work_fixture.h"
+
+namespace {
+
+class ModelCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    work_fresh();
+    g_batch_mode = 0;
+    g_discoloration_band = DiscolorationBand();
+    gui_double_reset();
+    ASSERT_EQ(DEF_DONE, def_alloc_tool_table(14));
+    g_tool_settings = DefToolSettings();
+    g_tool_settings.arbor_clearance_mode = ARBOR_CLEARANCE_YES;
+    def_init_machine(&g_machine);
+    def_set_file_path(DEF_FILE_TTL, test_data("tools/basic.ttl").c_str());
+    ASSERT_EQ(DEF_DONE, def_load_tool_file());
+  }
+  void TearDown() override {
+    def_free_tool_table();
+    work_free_grid();
+    g_batch_mode = 0;
+  }
+  // A model file of nx x ny cells at pitch, written from a block and the model then cleared.
+  std::string model_file(int nx, int ny, double pitch, double bottom, double top) {
+    EXPECT_TRUE(work_make_block(nx, ny, pitch, bottom, top));
+    g_work.save_level = 1;
+    std::string path = scratch_dir() + "commands.dmf";
+    EXPECT_EQ(work_write_dmf(path.c_str()), DMF_WRITE_DONE);
+    work_free_grid();
+    work_fresh();
+    return path;
+  }
+};
+
+TEST_F(ModelCommands, ABlockResetClearsTheStopCellAndSetsTheBand) {
+  ASSERT_TRUE(work_make_block(6, 4, 1.0, -3.0, 9.0));
+  g_cut_stop_cell.cell_index = 5;
+  app_reset_block();
+  EXPECT_EQ(g_cut_stop_cell.cell_index, 6 * 4 + 1);
+  EXPECT_EQ(g_cut_stop_cell.hit, 0);
+  EXPECT_EQ(g_discoloration_band.lower, -3.0f);
+  EXPECT_EQ(g_discoloration_band.upper, (float)(-3.0 + 12.0 * 2.0 * (1.0 / 3.0)));
+  // A band the settings gave stays.
+  g_discoloration_band = DiscolorationBand{1, 1.5f, 2.5f};
+  app_reset_block();
+  EXPECT_EQ(g_discoloration_band.lower, 1.5f);
+  EXPECT_EQ(g_discoloration_band.upper, 2.5f);
+}
+
+TEST_F(ModelCommands, ALoadResetsTheBlockAndActivatesTheToolForThePitch) {
+  g_work.pitch = 0.5;
+  ASSERT_EQ(DEF_DONE, def_activate_tool(g_current_tool, 0, 0.5));
+  ActiveTool before = g_active_tool;
+  std::string path = model_file(7, 5, 2.0, -4.0, 8.0);
+  g_cut_stop_cell.cell_index = 3;
+  ASSERT_EQ(app_load_model(path.c_str(), 0), DMF_LOAD_DONE);
+  EXPECT_EQ(g_work.pitch, 2.0);
+  EXPECT_EQ(g_cut_stop_cell.cell_index, 7 * 5 + 1);
+  EXPECT_EQ(g_discoloration_band.lower, -4.0f);
+  // The active tool is the one activation makes for the new pitch, not the old one.
+  ActiveTool loaded = g_active_tool;
+  EXPECT_NE(memcmp(&loaded, &before, sizeof loaded), 0);
+  ASSERT_EQ(DEF_DONE, def_activate_tool(g_current_tool, 0, 2.0));
+  EXPECT_EQ(memcmp(&loaded, &g_active_tool, sizeof loaded), 0);
+}
+
+TEST_F(ModelCommands, AFailedLoadChangesNothingAndIsReportedInABoxOrTheLog) {
+  ASSERT_TRUE(work_make_block(6, 4, 1.0, -3.0, 9.0));
+  ASSERT_EQ(DEF_DONE, def_activate_tool(g_current_tool, 0, 1.0));
+  ActiveTool before = g_active_tool;
+  g_cut_stop_cell.cell_index = 5;
+  std::string dir = scratch_dir();
+  std::string path = dir + "no_such_model.dmf";
+  int rc = app_load_model(path.c_str(), 0);
+  EXPECT_EQ(rc, DMF_LOAD_CANNOT_OPEN);
+  EXPECT_EQ(g_cut_stop_cell.cell_index, 5);
+  EXPECT_EQ(memcmp(&before, &g_active_tool, sizeof before), 0);
+
+  app_report_dmf_load(rc, path.c_str());
+  ASSERT_EQ(g_gui_double.boxes.size(), 1u);
+  EXPECT_EQ(g_gui_double.boxes[0].caption, path);
+
+  // In batch mode nobody answers a box: the message goes to the log.
+  gui_double_reset();
+  g_batch_mode = 1;
+  app_set_log_dir(dir.c_str());
+  std::remove((dir + "paldex.log").c_str());
+  app_report_dmf_load(DMF_LOAD_BAD_DATA, path.c_str());
+  app_report_dmf_write(DMF_WRITE_FAILED);
+  app_report_dmf_load(DMF_LOAD_DONE, path.c_str());  // nothing to say
+  EXPECT_TRUE(g_gui_double.boxes.empty());
+  std::string log = read_file(dir + "paldex.log");
+  EXPECT_NE(log.find("Data error Data Destroyed!"), std::string::npos) << log;
+  EXPECT_NE(log.find("Write Error Disk Over?"), std::string::npos) << log;
+  app_set_log_dir("");
+}
+
+}  // namespace
