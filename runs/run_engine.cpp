@@ -43,6 +43,7 @@
 #include "shell/progress.h"
 #include "shell/pump.h"
 #include "view/run_drawing.h"
+#include "view/view_state.h"
 #include "work/backup.h"
 #include "work/work_model.h"
 
@@ -253,6 +254,7 @@ static int prepare_new_run(int id) {
 
 // Steps shared by a new and a resumed run.
 static int take_window(int next) {
+  view_set_run_display(g_run_batch.no_display, 1, g_run.sound_state == RUN_SOUND_ALARM);
   if (!g_run_batch.unattended && g_run_settings.sync_mode == RUN_SYNC_OFF && g_run_window.bring_to_front)
     g_run_window.bring_to_front();
   if (display_on()) view_begin_draw(g_run_window.window);
@@ -275,7 +277,7 @@ static int prepare(int id) {
 
 static void full_redraw(void) {
   view_project_grid();
-  view_render_work_grid();
+  view_render_back_buffer();
   view_copy_back_buffer();
 }
 
@@ -420,6 +422,7 @@ static int stage_paused(void) {
     if (g_run.sound_state == RUN_SOUND_CUT) hook_sound(RUN_PLAY_AIRCUT);
     g_run.sound_state = RUN_SOUND_IDLE;
   }
+  view_set_run_display(g_run_batch.no_display, 0, 0);
   int ms = PAUSE_TIMER_MS;
   if (g_run.wait_flag) ms = g_run_settings.sync_mode == RUN_SYNC_MAPFILE ? 0 : WAIT_TIMER_MS;
   if (g_run_window.start_pause_timer) g_run_window.start_pause_timer(ms);
@@ -725,6 +728,7 @@ static void step_sound(void) {
   int loud = g_run.mode < RUN_RESULT;
   if (r->cut || r->contact > 0) {
     if (run_step_alarm()) {
+      if (g_run.sound_state != RUN_SOUND_ALARM) view_set_run_display(g_run_batch.no_display, 1, 1);
       g_run.sound_state = RUN_SOUND_ALARM;
     } else if (g_run.sound_state != RUN_SOUND_CUT) {
       if (loud) hook_sound(RUN_PLAY_CUTTING);
@@ -859,6 +863,7 @@ static void close_nc_input(void) {
 }
 
 static void release_run(void) {
+  view_set_run_display(0, 0, 0);
   g_run.mode = RUN_IDLE;
   g_run.aborted = 0;
   g_run.resume = 0;

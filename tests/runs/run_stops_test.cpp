@@ -246,12 +246,12 @@ TEST_F(RunStopTest, UnattendedRunsNeverWait) {
 TEST_F(RunStopTest, PeriodicRedrawEveryNthBlockWhileDrawing) {
   g_run_settings.sync_display = 3;
   run(RUN_COMMAND_SKIP);
-  int skip_redraws = gui_double_count("render_grid");
+  int skip_redraws = g_gui_double.renders;
   EXPECT_GE(skip_redraws, 3);  // 11 blocks and the cycle's moves
   make_block(201, 201, 0.5, 0.0);
   set_start(50.0, 50.0, 20.0);
   run(RUN_COMMAND_RESULT);
-  EXPECT_EQ(skip_redraws, gui_double_count("render_grid"));  // never in RUN_RESULT
+  EXPECT_EQ(skip_redraws, g_gui_double.renders);  // never in RUN_RESULT
 }
 
 TEST_F(RunStopTest, InterferencePausesAndTheirLogMatchAcrossSingleBlockStops) {

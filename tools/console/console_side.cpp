@@ -19,26 +19,28 @@ int app_list_other_windows(void* own_window) { return 0; }
 void view_create_gdi_objects(void* instance) {}
 void view_delete_gdi_objects(void) {}
 void view_free_tool_tables(void) {}
-
-// A console program has no view: the run's drawing calls do nothing.
-#include "view/run_drawing.h"
-
-void view_begin_draw(void* window) {}
-void view_end_draw(void* window) {}
+// Nothing is drawn: the drawing context opens, and every drawing returns at once.
+int view_rebuild_ramps(int first, int count) { return 1; }
 void view_set_cursor(int cursor) {}
 void view_restore_cursor(void) {}
+int view_begin_draw(void* window) { return 1; }
+void view_end_draw(void* window) {}
+void* view_drawing_dc(void) { return nullptr; }
+void* view_back_dc(void) { return nullptr; }
+void view_render_back_buffer(void) {}
+void view_redraw_changed_region(int defer) {}
+
+// The run's drawing calls the view does not define yet do nothing here either.
+#include "view/run_drawing.h"
+
 void view_show_position_panes(int force) {}
 void view_show_block_panes(int state, int line, const char* text) {}
-void view_redraw_changed_region(int defer) {}
 void view_show_tool_at(const double* position) {}
 void view_project_tool(const double* position) {}
 void view_draw_tool(void) {}
 void view_draw_axis_triad(void) {}
 void view_draw_info_panel(void) {}
-void view_project_grid(void) {}
-void view_render_work_grid(void) {}
 void view_copy_back_buffer(void) {}
-void view_request_full_render(void) {}
 void view_draw_block_path(int pens) {}
 
 // No progress display in a console program.
