@@ -9,6 +9,7 @@
 #include "ui/command_arms.h"
 #include "ui/nc_select.h"
 #include "ui/run_window.h"
+#include "ui/ui_state.h"
 #include "ui/work_block.h"
 #include "work/work_model.h"
 
@@ -184,7 +185,7 @@ int ui_on_command(HWND wnd, int id, LPARAM lparam) {
   // A refused command does nothing at all: not built, a run in the way, or a model command
   // without a model (its item is greyed too, but ids are also posted by keys and the batch).
   if (!c->arm || ((c->flags & UI_CMD_RUN_GUARD) && ui_run_busy()) ||
-      ((c->flags & UI_CMD_NEEDS_WORK) && !ui_work_exists())) {
+      ((c->flags & UI_CMD_NEEDS_WORK) && !ui_work_exists()) || ((c->flags & UI_CMD_NEEDS_NC) && !g_nc_selected)) {
     g_ui_command_refused++;
     return 1;
   }
