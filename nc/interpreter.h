@@ -51,18 +51,18 @@ enum {
   NC_CODE_FLAGS = 200
 };
 
-// Run modes the interpreter looks at (the run command's modes, numbered as there).
-enum NcRunMode { NC_RUN_SKIP = 2, NC_RUN_RESULT = 3, NC_RUN_PATH_DISPLAY = 4 };
-
-// What a run tells the interpreter, through nc_set_run_mode and nc_hold_line; the interpreter
-// owns the record and clears line_held when it hands the held line out again.
+// What a run tells the interpreter, through nc_set_run_rules and nc_hold_line; the interpreter
+// owns the record and clears line_held when it hands the held line out again. The interpreter
+// knows no run modes: the run says what its mode means here.
 struct NcRunLink {
-  int32_t mode;       // run mode (NcRunMode numbering), 0 outside a run
-  int32_t line_held;  // 1: the next fetch hands the current line out again
+  int32_t single_pecks;   // 1 in a skip or result run: G73 and G83 drill to the bottom in one feed
+  int32_t path_run;       // 1 in a path run (tool-tip or command-point path): with the
+                          // controller's G00PATH LINE a rapid move gets no rapid path
+  int32_t line_held;      // 1: the next fetch hands the current line out again
 };
 extern NcRunLink g_nc_run;
-// The run's mode for the interpreter's mode rules (0 outside a run).
-void nc_set_run_mode(int mode);
+// The run's choices for the interpreter's rules (both 0 outside a run).
+void nc_set_run_rules(int single_pecks, int path_run);
 // A run paused before the fetched line: the next fetch returns that line without reading.
 void nc_hold_line(void);
 // The resume of a paused run forgets the radius-offset block stop.

@@ -28,7 +28,10 @@ NcPointList g_nc_rapid_path = {s_rapid_points, nullptr, NC_RAPID_POINTS, 0, 0};
 NcPointList g_nc_z_queue = {s_z_points, s_z_kinds, NC_Z_QUEUE_SIZE, 0, 0};
 NcPointList g_nc_cycle_points = {s_cycle_points, s_cycle_kinds, NC_CYCLE_POINTS, 0, 0};
 
-void nc_set_run_mode(int mode) { g_nc_run.mode = mode; }
+void nc_set_run_rules(int single_pecks, int path_run) {
+  g_nc_run.single_pecks = single_pecks;
+  g_nc_run.path_run = path_run;
+}
 void nc_hold_line(void) { g_nc_run.line_held = 1; }
 void nc_clear_block_stop(void) { g_nc_modal.block_stop = 0; }
 

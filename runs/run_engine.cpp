@@ -224,7 +224,10 @@ static int prepare_new_run(int id) {
     g_run.g92_pending = 1;
     set_run_flags(1);
   }
-  nc_set_run_mode(g_run.mode);
+  // Skip and result runs drill pecks in one feed, except for the optimised output, which must
+  // keep every peck of the program.
+  nc_set_run_rules((g_run.mode == RUN_SKIP || g_run.mode == RUN_RESULT) && !g_run.optimise_output,
+                   g_run.mode >= RUN_TOOL_TIP_PATH);
   g_cut_frame.path_run = g_run.mode >= RUN_TOOL_TIP_PATH;
   if (run_required_values_wanted()) run_open_required_value_file();
   // The NC file may have gone since it was selected: the run reports it and ends at once.
@@ -872,7 +875,7 @@ static void release_run(void) {
   g_run.sound_state = RUN_SOUND_IDLE;
   g_run.high_speed = 0;
   set_run_flags(0);
-  nc_set_run_mode(RUN_IDLE);
+  nc_set_run_rules(0, 0);
   g_cut_frame.path_run = 0;
 }
 

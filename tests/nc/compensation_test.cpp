@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "nc/compensation.h"
 #include "nc/report_display.h"
@@ -249,6 +250,19 @@ TEST(NcCompensation, OutsideCornersByTheirTurn) {
   EXPECT_NEAR(20, corner.centre[0], 1e-9);
   EXPECT_NEAR(0, corner.centre[1], 1e-9);
   EXPECT_NEAR(1.5707963267948966, corner.sweep, 1e-6);  // printed with six decimals
+  // Two G39 corners in a row: each arc turns around its own corner point.
+  r = trace_text("G90 G17 G00 X-10 Y0\nG41 G01 X0 Y0 D1 F100\nX20\nG39\nY-20\nG39\nX0\nG40 X0 Y-30\n");
+  ASSERT_EQ("END", r.last) << r.text;
+  std::vector<const TracedMove*> arcs;
+  for (const TracedMove& m : r.moves)
+    if (m.kind == "CW") arcs.push_back(&m);
+  ASSERT_EQ(2u, arcs.size()) << r.text;
+  EXPECT_NEAR(20, arcs[0]->centre[0], 1e-9);
+  EXPECT_NEAR(0, arcs[0]->centre[1], 1e-9);
+  EXPECT_NEAR(20, arcs[1]->centre[0], 1e-9) << r.text;
+  EXPECT_NEAR(-20, arcs[1]->centre[1], 1e-9);
+  EXPECT_NEAR(20, arcs[1]->end[0], 1e-9);
+  EXPECT_NEAR(-25, arcs[1]->end[1], 1e-9);
   }
 }
 
@@ -427,6 +441,21 @@ TEST(NcCompensation, LongRunsOfBlocksBetweenElementsStayBounded) {
   }
 }
 
+// After the cancel element (an arc in offset form) a modal R arc keeps its programmed radius.
+TEST(NcCompensation, ModalRadiusSurvivesTheCancel) {
+  for (const char* lookahead : kSteppers) {
+    SCOPED_TRACE(lookahead);
+    ASSERT_TRUE(use_controller(lookahead));
+    TraceResult r = trace_text(
+        "G90 G17 G00 X-10 Y0\nG41 G01 X0 Y0 D1 F100\nG02 X20 Y0 R10\nG40 X40 Y0\nX60 Y0\nM30\n");
+    ASSERT_EQ("END", r.last) << r.text;
+    const TracedMove& last = r.moves.back();
+    EXPECT_EQ("CW", last.kind);
+    EXPECT_NEAR(50, last.centre[0], 1e-9) << r.text;  // R10 from (40,0) to (60,0)
+    EXPECT_NEAR(0, last.centre[1], 1e-9);
+  }
+}
+
 TEST(NcCompensation, ConcaveArcFeed) {
   const char* program = "G90 G17 G00 X-10 Y0\nG41 G01 X0 Y0 D1 F1000\nG03 X40 Y0 I20 J0\nG01 X50\nG40 X60\n";
   ASSERT_TRUE(use_controller(""));
@@ -503,6 +532,54 @@ TEST(NcCompensation, InterferenceReportOnWideGaps) {
   EXPECT_NE("", read_file("alarm.txt"));
   g_nc_report_link = NcReportLink{};
   remove("alarm.txt");
+}
+
+// The look-ahead stepper hands out the same path as the stepper without it: random contours of
+// lines and arcs with start-ups, cancels, G39, tool-axis moves, motionless blocks and ends.
+TEST(NcCompensation, LookaheadGivesTheSamePathOnRandomContours) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(-30, 30), r01(0, 1);
+  int compared = 0;
+  for (int n = 0; n < 200; n++) {
+    std::string program = "G90 G17 G00 X0 Y0 Z5\n";
+    double x = 0, y = 0;
+    int blocks = 5 + (int)(r01(rng) * 35);
+    for (int i = 0; i < blocks; i++) {
+      char b[160];
+      double c = r01(rng), nx = u(rng), ny = u(rng);
+      if (c < 0.1) snprintf(b, sizeof b, "G01 G4%d D%d X%.3f Y%.3f\n", 1 + (int)(r01(rng) * 2), 1 + (int)(r01(rng) * 3), nx, ny);
+      else if (c < 0.17) snprintf(b, sizeof b, "G01 G40 X%.3f Y%.3f\n", nx, ny);
+      else if (c < 0.2) snprintf(b, sizeof b, "G39\n"), nx = x, ny = y;
+      else if (c < 0.3) snprintf(b, sizeof b, "G01 Z%.3f\n", u(rng) / 6), nx = x, ny = y;
+      else if (c < 0.35) snprintf(b, sizeof b, "M08\n"), nx = x, ny = y;
+      else if (c < 0.5) {
+        double chord = std::hypot(nx - x, ny - y);
+        snprintf(b, sizeof b, "G0%d X%.3f Y%.3f R%.3f F500\n", 2 + (int)(r01(rng) * 2), nx, ny,
+                 (r01(rng) < 0.5 ? -1 : 1) * (chord * 0.75 + 1));
+      } else {
+        snprintf(b, sizeof b, "G01 X%.3f Y%.3f F400\n", nx, ny);
+      }
+      x = nx, y = ny;
+      program += b;
+    }
+    if (r01(rng) < 0.3) program += "M30\n";
+    std::string paths[2];
+    bool error = false;
+    for (int k = 0; k < 2; k++) {
+      ASSERT_TRUE(use_controller(std::string("D1=5\nD2=0.5\nD3=2\n") + kSteppers[k]));
+      TraceResult r = trace_text(program);
+      if (r.last != "END") error = true;
+      char text[128];
+      for (const TracedMove& m : r.moves) {
+        snprintf(text, sizeof text, "%s %.6f,%.6f,%.6f\n", m.kind.c_str(), m.end[0], m.end[1], m.end[2]);
+        paths[k] += text;
+      }
+    }
+    if (error) continue;  // an arc error stops the two at different moves
+    compared++;
+    EXPECT_EQ(paths[0], paths[1]) << program;
+  }
+  EXPECT_GT(compared, 50);
 }
 
 }  // namespace

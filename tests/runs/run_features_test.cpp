@@ -151,3 +151,16 @@ TEST_F(RunTest, BottomFilterKeepsCellsAboveTheWorkBottom) {
   run();
   EXPECT_FLOAT_EQ(-1.5f, height_at(50.0, 50.0));
 }
+
+TEST_F(RunTest, ResultRunsDrillPecksInOneFeedButTheOptimisedOutputKeepsThem) {
+  use_tool(3);
+  program("G90 G00 X50. Y50. Z5.\nG83 X50. Y50. Z-6. R1. Q2. F100.\nG80\nG00 Z20.\nM30\n");
+  run(RUN_COMMAND_RESULT);
+  int one_feed = g_run.steps;
+  float bottom = height_at(50.0, 50.0);
+  make_block(201, 201, 0.5, 0.0);
+  set_start(50.0, 50.0, 20.0);
+  run(RUN_COMMAND_OPTIMISE);
+  EXPECT_GT(g_run.steps, one_feed);  // the pecks go down, back up and down again
+  EXPECT_FLOAT_EQ(bottom, height_at(50.0, 50.0));
+}
