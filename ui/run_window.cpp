@@ -2,9 +2,9 @@
 // paused-run timer, caption, posted commands, shell opens) and the run commands' dispatch.
 #include "ui/run_window.h"
 
-#include <shellapi.h>
-
 #include "runs/run.h"
+#include "ui/command_arms.h"
+#include "ui/menu_state.h"
 #include "ui/timers.h"
 #include "ui/ui_state.h"
 
@@ -23,7 +23,11 @@ static void invalidate_and_update(void) {
   InvalidateRect(s_main, nullptr, FALSE);
   UpdateWindow(s_main);
 }
-static void shell_open(const char* path) { ShellExecuteA(s_main, nullptr, path, nullptr, nullptr, SW_SHOWNORMAL); }
+static void update_caption(void) { ui_update_caption(s_main); }
+static void disable_menus(void) { ui_disable_menus_during_run(s_main, g_main_menu); }
+static void enable_menus(void) { ui_enable_menus_after_run(s_main, g_main_menu); }
+static void stop_view_spin(void) { ui_stop_view_spin(s_main, g_spin_timer); }
+static void shell_open(const char* path) { ui_shell_open(s_main, path, nullptr); }
 
 void ui_install_run_hooks(HWND wnd) {
   s_main = wnd;
@@ -37,6 +41,10 @@ void ui_install_run_hooks(HWND wnd) {
   h.post_command = post_command;
   h.invalidate_and_update = invalidate_and_update;
   h.shell_open = shell_open;
+  h.update_caption = update_caption;
+  h.disable_menus = disable_menus;
+  h.enable_menus = enable_menus;
+  h.stop_view_spin = stop_view_spin;
 }
 
 void ui_cmd_run(HWND wnd, int id, LPARAM lparam) { run_machining_command(wnd, id); }
