@@ -1,0 +1,48 @@
+// Fuzz target: the .DMF work model file (and the .DMFZ that the same loader expands), loaded as
+// the workpiece plainly, then tilted by one of three swings (picked by the input's size). A load
+// either fails with the model as it was or gives a consistent model.
+#include <cmath>
+
+#include "fuzz/fuzz_support.h"
+#include "work/axis_swing.h"
+#include "work/dmf.h"
+#include "work/work_model.h"
+
+namespace {
+void load(const std::string& path, int tilted) {
+  FuzzModelSnapshot before = fuzz_snapshot_model();
+  int rc = work_load_dmf(path.c_str(), tilted);
+  if (rc == DMF_LOAD_DONE) {
+    fuzz_require_consistent_model();
+    return;
+  }
+  fuzz_require(rc == DMF_LOAD_CANNOT_OPEN || rc == DMF_LOAD_BAD_DATA || rc == DMF_LOAD_NO_MEMORY ||
+                   rc == DMF_LOAD_BAD_SWING || rc == DMF_LOAD_NO_CODEC,
+               "the DMF loader returns no result code");
+  // A failure past the header check (the allocation, a damaged body) drops the model; any
+  // other leaves it as it was. Neither leaves half a model.
+  if (!g_work.allocated) return;
+  fuzz_require(fuzz_same_model(before, fuzz_snapshot_model()), "a failed load changed the model");
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static int ready = 0;
+  if (!ready) {
+    work_init_model();  // the model's settings at their defaults, as before a settings file
+    ready = 1;
+  }
+  std::string path = fuzz_write("work.DMF", data, size);
+  load(path, 0);
+  static const struct {
+    int axis;
+    double angle, pivot[3];
+  } swings[] = {{SWING_X, 30.0, {0, 0, 0}}, {SWING_Y, -45.0, {5, 5, 0}}, {SWING_X, 90.0, {1, 2, 3}}};
+  const auto& s = swings[size % 3];
+  g_axis_swing.axis = s.axis;
+  for (int i = 0; i < 3; i++) g_axis_swing.pivot[i] = s.pivot[i];
+  g_axis_swing.angle = s.angle;
+  work_set_axis_swing_angle(s.angle);
+  load(path, 1);
+  return 0;
+}
