@@ -105,7 +105,7 @@ static double peck_retract(const CycleJob* j) {
 static void peck_body(PointSink* s, double r, double z) {
   const CycleJob* j = s->job;
   double d = peck_retract(j);
-  int single = g_nc_run.mode == NC_RUN_SKIP || g_nc_run.mode == NC_RUN_RESULT;
+  int single = g_nc_run.single_pecks;
   for (int i = 1;; i++) {
     double depth = r - j->q * i;
     if (single || depth <= z || *s->count > PECK_POINT_LIMIT) {

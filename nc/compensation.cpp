@@ -368,6 +368,17 @@ void nc_reset_compensation(void) {
   memset(&g_nc_lookahead, 0, sizeof g_nc_lookahead);
 }
 
+void nc_comp_keep_modal_radius(void) {
+  g_nc_lookahead.programmed_radius = g_nc_lookahead.move_newest.start_radius;
+  g_nc_lookahead.restore_radius = 1;
+}
+
+void nc_comp_restore_modal_radius(void) {
+  if (!g_nc_lookahead.restore_radius) return;
+  g_nc_move.start_radius = g_nc_lookahead.programmed_radius;
+  g_nc_lookahead.restore_radius = 0;
+}
+
 // ---- steps without look-ahead ----
 
 static int moves_at_all(void) {
@@ -419,6 +430,7 @@ void nc_comp_end_of_program(void) {
   g_nc_lookahead.startup_waiting = 0;
   if (waiting || m->error) return;
   nc_restore_next_offset_move();
+  nc_comp_keep_modal_radius();
   hand_out_before_end();
 }
 
@@ -559,6 +571,7 @@ void nc_comp_step(void) {
   if (m->comp_phase == NC_COMP_CANCEL_WAITING) {
     nc_restore_next_offset_move();
     mark_handed_out();
+    nc_comp_keep_modal_radius();
     m->comp_phase = 0;
     return;
   }

@@ -65,13 +65,23 @@ struct NcLookaheadQueue {
   double active_points[NC_ACTIVE_CORNERS][3];
   int32_t active_kinds[NC_ACTIVE_CORNERS];
   int32_t active_count, active_read;
-  double corner_centre[3];
+  double corner_centre[3];   // centre of the active corner arc
+  double pending_centre[3];  // centre of the pending one (two G39 arcs in a row keep their own)
   double first_corner[3];
   int32_t first_corner_kind, first_corner_pending;
   double out_end[3];         // where the last move handed out ends (look-ahead)
   double programmed_end[3];  // programmed end of the last block read while compensating
   int32_t restore_programmed;  // the next block after compensation continues from it
+  // The cancel element leaves its offset radius in the move; the next block's modal R is the
+  // programmed one.
+  double programmed_radius;
+  int32_t restore_radius;
 };
+
+// Hands the cancel element's programmed radius back to the move before the next block.
+void nc_comp_restore_modal_radius(void);
+// Marks the programmed radius of the element handed out in offset form as the modal R.
+void nc_comp_keep_modal_radius(void);
 
 extern NcLookaheadQueue g_nc_lookahead;
 extern FILE* g_alarm_file;               // "alarm.txt" while a pass has reported interference

@@ -51,13 +51,13 @@ enum {
   NC_CODE_FLAGS = 200
 };
 
-// Run modes the interpreter looks at (the run command's modes, numbered as there).
-enum NcRunMode { NC_RUN_SKIP = 2, NC_RUN_RESULT = 3, NC_RUN_PATH_DISPLAY = 4 };
-
 // What the runs tell the interpreter. The run command owns these values and writes them; the
-// interpreter only reads them, except that it clears resume and pause_request when it acts.
+// interpreter only reads them, except that it clears resume and pause_request when it acts. The
+// interpreter knows no run modes: the run says what its mode means here.
 struct NcRunLink {
-  int32_t mode;           // run mode (NcRunMode numbering), 0 outside a run
+  int32_t single_pecks;   // 1 in a skip or result run: G73 and G83 drill to the bottom in one feed
+  int32_t path_run;       // 1 in a path run (tool-tip or command-point path): with the
+                          // controller's G00PATH LINE a rapid move gets no rapid path
   int32_t resume;         // 1: the fetch hands the held line out again
   int32_t pause_request;  // one-shot stop request
   int32_t follow_editor;  // the run follows the program in the external editor

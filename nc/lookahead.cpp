@@ -85,6 +85,7 @@ void nc_commit_corner_queue(void) {
   q->active_count = n;
   memcpy(q->active_points, q->pending_points, sizeof q->active_points[0] * (size_t)n);
   memcpy(q->active_kinds, q->pending_kinds, sizeof q->active_kinds[0] * (size_t)n);
+  memcpy(q->corner_centre, q->pending_centre, sizeof q->corner_centre);
   q->active_read = 0, q->pending_count = 0;
 }
 
@@ -144,7 +145,7 @@ static void build_outside_corner(void) {
   q->pending_count = 0;
   if (m->corner_arc_request) {
     m->corner_arc_request = 0;
-    memcpy(q->corner_centre, q->move_prev.end, sizeof q->corner_centre);
+    memcpy(q->pending_centre, q->move_prev.end, sizeof q->pending_centre);
     pend_point(q->offset_newest.start, clockwise ? NC_ARC_CW : NC_ARC_CCW);
     return;
   }
@@ -256,6 +257,7 @@ static void flush_at_end(void) {
 
 static void end_compensation(void) {
   NcLookaheadQueue* q = &g_nc_lookahead;
+  nc_comp_keep_modal_radius();
   q->replaying = 0, q->read_index = 0, q->write_index = 0;
   g_nc_modal.comp_phase = 0;
   g_nc_run.resume = 0;

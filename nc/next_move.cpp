@@ -208,6 +208,7 @@ static void call_cycle(void) {
 int nc_interpret_plain_block(int reference_returns) {
   NcModalState* m = &g_nc_modal;
   NcMove* mv = &g_nc_move;
+  nc_comp_restore_modal_radius();
   nc_interpret_block(g_nc_line);
   m->counted_line = innermost_line();
   if (mv->kind == NC_RAPID && m->cycle == 80 && !g_check_pass_active &&

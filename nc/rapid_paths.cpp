@@ -142,7 +142,7 @@ static void build_unknown(const double* s, const double* e, NcPointList* l) {
 void nc_build_rapid_path(int mode, const double* start, const double* end, NcPointList* list) {
   list->count = 0, list->read_index = 0;
   if (mode == RAPID_LINE) return;
-  if (g_controller.rapid_path_line && g_nc_run.mode > 3) return;
+  if (g_controller.rapid_path_line && g_nc_run.path_run) return;
   if (g_nc_modal.rotation_mode != ROTATION_OFF) return;
   switch (mode) {
     case RAPID_ASYNC1: build_async1(start, end, list); break;

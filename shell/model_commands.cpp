@@ -8,7 +8,9 @@
 #include "shell/command_line.h"
 #include "shell/log.h"
 #include "shell/message_box.h"
+#include "view/projection.h"
 #include "view/view_state.h"
+#include "work/backup.h"
 #include "work/dmf.h"
 #include "work/work_model.h"
 
@@ -27,13 +29,25 @@ static void follow_block_reset(void) {
   const WorkModel* w = &g_work;
   cut_clear_stop_cell(w->cell_count);
   view_reset_discoloration_band(w->bottom_z, w->top_z);
-  // The view is re-centred on the work here with its perspective distance
-  // max(10*(top_z - file_bottom_z), 300, 20*max(centre X, centre Y)) once the view exists.
+  view_refresh_after_reset();  // centred on the work, with its perspective distance
 }
 
 void app_reset_block(void) {
   work_reset_heights();
   follow_block_reset();
+}
+
+int app_new_block(void) {
+  WorkModel* w = &g_work;
+  if (!work_alloc_grid(1)) return 0;
+  w->allocated = 1;
+  w->paint_state = PAINT_NONE;
+  w->state = WORK_NONE;
+  app_reset_block();
+  work_clear_line_numbers();
+  work_clear_attributes();
+  work_save_backup();
+  return 1;
 }
 
 int app_load_model(const char* path, int tilted) {

@@ -3,6 +3,7 @@
 //
 //   app_show_message     a box over the main window, or a log line in batch mode
 //   app_reset_block      a new block: heights, the engine's stop cell, the view's band
+//   app_new_block        the layers of a new block and its reset
 //   app_load_model       a .DMF as the workpiece, then the tool for its pitch
 //   app_report_dmf_load, app_report_dmf_write   the message of a failed load or save
 #pragma once
@@ -14,6 +15,10 @@ void app_show_message(const char* text, const char* caption);
 // Completes a new block: the heights at the block's top (work_reset_heights), the stop cell
 // cleared for the new cell count, the discoloration band from the block unless given.
 void app_reset_block(void);
+// A new block of the current size and extents (nx, ny, origin, corners set): the layers with
+// the coordinate table, the block reset, no line numbers or attributes, the backup copy.
+// Returns work_alloc_grid's result (0: no layers, no model).
+int app_new_block(void);
 
 // Loads path as the workpiece (tilted: by the axis swing) and completes the load as a reset
 // block; the active tool is activated again because its grid widening follows the pitch. The

@@ -10,11 +10,13 @@
 #include "definitions/tools.h"
 #include "nc/check_pass.h"
 #include "nc/report_display.h"
+#include "shell/colors.h"
 #include "shell/command_line.h"
 #include "shell/log.h"
 #include "shell/os.h"
 #include "shell/pump.h"
 #include "shell/settings.h"
+#include "view/view_state.h"
 #include "work/stl_import.h"
 
 void app_share_settings_with_definitions(void) {
@@ -52,6 +54,18 @@ void app_share_settings_with_nc(void) {
   g_nc_report_link.open_document = app_os_open_document;
 }
 
+static_assert((int)COLOR_COUNT == (int)VIEW_COLOR_COUNT, "the view keeps the whole colour table");
+static_assert((int)COLOR_VIEW_BACKGROUND == (int)VIEW_COLOR_BACKGROUND, "in the same order");
+static_assert((int)COLOR_PENKI == (int)VIEW_COLOR_PENKI, "in the same order");
+
+void app_share_settings_with_view(void) {
+  ViewOptions* v = &g_view_options;
+  memcpy(v->colors, g_colors.c, sizeof v->colors);
+  v->cut_direction_colors = g_settings.color_mode != 0;
+  v->tool_display = g_settings.tool_display;
+  v->batch_mode = g_batch_mode;
+}
+
 void app_apply_settings(void) {
   app_set_log_dir(g_paths.log_dir);
   app_pump_set_ime_version(g_settings.ime_version);
@@ -61,4 +75,5 @@ void app_apply_settings(void) {
   g_stl_import.fill_pinholes = g_settings.stl_filter;
   g_stl_import.draw_overlay = g_settings.stl_check;
   g_stl_import.progress_bar = g_settings.progress_bar;
+  app_share_settings_with_view();
 }

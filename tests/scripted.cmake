@@ -30,6 +30,17 @@ if(PALDEX_WINDOWS)
   set_tests_properties(os_versions_test PROPERTIES FIXTURES_REQUIRED wine RESOURCE_LOCK wine_desktop
     DEPENDS "shell_tests;gui_tests;window_test;main_window_test")
 endif()
+if(PALDEX_WINDOWS)
+  # The view's pictures: PNGs of the render tests through pngcheck and compare, and paldex.exe
+  # on the example settings showing the block.
+  add_executable(view_window_driver ${CMAKE_CURRENT_SOURCE_DIR}/window/view_window_driver.cpp)
+  target_link_libraries(view_window_driver PRIVATE ${PALDEX_CORE_LINK})
+  add_test(NAME view_images_test
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/view_images_test.sh $<TARGET_FILE:paldex_gui_tests>
+      $<TARGET_FILE:view_window_driver> $<TARGET_FILE:paldex> ${CMAKE_SOURCE_DIR}/examples
+      ${CMAKE_BINARY_DIR}/test-scratch/view_images)
+  set_tests_properties(view_images_test PROPERTIES TIMEOUT 240 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine)
+endif()
 
 # The layer check on small trees: it must find upward includes and links (native).
 if(NOT PALDEX_WINDOWS)

@@ -7,6 +7,7 @@
 #include "resources/resource_ids.h"
 #include "ui/command_arms.h"
 #include "ui/nc_select.h"
+#include "ui/work_block.h"
 #include "work/work_model.h"
 
 int g_ui_command_log[UI_COMMAND_LOG_SIZE];
@@ -39,7 +40,7 @@ const UiCommand ui_command_table[] = {
     LATER(CMD_EDIT_NC, UI_CMD_NEEDS_NC, k_editor),
     LIVE(CMD_EXIT, ui_cmd_exit, UI_CMD_RUN_GUARD),
     // Work menu
-    LATER(CMD_LOAD_WORK, UI_CMD_RUN_GUARD, k_work_load),
+    LIVE(CMD_LOAD_WORK, ui_cmd_load_work, UI_CMD_RUN_GUARD),
     LATER(CMD_LOAD_WORK_SWING, UI_CMD_RUN_GUARD, k_work_load),
     LATER(CMD_LOAD_WORK_REVERSED, UI_CMD_RUN_GUARD, k_work_load),
     LATER(CMD_DEFINE_WORK_TWO_POINTS, UI_CMD_RUN_GUARD, k_work_define),

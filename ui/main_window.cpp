@@ -19,6 +19,8 @@
 #include "ui/timers.h"
 #include "ui/ui_state.h"
 #include "ui/window_probe.h"
+#include "view/display_grid.h"
+#include "view/projection.h"
 #include "view/view.h"
 
 HMENU g_main_menu;
@@ -54,10 +56,6 @@ char g_work_path[UI_PATH_SIZE];
 char g_base_model_path[UI_PATH_SIZE];
 int g_difference_display;
 int g_difference_result;
-
-static HDC g_memory_dc;
-static HBITMAP g_back_buffer;
-static HGDIOBJ g_old_bitmap;
 
 void ui_frame_offsets_for_os(int code, int border, int* main_offset, int* side_offset) {
   // The codes of one Windows version come in three editions: n, 100 + n and 200 + n.
@@ -141,17 +139,14 @@ int ui_on_create(HWND wnd) {
     DeleteObject(g_panel_font);
     g_panel_font = create_panel_font(dc, 13 + tm.tmInternalLeading / 2, charset);
   }
+  view_set_panel_font(g_panel_font);
   RECT client;
   GetClientRect(wnd, &client);
   g_view_size[0] = client.right - client.left;
   g_view_size[1] = client.bottom - client.top;
-  // The back buffer covers the whole virtual screen, so that no resize or second monitor
-  // ever draws outside it.
-  g_memory_dc = CreateCompatibleDC(dc);
-  int vw = GetSystemMetrics(SM_CXVIRTUALSCREEN), vh = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-  g_back_buffer = CreateCompatibleBitmap(dc, vw > 0 ? vw : 1024, vh > 0 ? vh : 768);
-  g_old_bitmap = SelectObject(g_memory_dc, g_back_buffer);
-  FillRect(g_memory_dc, &client, (HBRUSH)GetStockObject(BLACK_BRUSH));
+  // The view's back buffer (as large as the virtual screen), clip region and view rectangle.
+  view_create_back_buffer(wnd);
+  view_update_rotation();
   ReleaseDC(wnd, dc);
 
   lstrcpynA(g_default_output_name, "paldex", sizeof g_default_output_name);
@@ -200,7 +195,12 @@ void ui_on_size(HWND wnd, WPARAM kind, int width, int height) {
   }
   g_view_size[0] = width;
   g_view_size[1] = height;
+  view_resize(wnd);  // the view rectangle, its clip region and the screen origin
   if (width != g_saved_view_size[0] || height != g_saved_view_size[1]) {
+    if (view_model_exists()) {
+      view_project_grid();
+      g_view_flags.render_due = 1;
+    }
     // A real size change: the full redraw waits until the size has rested (timer 6).
     g_last_size_change = GetTickCount();
     if (!g_resize_redraw_pending) {
@@ -213,17 +213,14 @@ void ui_on_size(HWND wnd, WPARAM kind, int width, int height) {
 }
 
 static void on_paint(HWND wnd) {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(wnd, &ps);
-  if (!IsIconic(wnd)) {
-    RECT client;
-    GetClientRect(wnd, &client);
-    FillRect(g_memory_dc, &client, (HBRUSH)GetStockObject(BLACK_BRUSH));
-    BitBlt(dc, 0, 0, client.right, client.bottom, g_memory_dc, 0, 0, SRCCOPY);
-    ui_probe_count_paint(g_resize_redraw_pending);
+  if (IsIconic(wnd)) {
+    PAINTSTRUCT ps;
+    BeginPaint(wnd, &ps);
+    EndPaint(wnd, &ps);
+    return;
   }
-  EndPaint(wnd, &ps);
-  if (IsIconic(wnd)) return;
+  view_paint(wnd);
+  ui_probe_count_paint(g_resize_redraw_pending);
   if (!g_resize_redraw_pending) ui_update_caption(wnd);
   if (!g_batch_mode) arm_startup_timer(wnd, 10);
 }
@@ -234,12 +231,7 @@ void ui_on_destroy(HWND wnd) {
     view_free_tool_tables();
   }
   app_release_plugins();
-  if (g_memory_dc) {
-    SelectObject(g_memory_dc, g_old_bitmap);
-    DeleteObject(g_back_buffer);
-    DeleteDC(g_memory_dc);
-    g_memory_dc = nullptr;
-  }
+  view_set_panel_font(nullptr);
   if (g_panel_font) DeleteObject(g_panel_font);
   if (g_tool_popup_menu) DestroyMenu(g_tool_popup_menu);
   g_panel_font = nullptr;

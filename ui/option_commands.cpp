@@ -16,6 +16,8 @@
 #include "ui/main_window.h"
 #include "ui/menu_state.h"
 #include "ui/ui_state.h"
+#include "view/display_grid.h"
+#include "view/projection.h"
 #include "view/view_state.h"
 #include "work/work_model.h"
 
@@ -30,6 +32,13 @@ static void options_changed(void) {
 
 void ui_view_redraw(HWND wnd, int project) {
   if (!IsWindow(wnd)) return;
+  // The angles or the projection changed: new coefficients and screen points first.
+  if (project) {
+    view_update_rotation();
+    view_project_grid();
+  }
+  g_view_flags.panel_skip = 1;
+  g_view_flags.render_due = 1;
   InvalidateRect(wnd, nullptr, TRUE);
   UpdateWindow(wnd);
 }

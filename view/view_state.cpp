@@ -1,8 +1,107 @@
-// view_state.cpp - the view state records.
+// view_state.cpp - the view records and their start values.
 #include "view/view_state.h"
 
+#include <string.h>
+
+#include "work/work_model.h"
+
 ViewState g_view;
+ViewFlags g_view_flags;
+ViewRect g_view_rect;
+DisplayGrid g_display_grid;
 DiscolorationBand g_discoloration_band;
+ViewOptions g_view_options;
+ViewRunDisplay g_view_run;
+ViewPendingRect g_view_pending = {-999999, -999999, 999999, 999999};
+
+// Start colours: the defaults of the colour keys (red in bits 0-7).
+static uint32_t rgb(int r, int g, int b) { return (uint32_t)r | (uint32_t)g << 8 | (uint32_t)b << 16; }
+
+static void init_colors(uint32_t* c) {
+  c[VIEW_COLOR_WORK] = rgb(127, 127, 255);
+  c[VIEW_COLOR_PEN1] = rgb(0, 255, 0);
+  c[VIEW_COLOR_PEN1 + 1] = rgb(255, 255, 0);
+  c[VIEW_COLOR_PEN1 + 2] = rgb(192, 192, 192);
+  c[VIEW_COLOR_PEN1 + 3] = rgb(191, 191, 0);
+  c[VIEW_COLOR_PEN1 + 4] = rgb(191, 0, 191);
+  c[VIEW_COLOR_PEN1 + 5] = rgb(0, 191, 191);
+  c[VIEW_COLOR_PEN1 + 6] = rgb(255, 0, 127);
+  c[VIEW_COLOR_VERTICAL_CUT] = rgb(127, 0, 255);
+  c[VIEW_COLOR_UP_CUT] = rgb(106, 181, 181);
+  c[VIEW_COLOR_DOWN_CUT] = rgb(0, 127, 255);
+  c[VIEW_COLOR_PENKI] = rgb(255, 127, 0);
+  c[VIEW_COLOR_WORK2] = rgb(255, 128, 255);
+  c[VIEW_COLOR_TOOL_TOP] = rgb(255, 0, 128);
+  c[VIEW_COLOR_TOOL_PEN] = rgb(255, 0, 128);
+  c[VIEW_COLOR_TOOL_SIDE] = rgb(128, 128, 192);
+  c[VIEW_COLOR_ARBOR] = rgb(0, 128, 0);
+  c[VIEW_COLOR_ATTACHMENT] = rgb(0, 128, 128);
+  c[VIEW_COLOR_TOP_PATH] = rgb(255, 0, 0);
+  c[VIEW_COLOR_CONTROL_PATH] = rgb(255, 128, 0);
+  c[VIEW_COLOR_CUT_PATH] = rgb(255, 0, 255);
+  c[VIEW_COLOR_CONSTRUCTION] = rgb(255, 255, 0);
+  c[VIEW_COLOR_PLUS] = rgb(255, 255, 0);
+  c[VIEW_COLOR_MINUS] = rgb(255, 0, 0);
+  c[VIEW_COLOR_BACKGROUND] = rgb(255, 255, 255);
+}
+
+void view_init_state(void) {
+  ViewState* v = &g_view;
+  memset(v, 0, sizeof *v);
+  v->light_vector[2] = 1.0;
+  v->azimuth = v->reset_azimuth = 315.0f;
+  v->elevation = v->reset_elevation = 45.0f;
+  v->perspective = 1;
+  v->decimation = 1;
+  v->decimation_cell_size = 3.0f;
+  v->scale = 1.0;
+  v->center[0] = v->center[1] = v->center[2] = 100.0;
+  v->screen_origin[0] = v->screen_origin[1] = 50.0;
+  v->perspective_distance = 300.0;
+  v->picked_cell[0] = -1;
+  memset(&g_view_flags, 0, sizeof g_view_flags);
+  memset(&g_view_rect, 0, sizeof g_view_rect);
+  memset(&g_display_grid, 0, sizeof g_display_grid);
+  g_display_grid.step = 1;
+  g_display_grid.render_step = 1;
+  memset(&g_discoloration_band, 0, sizeof g_discoloration_band);
+  memset(&g_view_options, 0, sizeof g_view_options);
+  init_colors(g_view_options.colors);
+  g_view_options.tool_display = 1;
+  memset(&g_view_run, 0, sizeof g_view_run);
+  g_view_pending.max_x = g_view_pending.max_y = -999999;
+  g_view_pending.min_x = g_view_pending.min_y = 999999;
+}
+
+// The records get their start values before main, so that the settings reader finds them set.
+[[maybe_unused]] static int g_view_initialised = (view_init_state(), 1);
+
+int view_display_off(void) { return g_view_options.batch_mode || g_view_run.display_off; }
+
+void view_set_run_display(int display_off, int run_active, int alarm) {
+  g_view_run.display_off = display_off;
+  g_view_run.run_active = run_active;
+  g_view_run.alarm = alarm;
+}
+
+void view_set_client_size(int32_t client_right, int32_t client_bottom) {
+  ViewRect* r = &g_view_rect;
+  r->left = VIEW_PANEL_WIDTH;
+  r->top = VIEW_PANEL_TOP;
+  r->right = client_right;
+  r->bottom = client_bottom;
+  r->width = r->right - r->left;
+  r->height = r->bottom - r->top;
+  // An empty view keeps the old origin: nothing is drawn there and no fit divides by its size.
+  if (r->width <= 0 || r->height <= 0) return;
+  g_view.screen_origin[0] = (double)((r->left + r->right) / 2) + 0.5;
+  g_view.screen_origin[1] = (double)((r->top + r->bottom) / 2) + 0.5;
+}
+
+int view_model_exists(void) {
+  const WorkModel* w = &g_work;
+  return w->state != WORK_NONE && w->heights && w->screen_points && w->nx >= 2 && w->ny >= 2;
+}
 
 void view_reset_discoloration_band(double bottom_z, double top_z) {
   if (g_discoloration_band.on) return;

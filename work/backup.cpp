@@ -84,8 +84,9 @@ void work_restore_backup(void) {
   w->cell_area = w->pitch * w->pitch;
   int32_t m = w->nx > w->ny ? w->nx : w->ny;
   for (int32_t i = 0; i < m && i < w->cap_coords; i++) w->coord_table[i] = i * w->pitch;
-  // The view refreshes its decimation here when nx or ny changed, and moves its centre by the
-  // change of the origin (view_update_decimation, the view centre), once the view exists.
+  // The view sits above the model: the command that undoes refreshes its decimation when nx or
+  // ny changed and moves its centre by the change of the origin (view_update_decimation,
+  // view_shift_center).
   w->heights = w->heights == w->primary_heights ? w->other_heights : w->primary_heights;
   w->attrs = w->attrs == w->primary_attrs ? w->other_attrs : w->primary_attrs;
   if (w->keep_line_numbers && w->line_numbers)

@@ -1,8 +1,9 @@
 // gui_double.h - a recording double of the window side for core tests.
 //
-// Core code calls the window side through a few functions (message boxes, GDI objects, wheel
-// detection) and the pump's hook. Tests link these versions instead (gui_double_reset installs
-// the pump's), which record what was asked and answer as the test says.
+// Core code calls the window side through a few functions (message boxes, the view's drawing
+// context, redraws and GDI objects, wheel detection) and the pump's hook. Tests link these
+// versions instead (gui_double_reset installs the pump's), which record what was asked and
+// answer as the test says.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -19,6 +20,19 @@ struct GuiDouble {
   int pump_calls = 0;               // queue visits of the pump (g_pump_hook)
   int pump_dispatches = 0;          // of those, with dispatch 1
   int gdi_created = 0, gdi_deleted = 0, tool_tables_freed = 0;
+  // the view's window side
+  int ramps_rebuilt = 0;              // ramps asked for by view_rebuild_ramps
+  std::vector<int> cursors;           // view_set_cursor ids, -1 for view_restore_cursor
+  int draw_depth = 0;                 // 1 between view_begin_draw and view_end_draw
+  int begin_draws = 0, nested_begins = 0, unpaired_ends = 0;
+  int paints = 0, renders = 0;
+  struct Redraw {
+    int defer;
+    bool inside_draw;                 // asked between view_begin_draw and view_end_draw
+  };
+  std::vector<Redraw> redraws;        // view_redraw_changed_region calls
+  std::vector<std::string> captures;  // paths of the PNG captures
+  int capture_answer = 1;
   int other_windows = 0;            // answer of app_list_other_windows
   // The progress display: every open (its English title), the units added while open, the
   // updates and the closes.

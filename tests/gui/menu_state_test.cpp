@@ -61,7 +61,7 @@ TEST_F(MenuFixture, APausedRunGreysItsItemsByIdWhereverPlugInItemsPushedThem) {
   ui_enable_menus_after_run(nullptr, menu);
   EXPECT_FALSE(GetMenuState(menu, 3, MF_BYPOSITION) & MF_GRAYED);
   // Commands that are not built stay greyed, and no model item comes back without a model.
-  EXPECT_TRUE(grey(CMD_LOAD_WORK));
+  EXPECT_TRUE(grey(CMD_LOAD_WORK_SWING));
   EXPECT_TRUE(grey(CMD_MERGE_WORK));
 }
 

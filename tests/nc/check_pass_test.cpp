@@ -249,4 +249,58 @@ TEST_F(CheckFixture, LongProgramAgreesWithTheTrace) {
   }
 }
 
+// Random programs of compensation words, arcs by R and by centre, Z moves, G39, curves and end
+// codes, with and without look-ahead: every figure stays finite and the lengths equal the sums
+// of the moves the trace hands out.
+TEST_F(CheckFixture, RandomCompensatedProgramsStayFinite) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(-30, 30), r01(0, 1);
+  for (int n = 0; n < 150; n++) {
+    std::string program = "G90 G17 G00 X0 Y0 Z5\n";
+    int blocks = 5 + (int)(r01(rng) * 40);
+    for (int i = 0; i < blocks; i++) {
+      char b[160];
+      double c = r01(rng), x = u(rng), y = u(rng), z = u(rng) / 6;
+      // Start-up and cancel blocks are lines (an arc's cancel element starts off its circle).
+      if (c < 0.1) snprintf(b, sizeof b, "G01 G4%d D%d X%.3f Y%.3f\n", 1 + (int)(r01(rng) * 2), (int)(r01(rng) * 4), x, y);
+      else if (c < 0.16) snprintf(b, sizeof b, "G01 G40 X%.3f Y%.3f\n", x, y);
+      else if (c < 0.2) snprintf(b, sizeof b, "G39\n");
+      else if (c < 0.3) snprintf(b, sizeof b, "G01 Z%.3f F300\n", z);
+      else if (c < 0.45) snprintf(b, sizeof b, "G0%d X%.3f Y%.3f R%.3f F500\n", 2 + (int)(r01(rng) * 2), x, y, u(rng));
+      else if (c < 0.5) snprintf(b, sizeof b, "G06.2 P2 K0 X%.2f Y%.2f\nK1 X%.2f\nK2\nK2\n", x, y, y);
+      else if (c < 0.52) snprintf(b, sizeof b, "M30\n");
+      else snprintf(b, sizeof b, "G01 X%.3f Y%.3f F%d\n", x, y, 100 + (int)(r01(rng) * 800));
+      program += b;
+    }
+    for (const char* extra : {"D1=5\nD2=0.5\nD3=12\n", "D1=5\nD2=0.5\nD3=12\nPRE READ 10\n"}) {
+      SCOPED_TRACE(program + extra);
+      ASSERT_TRUE(use_controller(extra));
+      check(program);
+      const CheckStatistics& s = g_check_stats;
+      for (double v : {s.rapid_length, s.feed_length, s.rapid_time, s.feed_time, s.max_all[0], s.min_all[1]})
+        EXPECT_TRUE(std::isfinite(v));
+      if (g_nc_modal.error) continue;  // an arc error ends both at different moves
+      double feed = s.feed_length, rapid = s.rapid_length;
+      TraceResult r = trace_text(program);
+      double sum = 0, prev[3] = {0, 0, 0};
+      for (const TracedMove& m : r.moves) {
+        if (m.kind == "LINE" || m.kind == "RAPID") {
+          sum += distance(prev, m.end);
+        } else if (m.kind == "CW" || m.kind == "CCW") {
+          // The arc length of the interpreter: the sweep at the mean of start and end radius.
+          double r0 = std::hypot(prev[0] - m.centre[0], prev[1] - m.centre[1]);
+          double r1 = std::hypot(m.end[0] - m.centre[0], m.end[1] - m.centre[1]);
+          double arc = m.sweep * (r0 + r1) / 2, dz = m.end[2] - prev[2];
+          sum += std::sqrt(arc * arc + dz * dz);
+        }
+        memcpy(prev, m.end, sizeof prev);
+      }
+      bool curves = program.find("G06.2") != std::string::npos;
+      if (!curves) {
+        EXPECT_NEAR(feed + rapid, sum, 1e-4 * (1 + r.moves.size())) << r.text;
+      }
+    }
+  }
+}
+
 }  // namespace

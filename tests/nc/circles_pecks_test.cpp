@@ -97,4 +97,22 @@ TEST(NcPeckDepth, NotAboveZeroIsAnError) {
   }
 }
 
+// A skip or result run drills each peck cycle to the bottom in one feed; other runs peck.
+TEST(NcPecks, ARunThatCutsOnlyTheResultDrillsInOneFeed) {
+  ASSERT_TRUE(use_dialect("NORMAL"));
+  const char* program = "G90 G00 X0 Y0 Z10\nG98 G83 X5 Y5 Z-6 R2 Q2 F100\n";
+  TraceResult pecked = trace_text(program);
+  g_nc_run.single_pecks = 1;
+  TraceResult single = trace_text(program);
+  g_nc_run.single_pecks = 0;
+  ASSERT_EQ(0, pecked.code) << pecked.text;
+  ASSERT_EQ(0, single.code) << single.text;
+  int feeds_pecked = 0, feeds_single = 0;
+  for (const TracedMove& m : pecked.moves) feeds_pecked += m.kind == "LINE";
+  for (const TracedMove& m : single.moves) feeds_single += m.kind == "LINE";
+  EXPECT_EQ(feeds_pecked, 4) << pecked.text;  // 2 - 2 * k down to -6: four feeds
+  EXPECT_EQ(feeds_single, 1) << single.text;
+  EXPECT_DOUBLE_EQ(single.moves.back().end[2], pecked.moves.back().end[2]);
+}
+
 }  // namespace

@@ -249,6 +249,19 @@ TEST(NcCompensation, OutsideCornersByTheirTurn) {
   EXPECT_NEAR(20, corner.centre[0], 1e-9);
   EXPECT_NEAR(0, corner.centre[1], 1e-9);
   EXPECT_NEAR(1.5707963267948966, corner.sweep, 1e-6);  // printed with six decimals
+  // Two G39 corners in a row: each arc turns around its own corner point.
+  r = trace_text("G90 G17 G00 X-10 Y0\nG41 G01 X0 Y0 D1 F100\nX20\nG39\nY-20\nG39\nX0\nG40 X0 Y-30\n");
+  ASSERT_EQ("END", r.last) << r.text;
+  std::vector<const TracedMove*> arcs;
+  for (const TracedMove& m : r.moves)
+    if (m.kind == "CW") arcs.push_back(&m);
+  ASSERT_EQ(2u, arcs.size()) << r.text;
+  EXPECT_NEAR(20, arcs[0]->centre[0], 1e-9);
+  EXPECT_NEAR(0, arcs[0]->centre[1], 1e-9);
+  EXPECT_NEAR(20, arcs[1]->centre[0], 1e-9) << r.text;
+  EXPECT_NEAR(-20, arcs[1]->centre[1], 1e-9);
+  EXPECT_NEAR(20, arcs[1]->end[0], 1e-9);
+  EXPECT_NEAR(-25, arcs[1]->end[1], 1e-9);
   }
 }
 
@@ -424,6 +437,21 @@ TEST(NcCompensation, LongRunsOfBlocksBetweenElementsStayBounded) {
     ASSERT_EQ(45u, r.moves.size()) << r.text;
     for (int i = 1; i <= 40; i++) EXPECT_NEAR(-i * 0.1, r.moves[2 + i].end[2], 1e-9) << i;
     EXPECT_NEAR(20, r.moves[43].end[1], 1e-6);
+  }
+}
+
+// After the cancel element (an arc in offset form) a modal R arc keeps its programmed radius.
+TEST(NcCompensation, ModalRadiusSurvivesTheCancel) {
+  for (const char* lookahead : kSteppers) {
+    SCOPED_TRACE(lookahead);
+    ASSERT_TRUE(use_controller(lookahead));
+    TraceResult r = trace_text(
+        "G90 G17 G00 X-10 Y0\nG41 G01 X0 Y0 D1 F100\nG02 X20 Y0 R10\nG40 X40 Y0\nX60 Y0\nM30\n");
+    ASSERT_EQ("END", r.last) << r.text;
+    const TracedMove& last = r.moves.back();
+    EXPECT_EQ("CW", last.kind);
+    EXPECT_NEAR(50, last.centre[0], 1e-9) << r.text;  // R10 from (40,0) to (60,0)
+    EXPECT_NEAR(0, last.centre[1], 1e-9);
   }
 }
 

@@ -19,6 +19,16 @@ int app_list_other_windows(void* own_window) { return 0; }
 void view_create_gdi_objects(void* instance) {}
 void view_delete_gdi_objects(void) {}
 void view_free_tool_tables(void) {}
+// Nothing is drawn: the drawing context opens, and every drawing returns at once.
+int view_rebuild_ramps(int first, int count) { return 1; }
+void view_set_cursor(int cursor) {}
+void view_restore_cursor(void) {}
+int view_begin_draw(void* window) { return 1; }
+void view_end_draw(void* window) {}
+void* view_drawing_dc(void) { return nullptr; }
+void* view_back_dc(void) { return nullptr; }
+void view_render_back_buffer(void) {}
+void view_redraw_changed_region(int defer) {}
 
 // No progress display in a console program.
 void app_open_progress(void* owner, int source, uint32_t count, const char* path,

@@ -1,0 +1,149 @@
+// gdi_objects_gui.cpp - pens, shade ramps, the background brush and the cursors.
+//
+// A shade ramp is 50 solid brushes of one colour c: steps 0..24 run from 40 % to 97.6 % of c,
+// steps 25..49 from c itself to white (view_ramp_color). Eleven ramps at fixed bases make the
+// brush table of 550 (shading.h). Nothing here is created per paint.
+#include "view/gdi_objects_gui.h"
+
+#include "definitions/tool_view.h"
+#include "view/shading.h"
+#include "view/view.h"
+
+static HBRUSH g_brushes[VIEW_BRUSH_COUNT];
+static HBRUSH g_background_brush;
+static HPEN g_pens[VIEW_PEN_COUNT];
+static HFONT g_panel_font;
+static HCURSOR g_arrow_cursor, g_wait_cursor;
+
+HBRUSH view_ramp_brush(int index) {
+  if (index < 0 || index >= VIEW_BRUSH_COUNT || !g_brushes[index]) return view_background_brush();
+  return g_brushes[index];
+}
+
+HBRUSH view_background_brush(void) {
+  return g_background_brush ? g_background_brush : (HBRUSH)GetStockObject(WHITE_BRUSH);
+}
+
+HPEN view_pen(int id) {
+  if (id < 0 || id >= VIEW_PEN_COUNT || !g_pens[id]) return (HPEN)GetStockObject(BLACK_PEN);
+  return g_pens[id];
+}
+
+HPEN view_work_pen(void) { return view_pen(PEN_WORK); }
+HFONT view_panel_font(void) { return g_panel_font; }
+void view_set_panel_font(void* font) { g_panel_font = (HFONT)font; }
+
+static COLORREF color(int index) { return (COLORREF)g_view_options.colors[index]; }
+
+// Pen table in creation order: style, width, colour (a colour index, or -1 with a fixed colour).
+struct PenSpec {
+  int style, width, color_index;
+  COLORREF fixed;
+};
+static const PenSpec PEN_SPECS[VIEW_PEN_COUNT] = {
+    {PS_NULL, 1, -1, 0},
+    {PS_SOLID, 1, -1, RGB(255, 0, 0)},
+    {PS_DOT, 1, -1, RGB(255, 0, 0)},
+    {PS_DOT, 2, -1, RGB(255, 0, 0)},
+    {PS_SOLID, 1, -1, RGB(0, 255, 0)},
+    {PS_SOLID, 1, -1, RGB(191, 191, 191)},
+    {PS_SOLID, 1, VIEW_COLOR_WORK, 0},
+    {PS_SOLID, 1, VIEW_COLOR_TOOL_PEN, 0},
+    {PS_SOLID, 1, VIEW_COLOR_TOOL_SIDE, 0},
+    {PS_SOLID, 1, VIEW_COLOR_ARBOR, 0},
+    {PS_SOLID, 1, VIEW_COLOR_ATTACHMENT, 0},
+    {PS_SOLID, 1, VIEW_COLOR_TOP_PATH, 0},
+    {PS_DOT, 1, VIEW_COLOR_TOP_PATH, 0},
+    {PS_DASHDOT, 1, VIEW_COLOR_TOP_PATH, 0},
+    {PS_SOLID, 1, VIEW_COLOR_CONTROL_PATH, 0},
+    {PS_DOT, 1, VIEW_COLOR_CONTROL_PATH, 0},
+    {PS_DASHDOT, 1, VIEW_COLOR_CONTROL_PATH, 0},
+    {PS_SOLID, 1, VIEW_COLOR_CUT_PATH, 0},
+    {PS_DOT, 1, VIEW_COLOR_CUT_PATH, 0},
+    {PS_DASHDOT, 1, VIEW_COLOR_CUT_PATH, 0},
+    {PS_SOLID, 1, VIEW_COLOR_CONSTRUCTION, 0},
+    {PS_SOLID, 1, VIEW_COLOR_PLUS, 0},
+    {PS_SOLID, 1, VIEW_COLOR_MINUS, 0},
+};
+
+static void create_pen(int id) {
+  const PenSpec* s = &PEN_SPECS[id];
+  g_pens[id] = CreatePen(s->style, s->width, s->color_index >= 0 ? color(s->color_index) : s->fixed);
+}
+
+// The 50 brushes of one ramp into the table at `first`; 1 when every brush was made.
+static int make_shade_ramp(int first, COLORREF c) {
+  int ok = 1;
+  for (int i = 0; i < VIEW_RAMP_STEPS; i++) {
+    g_brushes[first + i] = CreateSolidBrush(view_ramp_color((uint32_t)c, i));
+    if (!g_brushes[first + i]) ok = 0;
+  }
+  return ok;
+}
+
+static void delete_ramp(int first) {
+  for (int i = 0; i < VIEW_RAMP_STEPS; i++) {
+    if (g_brushes[first + i]) DeleteObject(g_brushes[first + i]);
+    g_brushes[first + i] = nullptr;
+  }
+}
+
+int view_rebuild_ramps(int first, int count) {
+  int ok = 1;
+  // A brush still selected into the back buffer cannot be deleted: put the background brush in.
+  if (view_back_dc()) SelectObject((HDC)view_back_dc(), view_background_brush());
+  for (int r = first; r < first + count && r < VIEW_RAMP_COUNT; r++) {
+    if (r < 0) continue;
+    delete_ramp(r * VIEW_RAMP_STEPS);
+    if (!make_shade_ramp(r * VIEW_RAMP_STEPS, view_ramp_base_color(r))) ok = 0;
+  }
+  if (g_pens[PEN_WORK]) DeleteObject(g_pens[PEN_WORK]);
+  create_pen(PEN_WORK);
+  return ok;
+}
+
+// The tool activation keeps the tool-top pen in the current tool's colour through these.
+static int tool_top_pen_exists(void) { return g_pens[PEN_TOOL_TOP] != nullptr; }
+
+static void recreate_tool_top_pen(uint32_t c) {
+  if (g_pens[PEN_TOOL_TOP]) DeleteObject(g_pens[PEN_TOOL_TOP]);
+  g_view_options.colors[VIEW_COLOR_TOOL_PEN] = c;
+  create_pen(PEN_TOOL_TOP);
+}
+
+void view_create_gdi_objects(void* instance) {
+  g_arrow_cursor = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
+  g_wait_cursor = LoadCursorA(nullptr, (LPCSTR)IDC_WAIT);
+  for (int id = 0; id < VIEW_PEN_COUNT; id++)
+    if (!g_pens[id]) create_pen(id);
+  view_rebuild_ramps(0, VIEW_RAMP_COUNT);
+  if (!g_background_brush) g_background_brush = CreateSolidBrush(color(VIEW_COLOR_BACKGROUND));
+  if (!g_view_options.batch_mode) {
+    g_tool_view.pen_exists = tool_top_pen_exists;
+    g_tool_view.recreate_pen = recreate_tool_top_pen;
+  }
+}
+
+void view_delete_gdi_objects(void) {
+  g_tool_view.pen_exists = nullptr;
+  g_tool_view.recreate_pen = nullptr;
+  view_release_back_buffer();
+  if (g_background_brush) DeleteObject(g_background_brush);
+  g_background_brush = nullptr;
+  for (int r = 0; r < VIEW_RAMP_COUNT; r++) delete_ramp(r * VIEW_RAMP_STEPS);
+  for (int id = 0; id < VIEW_PEN_COUNT; id++) {
+    if (g_pens[id]) DeleteObject(g_pens[id]);
+    g_pens[id] = nullptr;
+  }
+  g_panel_font = nullptr;  // the window's: it deletes it
+}
+
+int view_gdi_object_count(void) {
+  int n = g_background_brush ? 1 : 0;
+  for (int i = 0; i < VIEW_BRUSH_COUNT; i++) n += g_brushes[i] != nullptr;
+  for (int i = 0; i < VIEW_PEN_COUNT; i++) n += g_pens[i] != nullptr;
+  return n;
+}
+
+void view_set_cursor(int cursor) { SetCursor(cursor == VIEW_CURSOR_WAIT ? g_wait_cursor : g_arrow_cursor); }
+void view_restore_cursor(void) { SetCursor(g_arrow_cursor); }

@@ -1,0 +1,28 @@
+// gdi_objects_gui.h - the view's pens, brushes, cursors and panel font (window side).
+//
+// Created once at start-up by view_create_gdi_objects, deleted at exit by view_delete_gdi_objects;
+// the shade ramps are rebuilt when a colour or the colour mode changes (view_rebuild_ramps).
+#pragma once
+#include <windows.h>
+
+enum ViewPenId {
+  PEN_NULL = 0, PEN_RED, PEN_RED_DOT, PEN_RED_DOT_WIDE, PEN_GREEN, PEN_GREY, PEN_WORK, PEN_TOOL_TOP,
+  PEN_TOOL_SIDE, PEN_ARBOR, PEN_ATTACHMENT,
+  PEN_TOP_PATH, PEN_TOP_PATH_DOT, PEN_TOP_PATH_DASHDOT,
+  PEN_CONTROL_PATH, PEN_CONTROL_PATH_DOT, PEN_CONTROL_PATH_DASHDOT,
+  PEN_CUT_PATH, PEN_CUT_PATH_DOT, PEN_CUT_PATH_DASHDOT,
+  PEN_CONSTRUCTION, PEN_PLUS, PEN_MINUS,
+  VIEW_PEN_COUNT
+};
+
+// Brush `index` of the 550-brush table (ramp base + shade step); the background brush for an
+// index outside it.
+HBRUSH view_ramp_brush(int index);
+HBRUSH view_background_brush(void);
+HPEN view_pen(int id);
+HPEN view_work_pen(void);
+HFONT view_panel_font(void);
+// The back buffer's DC, bitmap and clip region (deleted with the GDI objects).
+void view_release_back_buffer(void);
+// Number of GDI objects the view holds now (pens, brushes, back buffer): tests of the rebuilds.
+int view_gdi_object_count(void);
