@@ -2,6 +2,7 @@
 // the workpiece plainly, then tilted by one of three swings (picked by the input's size). A load
 // either fails with the model as it was or gives a consistent model.
 #include <cmath>
+#include <cstring>
 
 #include "fuzz/fuzz_support.h"
 #include "work/axis_swing.h"
@@ -9,6 +10,19 @@
 #include "work/work_model.h"
 
 namespace {
+// A uniform file of a few bytes may describe a grid of up to 2^32 cells; filling one costs the
+// machine's time and memory, not the reader's care (a failed allocation is tested in the
+// ordinary tests). Larger grids than this are not loaded here.
+constexpr uint64_t CELL_LIMIT = uint64_t{1} << 22;
+
+uint64_t header_cells(const uint8_t* data, size_t size) {
+  if (size < DMF_HEADER_SIZE || memcmp(data, "PALDEX", 6) != 0) return 0;
+  int32_t nx, ny;
+  memcpy(&nx, data + 112, 4);
+  memcpy(&ny, data + 116, 4);
+  return nx > 0 && ny > 0 ? uint64_t(nx) * uint64_t(ny) : 0;
+}
+
 void load(const std::string& path, int tilted) {
   FuzzModelSnapshot before = fuzz_snapshot_model();
   int rc = work_load_dmf(path.c_str(), tilted);
@@ -32,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     work_init_model();  // the model's settings at their defaults, as before a settings file
     ready = 1;
   }
+  if (header_cells(data, size) > CELL_LIMIT) return 0;
   std::string path = fuzz_write("work.DMF", data, size);
   load(path, 0);
   static const struct {

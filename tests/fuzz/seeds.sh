@@ -14,6 +14,7 @@ case $target in
   machine_fuzz) for f in "$data"/machine/*.mtl; do seed "$f"; done ;;
   controller_fuzz) for f in "$data"/controller/*.CTL "$data"/nc/*.CTL "$data"/nc/rs274/*.CTL; do seed "$f"; done ;;
   dmf_fuzz) for f in "$data"/work/*.DMF "$data"/work/*.DMFZ; do seed "$f"; done ;;
+  dmfz_fuzz) for f in "$data"/work/*.DMFZ; do seed "$f"; done ;;
   stl_fuzz) for f in "$data"/work/*.stl; do seed "$f"; done ;;
   tool_table_fuzz)
     # The table, a NUL byte, then an arbor file; every arbor file the table names is "a.atl".
