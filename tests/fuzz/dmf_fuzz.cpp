@@ -7,6 +7,7 @@
 #include "fuzz/fuzz_support.h"
 #include "work/axis_swing.h"
 #include "work/dmf.h"
+#include "work/dmfz.h"
 #include "work/work_model.h"
 
 namespace {
@@ -16,7 +17,8 @@ namespace {
 constexpr uint64_t CELL_LIMIT = uint64_t{1} << 22;
 
 uint64_t header_cells(const uint8_t* data, size_t size) {
-  if (size < DMF_HEADER_SIZE || memcmp(data, "PALDEX", 6) != 0) return 0;
+  // The readers take any signature; a first byte 0x0A makes the file a .DMFZ.
+  if (size < DMF_HEADER_SIZE || data[0] == DMFZ_FIRST_BYTE) return 0;
   int32_t nx, ny;
   memcpy(&nx, data + 112, 4);
   memcpy(&ny, data + 116, 4);
