@@ -25,7 +25,6 @@
 
 namespace {
 
-
 struct Image {
   int w = 0, h = 0;
   std::vector<uint8_t> rgb;
