@@ -8,6 +8,8 @@
 #include "definitions/tools.h"
 #include "shell/message_box.h"
 #include "shell/model_commands.h"
+#include "ui/menu_state.h"
+#include "ui/ui_state.h"
 #include "view/display_grid.h"
 #include "view/projection.h"
 #include "view/view.h"
@@ -32,7 +34,13 @@ static int make_block(void) {
   return app_new_block();
 }
 
-void ui_cmd_load_work(HWND wnd, int id, LPARAM lparam) { ui_cmd_new_block(wnd); }
+void ui_cmd_load_work(HWND wnd, int id, LPARAM lparam) {
+  if (!ui_cmd_new_block(wnd)) return;
+  // The model commands become usable, the data level is fixed under the model.
+  ui_enable_work_commands(g_main_menu);
+  ui_update_menu_checks(g_main_menu);
+  ui_update_caption(wnd);
+}
 
 int ui_cmd_new_block(HWND wnd) {
   if (!make_block()) {
