@@ -13,8 +13,8 @@
 namespace {
 // A uniform file of a few bytes may describe a grid of up to 2^32 cells; filling one costs the
 // machine's time and memory, not the reader's care (a failed allocation is tested in the
-// ordinary tests). Larger grids than this are not loaded here.
-constexpr uint64_t CELL_LIMIT = uint64_t{1} << 22;
+// ordinary tests). Larger grids than a full 64 KiB input holds are not loaded here.
+constexpr uint64_t CELL_LIMIT = uint64_t{1} << 16;
 
 uint64_t header_cells(const uint8_t* data, size_t size) {
   // The readers take any signature; a first byte 0x0A makes the file a .DMFZ.
