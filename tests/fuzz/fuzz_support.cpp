@@ -71,10 +71,13 @@ FuzzModelSnapshot fuzz_snapshot_model(void) {
   s.top[1] = g_work.max_y;
   s.top[2] = g_work.top_z;
   s.heights = g_work.heights;
-  uint64_t h = 1469598103934665603ull;  // FNV-1a over the height bytes
+  uint64_t h = 1469598103934665603ull;  // FNV-1a over the height words
   if (g_work.heights && g_work.allocated) {
-    const uint8_t* b = reinterpret_cast<const uint8_t*>(g_work.heights);
-    for (size_t i = 0; i < size_t{g_work.cell_count} * sizeof(float); i++) h = (h ^ b[i]) * 1099511628211ull;
+    for (size_t i = 0; i < g_work.cell_count; i++) {
+      uint32_t word;
+      memcpy(&word, g_work.heights + i, 4);
+      h = (h ^ word) * 1099511628211ull;
+    }
   }
   s.digest = h;
   return s;
