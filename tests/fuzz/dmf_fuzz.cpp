@@ -27,18 +27,7 @@ uint64_t header_cells(const uint8_t* data, size_t size) {
 
 void load(const std::string& path, int tilted) {
   FuzzModelSnapshot before = fuzz_snapshot_model();
-  int rc = work_load_dmf(path.c_str(), tilted);
-  if (rc == DMF_LOAD_DONE) {
-    fuzz_require_consistent_model();
-    return;
-  }
-  fuzz_require(rc == DMF_LOAD_CANNOT_OPEN || rc == DMF_LOAD_BAD_DATA || rc == DMF_LOAD_NO_MEMORY ||
-                   rc == DMF_LOAD_BAD_SWING || rc == DMF_LOAD_NO_CODEC,
-               "the DMF loader returns no result code");
-  // A failure past the header check (the allocation, a damaged body) drops the model; any
-  // other leaves it as it was. Neither leaves half a model.
-  if (!g_work.allocated) return;
-  fuzz_require(fuzz_same_model(before, fuzz_snapshot_model()), "a failed load changed the model");
+  fuzz_require_model_load(work_load_dmf(path.c_str(), tilted), before);
 }
 }  // namespace
 

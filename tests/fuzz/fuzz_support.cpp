@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "work/dmf.h"
 #include "work/work_model.h"
 
 const std::string& fuzz_dir(void) {
@@ -105,4 +106,17 @@ void fuzz_require_consistent_model(void) {
   double corners[] = {w.origin_x, w.origin_y, w.bottom_z, w.max_x, w.max_y, w.top_z};
   fuzz_require(fuzz_finite(corners, 6), "a loaded model's corners are not finite");
   fuzz_require(fuzz_finite(w.heights, w.cell_count), "a loaded model holds a non-finite height");
+}
+
+void fuzz_require_model_load(int result, const FuzzModelSnapshot& before) {
+  if (result == DMF_LOAD_DONE) {
+    fuzz_require_consistent_model();
+    return;
+  }
+  fuzz_require(result == DMF_LOAD_CANNOT_OPEN || result == DMF_LOAD_BAD_DATA ||
+                   result == DMF_LOAD_NO_MEMORY || result == DMF_LOAD_BAD_SWING ||
+                   result == DMF_LOAD_NO_CODEC,
+               "a model load returns no result code");
+  if (!g_work.allocated) return;
+  fuzz_require(fuzz_same_model(before, fuzz_snapshot_model()), "a failed load changed the model");
 }

@@ -24,16 +24,7 @@ bool grid_too_large(const std::string& path, int swing) {
 void load(const std::string& path, int swing) {
   if (grid_too_large(path, swing)) return;
   FuzzModelSnapshot before = fuzz_snapshot_model();
-  int rc = work_load_stl(nullptr, path.c_str(), swing);
-  if (rc == DMF_LOAD_DONE) {
-    fuzz_require_consistent_model();
-    return;
-  }
-  fuzz_require(rc == DMF_LOAD_CANNOT_OPEN || rc == DMF_LOAD_BAD_DATA || rc == DMF_LOAD_NO_MEMORY ||
-                   rc == DMF_LOAD_BAD_SWING,
-               "the STL import returns no result code");
-  if (!g_work.allocated) return;  // dropped whole (the allocation failed), never half loaded
-  fuzz_require(fuzz_same_model(before, fuzz_snapshot_model()), "a failed import changed the model");
+  fuzz_require_model_load(work_load_stl(nullptr, path.c_str(), swing), before);
 }
 }  // namespace
 
