@@ -25,7 +25,21 @@ uint64_t header_cells(const uint8_t* data, size_t size) {
   return nx > 0 && ny > 0 ? uint64_t(nx) * uint64_t(ny) : 0;
 }
 
+// The turned grid of a tilted load is known only after a pass over the file; the same holds
+// for it.
+bool tilted_grid_too_large(const std::string& path) {
+  WorkModel saved = g_work;
+  bool large = false;
+  if (work_open_dmf(path.c_str()) == 1) {
+    large = work_read_dmf_tilted_extents() == 1 && g_work.cell_count > CELL_LIMIT;
+    work_close_dmf();
+  }
+  g_work = saved;
+  return large;
+}
+
 void load(const std::string& path, int tilted) {
+  if (tilted && tilted_grid_too_large(path)) return;
   FuzzModelSnapshot before = fuzz_snapshot_model();
   fuzz_require_model_load(work_load_dmf(path.c_str(), tilted), before);
 }
