@@ -655,6 +655,14 @@ class RunWindow : public MainWindow {
     bench_post_command(&b_, CMD_SELECT_NC);
     ASSERT_TRUE(bench_choose_file(&b_, nc));
   }
+  // Presses the pause key while a run cuts; true with the probe the stopped run answered.
+  bool pause_now(BenchProbe* p) {
+    int seq = bench_probe_post(&b_);  // answered once the run has stopped
+    keybd_event(VK_CONTROL, 0, 0, 0);  // the pause key ([Define] STOP KEY CTRL)
+    bool answered = bench_probe_wait(&b_, seq, p, 30000);
+    keybd_event(VK_CONTROL, 0, KEYEVENTF_KEYUP, 0);
+    return answered;
+  }
 };
 
 TEST_F(RunWindow, F5RunsTheSelectedProgramToItsEnd) {
@@ -687,12 +695,8 @@ TEST_F(RunWindow, APausedRunGreysItsMenusAndTheAbortKeyEndsIt) {
   SetForegroundWindow(b_.wnd);
   bench_post_command(&b_, CMD_RUN_REAL);
   Sleep(300);
-  int seq = bench_probe_post(&b_);
-  keybd_event(VK_CONTROL, 0, 0, 0);  // the pause key
   BenchProbe p;
-  bool answered = bench_probe_wait(&b_, seq, &p, 30000);
-  keybd_event(VK_CONTROL, 0, KEYEVENTF_KEYUP, 0);
-  ASSERT_TRUE(answered);
+  ASSERT_TRUE(pause_now(&p));
   ASSERT_EQ(p.number("run_paused"), 1);
   EXPECT_EQ(p.number("run_busy"), 1);
   EXPECT_EQ(p.item(CMD_SELECT_NC)->grey, 1);
@@ -734,11 +738,8 @@ TEST_F(RunWindow, TheGKeyResumesAPausedRun) {
   SetForegroundWindow(b_.wnd);
   bench_post_command(&b_, CMD_RUN_REAL);
   Sleep(300);
-  int seq = bench_probe_post(&b_);
-  keybd_event(VK_CONTROL, 0, 0, 0);
   BenchProbe p;
-  ASSERT_TRUE(bench_probe_wait(&b_, seq, &p, 30000));
-  keybd_event(VK_CONTROL, 0, KEYEVENTF_KEYUP, 0);
+  ASSERT_TRUE(pause_now(&p));
   ASSERT_EQ(p.number("run_paused"), 1);
   bench_key(&b_, 'G');
   p = probe();  // the resumed run goes to its end inside its command
@@ -762,11 +763,7 @@ TEST_F(RunWindow, CommandsPostedDuringARunAreHandledAfterIt) {
   bench_post_command(&b_, CMD_RAPID_OFF);
   bench_post_command(&b_, CMD_STOP_SINGLE);
   Sleep(3500);
-  int seq = bench_probe_post(&b_);
-  keybd_event(VK_CONTROL, 0, 0, 0);
-  bool answered = bench_probe_wait(&b_, seq, &p, 30000);
-  keybd_event(VK_CONTROL, 0, KEYEVENTF_KEYUP, 0);
-  ASSERT_TRUE(answered);
+  ASSERT_TRUE(pause_now(&p));
   p = probe();
   EXPECT_EQ(p.number("rapid"), 0);
   EXPECT_EQ(p.number("stop_mode"), 3);
