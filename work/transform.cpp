@@ -20,6 +20,19 @@ struct WorkEditSource {
   CellAttr* own_attrs;
 };
 
+// Temporary heights and attribute bytes of cell_count cells: both or neither.
+static int work_scratch_layers(float** heights, CellAttr** attrs) {
+  const WorkModel* w = &g_work;
+  *heights = (float*)work_alloc_scratch(4 * (uint64_t)w->cell_count);
+  *attrs = (CellAttr*)work_alloc_scratch(w->cell_count);
+  if (*heights && *attrs) return WORK_EDIT_OK;
+  work_free_scratch(*heights);
+  work_free_scratch(*attrs);
+  *heights = nullptr;
+  *attrs = nullptr;
+  return WORK_EDIT_NO_MEMORY;
+}
+
 static int work_source_take(WorkEditSource* s) {
   WorkModel* w = &g_work;
   memset(s, 0, sizeof *s);
@@ -29,14 +42,8 @@ static int work_source_take(WorkEditSource* s) {
     s->attrs = work_other_attrs();
     return WORK_EDIT_OK;
   }
-  s->own_heights = (float*)work_alloc_scratch(4 * (uint64_t)w->cell_count);
-  s->own_attrs = (CellAttr*)work_alloc_scratch(w->cell_count);
-  if (!s->own_heights || !s->own_attrs) {
-    work_free_scratch(s->own_heights);
-    work_free_scratch(s->own_attrs);
-    memset(s, 0, sizeof *s);
+  if (work_scratch_layers(&s->own_heights, &s->own_attrs) != WORK_EDIT_OK)
     return WORK_EDIT_NO_MEMORY;
-  }
   memcpy(s->own_heights, w->heights, 4 * (size_t)w->cell_count);
   memcpy(s->own_attrs, w->attrs, w->cell_count);
   s->heights = s->own_heights;
@@ -154,13 +161,7 @@ int work_flip_press(int mirror_axis) {
     th = work_other_heights();
     ta = work_other_attrs();
   } else {
-    own_h = (float*)work_alloc_scratch(4 * (uint64_t)w->cell_count);
-    own_a = (CellAttr*)work_alloc_scratch(w->cell_count);
-    if (!own_h || !own_a) {
-      work_free_scratch(own_h);
-      work_free_scratch(own_a);
-      return WORK_EDIT_NO_MEMORY;
-    }
+    if (work_scratch_layers(&own_h, &own_a) != WORK_EDIT_OK) return WORK_EDIT_NO_MEMORY;
     th = own_h;
     ta = own_a;
   }
