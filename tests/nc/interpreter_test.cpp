@@ -196,9 +196,9 @@ TEST(NcStops, StopConditionsByMode) {
     EXPECT_EQ(c.stop, nc_match_stop_condition(c.text)) << c.text;
   }
   g_controller.stop_mode = STOP_NONE;
-  g_nc_run.pause_request = 1;
-  EXPECT_EQ(1, nc_match_stop_condition("G01\n"));
-  EXPECT_EQ(0, g_nc_run.pause_request);
+  snprintf(g_nc_line, sizeof g_nc_line, "G01\n");
+  EXPECT_EQ(1, nc_should_stop_here(1));  // a pause request stops whatever the mode
+  EXPECT_EQ(0, nc_should_stop_here(0));
 }
 
 std::vector<std::vector<double>> ends(const TraceResult& r) {
@@ -315,6 +315,7 @@ TEST(NcBadInput, RefusedOrBoundedWithoutHarm) {
       "D-5 H-7 D5000 H99999 G41 X1 G40 X0\n",
       "G30 P0 X1\nG30 P99 X1\n",
       "G54.1 P999 X1\nG54 P-3 X2\nG10 L2 P500 X1\nG10 L11 P5000 R1\n",
+      "G54 P2147483647 X1\n",
       "G01 F123456 X1\nF-3 X2\n",
       "G91 G81 X1 Z-1 R-1 K5000 F10\n",
       "G91 G83 X1 Z-1000000 R-1 Q0.0001 F10\n",
