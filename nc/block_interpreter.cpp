@@ -6,6 +6,7 @@
 // by setup_g, the block's own set-up code, not by the last G code read: "G92 G90 X0" sets
 // coordinates like "G90 G92 X0". After the scan the rotation set-up, the arc geometry, the
 // coordinate settings and the zero-feed test complete the block.
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -424,7 +425,10 @@ static void p_word(int* pos, const char* text, int* stop) {
   }
   if (m->g10_pending) {
     int n = nc_read_int_word(pos, text);
-    if (m->g10_l == 20) n += 6, m->g10_l = 2;
+    if (m->g10_l == 20) {  // the extended systems follow the six standard ones
+      n = n > INT_MAX - 6 ? INT_MAX : n + 6;  // a huge number stays out of range
+      m->g10_l = 2;
+    }
     m->g10_number = n;
     return;
   }
