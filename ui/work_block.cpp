@@ -7,6 +7,7 @@
 
 #include "definitions/tools.h"
 #include "shell/message_box.h"
+#include "ui/ui_state.h"
 #include "shell/model_commands.h"
 #include "view/display_grid.h"
 #include "view/projection.h"
@@ -32,13 +33,17 @@ static int make_block(void) {
   return app_new_block();
 }
 
-void ui_cmd_load_work(HWND wnd, int id, LPARAM lparam) { ui_cmd_new_block(wnd); }
-
 int ui_cmd_new_block(HWND wnd) {
   if (!make_block()) {
     app_message_box(wnd, "Memory over! Try again!", "Work Size", APP_BOX_ERROR);
     return 0;
   }
+  g_work_path[0] = 0;  // the block has no file
+  ui_show_work(wnd);
+  return 1;
+}
+
+void ui_show_work(HWND wnd) {
   view_resize(wnd);
   view_update_rotation();
   view_fit_work();
@@ -46,5 +51,4 @@ int ui_cmd_new_block(HWND wnd) {
   g_view_flags.render_due = 1;
   InvalidateRect(wnd, nullptr, TRUE);
   UpdateWindow(wnd);
-  return 1;
 }

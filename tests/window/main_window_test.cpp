@@ -175,14 +175,19 @@ TEST_F(MainWindow, EveryCommandReachesItsArmOrIsDisabledAndRefused) {
     if (c.id == CMD_EXIT) continue;  // ends the program: its own test
     BenchProbe before = probe();
     bench_post_command(&b_, c.id);
-    if (c.id == CMD_VERSION || c.id == CMD_SELECT_NC) {
-      // Its dialog appears; it is closed again (the NC open dialog cancelled).
+    static const std::set<int> k_file_dialogs = {CMD_SELECT_NC, 32772, 32784, 32781, 32782, 32783};
+    if (c.id == CMD_VERSION || k_file_dialogs.count(c.id)) {
+      // Its dialog appears; it is closed again (the file dialogs cancelled).
       HWND dlg = bench_wait_window(&b_, "#32770", c.id == CMD_VERSION ? "Version" : nullptr, 10000);
       ASSERT_NE(dlg, nullptr) << c.id;
       EXPECT_TRUE(bench_answer(dlg, c.id == CMD_VERSION ? IDOK : IDCANCEL)) << c.id;
     }
     BenchProbe after = probe();
-    if (c.live) {
+    if (c.live && (c.flags & 2)) {
+      // A model command without a model: refused like an unbuilt one, but not for that reason.
+      EXPECT_EQ(after.number("refused"), before.number("refused") + 1) << c.id;
+      EXPECT_TRUE(c.disabled.empty()) << c.id;
+    } else if (c.live) {
       ASSERT_FALSE(after.ran.empty()) << c.id;
       EXPECT_EQ(after.ran.back(), c.id);
       EXPECT_EQ(after.number("commands"), before.number("commands") + 1) << c.id;
@@ -215,7 +220,15 @@ TEST_F(MainWindow, SelectingAnNcFileNamesItInTheCaption) {
   fclose(f);
   bench_post_command(&b_, CMD_SELECT_NC);
   ASSERT_TRUE(bench_choose_file(&b_, nc));
+  // Without a work model the selection offers the best-fitting block; refused, it asks for one.
+  HWND ask = bench_wait_window(&b_, "#32770", nullptr, 10000);
+  ASSERT_NE(ask, nullptr);
+  EXPECT_TRUE(bench_answer(ask, IDNO));
+  HWND load = bench_wait_window(&b_, "#32770", nullptr, 10000);
+  ASSERT_NE(load, nullptr);
+  EXPECT_TRUE(bench_answer(load, IDOK));
   BenchProbe p = probe();
+  EXPECT_EQ(p.number("work_exists"), 0);
   std::string caption = p.text("caption");
   EXPECT_NE(caption.find(" - part1.nc("), std::string::npos) << caption;
   EXPECT_EQ(caption.find("Not Selected"), std::string::npos) << caption;
