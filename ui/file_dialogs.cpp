@@ -133,9 +133,10 @@ int ui_match_extension_list(const void* slot, const char* name_end, const char* 
 
 int ui_extension_list_to_filter(char* out, const char* list) {
   int n = 0;
-  if (!strchr(list, ';')) out[n++] = '*';
+  int several = strchr(list, ';') != nullptr;
+  if (!several) out[n++] = '*';
   for (const char* p = list; *p; p++) {
-    if (*p == '.') out[n++] = '*';
+    if (several && *p == '.') out[n++] = '*';
     out[n++] = *p;
   }
   out[n] = 0;
