@@ -143,7 +143,6 @@ struct CutTarget {
 // The step in progress, shared read-only by all slices. The fields after blade_top_z are derived
 // once per step so that the cell loop reads plain switches.
 struct CutKernelStep {
-  CutRunSettings run;       // the request's
   double tip[3];
   double corner_centre_z;
   float blade_top_z;
@@ -170,6 +169,8 @@ struct CutKernelStep {
   int32_t reproject;        // not batch, the request follows the view, and a projector exists
   int64_t stop_index;       // the stop cell's index, -1 when none can be hit
   int32_t ball_corner;      // the corner zone is a ball's sphere (not a concave corner of R)
+  // Last, so that the fields the cell loop reads keep their places in the record's first lines.
+  CutRunSettings run;       // the request's
 };
 
 struct CutPeakFilter {

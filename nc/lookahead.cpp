@@ -94,6 +94,7 @@ void nc_pop_queued_move(void) {
   NcMove* mv = &g_nc_move;
   int i = q->active_read++;
   mv->kind = q->active_kinds[i];
+  mv->feed = g_nc_modal.feed_modal;  // corner moves run at the modal feed, as without look-ahead
   g_nc_modal.counted_line = q->move_prev.line;
   mv->read_ahead_line = 1;
   start_at_last_output();
@@ -160,7 +161,10 @@ static void build_outside_corner(void) {
     if (g_nc_z_queue.count > 0)
       q->pending_points[i][ax[2]] = g_nc_z_queue.points[g_nc_z_queue.count - 1][0];
   }
-  if (count > 1) {
+  // The first point goes ahead alone, right after the element before the corner, unless
+  // tool-axis moves wait between the two elements: they come first (as without look-ahead), so
+  // the tool never plunges at a corner point it reached at the later height.
+  if (count > 1 && g_nc_z_queue.count == 0) {
     memcpy(q->first_corner, q->pending_points[0], sizeof q->first_corner);
     q->first_corner_kind = NC_LINEAR, q->first_corner_pending = 1;
     memmove(q->pending_points, q->pending_points + 1, sizeof q->pending_points[0] * (size_t)(count - 1));
@@ -247,9 +251,11 @@ static void serve_tool_axis(void) {
 // The program ended while an element waits: its corners and the element still come out.
 static void flush_at_end(void) {
   NcModalState* m = &g_nc_modal;
-  if (m->comp_phase != NC_COMP_LA_ACTIVE || m->error) return;
-  nc_commit_corner_queue();
+  int started = m->comp_phase == NC_COMP_LA_STARTED;  // only the start-up element is read
+  if ((m->comp_phase != NC_COMP_LA_ACTIVE && !started) || m->error) return;
+  if (!started) nc_commit_corner_queue();
   m->comp_phase = NC_COMP_LA_G40;  // the element after the corners in offset form
+  g_nc_lookahead.serve_enabled = 1;  // tool-axis moves read after it still come out
   hand_out_corner_or_newest();
   m->axis_moved = 1, m->start_code_block = 0;
   if (m->end_state == NC_ENDED) m->end_state = NC_ENDING;
@@ -419,6 +425,7 @@ void nc_step_compensated(void) {
     start_at_last_output();
     memcpy(mv->end, q->first_corner, sizeof mv->end);
     mv->kind = q->first_corner_kind;
+    mv->feed = m->feed_modal;
     m->axis_moved = 1, mv->read_ahead_line = 1;
     m->counted_line = q->move_prev.line;
     q->first_corner_pending = 0;
@@ -435,7 +442,8 @@ void nc_step_compensated(void) {
   }
   m->axis_moved = 0;
   if (m->end_state == NC_ENDING) {
-    if (m->comp_phase == NC_COMP_LA_ACTIVE && !m->error) return flush_at_end();
+    if ((m->comp_phase == NC_COMP_LA_ACTIVE || m->comp_phase == NC_COMP_LA_STARTED) && !m->error)
+      return flush_at_end();
     m->end_state = NC_ENDED;
     return;
   }
@@ -477,7 +485,8 @@ void nc_step_compensated(void) {
     case NC_COMP_LA_STARTED:
       nc_interpret_block(g_nc_line);
       m->counted_line = m->main_line;
-      return started_block();
+      started_block();
+      break;
     case NC_COMP_LA_G40:
       return end_compensation();
     case NC_COMP_LA_CANCEL_WAITING:
@@ -488,19 +497,22 @@ void nc_step_compensated(void) {
       return end_compensation();
     default:
       active_block();
-      // An end code in the block of an element: the runs go on for the element still waiting.
-      if (m->comp_phase == NC_COMP_LA_ACTIVE && m->end_state == NC_ENDED && !m->error)
-        m->end_state = NC_ENDING;
-      return;
+      break;
   }
+  // An end code in the block of an element: the runs go on for the element still waiting.
+  int waiting = m->comp_phase == NC_COMP_LA_ACTIVE || m->comp_phase == NC_COMP_LA_STARTED;
+  if (waiting && m->end_state == NC_ENDED && !m->error) m->end_state = NC_ENDING;
 }
 
 int nc_block_is_deferred(void) {
   const NcLookaheadQueue* q = &g_nc_lookahead;
   NcPointList* z = &g_nc_z_queue;
   int phase = g_nc_modal.comp_phase;
-  if (phase == NC_COMP_LA_REQUESTED) return 1;
-  if (phase != NC_COMP_LA_STARTED && phase != NC_COMP_LA_ACTIVE) return 0;
+  if (phase != NC_COMP_LA_STARTED && phase != NC_COMP_LA_ACTIVE) {
+    // Entries served outside phases 2 and 3 must not count for the next compensated contour.
+    if (z->count == 0) z->read_index = 0;
+    return phase == NC_COMP_LA_REQUESTED;
+  }
   if (z->read_index > 0 && z->read_index <= z->capacity &&
       g_nc_z_lines[z->read_index - 1] <= g_nc_modal.counted_line) {
     if (z->count == 0) z->read_index = 0;

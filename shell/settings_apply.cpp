@@ -54,10 +54,6 @@ void app_share_settings_with_nc(void) {
   g_nc_report_link.open_document = app_os_open_document;
 }
 
-static_assert((int)COLOR_COUNT == (int)VIEW_COLOR_COUNT, "the view keeps the whole colour table");
-static_assert((int)COLOR_VIEW_BACKGROUND == (int)VIEW_COLOR_BACKGROUND, "in the same order");
-static_assert((int)COLOR_PENKI == (int)VIEW_COLOR_PENKI, "in the same order");
-
 void app_share_settings_with_view(void) {
   ViewOptions* v = &g_view_options;
   memcpy(v->colors, g_colors.c, sizeof v->colors);

@@ -17,7 +17,11 @@
 #include "ui/commands.h"
 #include "ui/menu_state.h"
 #include "ui/ui_state.h"
+#include "view/display_grid.h"
+#include "view/projection.h"
+#include "view/view.h"
 #include "view/view_state.h"
+#include "work/backup.h"
 #include "work/work_model.h"
 
 static int foreground_interactive(HWND wnd) { return GetForegroundWindow() == wnd && !g_batch_mode; }
@@ -163,13 +167,116 @@ static int view_key(HWND wnd, int vk, int ch) {
       ui_update_menu_checks(g_main_menu);
       return 1;
   }
-  if (!ui_work_exists()) return 0;
-  // Keys on the model; the view operations they need come with the view.
+  return 0;
+}
+
+// The expand rate of W and S; a rate that would not zoom (1 or less) zooms nothing.
+static double expand_rate(void) { return g_settings.expand_rate > 1.0 ? g_settings.expand_rate : 1.0; }
+
+// Writes the view to "tmp.png" in the current directory, else to the first of "tmp1.png" ..
+// "tmp9.png" that can be written, and opens it.
+static void capture_png(HWND wnd) {
+  char name[16] = "tmp.png";
+  int written = view_capture_view_png(name);
+  for (int i = 1; i <= 9 && !written; i++) {
+    snprintf(name, sizeof name, "tmp%d.png", i);
+    written = view_capture_view_png(name);
+  }
+  if (written && !g_batch_mode) ui_shell_open(wnd, name, nullptr);
+}
+
+// The view rectangle of the back buffer onto the clipboard as a bitmap.
+static void copy_to_clipboard(HWND wnd) {
+  HDC back = (HDC)view_back_dc();
+  if (!back || g_view_rect.width <= 0 || g_view_rect.height <= 0) return;
+  HBITMAP bitmap = CreateCompatibleBitmap(back, g_view_rect.width, g_view_rect.height);
+  HDC copy = CreateCompatibleDC(back);
+  HGDIOBJ old = SelectObject(copy, bitmap);
+  BitBlt(copy, 0, 0, g_view_rect.width, g_view_rect.height, back, g_view_rect.left, g_view_rect.top, SRCCOPY);
+  SelectObject(copy, old);
+  DeleteDC(copy);
+  if (OpenClipboard(wnd)) {
+    EmptyClipboard();
+    if (SetClipboardData(CF_BITMAP, bitmap)) bitmap = nullptr;  // the clipboard owns it now
+    CloseClipboard();
+  }
+  if (bitmap) DeleteObject(bitmap);
+}
+
+// Undo: the backup side becomes the model again, and everything sized from it follows.
+static void undo(HWND wnd) {
+  work_restore_backup();
+  def_activate_tool(g_current_tool, 1, g_work.pitch);
+  view_refresh_after_reset();
+  view_update_decimation(1);
+  view_visible_bounds_in_steps();
+  view_project_grid();
+  g_view_flags.render_due = 1;
+  InvalidateRect(wnd, nullptr, TRUE);
+  UpdateWindow(wnd);
+}
+
+// One redraw with every node and no mesh; the display settings are restored afterwards.
+static void full_quality_redraw(HWND wnd) {
+  int mesh = g_view.mesh;
+  float quality = g_view.decimation_cell_size;
+  g_view.mesh = 0;
+  if (GetKeyState(VK_SHIFT) & 0x8000) {
+    view_update_decimation(0);
+  } else {
+    g_view.decimation_cell_size = 1.0f;
+    view_update_decimation(1);
+    g_view.decimation_cell_size = quality;
+  }
+  view_project_grid();
+  ui_view_redraw(wnd, 0);
+  g_view.mesh = mesh;
+  view_update_decimation(1);
+  view_visible_bounds_in_steps();
+}
+
+enum KeyResult { KEY_NOTHING = 0, KEY_REDRAW = 1, KEY_DONE = 2 };
+
+// The keys on the work model; KEY_REDRAW asks for a view redraw with a new projection.
+static int model_key(HWND wnd, int vk, int ch) {
+  if (!ui_work_exists()) return KEY_NOTHING;
+  int ctrl_here = g_ctrl_held && GetForegroundWindow() == wnd && !g_batch_mode;
+  switch (ch) {
+    case 'B':
+      // The backup and the undo exchange the grid: not under an active or paused run.
+      if (g_work.keep_backup && !ui_run_busy()) work_save_backup();
+      return KEY_DONE;
+    case 'C':
+      if (ctrl_here) copy_to_clipboard(wnd);
+      else if (g_work.keep_backup && !ui_run_busy()) undo(wnd);
+      return KEY_DONE;
+    case 'P':
+      if (ctrl_here) capture_png(wnd);
+      else full_quality_redraw(wnd);
+      return KEY_DONE;
+    case 'F':
+    case 'R':
+      g_view_flags.panel_skip = 1;
+      view_center_on_work();
+      view_fit_work();
+      return KEY_REDRAW;
+    case 'W':
+      g_view.scale *= expand_rate();
+      g_view_flags.panel_skip = 1;
+      view_update_decimation(1);
+      return KEY_REDRAW;
+    case 'S':
+      g_view.scale /= expand_rate();
+      g_view_flags.panel_skip = 1;
+      view_update_decimation(1);
+      return KEY_REDRAW;
+  }
   if (vk == VK_OEM_3 || ch == '@') {
     g_view.perspective = !g_view.perspective;
-    return 1;
+    g_view_flags.panel_skip = 1;
+    return KEY_REDRAW;
   }
-  return 0;
+  return KEY_NOTHING;
 }
 
 void ui_on_key_down(HWND wnd, int vk) {
@@ -195,7 +302,14 @@ void ui_on_key_down(HWND wnd, int vk) {
   if (ch >= 'a' && ch <= 'z') ch -= 'a' - 'A';
   if (function_key(wnd, vk)) return;
   if (command_key(wnd, ch)) return;
+  g_view_flags.panel_skip = 0;
   HCURSOR before = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
-  if (view_key(wnd, vk, ch)) ui_view_redraw(wnd, 1);
+  int angles = view_key(wnd, vk, ch);
+  // R turns the view home and, with a model, also fits it.
+  int model = (angles == 0 || ch == 'R') ? model_key(wnd, vk, ch) : KEY_NOTHING;
+  if (angles || model == KEY_REDRAW) {
+    view_update_rotation();
+    ui_view_redraw(wnd, 1);
+  }
   SetCursor(before);
 }

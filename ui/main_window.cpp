@@ -200,16 +200,17 @@ void ui_on_size(HWND wnd, WPARAM kind, int width, int height) {
   g_view_size[1] = height;
   view_resize(wnd);  // the view rectangle, its clip region and the screen origin
   if (width != g_saved_view_size[0] || height != g_saved_view_size[1]) {
-    if (view_model_exists()) {
-      view_project_grid();
-      g_view_flags.render_due = 1;
-    }
-    // A real size change: the full redraw waits until the size has rested (timer 6).
+    // A real size change: the re-projection and full redraw wait until the size has rested
+    // (timer 6); the paints meanwhile copy the back buffer as it is.
+    if (view_model_exists() && g_settings.update) view_fit_work();  // the resize-adjust option
     g_last_size_change = GetTickCount();
     if (!g_resize_redraw_pending) {
       g_resize_redraw_pending = 1;
       ui_start_timer(wnd, TIMER_RESIZE, 50);
     }
+  } else {
+    // Restored from minimised at the same size: only the info panel is drawn again.
+    g_view_flags.panel_force = 1;
   }
   g_saved_view_size[0] = g_saved_view_size[1] = 0;
   place_modeless_windows(wnd);
@@ -222,6 +223,7 @@ static void on_paint(HWND wnd) {
     EndPaint(wnd, &ps);
     return;
   }
+  ui_probe_paint_started();
   view_paint(wnd);
   ui_probe_count_paint(g_resize_redraw_pending);
   if (!g_resize_redraw_pending) ui_update_caption(wnd);

@@ -248,6 +248,11 @@ void ui_build_caption(char* out, int size) {
   if (ui_work_exists()) {
     if (g_settings.color_mode == 0) append(out, size, g_english_ui ? " Pen Color" : " ペン色");
     else append(out, size, g_english_ui ? " Cut Color" : " 方向色");
+    if (g_display_grid.step > 1) {
+      char skip[32];
+      snprintf(skip, sizeof skip, "%s%d", g_english_ui ? "/Skip:" : "/粗さ:", (int)g_display_grid.step - 1);
+      append(out, size, skip);
+    }
     if (ui_run_paused() && g_pause_blink) {
       append(out, size, " --- ");
       append(out, size, g_english_ui ? "STOP" : "停止中");

@@ -18,6 +18,7 @@
 #include "ui/ui_state.h"
 #include "view/display_grid.h"
 #include "view/projection.h"
+#include "view/view.h"
 #include "view/view_state.h"
 #include "work/work_model.h"
 
@@ -31,15 +32,16 @@ static void options_changed(void) {
 }
 
 void ui_view_redraw(HWND wnd, int project) {
-  if (!IsWindow(wnd)) return;
+  if (!IsWindow(wnd) || view_display_off()) return;
   // The angles or the projection changed: new coefficients and screen points first.
   if (project) {
     view_update_rotation();
-    view_project_grid();
+    if (view_model_exists()) view_project_grid();
   }
   g_view_flags.panel_skip = 1;
   g_view_flags.render_due = 1;
-  InvalidateRect(wnd, nullptr, TRUE);
+  RECT r = {g_view_rect.left, g_view_rect.top, g_view_rect.right, g_view_rect.bottom};
+  InvalidateRect(wnd, &r, TRUE);
   UpdateWindow(wnd);
 }
 
@@ -108,9 +110,13 @@ void ui_cmd_data_level(HWND wnd, int id, LPARAM lparam) {
 void ui_cmd_color_mode(HWND wnd, int id, LPARAM lparam) {
   int mode = id == CMD_COLOR_BY_DIRECTION ? 1 : 0;
   if (g_settings.color_mode == mode) return;
+  HCURSOR before = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
   g_settings.color_mode = mode;
-  if (ui_work_exists()) ui_view_redraw(wnd, 0);
   options_changed();
+  // Ramps 2 to 4 (brushes 100-249) follow the colour mode: pens 1-3 or the cut directions.
+  view_rebuild_ramps(2, 3);
+  if (ui_work_exists()) ui_view_redraw(wnd, 0);
+  SetCursor(before);
   if (ui_work_exists()) ui_enable_work_commands(g_main_menu);
   ui_update_caption(wnd);
 }
@@ -118,7 +124,15 @@ void ui_cmd_color_mode(HWND wnd, int id, LPARAM lparam) {
 void ui_cmd_mesh(HWND wnd, int id, LPARAM lparam) {
   if (id == CMD_MESH) g_view.mesh = !g_view.mesh;
   else g_view.decimation = !g_view.decimation;
-  if (ui_work_exists()) ui_view_redraw(wnd, id == CMD_DISPLAY_OPTIMISE);
+  if (ui_work_exists()) {
+    HCURSOR before = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
+    if (id == CMD_DISPLAY_OPTIMISE) {
+      view_update_decimation(1);
+      view_visible_bounds_in_steps();
+    }
+    ui_view_redraw(wnd, id == CMD_DISPLAY_OPTIMISE);
+    SetCursor(before);
+  }
   options_changed();
 }
 

@@ -9,10 +9,10 @@
 #include "ui/command_arms.h"
 #include "ui/menu_state.h"
 #include "ui/ui_state.h"
+#include "view/display_grid.h"
+#include "view/projection.h"
 #include "view/view_state.h"
 
-int g_spin_step;  // signed spin step of the last fast drag
-int g_spin_axis;  // 1 azimuth, 2 elevation
 DWORD g_wheel_tick;
 
 void ui_start_timer(HWND wnd, int id, UINT ms) {
@@ -26,24 +26,26 @@ void ui_stop_timer(HWND wnd, int id) {
 
 // One spin step of an angle: the azimuth wraps round, the elevation bounces at its limits.
 static void spin_angle(float* azimuth, float* elevation, float low, float high) {
-  float step = 2.5f * (float)g_spin_step;
-  if (g_spin_axis == 1) {
+  float step = 2.5f * (float)g_view.spin_step;
+  if (g_view.spin_axis == 1) {
     *azimuth += step;
-    if (g_spin_step > 0 && *azimuth >= 360.0f) *azimuth -= 360.0f;
-    if (g_spin_step <= 0 && *azimuth < 0.0f) *azimuth += 360.0f;
+    if (g_view.spin_step > 0 && *azimuth >= 360.0f) *azimuth -= 360.0f;
+    if (g_view.spin_step <= 0 && *azimuth < 0.0f) *azimuth += 360.0f;
     return;
   }
-  if (g_spin_step < 0) {
+  if (g_view.spin_step < 0) {
     *elevation = *elevation + step < low ? low : *elevation + step;
-    if (*elevation == low) g_spin_step = -g_spin_step;
+    if (*elevation == low) g_view.spin_step = -g_view.spin_step;
   } else {
     *elevation = *elevation + step > high ? high : *elevation + step;
-    if (*elevation == high) g_spin_step = -g_spin_step;
+    if (*elevation == high) g_view.spin_step = -g_view.spin_step;
   }
 }
 
 static void on_view_spin(HWND wnd) {
   spin_angle(&g_view.azimuth, &g_view.elevation, 0.0f, 90.0f);
+  g_view_flags.zoomed_in = 0;
+  view_update_rotation();
   ui_view_redraw(wnd, 1);
 }
 
@@ -52,6 +54,9 @@ static void on_light_spin(HWND wnd) {
   spin_angle(&azimuth, &polar, -90.0f, 90.0f);
   g_view.light_azimuth = azimuth;
   g_view.light_polar = polar;
+  if (g_view_flags.zoomed_in || g_view_flags.zoomed_out) view_project_grid();
+  g_view_flags.zoomed_in = g_view_flags.zoomed_out = 0;
+  view_update_light(g_view.spin_axis);
   ui_view_redraw(wnd, 0);
 }
 
@@ -64,6 +69,7 @@ static void on_wheel_settle(HWND wnd) {
   g_wheel_tick = 0;
   g_wheel_pending = 0;
   if (wait == 500 && (g_view_drag || g_light_drag)) return;
+  g_view_flags.zoomed_in = g_view_flags.zoomed_out = 0;
   ui_view_redraw(wnd, 1);
 }
 
@@ -73,7 +79,10 @@ static void on_resize_settle(HWND wnd) {
   HCURSOR before = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
   ui_stop_timer(wnd, TIMER_RESIZE);
   g_last_size_change = now;
+  g_view_flags.render_due = 1;
+  if (view_model_exists()) view_project_grid();
   g_resize_redraw_pending = 0;
+  g_view_flags.panel_force = 1;
   InvalidateRect(wnd, nullptr, TRUE);
   UpdateWindow(wnd);
   SetCursor(before);

@@ -51,6 +51,7 @@ extern int g_view_spinning;
 extern UINT_PTR g_timer_handles[8];   // what SetTimer returned, by TimerId; 0 while stopped
 extern int g_pause_blink;
 extern int g_wheel_pending;
+extern DWORD g_wheel_tick;          // tick of the wheel notch the full redraw waits after
 
 extern int g_nc_selected;             // 0 none yet, 1 the first NC file, 2 a later one
 extern char g_work_path[UI_PATH_SIZE];  // the work model's file, empty when none

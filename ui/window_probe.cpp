@@ -20,6 +20,7 @@
 static UINT g_probe_message;
 static char g_probe_path[MAX_PATH];
 static int g_paint_count, g_settled_paint_count;
+static LONGLONG g_paint_end, g_paint_ticks;  // performance counter at the end of the last paint, its length
 
 void ui_probe_init(HWND wnd) {
   const char* path = getenv("PALDEX_WINDOW_PROBE");
@@ -28,7 +29,17 @@ void ui_probe_init(HWND wnd) {
   g_probe_message = RegisterWindowMessageA("PALDEX_WINDOW_PROBE");
 }
 
+void ui_probe_paint_started(void) {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  g_paint_ticks = now.QuadPart;
+}
+
 void ui_probe_count_paint(int resize_pending) {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  g_paint_end = now.QuadPart;
+  g_paint_ticks = now.QuadPart - g_paint_ticks;
   g_paint_count++;
   if (!resize_pending) g_settled_paint_count++;
 }
@@ -77,6 +88,7 @@ static void write_probe(HWND wnd, WPARAM sequence) {
   int first = g_ui_command_log_count > UI_COMMAND_LOG_SIZE ? g_ui_command_log_count - UI_COMMAND_LOG_SIZE : 0;
   for (int i = first; i < g_ui_command_log_count; i++) fprintf(f, "ran\t%d\n", g_ui_command_log[i % UI_COMMAND_LOG_SIZE]);
   fprintf(f, "azimuth\t%g\nelevation\t%g\nperspective\t%d\n", g_view.azimuth, g_view.elevation, g_view.perspective);
+  fprintf(f, "scale\t%.17g\nview_width\t%d\nview_height\t%d\n", g_view.scale, g_view_rect.width, g_view_rect.height);
   fprintf(f, "mouse_tool\t%d\nctrl_held\t%d\ntool_display\t%d\n", g_mouse_tool, g_ctrl_held, g_settings.tool_display);
   fprintf(f, "rapid\t%d\narbor\t%d\nblade\t%d\ntip\t%d\nany_pause\t%d\n", g_checks.rapid_mode, g_checks.arbor_mode,
           g_checks.length_mode, g_checks.tip_width_mode, g_checks.any_pause);
@@ -86,7 +98,13 @@ static void write_probe(HWND wnd, WPARAM sequence) {
           g_view.decimation, g_settings.sound);
   fprintf(f, "paints\t%d\nsettled_paints\t%d\nresize_pending\t%d\n", g_paint_count, g_settled_paint_count,
           g_resize_redraw_pending);
+  LARGE_INTEGER now, frequency;
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&frequency);
+  fprintf(f, "paint_end_qpc\t%lld\npaint_qpc_ticks\t%lld\nnow_qpc\t%lld\nqpc_frequency\t%lld\n", g_paint_end,
+          g_paint_ticks, now.QuadPart, frequency.QuadPart);
   for (int id = 1; id <= 7; id++) fprintf(f, "timer%d\t%d\n", id, g_timer_handles[id] ? 1 : 0);
+<<<<<<< HEAD
   fprintf(f, "work_exists\t%d\nwork_path\t%s\nwork_title\t%s\nbase_model_path\t%s\nmodel_save_path\t%s\n",
           ui_work_exists(), g_work_path, g_work_title, g_base_model_path, g_model_save_path);
   fprintf(f, "nx\t%d\nny\t%d\npitch\t%.9g\norigin_x\t%.9g\norigin_y\t%.9g\nbottom_z\t%.9g\ntop_z\t%.9g\n",
@@ -95,6 +113,9 @@ static void write_probe(HWND wnd, WPARAM sequence) {
           g_nc_selected);
   fprintf(f, "ttl\t%s\nctl\t%s\nmtl\t%s\n", g_def_files[DEF_FILE_TTL].path, g_def_files[DEF_FILE_CTL].path,
           g_def_files[DEF_FILE_MTL].path);
+=======
+  fprintf(f, "run_busy\t%d\nrun_paused\t%d\n", ui_run_busy(), ui_run_paused());
+>>>>>>> main
   HWND focus = GetFocus();
   fprintf(f, "focus\t%d\n", focus == wnd ? 1 : 0);
   fprintf(f, "end\n");

@@ -11,6 +11,8 @@
 void ui_probe_init(HWND wnd);
 // Handles the probe message; returns 1 (and the result) when msg was it.
 int ui_probe_message(HWND wnd, UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* result);
+// Marks the start of a paint (for the probe's paint time).
+void ui_probe_paint_started(void);
 // Counts a painted frame (resize_pending: painted while a resize redraw is still owed).
 void ui_probe_count_paint(int resize_pending);
 // The bench's drop: WM_COPYDATA (PROBE_DROP_DATA) with a flag byte (1: Ctrl held) and a

@@ -7,8 +7,9 @@
 
 #include "definitions/tools.h"
 #include "shell/message_box.h"
-#include "ui/ui_state.h"
 #include "shell/model_commands.h"
+#include "ui/menu_state.h"
+#include "ui/ui_state.h"
 #include "view/display_grid.h"
 #include "view/projection.h"
 #include "view/view.h"
@@ -40,6 +41,10 @@ int ui_cmd_new_block(HWND wnd) {
   }
   g_work_path[0] = 0;  // the block has no file
   ui_show_work(wnd);
+  // The model commands become usable, the data level is fixed under the model.
+  ui_enable_work_commands(g_main_menu);
+  ui_update_menu_checks(g_main_menu);
+  ui_update_caption(wnd);
   return 1;
 }
 

@@ -154,7 +154,7 @@ int view_begin_draw(void* window) {
   g_draw.depth = 1;
   GetClientRect(wnd, &g_draw.client);
   g_draw.client_width = g_draw.client.right;
-  SetBkColor(dc, g_view_options.colors[VIEW_COLOR_BACKGROUND]);
+  SetBkColor(dc, g_view_options.colors[COLOR_VIEW_BACKGROUND]);
   SetBkMode(dc, OPAQUE);
   SetPolyFillMode(dc, ALTERNATE);
   if (view_panel_font()) SelectObject(dc, view_panel_font());

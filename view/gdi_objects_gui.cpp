@@ -47,23 +47,23 @@ static const PenSpec PEN_SPECS[VIEW_PEN_COUNT] = {
     {PS_DOT, 2, -1, RGB(255, 0, 0)},
     {PS_SOLID, 1, -1, RGB(0, 255, 0)},
     {PS_SOLID, 1, -1, RGB(191, 191, 191)},
-    {PS_SOLID, 1, VIEW_COLOR_WORK, 0},
-    {PS_SOLID, 1, VIEW_COLOR_TOOL_PEN, 0},
-    {PS_SOLID, 1, VIEW_COLOR_TOOL_SIDE, 0},
-    {PS_SOLID, 1, VIEW_COLOR_ARBOR, 0},
-    {PS_SOLID, 1, VIEW_COLOR_ATTACHMENT, 0},
-    {PS_SOLID, 1, VIEW_COLOR_TOP_PATH, 0},
-    {PS_DOT, 1, VIEW_COLOR_TOP_PATH, 0},
-    {PS_DASHDOT, 1, VIEW_COLOR_TOP_PATH, 0},
-    {PS_SOLID, 1, VIEW_COLOR_CONTROL_PATH, 0},
-    {PS_DOT, 1, VIEW_COLOR_CONTROL_PATH, 0},
-    {PS_DASHDOT, 1, VIEW_COLOR_CONTROL_PATH, 0},
-    {PS_SOLID, 1, VIEW_COLOR_CUT_PATH, 0},
-    {PS_DOT, 1, VIEW_COLOR_CUT_PATH, 0},
-    {PS_DASHDOT, 1, VIEW_COLOR_CUT_PATH, 0},
-    {PS_SOLID, 1, VIEW_COLOR_CONSTRUCTION, 0},
-    {PS_SOLID, 1, VIEW_COLOR_PLUS, 0},
-    {PS_SOLID, 1, VIEW_COLOR_MINUS, 0},
+    {PS_SOLID, 1, COLOR_WORK, 0},
+    {PS_SOLID, 1, COLOR_TOOL_PEN, 0},
+    {PS_SOLID, 1, COLOR_TOOL_SIDE, 0},
+    {PS_SOLID, 1, COLOR_ARBOR, 0},
+    {PS_SOLID, 1, COLOR_ATTACHMENT, 0},
+    {PS_SOLID, 1, COLOR_TOP_PATH, 0},
+    {PS_DOT, 1, COLOR_TOP_PATH, 0},
+    {PS_DASHDOT, 1, COLOR_TOP_PATH, 0},
+    {PS_SOLID, 1, COLOR_CONTROL_PATH, 0},
+    {PS_DOT, 1, COLOR_CONTROL_PATH, 0},
+    {PS_DASHDOT, 1, COLOR_CONTROL_PATH, 0},
+    {PS_SOLID, 1, COLOR_CUT_PATH, 0},
+    {PS_DOT, 1, COLOR_CUT_PATH, 0},
+    {PS_DASHDOT, 1, COLOR_CUT_PATH, 0},
+    {PS_SOLID, 1, COLOR_CONSTRUCTION, 0},
+    {PS_SOLID, 1, COLOR_PLUS, 0},
+    {PS_SOLID, 1, COLOR_MINUS, 0},
 };
 
 static void create_pen(int id) {
@@ -107,7 +107,7 @@ static int tool_top_pen_exists(void) { return g_pens[PEN_TOOL_TOP] != nullptr; }
 
 static void recreate_tool_top_pen(uint32_t c) {
   if (g_pens[PEN_TOOL_TOP]) DeleteObject(g_pens[PEN_TOOL_TOP]);
-  g_view_options.colors[VIEW_COLOR_TOOL_PEN] = c;
+  g_view_options.colors[COLOR_TOOL_PEN] = c;
   create_pen(PEN_TOOL_TOP);
 }
 
@@ -117,7 +117,7 @@ void view_create_gdi_objects(void* instance) {
   for (int id = 0; id < VIEW_PEN_COUNT; id++)
     if (!g_pens[id]) create_pen(id);
   view_rebuild_ramps(0, VIEW_RAMP_COUNT);
-  if (!g_background_brush) g_background_brush = CreateSolidBrush(color(VIEW_COLOR_BACKGROUND));
+  if (!g_background_brush) g_background_brush = CreateSolidBrush(color(COLOR_VIEW_BACKGROUND));
   if (!g_view_options.batch_mode) {
     g_tool_view.pen_exists = tool_top_pen_exists;
     g_tool_view.recreate_pen = recreate_tool_top_pen;

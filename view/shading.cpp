@@ -133,14 +133,14 @@ uint32_t view_ramp_base_color(int ramp) {
   const uint32_t* c = g_view_options.colors;
   int cut = g_view_options.cut_direction_colors;
   switch (ramp) {
-    case 0: return c[VIEW_COLOR_WORK];
-    case 1: return c[VIEW_COLOR_WORK2];
-    case 2: return cut ? c[VIEW_COLOR_UP_CUT] : c[VIEW_COLOR_PEN1];
-    case 3: return cut ? c[VIEW_COLOR_DOWN_CUT] : c[VIEW_COLOR_PEN1 + 1];
-    case 4: return cut ? c[VIEW_COLOR_VERTICAL_CUT] : c[VIEW_COLOR_PEN1 + 2];
-    case 9: return c[VIEW_COLOR_PENKI];
+    case 0: return c[COLOR_WORK];
+    case 1: return c[COLOR_WORK2];
+    case 2: return cut ? c[COLOR_UP_CUT] : c[COLOR_PEN1];
+    case 3: return cut ? c[COLOR_DOWN_CUT] : c[COLOR_PEN2];
+    case 4: return cut ? c[COLOR_VERTICAL_CUT] : c[COLOR_PEN3];
+    case 9: return c[COLOR_PENKI];
     case 10: return 0x0000FF;  // pure red
-    default: return c[VIEW_COLOR_PEN1 + ramp - 2];  // pens 4..7
+    default: return c[COLOR_PEN1 + ramp - 2];  // pens 4..7
   }
 }
 

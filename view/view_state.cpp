@@ -15,34 +15,32 @@ ViewRunDisplay g_view_run;
 ViewPendingRect g_view_pending = {-999999, -999999, 999999, 999999};
 
 // Start colours: the defaults of the colour keys (red in bits 0-7).
-static uint32_t rgb(int r, int g, int b) { return (uint32_t)r | (uint32_t)g << 8 | (uint32_t)b << 16; }
-
 static void init_colors(uint32_t* c) {
-  c[VIEW_COLOR_WORK] = rgb(127, 127, 255);
-  c[VIEW_COLOR_PEN1] = rgb(0, 255, 0);
-  c[VIEW_COLOR_PEN1 + 1] = rgb(255, 255, 0);
-  c[VIEW_COLOR_PEN1 + 2] = rgb(192, 192, 192);
-  c[VIEW_COLOR_PEN1 + 3] = rgb(191, 191, 0);
-  c[VIEW_COLOR_PEN1 + 4] = rgb(191, 0, 191);
-  c[VIEW_COLOR_PEN1 + 5] = rgb(0, 191, 191);
-  c[VIEW_COLOR_PEN1 + 6] = rgb(255, 0, 127);
-  c[VIEW_COLOR_VERTICAL_CUT] = rgb(127, 0, 255);
-  c[VIEW_COLOR_UP_CUT] = rgb(106, 181, 181);
-  c[VIEW_COLOR_DOWN_CUT] = rgb(0, 127, 255);
-  c[VIEW_COLOR_PENKI] = rgb(255, 127, 0);
-  c[VIEW_COLOR_WORK2] = rgb(255, 128, 255);
-  c[VIEW_COLOR_TOOL_TOP] = rgb(255, 0, 128);
-  c[VIEW_COLOR_TOOL_PEN] = rgb(255, 0, 128);
-  c[VIEW_COLOR_TOOL_SIDE] = rgb(128, 128, 192);
-  c[VIEW_COLOR_ARBOR] = rgb(0, 128, 0);
-  c[VIEW_COLOR_ATTACHMENT] = rgb(0, 128, 128);
-  c[VIEW_COLOR_TOP_PATH] = rgb(255, 0, 0);
-  c[VIEW_COLOR_CONTROL_PATH] = rgb(255, 128, 0);
-  c[VIEW_COLOR_CUT_PATH] = rgb(255, 0, 255);
-  c[VIEW_COLOR_CONSTRUCTION] = rgb(255, 255, 0);
-  c[VIEW_COLOR_PLUS] = rgb(255, 255, 0);
-  c[VIEW_COLOR_MINUS] = rgb(255, 0, 0);
-  c[VIEW_COLOR_BACKGROUND] = rgb(255, 255, 255);
+  c[COLOR_WORK] = app_rgb(127, 127, 255);
+  c[COLOR_PEN1] = app_rgb(0, 255, 0);
+  c[COLOR_PEN2] = app_rgb(255, 255, 0);
+  c[COLOR_PEN3] = app_rgb(192, 192, 192);
+  c[COLOR_PEN4] = app_rgb(191, 191, 0);
+  c[COLOR_PEN5] = app_rgb(191, 0, 191);
+  c[COLOR_PEN6] = app_rgb(0, 191, 191);
+  c[COLOR_PEN7] = app_rgb(255, 0, 127);
+  c[COLOR_VERTICAL_CUT] = app_rgb(127, 0, 255);
+  c[COLOR_UP_CUT] = app_rgb(106, 181, 181);
+  c[COLOR_DOWN_CUT] = app_rgb(0, 127, 255);
+  c[COLOR_PENKI] = app_rgb(255, 127, 0);
+  c[COLOR_WORK2] = app_rgb(255, 128, 255);
+  c[COLOR_TOOL_TOP] = app_rgb(255, 0, 128);
+  c[COLOR_TOOL_PEN] = app_rgb(255, 0, 128);
+  c[COLOR_TOOL_SIDE] = app_rgb(128, 128, 192);
+  c[COLOR_ARBOR] = app_rgb(0, 128, 0);
+  c[COLOR_ATTACHMENT] = app_rgb(0, 128, 128);
+  c[COLOR_TOP_PATH] = app_rgb(255, 0, 0);
+  c[COLOR_CONTROL_PATH] = app_rgb(255, 128, 0);
+  c[COLOR_CUT_PATH] = app_rgb(255, 0, 255);
+  c[COLOR_CONSTRUCTION] = app_rgb(255, 255, 0);
+  c[COLOR_PLUS] = app_rgb(255, 255, 0);
+  c[COLOR_MINUS] = app_rgb(255, 0, 0);
+  c[COLOR_VIEW_BACKGROUND] = app_rgb(255, 255, 255);
 }
 
 void view_init_state(void) {

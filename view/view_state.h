@@ -11,6 +11,8 @@
 #pragma once
 #include <cstdint>
 
+#include "shell/color_table.h"
+
 // Back-to-front loop bounds of the grid along one axis.
 struct DrawOrder {
   int32_t direction;      // +1 or -1
@@ -94,34 +96,9 @@ struct DiscolorationBand {
   float upper;  // DISCOLORATION UPPER LEVEL
 };
 
-// Colour entries the view draws with, in the order of the application's colour table; a colour
-// is red in bits 0-7, green 8-15, blue 16-23.
-enum ViewColorIndex {
-  VIEW_COLOR_WORK = 0,
-  VIEW_COLOR_PEN1 = 1,
-  VIEW_COLOR_VERTICAL_CUT = 8,
-  VIEW_COLOR_UP_CUT = 9,
-  VIEW_COLOR_DOWN_CUT = 10,
-  VIEW_COLOR_PENKI = 11,
-  VIEW_COLOR_WORK2 = 12,
-  VIEW_COLOR_TOOL_TOP = 13,
-  VIEW_COLOR_TOOL_PEN = 14,
-  VIEW_COLOR_TOOL_SIDE = 15,
-  VIEW_COLOR_ARBOR = 16,
-  VIEW_COLOR_ATTACHMENT = 17,
-  VIEW_COLOR_TOP_PATH = 18,
-  VIEW_COLOR_CONTROL_PATH = 19,
-  VIEW_COLOR_CUT_PATH = 20,
-  VIEW_COLOR_CONSTRUCTION = 21,
-  VIEW_COLOR_PLUS = 22,
-  VIEW_COLOR_MINUS = 23,
-  VIEW_COLOR_BACKGROUND = 24,
-  VIEW_COLOR_COUNT = 25
-};
-
 // Settings values of the display (filled by the application's settings-apply).
 struct ViewOptions {
-  uint32_t colors[VIEW_COLOR_COUNT];
+  uint32_t colors[COLOR_COUNT];  // a copy of the colour table (ColorIndex)
   int cut_direction_colors;  // COLOR MODE other than TOOL-PEN
   int tool_display;          // TOOL DISPLAY
   int sound;                 // SOUND

@@ -17,6 +17,7 @@
 #include "ui/main_window.h"
 #include "ui/menu_state.h"
 #include "ui/ui_state.h"
+#include "view/view_state.h"
 #include "work/work_model.h"
 
 namespace {
@@ -60,7 +61,8 @@ TEST_F(MenuFixture, APausedRunGreysItsItemsByIdWhereverPlugInItemsPushedThem) {
   EXPECT_TRUE(GetMenuState(menu, 3, MF_BYPOSITION) & MF_GRAYED);  // the settings-file menu
   ui_enable_menus_after_run(nullptr, menu);
   EXPECT_FALSE(GetMenuState(menu, 3, MF_BYPOSITION) & MF_GRAYED);
-  // Commands that are not built stay greyed, and no model item comes back without a model.
+  // Built commands come back; those not built stay greyed, no model item without a model.
+  EXPECT_FALSE(grey(CMD_LOAD_WORK));
   EXPECT_TRUE(grey(CMD_LOAD_WORK_SWING));
   EXPECT_TRUE(grey(CMD_MERGE_WORK));
 }
@@ -131,6 +133,13 @@ TEST(Caption, IsBuiltFromMachineFilesModesAndChecks) {
   g_settings.color_mode = 1;
   ui_build_caption(caption, sizeof caption);
   EXPECT_STREQ(caption, "MC-1 - part.nc/block.dmf(atc,zezuv,zivar) Cut ColorCheck-YYSO");
+  // A decimated display shows its step.
+  int step = g_display_grid.step;
+  g_display_grid.step = 3;
+  g_settings.color_mode = 0;
+  ui_build_caption(caption, sizeof caption);
+  EXPECT_STREQ(caption, "MC-1 - part.nc/block.dmf(atc,zezuv,zivar) Pen Color/Skip:2Check-YYSO");
+  g_display_grid.step = step;
 
   g_english_ui = 0;
   g_work.state = WORK_NONE;

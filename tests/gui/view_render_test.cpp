@@ -347,7 +347,7 @@ TEST(ViewRender, ElevenRampsFollowTheColoursAndRebuildWithoutLeaks) {
   int count = view_gdi_object_count();
   ViewOptions keep = g_view_options;
   for (int k = 0; k < 100; k++) {
-    g_view_options.colors[VIEW_COLOR_WORK] = rgb(k, 255 - k, 2 * k);
+    g_view_options.colors[COLOR_WORK] = rgb(k, 255 - k, 2 * k);
     ASSERT_EQ(1, view_rebuild_ramps(0, VIEW_RAMP_COUNT));
   }
   EXPECT_EQ(count, view_gdi_object_count());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "nc/compensation.h"
 #include "nc/report_display.h"
@@ -531,6 +532,54 @@ TEST(NcCompensation, InterferenceReportOnWideGaps) {
   EXPECT_NE("", read_file("alarm.txt"));
   g_nc_report_link = NcReportLink{};
   remove("alarm.txt");
+}
+
+// The look-ahead stepper hands out the same path as the stepper without it: random contours of
+// lines and arcs with start-ups, cancels, G39, tool-axis moves, motionless blocks and ends.
+TEST(NcCompensation, LookaheadGivesTheSamePathOnRandomContours) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(-30, 30), r01(0, 1);
+  int compared = 0;
+  for (int n = 0; n < 200; n++) {
+    std::string program = "G90 G17 G00 X0 Y0 Z5\n";
+    double x = 0, y = 0;
+    int blocks = 5 + (int)(r01(rng) * 35);
+    for (int i = 0; i < blocks; i++) {
+      char b[160];
+      double c = r01(rng), nx = u(rng), ny = u(rng);
+      if (c < 0.1) snprintf(b, sizeof b, "G01 G4%d D%d X%.3f Y%.3f\n", 1 + (int)(r01(rng) * 2), 1 + (int)(r01(rng) * 3), nx, ny);
+      else if (c < 0.17) snprintf(b, sizeof b, "G01 G40 X%.3f Y%.3f\n", nx, ny);
+      else if (c < 0.2) snprintf(b, sizeof b, "G39\n"), nx = x, ny = y;
+      else if (c < 0.3) snprintf(b, sizeof b, "G01 Z%.3f\n", u(rng) / 6), nx = x, ny = y;
+      else if (c < 0.35) snprintf(b, sizeof b, "M08\n"), nx = x, ny = y;
+      else if (c < 0.5) {
+        double chord = std::hypot(nx - x, ny - y);
+        snprintf(b, sizeof b, "G0%d X%.3f Y%.3f R%.3f F500\n", 2 + (int)(r01(rng) * 2), nx, ny,
+                 (r01(rng) < 0.5 ? -1 : 1) * (chord * 0.75 + 1));
+      } else {
+        snprintf(b, sizeof b, "G01 X%.3f Y%.3f F400\n", nx, ny);
+      }
+      x = nx, y = ny;
+      program += b;
+    }
+    if (r01(rng) < 0.3) program += "M30\n";
+    std::string paths[2];
+    bool error = false;
+    for (int k = 0; k < 2; k++) {
+      ASSERT_TRUE(use_controller(std::string("D1=5\nD2=0.5\nD3=2\n") + kSteppers[k]));
+      TraceResult r = trace_text(program);
+      if (r.last != "END") error = true;
+      char text[128];
+      for (const TracedMove& m : r.moves) {
+        snprintf(text, sizeof text, "%s %.6f,%.6f,%.6f\n", m.kind.c_str(), m.end[0], m.end[1], m.end[2]);
+        paths[k] += text;
+      }
+    }
+    if (error) continue;  // an arc error stops the two at different moves
+    compared++;
+    EXPECT_EQ(paths[0], paths[1]) << program;
+  }
+  EXPECT_GT(compared, 50);
 }
 
 }  // namespace

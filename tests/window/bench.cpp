@@ -22,6 +22,11 @@ int BenchProbe::number(const std::string& key) const {
   return it == values.end() ? -99999 : atoi(it->second.c_str());
 }
 
+long long BenchProbe::big(const std::string& key) const {
+  auto it = values.find(key);
+  return it == values.end() ? -1 : atoll(it->second.c_str());
+}
+
 double BenchProbe::real(const std::string& key) const {
   auto it = values.find(key);
   return it == values.end() ? -99999.0 : atof(it->second.c_str());
@@ -163,13 +168,22 @@ static bool parse_probe(const std::string& path, int sequence, BenchProbe* out) 
   return ended && ours;
 }
 
-static bool probe_once(Bench* b, BenchProbe* out) {
+int bench_probe_post(Bench* b) {
   b->sequence++;
   PostMessageA(b->wnd, b->probe_message, (WPARAM)b->sequence, 0);
-  for (int t = 0; t < 10000; t += 20) {
-    if (parse_probe(b->probe_path, b->sequence, out)) return true;
-    Sleep(20);
+  return b->sequence;
+}
+
+bool bench_probe_wait(Bench* b, int sequence, BenchProbe* out, int ms) {
+  for (int t = 0; t < ms; t += 2) {
+    if (parse_probe(b->probe_path, sequence, out)) return true;
+    Sleep(2);
   }
+  return false;
+}
+
+static bool probe_once(Bench* b, BenchProbe* out) {
+  if (bench_probe_wait(b, bench_probe_post(b), out, 10000)) return true;
   printf("bench: the probe did not answer\n");
   return false;
 }
@@ -214,6 +228,28 @@ bool bench_answer(HWND dlg, int button, int ms) {
   PostMessageA(dlg, WM_COMMAND, (WPARAM)button, 0);
   for (int t = 0; t < ms && IsWindow(dlg); t += 20) Sleep(20);
   return !IsWindow(dlg);
+}
+
+static BOOL CALLBACK find_class(HWND wnd, LPARAM param) {
+  Found* f = (Found*)param;
+  char cls[64];
+  GetClassNameA(wnd, cls, sizeof cls);
+  if (strcmp(cls, f->cls) != 0) return TRUE;
+  f->wnd = wnd;
+  return FALSE;
+}
+
+bool bench_close_window_of_class(const char* cls, int ms) {
+  for (int t = 0; t <= ms; t += 50) {
+    Found f = {0, cls, nullptr, nullptr};
+    EnumWindows(find_class, (LPARAM)&f);
+    if (f.wnd) {
+      PostMessageA(f.wnd, WM_CLOSE, 0, 0);
+      return true;
+    }
+    Sleep(50);
+  }
+  return false;
 }
 
 static BOOL CALLBACK find_edit(HWND wnd, LPARAM param) {

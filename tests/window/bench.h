@@ -39,6 +39,7 @@ struct BenchProbe {
   const BenchMenuItem* item(unsigned id) const;
   const BenchMenuItem* at(const std::string& path) const;
   int number(const std::string& key) const;
+  long long big(const std::string& key) const;  // 64-bit values (performance counters)
   double real(const std::string& key) const;
   std::string text(const std::string& key) const;
 };
@@ -67,6 +68,10 @@ bool bench_start(Bench* b, const std::string& dir, const BenchStart& how);
 // Reads the probe after everything posted so far and everything that posted in turn; false
 // when it did not answer in time.
 bool bench_probe(Bench* b, BenchProbe* out);
+// The probe in two halves: post it (returns its sequence number), and wait for its answer, which
+// comes when the program next handles its queue (after a command that runs for a while).
+int bench_probe_post(Bench* b);
+bool bench_probe_wait(Bench* b, int sequence, BenchProbe* out, int ms);
 void bench_post_command(Bench* b, int id, LPARAM lparam = 0);
 LRESULT bench_send_command(Bench* b, int id, LPARAM lparam = 0);
 // A key press and release as posted messages (the window procedure's own path).
@@ -85,9 +90,15 @@ bool bench_answer(HWND dlg, int button, int ms = 5000);
 // Answers the program's open dialog with path (typed into its file name field, then OK); false
 // when no open dialog appeared or it did not close.
 bool bench_choose_file(Bench* b, const std::string& path, int ms = 10000);
+<<<<<<< HEAD
 // Drops files on the main window as the shell does: the program builds the HDROP of the list
 // and posts WM_DROPFILES to itself (ctrl: as if Ctrl was held).
 void bench_drop_files(Bench* b, const std::vector<std::string>& paths, bool ctrl = false);
+=======
+// Closes the first top-level window of this class of any process (a viewer the program opened
+// with the shell), waiting up to ms for it; false when none appeared.
+bool bench_close_window_of_class(const char* cls, int ms);
+>>>>>>> main
 // Writes a 24-bit BMP of the window as the screen shows it.
 bool bench_screenshot(HWND wnd, const std::string& path);
 // WM_CLOSE and the exit code (or -1 when the program did not end in time).

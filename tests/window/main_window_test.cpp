@@ -241,6 +241,92 @@ TEST_F(MainWindow, SelectingAnNcFileNamesItInTheCaption) {
   EXPECT_NE(p.text("caption").find(" - part1.nc("), std::string::npos);
 }
 
+// Distinct colours in the middle part of a 24-bit BMP written by bench_screenshot.
+static int colours_in_middle(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return 0;
+  BITMAPFILEHEADER fh;
+  BITMAPINFOHEADER ih;
+  if (fread(&fh, sizeof fh, 1, f) != 1 || fread(&ih, sizeof ih, 1, f) != 1) {
+    fclose(f);
+    return 0;
+  }
+  int w = ih.biWidth, h = ih.biHeight, stride = ((w * 3 + 3) / 4) * 4;
+  std::vector<unsigned char> bits((size_t)stride * h);
+  size_t got = fread(bits.data(), 1, bits.size(), f);
+  fclose(f);
+  if (got != bits.size()) return 0;
+  std::set<unsigned> colours;
+  for (int y = h / 4; y < 3 * h / 4; y += 2)
+    for (int x = w / 4; x < 3 * w / 4; x += 2) {
+      const unsigned char* p = &bits[(size_t)y * stride + x * 3];
+      colours.insert(p[0] | (p[1] << 8) | (p[2] << 16));
+    }
+  return (int)colours.size();
+}
+
+TEST_F(MainWindow, ANewBlockIsShownAndFixesTheDataLevel) {
+  start("block", true);
+  BenchProbe p = probe();
+  EXPECT_EQ(p.at("5.5")->grey, 0);
+  std::string before = dir_ + "\\before.bmp", after = dir_ + "\\after.bmp";
+  ASSERT_TRUE(bench_screenshot(b_.wnd, before));
+  bench_post_command(&b_, 32784);
+  p = probe();
+  EXPECT_EQ(p.at("5.5")->grey, 1);  // the data-level submenu, by position
+  std::string caption = p.text("caption");
+  EXPECT_TRUE(caption.find(") Pen ColorCheck-") != std::string::npos ||
+              caption.find(") Cut ColorCheck-") != std::string::npos)
+      << caption;
+  ASSERT_TRUE(bench_screenshot(b_.wnd, after));
+  EXPECT_LE(colours_in_middle(before), 2);
+  EXPECT_GE(colours_in_middle(after), 3);  // the block: its top, its two lit sides, the ground
+  // The model keys work on it now: '@' flips the perspective.
+  int perspective = p.number("perspective");
+  bench_key(&b_, VK_OEM_3);
+  EXPECT_EQ(probe().number("perspective"), !perspective);
+}
+
+// Width and height from a PNG's header, 0 when the file is missing or not a PNG.
+static void png_size(const std::string& path, int* w, int* h) {
+  *w = *h = 0;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return;
+  unsigned char head[24];
+  if (fread(head, 1, 24, f) == 24 && memcmp(head + 1, "PNG", 3) == 0 && memcmp(head + 12, "IHDR", 4) == 0) {
+    *w = (head[16] << 24) | (head[17] << 16) | (head[18] << 8) | head[19];
+    *h = (head[20] << 24) | (head[21] << 16) | (head[22] << 8) | head[23];
+  }
+  fclose(f);
+}
+
+TEST_F(MainWindow, ModelKeysZoomFitAndCaptureTheView) {
+  start("model_keys", true, "[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\nEXPAND RATE=2.0\n");
+  bench_post_command(&b_, 32784);
+  BenchProbe p = probe();
+  double fitted = p.real("scale");
+  ASSERT_GT(fitted, 0);
+  bench_key(&b_, 'W');
+  EXPECT_DOUBLE_EQ(probe().real("scale"), fitted * 2);
+  bench_key(&b_, 'S');
+  bench_key(&b_, 'S');
+  EXPECT_DOUBLE_EQ(probe().real("scale"), fitted / 2);
+  bench_key(&b_, 'F');
+  EXPECT_DOUBLE_EQ(probe().real("scale"), fitted);
+  // Ctrl+P writes the view rectangle as tmp.png in the current folder.
+  PostMessageA(b_.wnd, WM_KEYDOWN, VK_CONTROL, 1);
+  SetForegroundWindow(b_.wnd);
+  bench_key(&b_, 'P');
+  PostMessageA(b_.wnd, WM_KEYUP, VK_CONTROL, 0xC0000001);
+  p = probe();
+  int w, h;
+  png_size(dir_ + "\\tmp.png", &w, &h);
+  EXPECT_EQ(w, p.number("view_width"));
+  EXPECT_EQ(h, p.number("view_height"));
+  // The picture is opened with its associated program (Wine's browser here), closed again.
+  EXPECT_TRUE(bench_close_window_of_class("IEFrame", 30000));
+}
+
 TEST_F(MainWindow, TheExitCommandEndsTheProgram) {
   start("exit", true);
   bench_post_command(&b_, CMD_EXIT);
