@@ -104,7 +104,6 @@ static void write_probe(HWND wnd, WPARAM sequence) {
   fprintf(f, "paint_end_qpc\t%lld\npaint_qpc_ticks\t%lld\nnow_qpc\t%lld\nqpc_frequency\t%lld\n", g_paint_end,
           g_paint_ticks, now.QuadPart, frequency.QuadPart);
   for (int id = 1; id <= 7; id++) fprintf(f, "timer%d\t%d\n", id, g_timer_handles[id] ? 1 : 0);
-<<<<<<< HEAD
   fprintf(f, "work_exists\t%d\nwork_path\t%s\nwork_title\t%s\nbase_model_path\t%s\nmodel_save_path\t%s\n",
           ui_work_exists(), g_work_path, g_work_title, g_base_model_path, g_model_save_path);
   fprintf(f, "nx\t%d\nny\t%d\npitch\t%.9g\norigin_x\t%.9g\norigin_y\t%.9g\nbottom_z\t%.9g\ntop_z\t%.9g\n",
@@ -113,9 +112,7 @@ static void write_probe(HWND wnd, WPARAM sequence) {
           g_nc_selected);
   fprintf(f, "ttl\t%s\nctl\t%s\nmtl\t%s\n", g_def_files[DEF_FILE_TTL].path, g_def_files[DEF_FILE_CTL].path,
           g_def_files[DEF_FILE_MTL].path);
-=======
   fprintf(f, "run_busy\t%d\nrun_paused\t%d\n", ui_run_busy(), ui_run_paused());
->>>>>>> main
   HWND focus = GetFocus();
   fprintf(f, "focus\t%d\n", focus == wnd ? 1 : 0);
   fprintf(f, "end\n");
