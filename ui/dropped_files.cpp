@@ -18,6 +18,7 @@
 #include "shell/system_info.h"
 #include "ui/command_arms.h"
 #include "ui/commands.h"
+#include "ui/file_dialogs.h"
 #include "ui/ui_state.h"
 #include "ui/work_files.h"
 
@@ -25,17 +26,12 @@ enum { DROP_MAX_FILES = 64 };
 
 enum DropKind { DROP_MTL, DROP_CTL, DROP_TTL, DROP_CTC, DROP_MODEL, DROP_NC };
 
-static int ends_with(const char* name, const char* suffix) {
-  size_t n = strlen(name), k = strlen(suffix);
-  return n >= k && lstrcmpiA(name + n - k, suffix) == 0;
-}
-
 static int kind_of(const char* name) {
-  if (ends_with(name, ".MTL")) return DROP_MTL;
-  if (ends_with(name, ".CTL")) return DROP_CTL;
-  if (ends_with(name, ".TTL")) return DROP_TTL;
-  if (ends_with(name, ".CTC")) return DROP_CTC;
-  if (ends_with(name, ".DMF") || ends_with(name, ".DMFZ") || ends_with(name, ".STL")) return DROP_MODEL;
+  if (ui_name_ends_with(name, ".MTL")) return DROP_MTL;
+  if (ui_name_ends_with(name, ".CTL")) return DROP_CTL;
+  if (ui_name_ends_with(name, ".TTL")) return DROP_TTL;
+  if (ui_name_ends_with(name, ".CTC")) return DROP_CTC;
+  if (ui_name_ends_with(name, ".DMF") || ui_name_ends_with(name, ".DMFZ") || ui_name_ends_with(name, ".STL")) return DROP_MODEL;
   return DROP_NC;  // no loader plug-in is loaded by this build: everything else is NC data
 }
 
@@ -49,7 +45,7 @@ static int read_name(HDROP drop, UINT i, char* out) {
     char cased[UI_PATH_SIZE];
     if (app_normalize_path_case(name, cased, sizeof cased)) lstrcpynA(name, cased, UI_PATH_SIZE);
   }
-  if (ends_with(name, ".lnk")) {
+  if (ui_name_ends_with(name, ".lnk")) {
     int length = 0;
     if (app_resolve_shortcut(name, UI_PATH_SIZE, &length) != 0) return 0;
   }

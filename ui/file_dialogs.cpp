@@ -118,6 +118,11 @@ void ui_strip_file_name(const char* path, char* directory) {
   directory[n] = 0;
 }
 
+int ui_name_ends_with(const char* name, const char* suffix) {
+  size_t n = strlen(name), k = strlen(suffix);
+  return n >= k && lstrcmpiA(name + n - k, suffix) == 0;
+}
+
 int ui_match_extension_list(const void* slot, const char* name_end, const char* list) {
   if (!slot || !name_end || !list) return 0;
   size_t name_len = strlen(name_end);

@@ -43,6 +43,8 @@ const char* ui_load_mode_ok_text(void);
 // directory := path up to, not including, its last "\" or "/" (never a trail byte); path
 // itself when it has no separator.
 void ui_strip_file_name(const char* path, char* directory);
+// 1 when name ends in suffix, letter case ignored.
+int ui_name_ends_with(const char* name, const char* suffix);
 int ui_match_extension_list(const void* slot, const char* name_end, const char* list);
 int ui_extension_list_to_filter(char* out, const char* list);
 // Copies the first length bytes of base, then for every used slot below count a NUL, its type

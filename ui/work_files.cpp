@@ -45,25 +45,21 @@ static char* model_dir(void) {
   return s_model_dir;
 }
 
-static int ends_with(const char* name, const char* suffix) {
-  size_t n = strlen(name), k = strlen(suffix);
-  return n >= k && lstrcmpiA(name + n - k, suffix) == 0;
+// The full form of path with every "\" or "/" as "\" (trail bytes untouched); 0 when none.
+static int full_path(const char* path, char* out, DWORD size) {
+  DWORD n = GetFullPathNameA(path, size, out, nullptr);
+  if (!n || n >= size) return 0;
+  for (char* p = out; *p; p++) {
+    if (app_is_lead_byte((unsigned char)*p) && p[1]) p++;
+    else if (*p == '/') *p = '\\';
+  }
+  return 1;
 }
 
 int ui_same_file(const char* a, const char* b) {
   if (!a || !b || !a[0] || !b[0]) return 0;
   char fa[MAX_PATH * 2], fb[MAX_PATH * 2];
-  DWORD na = GetFullPathNameA(a, sizeof fa, fa, nullptr);
-  DWORD nb = GetFullPathNameA(b, sizeof fb, fb, nullptr);
-  if (!na || !nb || na >= sizeof fa || nb >= sizeof fb) return lstrcmpiA(a, b) == 0;
-  for (char* p = fa; *p; p++) {
-    if (app_is_lead_byte((unsigned char)*p) && p[1]) { p++; continue; }
-    if (*p == '/') *p = '\\';
-  }
-  for (char* p = fb; *p; p++) {
-    if (app_is_lead_byte((unsigned char)*p) && p[1]) { p++; continue; }
-    if (*p == '/') *p = '\\';
-  }
+  if (!full_path(a, fa, sizeof fa) || !full_path(b, fb, sizeof fb)) return lstrcmpiA(a, b) == 0;
   return lstrcmpiA(fa, fb) == 0;
 }
 
@@ -91,10 +87,10 @@ static void show_loaded_work(HWND wnd) {
 
 // Loads path (a .DMF, .DMFZ or STL file) as the workpiece. 1, or 0 after the failure's message.
 static int load_model_file(HWND wnd, const char* path) {
-  int dmf = ends_with(path, ".DMF") || ends_with(path, ".DMFZ");
+  int dmf = ui_name_ends_with(path, ".DMF") || ui_name_ends_with(path, ".DMFZ");
   int rc;
   if (dmf) {
-    if (ends_with(path, ".DMFZ") && !work_is_compressed_dmf(path)) {
+    if (ui_name_ends_with(path, ".DMFZ") && !work_is_compressed_dmf(path)) {
       app_show_message("Broken Data?", "Warning");
       return 0;
     }
@@ -122,10 +118,10 @@ static int load_model_file(HWND wnd, const char* path) {
 
 void ui_cmd_load_work(HWND wnd, int id, LPARAM lparam) {
   (void)id;
-  (void)lparam;
   g_work_load_done = 0;
   char path[UI_PATH_SIZE];
   lstrcpynA(path, g_work_path, sizeof path);
+  if (lparam == UI_LOAD_HANDED_OVER) g_file_handed_over = 1;
   if (g_file_handed_over) {
     g_file_handed_over = 0;
     SetForegroundWindow(wnd);
@@ -164,7 +160,7 @@ static int write_model(const char* path, int format) {
     case MODEL_DMF:
       // A .DMFZ name always gets the compressed form: a plain DMF under it would be refused
       // by the loader as broken data.
-      return ends_with(path, ".DMFZ") ? work_save_dmfz(path) : work_write_dmf(path);
+      return ui_name_ends_with(path, ".DMFZ") ? work_save_dmfz(path) : work_write_dmf(path);
     case MODEL_STL_ASCII:
     case MODEL_STL_BINARY:
     case MODEL_STL_BINARY_SWAPPED:
@@ -187,11 +183,16 @@ void ui_cmd_save_work(HWND wnd, int id, LPARAM lparam) {
   } else {
     // A bare batch name lands in the data folder of the settings.
     if (!strchr(g_model_save_path, '\\') && !strchr(g_model_save_path, '/')) {
+      if (strlen(g_paths.dmf_dir) + 1 + strlen(g_model_save_path) >= UI_PATH_SIZE) {
+        // Cut to the buffer, the name would be another file's.
+        app_show_message(g_model_save_path, g_english_ui ? "The path is too long." : "パスが長すぎます");
+        return;
+      }
       char joined[UI_PATH_SIZE];
       app_join_path(g_paths.dmf_dir, g_model_save_path, joined);
       lstrcpynA(g_model_save_path, joined, sizeof g_model_save_path);
     }
-    if (ends_with(g_model_save_path, ".STL") || ends_with(g_model_save_path, ".WRL")) g_save_format = format;
+    if (ui_name_ends_with(g_model_save_path, ".STL") || ui_name_ends_with(g_model_save_path, ".WRL")) g_save_format = format;
     else format = MODEL_DMF;
   }
   if (!ui_save_target_allowed(wnd, g_model_save_path)) return;

@@ -12,6 +12,10 @@ extern int g_base_model_fixed;  // 1: the base model was named by the settings o
 extern int g_model_dropped;     // a dropped work model is being loaded (no best-fitting block)
 extern int g_work_load_done;    // the last load command loaded its file (or made the block)
 
+// lParam UI_LOAD_HANDED_OVER: the work path is handed over as by a drop (the batch driver's
+// and the test drivers' form): no dialog, and an empty path makes a new block from the current
+// block definition. Otherwise the open dialog asks.
+enum { UI_LOAD_HANDED_OVER = 1 };
 void ui_cmd_load_work(HWND wnd, int id, LPARAM lparam);
 // lParam 0: the save dialog; otherwise the ModelFileKind of a batch save to g_model_save_path.
 void ui_cmd_save_work(HWND wnd, int id, LPARAM lparam);

@@ -271,7 +271,7 @@ TEST_F(MainWindow, ANewBlockIsShownAndFixesTheDataLevel) {
   EXPECT_EQ(p.at("5.5")->grey, 0);
   std::string before = dir_ + "\\before.bmp", after = dir_ + "\\after.bmp";
   ASSERT_TRUE(bench_screenshot(b_.wnd, before));
-  bench_post_command(&b_, 32784);
+  bench_post_command(&b_, 32784, 1);  // the empty work path handed over: a new block
   p = probe();
   EXPECT_EQ(p.at("5.5")->grey, 1);  // the data-level submenu, by position
   std::string caption = p.text("caption");
@@ -302,7 +302,7 @@ static void png_size(const std::string& path, int* w, int* h) {
 
 TEST_F(MainWindow, ModelKeysZoomFitAndCaptureTheView) {
   start("model_keys", true, "[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\nEXPAND RATE=2.0\n");
-  bench_post_command(&b_, 32784);
+  bench_post_command(&b_, 32784, 1);  // the empty work path handed over: a new block
   BenchProbe p = probe();
   double fitted = p.real("scale");
   ASSERT_GT(fitted, 0);

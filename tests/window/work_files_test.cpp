@@ -15,7 +15,7 @@
 #include "bench.h"
 
 enum {
-  CMD_SELECT_NC = 32771, CMD_SELECT_NC_FIT_WORK = 32772, CMD_LOAD_WORK = 32784, CMD_SAVE_WORK = 32786,
+  CMD_SELECT_NC = 32771, CMD_SAVE_WORK = 32786,
 };
 
 // A 20 x 10 x 5 block at pitch 1, no sound.
@@ -49,6 +49,28 @@ static bool exists(const std::string& path) { return GetFileAttributesA(path.c_s
 
 static bool copy(const std::string& from, const std::string& to) { return CopyFileA(from.c_str(), to.c_str(), FALSE); }
 
+static BOOL CALLBACK find_edit(HWND wnd, LPARAM param) {
+  char cls[32];
+  GetClassNameA(wnd, cls, sizeof cls);
+  if (strcmp(cls, "Edit") != 0 || !IsWindowVisible(wnd)) return TRUE;
+  *(HWND*)param = wnd;
+  return FALSE;
+}
+
+// A visible dialog of the program other than not_this (a box over a dialog), up to ms.
+static HWND other_box(Bench* b, HWND not_this, int ms) {
+  for (int t = 0; t < ms; t += 50) {
+    HWND w = nullptr;
+    while ((w = FindWindowExA(nullptr, w, "#32770", nullptr)) != nullptr) {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(w, &pid);
+      if (w != not_this && pid == b->pi.dwProcessId && IsWindowVisible(w)) return w;
+    }
+    Sleep(50);
+  }
+  return nullptr;
+}
+
 class WorkFiles : public ::testing::Test {
  protected:
   void start(const char* folder) {
@@ -76,36 +98,20 @@ class WorkFiles : public ::testing::Test {
     EXPECT_TRUE(bench_answer(box, button));
     return text;
   }
-  void new_block() {
-    bench_post_command(&b_, CMD_LOAD_WORK);
-    ASSERT_TRUE(bench_choose_file(&b_, ""));
-  }
   void save_as(const std::string& path) {
     bench_post_command(&b_, CMD_SAVE_WORK);
     ASSERT_TRUE(bench_choose_file(&b_, path));
     probe();
   }
   void TearDown() override {
-    if (started_) EXPECT_EQ(bench_close(&b_), 0);
+    if (started_) {
+      EXPECT_EQ(bench_close(&b_), 0);
+    }
   }
   Bench b_ = {};
   std::string dir_;
   bool started_ = false;
 };
-
-// A visible dialog of the program other than not_this (a box over a dialog), up to ms.
-static HWND other_box(Bench* b, HWND not_this, int ms) {
-  for (int t = 0; t < ms; t += 50) {
-    HWND w = nullptr;
-    while ((w = FindWindowExA(nullptr, w, "#32770", nullptr)) != nullptr) {
-      DWORD pid = 0;
-      GetWindowThreadProcessId(w, &pid);
-      if (w != not_this && pid == b->pi.dwProcessId && IsWindowVisible(w)) return w;
-    }
-    Sleep(50);
-  }
-  return nullptr;
-}
 
 TEST_F(WorkFiles, DefinitionFilesDroppedTogetherGoToTheirFileStatesFirstOfEachKind) {
   start("drop_definitions");
@@ -158,12 +164,30 @@ TEST_F(WorkFiles, NcSelectionFitsABlockSavesLoadsAndRefusesWhatItMust) {
   EXPECT_FALSE(exists(dir_ + "\\tmp.dmf"));
   EXPECT_FALSE(exists(dir_ + "\\a.DMF.tmp"));
 
+  // An STL model loads by drop (a tetrahedron 4 x 3 x 2 at the origin).
+  std::string stl = dir_ + "\\c.STL";
+  write_file(stl,
+             "solid t\n"
+             "facet normal 0 0 -1\nouter loop\nvertex 0 0 0\nvertex 0 3 0\nvertex 4 0 0\nendloop\nendfacet\n"
+             "facet normal 0 -1 0\nouter loop\nvertex 0 0 0\nvertex 4 0 0\nvertex 0 0 2\nendloop\nendfacet\n"
+             "facet normal -1 0 0\nouter loop\nvertex 0 0 0\nvertex 0 0 2\nvertex 0 3 0\nendloop\nendfacet\n"
+             "facet normal 1 1 1\nouter loop\nvertex 4 0 0\nvertex 0 3 0\nvertex 0 0 2\nendloop\nendfacet\n"
+             "endsolid t\n");
+  bench_drop_files(&b_, {stl});
+  p = probe();
+  EXPECT_EQ(p.text("work_title"), "c");
+  EXPECT_EQ(p.number("work_exists"), 1);
+  EXPECT_NEAR(p.real("top_z"), 2.0, 1e-6);
+
   // A save onto the NC program is refused with a message and leaves it as it was.
   bench_post_command(&b_, CMD_SAVE_WORK);
   HWND dlg = bench_wait_window(&b_, "#32770", nullptr, 10000);
   ASSERT_NE(dlg, nullptr);
-  HWND edit = GetDlgItem(dlg, 0x47C);  // the file name combo box
-  if (!edit) edit = GetDlgItem(dlg, 0x480);
+  HWND edit = nullptr;  // the file name field
+  for (int t = 0; t < 10000 && !edit; t += 50) {
+    EnumChildWindows(dlg, find_edit, (LPARAM)&edit);
+    if (!edit) Sleep(50);
+  }
   ASSERT_NE(edit, nullptr);
   char full[MAX_PATH];
   GetFullPathNameA(nc.c_str(), sizeof full, full, nullptr);
@@ -172,7 +196,8 @@ TEST_F(WorkFiles, NcSelectionFitsABlockSavesLoadsAndRefusesWhatItMust) {
   HWND replace = other_box(&b_, dlg, 10000);  // "part.nc already exists"
   ASSERT_NE(replace, nullptr);
   EXPECT_TRUE(bench_answer(replace, IDYES));
-  HWND refusal = other_box(&b_, nullptr, 10000);
+  for (int t = 0; t < 10000 && IsWindow(dlg) && IsWindowVisible(dlg); t += 50) Sleep(50);
+  HWND refusal = other_box(&b_, dlg, 10000);
   ASSERT_NE(refusal, nullptr);
   EXPECT_NE(bench_control_text(refusal, 0xFFFF).find("NC data"), std::string::npos);
   EXPECT_TRUE(bench_answer(refusal, IDOK));
@@ -205,6 +230,20 @@ TEST_F(WorkFiles, NcSelectionFitsABlockSavesLoadsAndRefusesWhatItMust) {
   EXPECT_EQ(p.text("work_title"), "b");
   EXPECT_EQ(p.number("nx"), nx);
   EXPECT_FALSE(exists(dir_ + "\\tmp.dmf"));
+
+  // A dropped name longer than the program's paths is refused whole, with a message.
+  char here[MAX_PATH];
+  GetFullPathNameA(dir_.c_str(), sizeof here, here, nullptr);
+  std::string deep = std::string(here) + "\\" + std::string(100, 'x');
+  CreateDirectoryA(deep.c_str(), nullptr);
+  int room = 258 - (int)deep.size() - 1 - 4;  // the whole name: 258 bytes, within MAX_PATH
+  ASSERT_GT(room, 0);
+  std::string long_name = deep + "\\" + std::string((size_t)room, 'y') + ".DMF";
+  ASSERT_TRUE(copy(a, long_name));
+  bench_drop_files(&b_, {long_name});
+  EXPECT_NE(answer_box(IDOK).find("too long"), std::string::npos);
+  p = probe();
+  EXPECT_EQ(p.text("work_title"), "b");
 
   // An NC program dropped with a model: the model loads and no block is offered.
   bench_drop_files(&b_, {nc, a});
