@@ -9,7 +9,7 @@ packages=(cmake g++ make python3 mingw-w64 g++-mingw-w64-i686 wine wine32:i386 x
           imagemagick libpng-dev zlib1g-dev libz-mingw-w64-dev libbenchmark-dev dpkg-dev
           pngcheck python3-mpmath python3-sympy googletest x11-utils
           python3-scipy python3-shapely
-          libwim-dev wimtools admesh python3-stl libcoin-dev)
+          libwim-dev wimtools admesh python3-stl libcoin-dev clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do

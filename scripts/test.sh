@@ -49,6 +49,8 @@ trap finish EXIT
 status=0
 echo "== native tests"
 (cd build/native && ctest --output-on-failure -j"$jobs") || status=1
+echo "== fuzz targets of the readers (a bounded run each)"
+FUZZ_SEED=1 "$root/scripts/fuzz.sh" "${PALDEX_FUZZ_SECONDS:-10}" || status=1
 echo "== ThreadSanitizer tests"
 (cd build/tsan && ctest --output-on-failure -R cutting_tests) || status=1
 echo "== windows tests (Wine)"

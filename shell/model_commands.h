@@ -21,9 +21,9 @@ void app_reset_block(void);
 int app_new_block(void);
 
 // Loads path as the workpiece (tilted: by the axis swing) and completes the load as a reset
-// block; the active tool is activated again because its grid widening follows the pitch. The
-// view is re-centred on the work here once the view exists. Returns work_load_dmf's result and
-// leaves reporting a failure to the caller (app_report_dmf_load).
+// block (stop cell, band, the view centred on the work with its perspective distance); the
+// active tool is activated again because its grid widening follows the pitch. Returns
+// work_load_dmf's result and leaves reporting a failure to the caller (app_report_dmf_load).
 int app_load_model(const char* path, int tilted);
 
 void app_report_dmf_load(int result, const char* path);

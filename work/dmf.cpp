@@ -398,20 +398,28 @@ static float work_dmf_height(const DmfHeightReader* r, uint32_t word) {
   return f;
 }
 
-// Reads one stored height (4 bytes) of the open file.
+// Reads one stored height (4 bytes) of the open file; 0 also for a height that is not a finite
+// float (a NaN or infinite word, an integer beyond the float range in its unit): such a file
+// is damaged, and the engine and the view must never see the value.
 static int work_read_height(const DmfHeightReader* r, float* out) {
   uint8_t b[4];
   if (!work_read_exact(b, 4, g_work.model_file)) return 0;
   *out = work_dmf_height(r, get_u32(b));
-  return 1;
+  return std::isfinite(*out);
 }
 
-// Reads a row of n heights into out (floats), through the int32 scratch when integer.
+// Reads a row of n heights into out (floats), through the int32 scratch when integer; 0 as
+// work_read_height.
 static int work_read_height_row(const DmfHeightReader* r, float* out, int32_t* scratch, int32_t n) {
   FILE* f = g_work.model_file;
-  if (!r->int_heights) return work_read_exact(out, 4 * (size_t)n, f);
-  if (!work_read_exact(scratch, 4 * (size_t)n, f)) return 0;
-  for (int32_t i = 0; i < n; i++) out[i] = (float)scratch[i] * r->unit;
+  if (r->int_heights) {
+    if (!work_read_exact(scratch, 4 * (size_t)n, f)) return 0;
+    for (int32_t i = 0; i < n; i++) out[i] = (float)scratch[i] * r->unit;
+  } else if (!work_read_exact(out, 4 * (size_t)n, f)) {
+    return 0;
+  }
+  for (int32_t i = 0; i < n; i++)
+    if (!std::isfinite(out[i])) return 0;
   return 1;
 }
 

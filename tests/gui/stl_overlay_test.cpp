@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/scratch.h"
+#include "view_window.h"
 #include "view/display_grid.h"
 #include "view/projection.h"
 #include "view/stl_overlay.h"
@@ -17,30 +18,6 @@
 #include "work/work_model.h"
 
 namespace {
-
-const int CLIENT_W = VIEW_PANEL_WIDTH + 600, CLIENT_H = VIEW_PANEL_TOP + 400;
-
-LRESULT CALLBACK overlay_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (m == WM_PAINT) {
-    view_paint(w);
-    return 0;
-  }
-  return DefWindowProcA(w, m, wp, lp);
-}
-
-HWND make_window(void) {
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = overlay_proc;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.lpszClassName = "StlOverlayTest";
-  RegisterClassA(&wc);
-  RECT r = {0, 0, CLIENT_W, CLIENT_H};
-  AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
-  HWND w = CreateWindowA("StlOverlayTest", "overlay", WS_OVERLAPPEDWINDOW, 0, 0, r.right - r.left,
-                         r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
-  if (w) ShowWindow(w, SW_SHOWNOACTIVATE);
-  return w;
-}
 
 void put32(std::string& s, uint32_t v) {
   for (int i = 0; i < 4; i++) s.push_back((char)(v >> (8 * i)));
@@ -98,12 +75,12 @@ TEST(StlOverlay, FacetsAreDrawnInRedOverTheImportedWork) {
 
   view_init_state();
   view_create_gdi_objects(GetModuleHandleA(nullptr));
-  HWND w = make_window();
+  HWND w = view_test_window("StlOverlayTest");
   ASSERT_NE(nullptr, w);
   ASSERT_EQ(1, view_create_back_buffer(w));
   g_view.azimuth = 315.0f;
   g_view.elevation = 45.0f;
-  view_set_client_size(CLIENT_W, CLIENT_H);
+  view_set_client_size(VIEW_TEST_CLIENT_W, VIEW_TEST_CLIENT_H);
   view_resize(w);
   view_refresh_after_reset();
   view_update_rotation();

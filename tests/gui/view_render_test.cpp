@@ -21,10 +21,9 @@
 #include "view/shading.h"
 #include "view/view.h"
 #include "view/view_fixture.h"
+#include "view_window.h"
 
 namespace {
-
-const int CLIENT_W = VIEW_PANEL_WIDTH + 600, CLIENT_H = VIEW_PANEL_TOP + 400;
 
 struct Image {
   int w = 0, h = 0;
@@ -87,30 +86,13 @@ const uint32_t WORK = rgb(127, 127, 255), WHITE = rgb(255, 255, 255);
 
 HWND g_wnd;
 
-LRESULT CALLBACK proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (m == WM_PAINT) {
-    view_paint(w);
-    return 0;
-  }
-  return DefWindowProcA(w, m, wp, lp);
-}
-
 // One window and the view's GDI objects for the whole program.
 void ensure_window(void) {
   if (g_wnd) return;
   view_init_state();
   view_create_gdi_objects(GetModuleHandleA(nullptr));
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = proc;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.lpszClassName = "ViewRenderTest";
-  RegisterClassA(&wc);
-  RECT r = {0, 0, CLIENT_W, CLIENT_H};
-  AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
-  g_wnd = CreateWindowA("ViewRenderTest", "view", WS_OVERLAPPEDWINDOW, 0, 0, r.right - r.left,
-                        r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
+  g_wnd = view_test_window("ViewRenderTest");
   ASSERT_NE(nullptr, g_wnd);
-  ShowWindow(g_wnd, SW_SHOWNOACTIVATE);
   ASSERT_EQ(1, view_create_back_buffer(g_wnd));
 }
 

@@ -70,10 +70,16 @@ TEST_F(ModelCommands, ALoadResetsTheBlockAndActivatesTheToolForThePitch) {
   ActiveTool before = g_active_tool;
   std::string path = model_file(7, 5, 2.0, -4.0, 8.0);
   g_cut_stop_cell.cell_index = 3;
+  g_view.target_box_on = 0;
+  for (double& c : g_view.center) c = -1.0;
   ASSERT_EQ(app_load_model(path.c_str(), 0), DMF_LOAD_DONE);
   EXPECT_EQ(g_work.pitch, 2.0);
   EXPECT_EQ(g_cut_stop_cell.cell_index, 7 * 5 + 1);
   EXPECT_EQ(g_discoloration_band.lower, -4.0f);
+  // The view is centred on the new work.
+  EXPECT_DOUBLE_EQ(g_view.center[0], 7 * 2.0 / 2.0);
+  EXPECT_DOUBLE_EQ(g_view.center[1], 5 * 2.0 / 2.0);
+  EXPECT_DOUBLE_EQ(g_view.center[2], (8.0 - 4.0) / 2.0);
   // The active tool is the one activation makes for the new pitch, not the old one.
   ActiveTool loaded = g_active_tool;
   EXPECT_NE(memcmp(&loaded, &before, sizeof loaded), 0);

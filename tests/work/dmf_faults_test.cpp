@@ -154,3 +154,23 @@ TEST(DmfLoad, FailedBodyReadKeepsPitchAndPlacement) {
 }
 
 }  // namespace
+
+// A height that is not a finite float (a NaN word, an integer height beyond the float range in
+// its Z unit) marks the file as damaged, plainly and tilted: the engine never sees the value.
+TEST(DmfLoad, NonFiniteHeightsAreDamage) {
+  const char* files[] = {"work/nan_height.DMF", "work/int_height_overflow.DMF"};
+  for (const char* name : files) {
+    for (int tilted = 0; tilted <= 1; tilted++) {
+      SCOPED_TRACE(testing::Message() << name << " tilted " << tilted);
+      work_fresh();
+      g_axis_swing.axis = SWING_X;
+      g_axis_swing.pivot[0] = g_axis_swing.pivot[1] = g_axis_swing.pivot[2] = 0.0;
+      work_set_axis_swing_angle(30.0);
+      EXPECT_EQ(DMF_LOAD_BAD_DATA, work_load_dmf(test_data(name).c_str(), tilted));
+      EXPECT_FALSE(g_work.allocated);
+    }
+  }
+  work_set_axis_swing_angle(0.0);
+  EXPECT_EQ(1, work_load_dmf(test_data("work/int_heights.DMF").c_str(), 0));  // undamaged
+  work_fresh();
+}
