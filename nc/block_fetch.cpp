@@ -198,8 +198,8 @@ static int filtered_line(void) {
 }
 
 int nc_fetch_block(void) {
-  if (g_nc_run.resume) {
-    g_nc_run.resume = 0;
+  if (g_nc_run.line_held) {
+    g_nc_run.line_held = 0;
     return 1;
   }
   if (g_controller.lookahead_blocks != 0 && nc_lookahead_fetch_held()) return 1;
@@ -240,10 +240,6 @@ static int last_m_value(const char* text, int* found) {
 }
 
 int nc_match_stop_condition(const char* text) {
-  if (g_nc_run.pause_request) {
-    g_nc_run.pause_request = 0;
-    return 1;
-  }
   int found, m;
   switch (g_controller.stop_mode) {
     case STOP_M00:
@@ -264,7 +260,8 @@ int nc_match_stop_condition(const char* text) {
   }
 }
 
-int nc_should_stop_here(void) {
+int nc_should_stop_here(int pause_request) {
+  if (pause_request) return 1;
   const char* queued = g_controller.lookahead_blocks != 0 ? nc_lookahead_stop_text() : nullptr;
   return nc_match_stop_condition(queued ? queued : g_nc_line);
 }

@@ -51,18 +51,22 @@ enum {
   NC_CODE_FLAGS = 200
 };
 
-// What the runs tell the interpreter. The run command owns these values and writes them; the
-// interpreter only reads them, except that it clears resume and pause_request when it acts. The
-// interpreter knows no run modes: the run says what its mode means here.
+// What a run tells the interpreter, through nc_set_run_rules and nc_hold_line; the interpreter
+// owns the record and clears line_held when it hands the held line out again. The interpreter
+// knows no run modes: the run says what its mode means here.
 struct NcRunLink {
   int32_t single_pecks;   // 1 in a skip or result run: G73 and G83 drill to the bottom in one feed
   int32_t path_run;       // 1 in a path run (tool-tip or command-point path): with the
                           // controller's G00PATH LINE a rapid move gets no rapid path
-  int32_t resume;         // 1: the fetch hands the held line out again
-  int32_t pause_request;  // one-shot stop request
-  int32_t follow_editor;  // the run follows the program in the external editor
+  int32_t line_held;      // 1: the next fetch hands the current line out again
 };
 extern NcRunLink g_nc_run;
+// The run's choices for the interpreter's rules (both 0 outside a run).
+void nc_set_run_rules(int single_pecks, int path_run);
+// A run paused before the fetched line: the next fetch returns that line without reading.
+void nc_hold_line(void);
+// The resume of a paused run forgets the radius-offset block stop.
+void nc_clear_block_stop(void);
 
 struct NcMove {
   int32_t kind;                 // NcMoveKind, modal
@@ -281,7 +285,9 @@ void nc_set_nc_dir(const char* path);
 
 // ---- block fetch and filters (block_fetch.cpp) ----
 int nc_fetch_block(void);
-int nc_should_stop_here(void);
+// 1 when a run must stop before the held line: a pause request (the caller's one-shot, which it
+// clears after the call), else the controller's stop mode.
+int nc_should_stop_here(int pause_request);
 int nc_match_stop_condition(const char* text);
 int nc_is_block_skipped(void);
 void nc_advance_lookahead_line(void);

@@ -266,7 +266,7 @@ static void end_compensation(void) {
   nc_comp_keep_modal_radius();
   q->replaying = 0, q->read_index = 0, q->write_index = 0;
   g_nc_modal.comp_phase = 0;
-  g_nc_run.resume = 0;
+  g_nc_run.line_held = 0;
 }
 
 // The start-up element: out with its plane end moved to the newest element's start.
@@ -406,12 +406,12 @@ void nc_step_compensated(void) {
     return handed_out();
   }
   if (q->active_count > 0) {
-    g_nc_run.resume = 0;
+    g_nc_run.line_held = 0;
     m->axis_moved = 1;
     return nc_pop_queued_move();
   }
   if (q->active_read == -1) {
-    g_nc_run.resume = 0;
+    g_nc_run.line_held = 0;
     m->axis_moved = 1, mv->read_ahead_line = 0;
     if (m->comp_phase == NC_COMP_LA_G40) nc_restore_next_offset_move();
     else nc_restore_saved_move();
@@ -421,7 +421,7 @@ void nc_step_compensated(void) {
     return;
   }
   if (q->first_corner_pending) {
-    g_nc_run.resume = 0;
+    g_nc_run.line_held = 0;
     start_at_last_output();
     memcpy(mv->end, q->first_corner, sizeof mv->end);
     mv->kind = q->first_corner_kind;
@@ -433,7 +433,7 @@ void nc_step_compensated(void) {
     return;
   }
   if (g_nc_z_queue.count > 0 && q->serve_enabled) {
-    g_nc_run.resume = 0;
+    g_nc_run.line_held = 0;
     return serve_tool_axis();
   }
   if (g_nc_cycle_points.count > 0) {

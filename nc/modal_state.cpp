@@ -28,6 +28,13 @@ NcPointList g_nc_rapid_path = {s_rapid_points, nullptr, NC_RAPID_POINTS, 0, 0};
 NcPointList g_nc_z_queue = {s_z_points, s_z_kinds, NC_Z_QUEUE_SIZE, 0, 0};
 NcPointList g_nc_cycle_points = {s_cycle_points, s_cycle_kinds, NC_CYCLE_POINTS, 0, 0};
 
+void nc_set_run_rules(int single_pecks, int path_run) {
+  g_nc_run.single_pecks = single_pecks;
+  g_nc_run.path_run = path_run;
+}
+void nc_hold_line(void) { g_nc_run.line_held = 1; }
+void nc_clear_block_stop(void) { g_nc_modal.block_stop = 0; }
+
 void nc_clear_point_lists(void) {
   NcPointList* lists[] = {&g_nc_rapid_path, &g_nc_z_queue, &g_nc_cycle_points};
   for (NcPointList* l : lists) l->count = l->read_index = 0;
@@ -115,5 +122,6 @@ void nc_reset_modal_state(void) {
   m->block_stop = 0, m->interference_marker = 0;
   mv->sweep = 0, mv->arc_length = 0, mv->read_ahead_line = 0;
   m->axis_moved = 0;
+  g_nc_run.line_held = 0;  // a line held for a paused run that was abandoned is not this program's
   nc_reset_levels();
 }

@@ -3,9 +3,9 @@
 // AppSettings holds every key of the settings file; other subsystems read it and never the file.
 // Records of other subsystems that the reader fills directly live with their owners: the grid's
 // pitch, block and [DMFdata] options (g_work, work/work_model.h), the view's light, angles and
-// target box (g_view, view/view_state.h), the colours (g_colors, shell/colors.h). The records of
-// this subsystem filled here: AppPaths g_paths, AppSettings g_settings, CheckSettings g_checks,
-// InfoPanelLayout g_info_panel and the [Sync] bytes.
+// target box (g_view, view/view_state.h), the colours (g_colors, shell/colors.h), the check modes
+// (g_checks, runs/run_checks.h). The records of this subsystem filled here: AppPaths g_paths,
+// AppSettings g_settings, InfoPanelLayout g_info_panel and the [Sync] bytes.
 //
 //   app_load_settings      the whole start-up read, in its fixed order (settings.cpp)
 //   app_save_settings      the write-back at exit (settings_save.cpp)
@@ -22,7 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cutting/check_modes.h"
+#include "runs/run_checks.h"  // CheckSettings g_checks, with the modes of cutting/check_modes.h
 #include "shell/files.h"  // APP_PATH_SIZE, app_join_path
 
 struct AppPaths {
@@ -209,18 +209,7 @@ struct AppSettings {
   // the table)
 };
 
-// ---- CheckSettings: what the runs check (modes in cutting/check_modes.h) ----
-
-struct CheckSettings {
-  int rapid_mode;      // RapidCheckMode
-  int arbor_mode;      // ArborCheckMode
-  int length_mode;     // LimitCheckMode
-  int tip_width_mode;  // LimitCheckMode
-  int spindle_mode;    // SpindleCheckMode
-  double spindle_min, spindle_max;
-  int range_given;     // both range values were given
-  int any_pause;       // one of the five modes is its pause value
-};
+// CheckSettings (g_checks) belongs to the runs: runs/run_checks.h.
 
 // ---- InfoPanelLayout: pane rectangles of the info panel, in pixels ----
 struct PanelRect {
@@ -245,7 +234,6 @@ enum { SYNC_SHARE_NAME_SIZE = 36 };
 
 extern AppPaths g_paths;
 extern AppSettings g_settings;
-extern CheckSettings g_checks;
 extern InfoPanelLayout g_info_panel;
 extern uint8_t g_sync_mode;                        // SyncMode
 extern char g_sync_share_name[SYNC_SHARE_NAME_SIZE];
@@ -262,6 +250,8 @@ void app_save_settings(void* main_window);
 void app_apply_settings(void);
 // Its part for the definitions: the tool [Define] keys.
 void app_share_settings_with_definitions(void);
+// Its part for the runs: the run settings record (g_run_settings).
+void app_share_settings_with_runs(void);
 // Its part for the cutting engine: the slice count and the run settings of its steps.
 void app_share_settings_with_cutting(void);
 // Its part for the interpreter: what the check pass and the report display need.

@@ -3,6 +3,7 @@
 // Lower layers never read g_settings: each keeps what it needs in a record of its own, and
 // app_apply_settings fills them all. Start-up calls it at the end of reading the settings, and
 // every dialog that changes settings calls it again.
+#include <stdio.h>
 #include <string.h>
 
 #include "cutting/cut.h"
@@ -10,6 +11,7 @@
 #include "definitions/tools.h"
 #include "nc/check_pass.h"
 #include "nc/report_display.h"
+#include "runs/run.h"
 #include "shell/colors.h"
 #include "shell/command_line.h"
 #include "shell/log.h"
@@ -32,6 +34,30 @@ void app_share_settings_with_definitions(void) {
   t->tool_display = g_settings.tool_display;
   t->tool_top_color_specified = g_settings.tool_top_color_mode == 1;
   t->command_line_tool = g_cmdline.tool_number;
+}
+
+// The run's settings record.
+void app_share_settings_with_runs(void) {
+  const AppSettings* s = &g_settings;
+  RunSettings* r = &g_run_settings;
+  r->stop_key = s->stop_key;
+  r->escape_key = s->escape_key;
+  r->progress_bar = s->progress_bar;
+  r->sound = s->sound;
+  r->ignore_g00 = s->ignore_g00;
+  r->path_start = s->path_start;
+  r->path_result = s->path_result;
+  r->tool_display = s->tool_display;
+  r->peak_filter = s->peak_filter;
+  r->bottom_filter = s->bottom_filter == 2;
+  r->sync_display = s->sync_display;
+  r->sync_mode = g_sync_mode;
+  r->length_type = s->length_type;
+  r->naming_mode_length = s->naming_mode_length;
+  r->create_mode_length = s->create_mode_length;
+  snprintf(r->length_dir, sizeof r->length_dir, "%s", g_paths.length_dir);
+  r->rapid_feed_limit = s->rapid_feedrate;
+  g_run_batch.unattended = g_batch_mode;
 }
 
 void app_share_settings_with_cutting(void) {
@@ -66,6 +92,7 @@ void app_apply_settings(void) {
   app_set_log_dir(g_paths.log_dir);
   app_pump_set_ime_version(g_settings.ime_version);
   app_share_settings_with_definitions();
+  app_share_settings_with_runs();
   app_share_settings_with_cutting();
   app_share_settings_with_nc();
   g_stl_import.fill_pinholes = g_settings.stl_filter;

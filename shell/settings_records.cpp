@@ -4,7 +4,6 @@
 
 AppPaths g_paths;
 AppSettings g_settings;
-CheckSettings g_checks;
 InfoPanelLayout g_info_panel;
 uint8_t g_sync_mode;
 char g_sync_share_name[SYNC_SHARE_NAME_SIZE] = "PALDEXSYNC";

@@ -5,8 +5,11 @@
 #include "ui/commands.h"
 
 #include "resources/resource_ids.h"
+#include "runs/run.h"
 #include "ui/command_arms.h"
 #include "ui/nc_select.h"
+#include "ui/run_window.h"
+#include "ui/ui_state.h"
 #include "ui/work_block.h"
 #include "ui/work_files.h"
 #include "work/work_model.h"
@@ -24,7 +27,7 @@ static const char k_work_load[] = "the work load command is not built yet";
 static const char k_work_define[] = "the work definition dialogs are not built yet";
 static const char k_work_edit[] = "the work edit commands and their dialogs are not built yet";
 static const char k_print[] = "printing and the merge command are not built yet";
-static const char k_runs[] = "the run engine is not linked into the window yet";
+static const char k_runs[] = "the high-speed run is not built yet";
 static const char k_dialog[] = "its dialog is not built yet";
 static const char k_plugin[] = "plug-in libraries are not loaded yet (stand-ins)";
 static const char k_panel[] = "the command panel and the tool display window are not built yet";
@@ -63,14 +66,14 @@ const UiCommand ui_command_table[] = {
     LATER(CMD_MODIFIER_PLUGIN + 1, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_plugin),
     LATER(CMD_MODIFIER_PLUGIN + 2, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_plugin),
     // Machining menu: the runs
-    LATER(CMD_RUN_REAL, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_runs),
-    LATER(CMD_RUN_SKIP, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_runs),
-    LATER(CMD_RUN_RESULT, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_runs),
+    LIVE(CMD_RUN_REAL, ui_cmd_run, UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
+    LIVE(CMD_RUN_SKIP, ui_cmd_run, UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
+    LIVE(CMD_RUN_RESULT, ui_cmd_run, UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
     LATER(CMD_RUN_HIGH_SPEED_SKIP, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_runs),
     LATER(CMD_RUN_HIGH_SPEED_RESULT, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_runs),
-    LATER(CMD_RUN_TOOL_TIP_PATH, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_runs),
-    LATER(CMD_RUN_COMMAND_PATH, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_runs),
-    LATER(CMD_RUN_OPTIMISED, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_runs),
+    LIVE(CMD_RUN_TOOL_TIP_PATH, ui_cmd_run, UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
+    LIVE(CMD_RUN_COMMAND_PATH, ui_cmd_run, UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
+    LIVE(CMD_RUN_OPTIMISED, ui_cmd_run, UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
     LATER(CMD_SIMULATOR_PLUGIN + 0, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_plugin),
     LATER(CMD_SIMULATOR_PLUGIN + 1, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_plugin),
     LATER(CMD_SIMULATOR_PLUGIN + 2, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_plugin),
@@ -168,12 +171,9 @@ int ui_command_live(int id) {
   return c && c->arm;
 }
 
-int ui_run_busy(void) {
-  // No run engine is linked into the window yet, so no run can be active or paused.
-  return 0;
-}
+int ui_run_busy(void) { return run_is_active(); }
 
-int ui_run_paused(void) { return 0; }
+int ui_run_paused(void) { return g_run.resume; }
 
 int ui_work_exists(void) { return g_work.state != WORK_NONE && g_work.allocated; }
 
@@ -183,7 +183,7 @@ int ui_on_command(HWND wnd, int id, LPARAM lparam) {
   // A refused command does nothing at all: not built, a run in the way, or a model command
   // without a model (its item is greyed too, but ids are also posted by keys and the batch).
   if (!c->arm || ((c->flags & UI_CMD_RUN_GUARD) && ui_run_busy()) ||
-      ((c->flags & UI_CMD_NEEDS_WORK) && !ui_work_exists())) {
+      ((c->flags & UI_CMD_NEEDS_WORK) && !ui_work_exists()) || ((c->flags & UI_CMD_NEEDS_NC) && !g_nc_selected)) {
     g_ui_command_refused++;
     return 1;
   }

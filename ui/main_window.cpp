@@ -16,6 +16,7 @@
 #include "ui/commands.h"
 #include "ui/keys.h"
 #include "ui/menu_state.h"
+#include "ui/run_window.h"
 #include "ui/timers.h"
 #include "ui/ui_state.h"
 #include "ui/window_probe.h"
@@ -126,6 +127,7 @@ int ui_on_create(HWND wnd) {
   g_main_menu = GetMenu(wnd);
   app_apply_message_file(g_main_menu);  // English menu texts, before plug-in items go in
   app_init_plugins(wnd);
+  ui_install_run_hooks(wnd);
   ui_grey_unbuilt_commands(g_main_menu);
   ui_update_menu_checks(g_main_menu);
 

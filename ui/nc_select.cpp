@@ -3,12 +3,12 @@
 // work model exists yet, a block is made that encloses the program's cutting moves.
 #include "ui/nc_select.h"
 
-#include <stdio.h>
 #include <string.h>
 
 #include "nc/check_pass.h"
 #include "nc/interpreter.h"
 #include "resources/resource_ids.h"
+#include "runs/run_messages.h"
 #include "shell/command_line.h"
 #include "shell/message_box.h"
 #include "shell/message_file.h"
@@ -47,9 +47,8 @@ int ui_fit_work_to_nc(HWND wnd) {
   }
   const float* margin = g_settings.work_margin;
   if (error) {
-    char text[64];
-    snprintf(text, sizeof text, g_english_ui ? "NC error %d" : "NCエラー %d", error + 100);
-    app_message_box(wnd, text, g_nc_path, APP_BOX_ERROR);
+    // Shown, or logged when nobody is there to answer.
+    run_report_error(wnd, g_batch_mode, g_nc_path, error + 100);
     return 0;
   }
   g_work.block_min[0] = lo[0] - margin[0];

@@ -8,6 +8,7 @@
 #include "shell/settings.h"
 #include "ui/command_arms.h"
 #include "ui/menu_state.h"
+#include "ui/run_window.h"
 #include "ui/ui_state.h"
 #include "view/display_grid.h"
 #include "view/projection.h"
@@ -94,6 +95,7 @@ void ui_on_timer(HWND wnd, int id) {
     case TIMER_LIGHT_SPIN: on_light_spin(wnd); break;
     case TIMER_WHEEL: on_wheel_settle(wnd); break;
     case TIMER_RESIZE: on_resize_settle(wnd); break;
+    case TIMER_PAUSED_RUN: ui_on_paused_run_timer(wnd); break;
     case TIMER_STARTUP:
       // Fires once: the batch driver runs after the window exists and has been painted.
       if (!g_timer_handles[TIMER_STARTUP]) return;

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include "definitions/controller.h"
+#include "runs/run.h"
 #include "shell/message_file.h"
 #include "shell/settings.h"
 #include "ui/commands.h"
@@ -49,6 +50,22 @@ static void item_text(HMENU menu, int pos, char* out, int size) {
   wchar_t wide[256] = L"";
   GetMenuStringW(menu, (UINT)pos, wide, 256, MF_BYPOSITION);
   if (!WideCharToMultiByte(932, 0, wide, -1, out, size, nullptr, nullptr)) out[0] = 0;
+}
+
+// The work grid and the last run: cells below the block top, the lowest height, the run's state.
+static void write_work_and_run(FILE* f) {
+  const WorkModel& w = g_work;
+  int cut = 0;
+  float lowest = (float)w.top_z;
+  if (w.heights && w.state != WORK_NONE) {
+    for (uint32_t k = 0; k < w.cell_count; k++) {
+      if (w.heights[k] < (float)w.top_z) cut++;
+      if (w.heights[k] < lowest) lowest = w.heights[k];
+    }
+  }
+  fprintf(f, "work_state\t%d\nwork_cut_cells\t%d\nwork_lowest\t%g\n", w.state, cut, lowest);
+  fprintf(f, "run_mode\t%d\nrun_resume\t%d\nrun_error\t%d\nrun_steps\t%d\n", g_run.mode, g_run.resume,
+          g_run.error_code, g_run.steps);
 }
 
 static void write_menu(FILE* f, HMENU menu, const char* path) {
@@ -115,6 +132,7 @@ static void write_probe(HWND wnd, WPARAM sequence) {
   fprintf(f, "run_busy\t%d\nrun_paused\t%d\n", ui_run_busy(), ui_run_paused());
   HWND focus = GetFocus();
   fprintf(f, "focus\t%d\n", focus == wnd ? 1 : 0);
+  write_work_and_run(f);
   fprintf(f, "end\n");
   fclose(f);
 }

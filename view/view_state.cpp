@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "view/run_drawing.h"
 #include "work/work_model.h"
 
 ViewState g_view;
@@ -75,6 +76,11 @@ void view_init_state(void) {
 [[maybe_unused]] static int g_view_initialised = (view_init_state(), 1);
 
 int view_display_off(void) { return g_view_options.batch_mode || g_view_run.display_off; }
+
+void view_request_full_render(void) {
+  g_view_flags.render_due = 1;
+  g_view_flags.panel_skip = 0;
+}
 
 void view_set_run_display(int display_off, int run_active, int alarm) {
   g_view_run.display_off = display_off;

@@ -86,3 +86,81 @@ void app_close_progress(void) {
   g_gui_double.progress_closes++;
   g_gui_double.progress_open = 0;
 }
+
+// ---- the run's window side ----
+#include <cstdio>
+
+#include "runs/run.h"
+#include "view/run_drawing.h"
+
+static void record(const std::string& call) { g_gui_double.calls.push_back(call); }
+static void record_step(const std::string& call) {
+  if (g_gui_double.record_steps) record(call);
+}
+
+int gui_double_count(const std::string& prefix) {
+  int n = 0;
+  for (const std::string& c : g_gui_double.calls) n += c.compare(0, prefix.size(), prefix) == 0;
+  return n;
+}
+
+void view_show_position_panes(int force) {
+  g_gui_double.position_panes++;
+  record_step("position_panes " + std::to_string(force));
+}
+void view_show_block_panes(int state, int line, const char* text) {
+  record("block_panes " + std::to_string(line) + " " + text);
+}
+static std::string point_text(const double* p) {
+  char text[96];
+  snprintf(text, sizeof text, "%.3f,%.3f,%.3f", p[0], p[1], p[2]);
+  return text;
+}
+void view_show_tool_at(const double* position) { record_step("tool_at " + point_text(position)); }
+void view_project_tool(const double* position) { record("project_tool " + point_text(position)); }
+void view_draw_tool(void) { record("draw_tool"); }
+void view_draw_axis_triad(void) { record("axis_triad"); }
+void view_draw_info_panel(void) { record("info_panel"); }
+void view_copy_back_buffer(void) { record("copy_back_buffer"); }
+void view_draw_block_path(int pens) { record("block_path " + std::to_string(pens)); }
+
+static int double_key_down(int vk) {
+  auto it = g_gui_double.key_down_after.find(vk);
+  if (it == g_gui_double.key_down_after.end()) return 0;
+  return g_gui_double.key_polls[vk]++ >= it->second;
+}
+static int double_foreground(void) { return g_gui_double.foreground; }
+static void double_front(void) { record("bring_to_front"); }
+static void double_focus(void) { record("focus"); }
+static void double_timer(int ms) {
+  g_gui_double.timers.push_back(ms);
+  record("pause_timer " + std::to_string(ms));
+}
+static void double_post(int id) { g_gui_double.posted.push_back(id); }
+static void double_caption(void) { record("caption"); }
+static void double_disable(void) { record("disable_menus"); }
+static void double_enable(void) { record("enable_menus"); }
+static void double_spin(void) { record("stop_spin"); }
+static void double_tool_window(int request) { record("tool_window " + std::to_string(request)); }
+static void double_shell(const char* path) { g_gui_double.shell_opened.push_back(path); }
+static void double_sound(int sound) { g_gui_double.sounds.push_back(sound); }
+static void double_invalidate(void) { record("invalidate"); }
+
+void gui_double_install_run_hooks(void) {
+  RunWindowHooks& h = g_run_window;
+  h.window = &g_gui_double;
+  h.key_down = double_key_down;
+  h.window_is_foreground = double_foreground;
+  h.bring_to_front = double_front;
+  h.focus = double_focus;
+  h.start_pause_timer = double_timer;
+  h.post_command = double_post;
+  h.update_caption = double_caption;
+  h.disable_menus = double_disable;
+  h.enable_menus = double_enable;
+  h.stop_view_spin = double_spin;
+  h.repaint_tool_window = double_tool_window;
+  h.shell_open = double_shell;
+  h.play_sound = double_sound;
+  h.invalidate_and_update = double_invalidate;
+}

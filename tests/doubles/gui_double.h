@@ -5,6 +5,7 @@
 // versions instead (gui_double_reset installs the pump's), which record what was asked and
 // answer as the test says.
 #pragma once
+#include <map>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,6 +35,19 @@ struct GuiDouble {
   std::vector<std::string> captures;  // paths of the PNG captures
   int capture_answer = 1;
   int other_windows = 0;            // answer of app_list_other_windows
+
+  // ---- the run's window side (installed by gui_double_install_run_hooks) ----
+  std::vector<std::string> calls;   // view and window calls of a run, in order, with arguments
+  int record_steps = 0;             // 1: also the per-step calls (panes, changed region, tool)
+  int position_panes = 0;           // view_show_position_panes calls
+  // A key reads as down from its n-th poll on (0: at once); keys not listed are up.
+  std::map<int, int> key_down_after;
+  std::map<int, int> key_polls;
+  int foreground = 1;
+  std::vector<int> timers;          // milliseconds of every start of the paused-run timer
+  std::vector<int> posted;          // posted command ids
+  std::vector<std::string> shell_opened;
+  std::vector<int> sounds;
   // The progress display: every open (its English title), the units added while open, the
   // updates and the closes.
   std::vector<std::string> progress_titles;
@@ -43,3 +57,7 @@ struct GuiDouble {
 
 extern GuiDouble g_gui_double;
 void gui_double_reset(void);
+// Points every hook of the run's window record at the double.
+void gui_double_install_run_hooks(void);
+// The recorded calls whose text starts with prefix.
+int gui_double_count(const std::string& prefix);

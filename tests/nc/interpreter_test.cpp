@@ -196,9 +196,9 @@ TEST(NcStops, StopConditionsByMode) {
     EXPECT_EQ(c.stop, nc_match_stop_condition(c.text)) << c.text;
   }
   g_controller.stop_mode = STOP_NONE;
-  g_nc_run.pause_request = 1;
-  EXPECT_EQ(1, nc_match_stop_condition("G01\n"));
-  EXPECT_EQ(0, g_nc_run.pause_request);
+  snprintf(g_nc_line, sizeof g_nc_line, "G01\n");
+  EXPECT_EQ(1, nc_should_stop_here(1));  // a pause request stops whatever the mode
+  EXPECT_EQ(0, nc_should_stop_here(0));
 }
 
 std::vector<std::vector<double>> ends(const TraceResult& r) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench.h"
+#include "ui/commands.h"
 
 // Command ids used here (the numbers are the program's CommandId values).
 enum {
@@ -183,8 +184,10 @@ TEST_F(MainWindow, EveryCommandReachesItsArmOrIsDisabledAndRefused) {
       EXPECT_TRUE(bench_answer(dlg, c.id == CMD_VERSION ? IDOK : IDCANCEL)) << c.id;
     }
     BenchProbe after = probe();
-    if (c.live && (c.flags & 2)) {
-      // A model command without a model: refused like an unbuilt one, but not for that reason.
+    if (c.live && (c.flags & (2 | UI_CMD_NEEDS_NC))) {
+      // A live command on the model or on the NC program with neither there: refused, though
+      // not for being unbuilt.
+      EXPECT_EQ(after.number("commands"), before.number("commands")) << c.id;
       EXPECT_EQ(after.number("refused"), before.number("refused") + 1) << c.id;
       EXPECT_TRUE(c.disabled.empty()) << c.id;
     } else if (c.live) {
@@ -448,6 +451,54 @@ TEST_F(MainWindow, WorkAndRunCommandsAreRefusedWithoutAModelOrAProgram) {
   BenchProbe after = probe();
   EXPECT_EQ(after.number("commands"), before.number("commands"));
   EXPECT_EQ(after.number("refused"), before.number("refused") + 11);
+}
+
+// A run in the window: a block from INITIAL SIZE, a selected program, the result run; the probe
+// reads the grid and the run afterwards.
+TEST_F(MainWindow, AResultRunCutsTheBlockInTheWindow) {
+  dir_ = bench_scratch("run");
+  struct File {
+    const char* name;
+    const char* text;
+  } files[] = {
+      {"run.ttl", "MAGAZINE 1 FLAT 10, 25 LENGTH 45\nI1\n"},
+      {"run.CTL", "PRODUCT NORMAL\nUNIT 1/1000\nDECIMAL POINT=NORMAL\nINITIAL PLANE XY\nG00MODE LINE\n"
+                  "MEMORY G54= (0.000000,0.000000,0.000000)\n"},
+      {"run.mtl", "NAME = TEST\n"},
+      // The tool first rises straight up (never stepped), wherever the start point is.
+      {"part1.nc", "G90 G00 Z30.\nX20. Y50.\nG01 Z9. F300.\nX80.\nG00 Z30.\nM30\n"},
+  };
+  for (const File& file : files) {
+    FILE* f = fopen((dir_ + "\\" + file.name).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs(file.text, f);
+    fclose(f);
+  }
+  const char settings[] =
+      "[Table]\nTOOL_TABLE=run.ttl\nCONTROLLER_TABLE=run.CTL\nMACHINE_TABLE=run.mtl\n"
+      "[DMFdata]\nINITIAL SIZE=(0,0,0,100,100,10)\n"
+      "[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\nPITCH(WORK)=0.5\n"
+      "INTERFERENCE=NO\nARBOR CHECK=NO\nHEIGHT CHECK=NO\nCHIP-W CHECK=NO\nSPINDLE CHECK=NO\n";
+  BenchStart how = {settings, true, nullptr};
+  ASSERT_TRUE(bench_start(&b_, dir_, how));
+  started_ = true;
+  enum { CMD_LOAD_WORK = 32784 };
+  bench_post_command(&b_, CMD_LOAD_WORK);
+  BenchProbe p = probe();
+  ASSERT_NE(p.number("work_state"), 0);
+  EXPECT_EQ(p.number("work_cut_cells"), 0);
+  bench_post_command(&b_, CMD_SELECT_NC);
+  ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\part1.nc"));
+  bench_post_command(&b_, CMD_RUN_RESULT);
+  p = probe();
+  EXPECT_EQ(p.number("run_mode"), 0);   // the run has ended
+  EXPECT_EQ(p.number("run_resume"), 0);
+  EXPECT_EQ(p.number("run_error"), 0);
+  EXPECT_GE(p.number("run_steps"), 81);  // 21 down and 60 along at the default move pitch of 1
+  EXPECT_DOUBLE_EQ(p.real("work_lowest"), 9.0);
+  // A slot 60 long and 10 wide with round ends, at pitch 0.5: about 2700 nodes.
+  EXPECT_GT(p.number("work_cut_cells"), 2500);
+  EXPECT_LT(p.number("work_cut_cells"), 3000);
 }
 
 TEST_F(MainWindow, ViewKeysTurnTheViewAsTheirTableSays) {

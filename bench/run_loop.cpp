@@ -1,0 +1,196 @@
+// The machining run: the run loop's own cost per step with the engine stubbed out, the steps per
+// second of a RUN_RESULT run of examples/sample.nc, and the whole raster finishing job
+// (raster_job.h) run in RUN_RESULT by slice count and pitch, with its wall time and peak memory.
+//
+//   BM_RunLoopStubbed     ns per step of the loop alone, heap allocations per step
+//   BM_RunExample         steps/s of the example program on the example block
+//   BM_RunRasterJob/s/p   s slices (-1: one per processor), grid and move pitch p in microns
+//
+// Peak memory is the process's peak resident size: run one raster case per process
+// (--benchmark_filter) to read it for that case.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <thread>
+
+#include "bench/raster_job.h"
+#include "cutting/cut.h"
+#include "cutting/worker_buffers.h"
+#include "definitions/controller.h"
+#include "definitions/def_files.h"
+#include "definitions/machine.h"
+#include "definitions/tools.h"
+#include "nc/interpreter.h"
+#include "runs/run.h"
+#include "shell/settings.h"
+#include "tests/cutting/cut_fixture.h"
+
+static std::atomic<long> g_allocations{0};
+void* operator new(size_t n) {
+  g_allocations++;
+  void* p = malloc(n ? n : 1);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+void operator delete(void* p) noexcept { free(p); }
+void operator delete(void* p, size_t) noexcept { free(p); }
+
+namespace {
+
+const char kController[] =
+    "PRODUCT NORMAL\nUNIT 1/1000\nDECIMAL POINT=NORMAL\nINITIAL PLANE XY\nG00MODE LINE\n"
+    "MEMORY G54= (0.000000,0.000000,0.000000)\n";
+
+bool write_text(const char* path, const std::string& text) {
+  FILE* f = fopen(path, "wb");
+  if (!f) return false;
+  fwrite(text.data(), 1, text.size(), f);
+  fclose(f);
+  return true;
+}
+
+bool load_definitions(const char* ctl, const char* ttl) {
+  def_init_controller(&g_controller);
+  if (def_load_controller_from(ctl, &g_controller, &g_controller_nc_start) != 1) return false;
+  g_machine.atc_type = ATC_DIRECT;
+  snprintf(g_def_files[DEF_FILE_TTL].path, DEF_PATH_SIZE, "%s", ttl);
+  return def_load_tool_file() == DEF_DONE;
+}
+
+void prepare_run(const char* nc, double start_z) {
+  run_init_settings();
+  g_run = RunState();
+  g_run_batch = {-1, 0, 0, 1};  // unattended: nothing drawn, nothing waits
+  g_run_settings.progress_bar = 0;
+  snprintf(g_nc_path, sizeof g_nc_path, "%s", nc);
+  double start[3] = {0.0, 0.0, start_z};
+  memcpy(g_nc_modal.current_position, start, sizeof start);
+}
+
+void use_slices(int slices) {
+  cut_free_worker_buffers();
+  g_cut_settings.slices = slices;
+  cut_alloc_worker_buffers(slices, 0);
+}
+
+int stub_step(const CutStepRequest* request) {
+  benchmark::DoNotOptimize(request->position[0]);
+  g_cut_result.cut = 1;
+  g_cut_result.contact = CUT_CONTACT_NONE;
+  return CUT_DONE;
+}
+
+long peak_kib(void) {
+  struct rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+}  // namespace
+
+// 200 feed moves of 10 mm at a move pitch of 0.01 mm: 200,000 steps through the whole loop
+// (position, panes, load check, sound and alarm rules, abort poll) with a stub for the engine.
+static void BM_RunLoopStubbed(benchmark::State& state) {
+  fx::reset_engine();
+  if (!write_text("bench_run.CTL", kController) ||
+      !write_text("bench_run.ttl", "MAGAZINE 1 FLAT 10, 25 LENGTH 45\n") ||
+      !load_definitions("bench_run.CTL", "bench_run.ttl")) {
+    state.SkipWithError("cannot write the definitions");
+    return;
+  }
+  std::string nc = "G90 G00 X10. Y50. Z-1.\n";
+  for (int i = 0; i < 200; i++) nc += (i % 2) ? "G01 X10. F500.\n" : "G01 X20. F500.\n";
+  nc += "M30\n";
+  write_text("bench_run_loop.nc", nc);
+  fx::make_grid(101, 101, 1.0, 0.0, 0, 1);
+  g_current_tool = 1;
+  def_activate_tool(1, 0, 1.0);
+  g_work.move_pitch = 0.01;
+  g_run_step_function = stub_step;
+  long steps = 0, allocations = 0;
+  for (auto _ : state) {
+    prepare_run("bench_run_loop.nc", 20.0);
+    long before = g_allocations;
+    run_machining_command(nullptr, RUN_COMMAND_RESULT);
+    allocations += g_allocations - before;
+    steps += g_run.steps;
+  }
+  g_run_step_function = cut_step;
+  // Inverted rate of steps in billions: nanoseconds per step.
+  state.counters["ns/step"] = benchmark::Counter((double)steps / 1e9, benchmark::Counter::kIsRate |
+                                                                          benchmark::Counter::kInvert);
+  state.counters["allocs/step"] = (double)allocations / (double)(steps ? steps : 1);
+  state.counters["steps"] = (double)g_run.steps;
+}
+BENCHMARK(BM_RunLoopStubbed)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_RunExample(benchmark::State& state) {
+  fx::reset_engine();
+  std::string ex = std::string(PALDEX_SOURCE_DIR) + "/examples/";
+  def_init_controller(&g_controller);
+  if (def_load_controller_from((ex + "zezuv.ctl").c_str(), &g_controller, &g_controller_nc_start) != 1) {
+    state.SkipWithError("no example controller");
+    return;
+  }
+  snprintf(g_def_files[DEF_FILE_MTL].path, DEF_PATH_SIZE, "%s", (ex + "zivar.mtl").c_str());
+  def_load_machine_file();
+  snprintf(g_def_files[DEF_FILE_TTL].path, DEF_PATH_SIZE, "%s", (ex + "atc.ttl").c_str());
+  def_load_tool_file();
+  use_slices(0);
+  long steps = 0;
+  for (auto _ : state) {
+    fx::make_grid(201, 201, 0.5, 30.0, 0, 1);
+    g_current_tool = 1;
+    def_activate_tool(1, 0, 0.5);
+    prepare_run((ex + "sample.nc").c_str(), 150.0);
+    run_machining_command(nullptr, RUN_COMMAND_RESULT);
+    steps += g_run.steps;
+  }
+  state.counters["steps/s"] = benchmark::Counter((double)steps, benchmark::Counter::kIsRate);
+  state.counters["steps"] = (double)g_run.steps;
+}
+BENCHMARK(BM_RunExample)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_RunRasterJob(benchmark::State& state) {
+  int slices = (int)state.range(0);
+  if (slices < 0) slices = (int)std::thread::hardware_concurrency();  // every processor
+  double pitch = state.range(1) / 1000.0;
+  RasterJob job = raster_job_default();
+  fx::reset_engine();
+  if (!write_text("bench_run.CTL", kController) ||
+      !write_text("bench_raster.ttl", raster_job_tool_line(&job) + "\n") ||
+      !write_text("bench_raster_run.nc", raster_job_text(&job)) ||
+      !load_definitions("bench_run.CTL", "bench_raster.ttl")) {
+    state.SkipWithError("cannot write the job");
+    return;
+  }
+  use_slices(slices);
+  int nx = (int)(job.size_x / pitch + 0.5) + 1, ny = (int)(job.size_y / pitch + 0.5) + 1;
+  long steps = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fx::make_grid(nx, ny, pitch, job.size_z, 0, 0);
+    g_work.move_pitch = pitch;
+    g_current_tool = 1;
+    def_activate_tool(1, 0, pitch);
+    prepare_run("bench_raster_run.nc", job.size_z + 20.0);
+    state.ResumeTiming();
+    run_machining_command(nullptr, RUN_COMMAND_RESULT);
+    steps += g_run.steps;
+  }
+  state.counters["steps/s"] = benchmark::Counter((double)steps, benchmark::Counter::kIsRate);
+  state.counters["steps"] = (double)g_run.steps;
+  state.counters["peak MiB"] = peak_kib() / 1024.0;
+  state.counters["slices"] = slices;
+  use_slices(0);
+}
+BENCHMARK(BM_RunRasterJob)
+    ->Args({1, 100})->Args({4, 100})->Args({8, 100})->Args({-1, 100})->Args({1, 25})->Args({4, 25})->Args({8, 25})->Args({-1, 25})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+BENCHMARK_MAIN();

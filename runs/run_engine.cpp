@@ -1,0 +1,1030 @@
+// run_engine.cpp - the machining run as a resumable state machine.
+//
+// One call of run_machining_command drives the machine from its entry state until it reaches
+// PAUSED (the run waits, TIMER_PAUSED_RUN is started and the call returns to the message loop)
+// or FINISH (the run is over). Every state is a function that returns the next state; whatever
+// must survive a pause lives in g_run, in the interpreter (which holds the fetched line) and in
+// s_move, never on the C stack. A run pauses only between blocks, before the held line.
+//
+//   PREPARE ----> LOOP_HEAD ---------------> FETCH ----------------------> CLASSIFY
+//      |  resume      |  stop wanted                                         |  |  |
+//      v              v                                                      |  |  v
+//   RESUME        STOP_TEST --(no stop)-----------------------------------> +  |  SETUP
+//      |              |  stop                                                  |   |   |
+//      |              v                                                        |   |   v
+//      |           PAUSED  (return; a resumer posts 32773 + mode)              |   |  INTERPOLATE
+//      +-------------------------------------------------------------> CLASSIFY   |   |
+//                                                                                 v   v
+//   BACK_EDGE <---- END_BLOCK <-------------------------------------------------- (block done)
+//      |  NcEndState below 2: LOOP_HEAD; else FINISH
+//   FINISH: end of run, error code, files closed, g_run back to idle.
+//
+// CLASSIFY, SETUP and INTERPOLATE may skip the block (BACK_EDGE) or end the run (FINISH).
+// INTERPOLATE cuts the whole move in one state: a move is never split by a pause.
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "cutting/cut.h"
+#include "cutting/height_queries.h"
+#include "definitions/controller.h"
+#include "definitions/machine.h"
+#include "definitions/tools.h"
+#include "nc/interpreter.h"
+#include "nc/report_display.h"
+#include "runs/run.h"
+#include "runs/run_checks.h"
+#include "runs/run_limits.h"
+#include "runs/run_messages.h"
+#include "runs/run_required.h"
+#include "shell/files.h"
+#include "shell/log.h"
+#include "shell/os.h"
+#include "shell/progress.h"
+#include "shell/pump.h"
+#include "view/run_drawing.h"
+#include "view/view_state.h"
+#include "work/backup.h"
+#include "work/work_model.h"
+
+RunState g_run;
+RunSettings g_run_settings;
+RunBatchRequest g_run_batch = {-1, 0, 0, 0};
+RunWindowHooks g_run_window;
+RunStepFunction g_run_step_function = cut_step;
+
+enum RunStage {
+  STAGE_LOOP_HEAD,
+  STAGE_FETCH,
+  STAGE_STOP_TEST,
+  STAGE_RESUME,
+  STAGE_CLASSIFY,
+  STAGE_SETUP,
+  STAGE_INTERPOLATE,
+  STAGE_END_BLOCK,
+  STAGE_BACK_EDGE,
+  STAGE_FINISH,
+  STAGE_PAUSED,
+  STAGE_COUNT
+};
+
+enum { VK_TAB = 9, VK_SHIFT = 16, MARKING_TOOL = 99, PAUSE_TIMER_MS = 500, WAIT_TIMER_MS = 100 };
+enum ToolChangeCase { CHANGE_WAIT2_PAIR = 1, CHANGE_NOW = 2 };
+
+// The move being stepped (per move; nothing of it is needed after a pause).
+struct RunMove {
+  double delta[3];
+  double d[3];         // increments along the plane's first, second and normal axis
+  double d_theta;
+  int32_t steps;       // n
+  int32_t command_id;  // the command that entered the run
+  int32_t inside;      // 1 while a call of the machine is executing (the pump may re-enter)
+  int32_t stage;       // last stage entered (tests and the state check)
+};
+
+static RunMove s_move;
+
+// ---- small services ----
+
+static int hook_key_down(int vk) { return g_run_window.key_down ? g_run_window.key_down(vk) : 0; }
+static int hook_foreground(void) {
+  return g_run_window.window_is_foreground ? g_run_window.window_is_foreground() : 1;
+}
+static void hook_sound(int sound) {
+  if (g_run_settings.sound && g_run_window.play_sound) g_run_window.play_sound(sound);
+}
+static int display_on(void) { return !g_run_batch.unattended; }
+static int key_pressed(int vk) { return vk > 0 && hook_foreground() && hook_key_down(vk); }
+
+static int shown_line(void) {
+  const NcLevels* L = &g_nc_levels;
+  return L->level == 0 ? g_nc_modal.main_line : L->levels[L->level].line_counter;
+}
+
+// The current line without its line end.
+static void show_block_panes(void) {
+  char text[NC_LINE_SIZE];
+  size_t n = strlen(g_nc_line);
+  if (n > 0) n--;
+  memcpy(text, g_nc_line, n);
+  text[n] = 0;
+  view_show_block_panes(2, shown_line(), text);
+}
+
+static int tool_axis(void) {
+  int t = g_controller.axis_slots[2];
+  return t >= 0 && t <= 2 ? t : 2;
+}
+
+static double* position(void) { return g_nc_modal.current_position; }
+
+void run_init_settings(void) {
+  RunSettings* s = &g_run_settings;
+  memset(s, 0, sizeof *s);
+  s->stop_key = 17;
+  s->escape_key = 27;
+  s->path_result = 1;
+  s->tool_display = 1;
+  s->peak_filter = 1;
+  s->progress_bar = 1;
+  s->length_type = 1;
+  s->rapid_feed_limit = 999999999.0;
+}
+
+void run_set_message_pump(int on) { g_run.pump_messages = on ? 1 : 0; }
+
+int run_is_active(void) { return g_run.mode != RUN_IDLE || g_run.resume || s_move.inside; }
+
+int run_resume_command_id(void) {
+  if (!g_run.resume) return 0;
+  return (g_run.high_speed ? RUN_COMMAND_HIGH_SPEED_BASE : RUN_COMMAND_BASE) + g_run.mode;
+}
+
+// ---- set-up ----
+
+static int mode_for_command(int id) {
+  switch (id) {
+    case RUN_COMMAND_REAL: return RUN_REAL;
+    case RUN_COMMAND_SKIP: return RUN_SKIP;
+    case RUN_COMMAND_RESULT: return RUN_RESULT;
+    case RUN_COMMAND_OPTIMISE: return RUN_RESULT;
+    case RUN_COMMAND_TOOL_TIP_PATH: return RUN_TOOL_TIP_PATH;
+    case RUN_COMMAND_COMMAND_POINT_PATH: return RUN_COMMAND_POINT_PATH;
+    default: return RUN_IDLE;
+  }
+}
+
+static void set_engine_target(void) {
+  view_set_cursor(VIEW_CURSOR_WAIT);
+  WorkModel* w = &g_work;
+  cut_set_target(w->heights, w->attrs, w->keep_line_numbers ? w->line_numbers : nullptr, w->nx, w->ny,
+                 w->last_ix, w->last_iy, w->cell_area);
+}
+
+// The run's progress counts the bytes of the main program's lines against the file's size.
+static void open_progress(int id) {
+  if (!g_run_settings.progress_bar) return;
+  const char* japanese = "加工中";
+  const char* english = "Cutting";
+  if (id == RUN_COMMAND_TOOL_TIP_PATH) japanese = "工具先端パス表示", english = "Drawing Path";
+  else if (id == RUN_COMMAND_COMMAND_POINT_PATH) japanese = "指令点パス表示", english = "Drawing Path";
+  else if (id == RUN_COMMAND_OPTIMISE) japanese = "最適化中", english = "Optimizing";
+  app_open_progress(g_run_window.window, PROGRESS_FILE_SIZE, 0, g_nc_path, japanese, english);
+}
+
+static void set_run_flags(int optimise) {
+  g_run.optimise_output = optimise;
+  g_tool_settings.optimise_output_run = optimise;
+  g_tool_settings.high_speed_run = g_run.high_speed;
+  def_update_tool_clearances();
+}
+
+// A run that cannot start reports why and leaves everything idle.
+static int refuse_start(int code) {
+  run_report_error(g_run_window.window, g_run.log_errors, g_nc_path, code);
+  view_restore_cursor();
+  return STAGE_COUNT;
+}
+
+static int move_pitch_usable(void) {
+  double p = g_work.move_pitch;
+  return std::isfinite(p) && p > 0.0;
+}
+
+// Set-up of a new run; STAGE_COUNT when the run does not start.
+static int prepare_new_run(int id) {
+  if (g_work.state == WORK_NONE || !g_work.heights) return STAGE_COUNT;
+  set_engine_target();
+  g_run.hide_rapid_paths = hook_key_down(VK_SHIFT) ? 1 : 0;
+  if (g_run_window.stop_view_spin) g_run_window.stop_view_spin();
+  if (g_run_batch.run_digit > 4) {
+    app_open_log();
+    char line[NC_PATH_SIZE + 2];
+    snprintf(line, sizeof line, "%s\n", g_nc_path);
+    if (g_log_file) app_write_log_line(line);
+    g_run.log_errors = 1;
+  } else {
+    g_run.log_errors = 0;
+  }
+  g_run_batch.run_digit = -1;
+  g_run.error_code = 0;
+  g_run.load_alarm = 0;
+  g_run.pause_request = 0;  // a request left by an earlier run never stops this one
+  g_run.wait_flag = 0;
+  g_run.aborted = 0;
+  g_run.steps = 0;
+  g_run.high_speed = 0;
+  set_run_flags(0);
+  g_run.sound_state = RUN_SOUND_CUT;
+  if (!move_pitch_usable() && mode_for_command(id) <= RUN_RESULT) return refuse_start(RUN_ERROR_BAD_PITCH);
+  g_run.mode = mode_for_command(id);
+  open_progress(id);
+  if (g_run.mode <= RUN_RESULT) work_save_backup();
+  if (id == RUN_COMMAND_OPTIMISE) {
+    g_run.g92_pending = 1;
+    set_run_flags(1);
+  }
+  // Skip and result runs drill pecks in one feed, except for the optimised output, which must
+  // keep every peck of the program.
+  nc_set_run_rules((g_run.mode == RUN_SKIP || g_run.mode == RUN_RESULT) && !g_run.optimise_output,
+                   g_run.mode >= RUN_TOOL_TIP_PATH);
+  g_cut_frame.path_run = g_run.mode >= RUN_TOOL_TIP_PATH;
+  if (run_required_values_wanted()) run_open_required_value_file();
+  // The NC file may have gone since it was selected: the run reports it and ends at once.
+  if (g_nc_file) fclose(g_nc_file);
+  g_nc_file = app_open_file(g_nc_path, "rb");
+  if (!g_nc_file) {
+    run_report_error(g_run_window.window, g_run.log_errors, g_nc_path, RUN_ERROR_NO_NC_FILE);
+    g_run.aborted = 1;
+    g_run.error_code = RUN_ERROR_NO_NC_FILE;
+    return STAGE_FINISH;
+  }
+  nc_set_nc_dir(g_nc_path);
+  if (g_controller.subprograms_in_memory) nc_prescan_program();
+  memcpy(g_run.start_position, position(), sizeof g_run.start_position);
+  memcpy(g_run.start_work_offset, g_nc_modal.work_offset, sizeof g_run.start_work_offset);
+  nc_reset_modal_state();
+  run_reset_interference();
+  cut_start_pool();
+  g_run.redraw_counter = 0;
+  run_close_limit_log(0);
+  g_limit_log.records = 0;
+  run_open_limit_log(g_current_tool);
+  memcpy(g_prev_tool_position, position(), sizeof g_prev_tool_position);
+  memset(&s_move.d, 0, sizeof s_move.d);
+  return STAGE_LOOP_HEAD;
+}
+
+// Steps shared by a new and a resumed run.
+static int take_window(int next) {
+  view_set_run_display(g_run_batch.no_display, 1, g_run.sound_state == RUN_SOUND_ALARM);
+  if (!g_run_batch.unattended && g_run_settings.sync_mode == RUN_SYNC_OFF && g_run_window.bring_to_front)
+    g_run_window.bring_to_front();
+  if (display_on()) view_begin_draw(g_run_window.window);
+  if (g_nc_modal.end_state >= NC_ENDED) return STAGE_FINISH;
+  return next;
+}
+
+static int prepare(int id) {
+  if (g_run.resume) {
+    set_engine_target();
+    memset(&s_move.d, 0, sizeof s_move.d);
+    return take_window(STAGE_RESUME);
+  }
+  int next = prepare_new_run(id);
+  if (next == STAGE_COUNT) return next;
+  return take_window(next);
+}
+
+// ---- loop head ----
+
+static void full_redraw(void) {
+  view_project_grid();
+  view_render_back_buffer();
+  view_copy_back_buffer();
+}
+
+static void request_pause_for_stop(void) {
+  if (g_run.optimise_output || g_run.log_errors) return;
+  g_cut_result.stop_hit = 0;
+  g_cut_stop_cell.hit = 0;
+  g_run.pause_request = 1;
+}
+
+// Creates the marker of wait entry i without truncating a file of that name; the name must be a
+// plain file name. A marker that cannot be made does not hold the run.
+static void write_wait_marker(int i) {
+  const char* name = g_controller.wait_files[i];
+  if (!name[0] || strpbrk(name, "\\/:") || strstr(name, "..")) return;
+  if (!app_os_file_exists(name)) {
+    FILE* f = app_open_file(name, "w");
+    if (!f) return;
+    fputs("", f);
+    fclose(f);
+  }
+  g_run.wait_entry = i;
+  g_run.wait_flag = 1;
+  g_run.pause_request = 1;
+}
+
+static void check_wait_codes(void) {
+  if (g_controller.wait_count <= 0 || g_run.optimise_output || g_run.log_errors || g_run_batch.unattended) return;
+  for (int i = 0; i < g_controller.wait_count && i < CTL_MAX_WAIT_CODES; i++) {
+    if (g_controller.wait_codes[i] != g_nc_modal.last_m) continue;
+    write_wait_marker(i);
+    return;
+  }
+}
+
+static void abort_run(void) {
+  hook_sound(RUN_PLAY_STOP);
+  g_run.aborted = 1;
+  if (g_run.log_errors) g_run_batch.exit_code = -1;
+}
+
+// The interpreter still owes moves of the current block: no stop before them.
+static int block_owes_moves(void) {
+  return g_nc_cycle_points.count > 0 || g_nc_z_queue.count > 0 || g_nc_rapid_path.count > 0 ||
+         nc_lookahead_pending() || g_nc_modal.return_leg == 1;
+}
+
+static int poll_block_requests(void) {
+  if (g_run.mode != RUN_REAL && g_run.mode != RUN_SKIP && g_run.mode != RUN_RESULT) return 0;
+  if (key_pressed(VK_TAB)) {
+    view_draw_info_panel();
+    full_redraw();
+  }
+  int n = g_run_settings.sync_display;
+  if (n > 0 && (g_run.mode == RUN_REAL || g_run.mode == RUN_SKIP) && ++g_run.redraw_counter >= n) {
+    g_run.redraw_counter = 0;
+    full_redraw();
+  }
+  if (!g_run_batch.unattended && !g_run.log_errors && g_run_settings.sync_mode == RUN_SYNC_OFF &&
+      key_pressed(g_run_settings.stop_key)) {
+    g_run.pause_request = 1;
+    return 0;
+  }
+  if (g_nc_modal.block_stop && g_controller.radius_check_stop) {
+    request_pause_for_stop();
+    return 0;
+  }
+  if (g_interference.state != INTERFERENCE_NONE) {
+    request_pause_for_stop();
+    return 0;
+  }
+  if (g_cut_result.stop_hit) {
+    g_cut_result.stop_hit = 0;
+    g_cut_stop_cell.hit = 0;
+    g_run.pause_request = 1;
+    return 0;
+  }
+  check_wait_codes();
+  return 0;
+}
+
+static int stage_loop_head(void) {
+  if (g_run.resume) return STAGE_RESUME;
+  if (g_run.mode >= RUN_RESULT && g_run_settings.sync_mode == RUN_SYNC_OFF &&
+      key_pressed(g_run_settings.escape_key)) {
+    abort_run();
+    return STAGE_FINISH;
+  }
+  poll_block_requests();
+  int wants_stop = g_run.pause_request || (g_controller.stop_mode != 0 && !block_owes_moves());
+  return wants_stop ? STAGE_STOP_TEST : STAGE_FETCH;
+}
+
+static int stage_fetch(void) {
+  nc_next_move();
+  if (g_run.mode == RUN_REAL || g_run.mode == RUN_SKIP) show_block_panes();
+  return STAGE_CLASSIFY;
+}
+
+// An unattended run never waits for a person at a stop.
+static int run_may_pause(void) { return !g_run.optimise_output && !g_run.log_errors && !g_run_batch.unattended; }
+
+static int stage_stop_test(void) {
+  if (!run_may_pause()) {
+    g_run.wait_flag = 0;
+    if (!g_run.optimise_output) g_run.pause_request = 0;
+    return STAGE_FETCH;
+  }
+  if (g_controller.lookahead_blocks > 0 && nc_lookahead_pending()) return STAGE_FETCH;
+  // The text has ended: the interpreter still hands out what it owes (a canned cycle's points)
+  // and then the end.
+  if (!nc_fetch_block()) return STAGE_FETCH;
+  g_run.resume = 1;
+  nc_hold_line();
+  int stop = nc_should_stop_here(g_run.pause_request);
+  g_run.pause_request = 0;
+  if (!stop) {
+    g_run.wait_flag = 0;
+    nc_next_move();
+    g_run.resume = 0;
+    if (g_run.mode == RUN_REAL || g_run.mode == RUN_SKIP) show_block_panes();
+    return STAGE_CLASSIFY;
+  }
+  return STAGE_PAUSED;
+}
+
+static int stage_paused(void) {
+  if (display_on()) {
+    view_end_draw(g_run_window.window);
+    view_begin_draw(g_run_window.window);
+    show_block_panes();
+    view_end_draw(g_run_window.window);
+  }
+  if (g_run_settings.sync_mode != RUN_SYNC_MAPFILE) {
+    if (g_run_window.disable_menus) g_run_window.disable_menus();
+    view_project_grid();
+    view_request_full_render();
+    if (g_run_window.invalidate_and_update) g_run_window.invalidate_and_update();
+    view_restore_cursor();
+  }
+  if (g_run.sound_state != RUN_SOUND_IDLE && g_run.mode < RUN_RESULT) {
+    if (g_run.sound_state == RUN_SOUND_CUT) hook_sound(RUN_PLAY_AIRCUT);
+    g_run.sound_state = RUN_SOUND_IDLE;
+  }
+  view_set_run_display(g_run_batch.no_display, 0, 0);
+  int ms = PAUSE_TIMER_MS;
+  if (g_run.wait_flag) ms = g_run_settings.sync_mode == RUN_SYNC_MAPFILE ? 0 : WAIT_TIMER_MS;
+  if (g_run_window.start_pause_timer) g_run_window.start_pause_timer(ms);
+  if (g_run_window.update_caption) g_run_window.update_caption();
+  return STAGE_COUNT;
+}
+
+static int stage_resume(void) {
+  g_run.mode = s_move.command_id - RUN_COMMAND_BASE;
+  if (g_run_settings.sync_mode == RUN_SYNC_OFF && g_run_window.enable_menus) g_run_window.enable_menus();
+  g_run.wait_flag = 0;
+  nc_next_move();
+  g_run.resume = 0;
+  if (g_run.mode == RUN_REAL || g_run.mode == RUN_SKIP) show_block_panes();
+  if (g_run_settings.sync_mode == RUN_SYNC_OFF && g_run_window.update_caption) g_run_window.update_caption();
+  return STAGE_CLASSIFY;
+}
+
+// ---- block classification and tool change ----
+
+static int tool_defined(int t) {
+  return g_tool_table.tools && t >= 0 && t <= g_tool_table.max_magazine && g_tool_table.tools[t].defined;
+}
+
+static void repaint_tool_window(int request) {
+  if (g_run_window.repaint_tool_window) g_run_window.repaint_tool_window(request);
+}
+
+static void focus_main_window(void) {
+  if (!g_run_batch.unattended && g_run_window.focus) g_run_window.focus();
+}
+
+static void change_tool(int t, int change_case, int requested) {
+  run_write_limit_tool(t);
+  if (change_case == CHANGE_NOW) g_shown_tool = t;
+  run_write_required_value_line(0, 0);
+  if (g_run.mode < RUN_RESULT) {
+    if (g_run_settings.sound) {
+      repaint_tool_window(change_case == CHANGE_NOW ? 2 : 1);
+      hook_sound(RUN_PLAY_STOP);
+      hook_sound(RUN_PLAY_TOOLCHG);
+      hook_sound(RUN_PLAY_AIRCUT);
+    }
+    g_run.sound_state = RUN_SOUND_IDLE;
+  }
+  g_current_tool = t;
+  def_activate_tool(t, 1, 0.0);
+  def_activate_tool(t, 0, g_work.pitch);
+  if (change_case == CHANGE_WAIT2_PAIR) g_shown_tool = requested;
+  repaint_tool_window(0);
+  focus_main_window();
+}
+
+static void handle_tool_request(void) {
+  NcModalState* m = &g_nc_modal;
+  int requested = m->tool_request;
+  if (requested <= 0) return;
+  int atc = g_machine.atc_type;
+  int m06 = m->last_m == 6;
+  if (atc == ATC_WAIT2 && m06 && m->t_word > 0) {
+    if (tool_defined(requested)) change_tool(g_shown_tool, CHANGE_WAIT2_PAIR, requested);
+    return;
+  }
+  if (atc == ATC_DIRECT || m06 || g_nc_reader_plugin_active) {
+    if (tool_defined(requested)) change_tool(requested, CHANGE_NOW, requested);
+    m->tool_request = 0;
+    return;
+  }
+  if (tool_defined(requested) && requested != g_shown_tool) {
+    g_shown_tool = requested;
+    repaint_tool_window(2);
+    focus_main_window();
+  }
+}
+
+static int motionless(void) {
+  const NcMove* mv = &g_nc_move;
+  if (mv->kind == NC_RAPID || mv->kind == NC_LINEAR) return !g_nc_modal.axis_moved;
+  if (mv->kind == NC_ARC_CW || mv->kind == NC_ARC_CCW) return mv->arc_length == 0.0;
+  return 0;
+}
+
+static int stage_classify(void) {
+  NcModalState* m = &g_nc_modal;
+  if (m->error > 0) {
+    g_run.aborted = 1;
+    return STAGE_FINISH;
+  }
+  g_cut_result.direction = CUT_NO_DIRECTION;
+  if (!m->start_code_seen || m->start_code_block) return STAGE_BACK_EDGE;
+  if (g_controller.lookahead_blocks > 0 && nc_block_is_deferred()) return STAGE_BACK_EDGE;
+  handle_tool_request();
+  if (m->last_g == 92) {
+    g_run.g92_pending = 0;
+    return STAGE_BACK_EDGE;
+  }
+  if (m->last_g == 68) return STAGE_BACK_EDGE;
+  if (m->rotation_mode == ROTATION_ACTIVE && motionless()) return STAGE_BACK_EDGE;
+  if (m->length_cancel_state == 2) m->length_cancel_state = 0;
+  nc_resolve_move();
+  return STAGE_SETUP;
+}
+
+// ---- block set-up ----
+
+static void show_tool_at_end(void) {
+  if (g_run_settings.tool_display && g_run.mode < RUN_RESULT) view_show_tool_at(g_nc_move.exec_end);
+}
+
+// Sound rule of a move that cannot cut.
+static void sound_above_work(void) {
+  int rapid = g_nc_move.kind == NC_RAPID;
+  if (g_run.sound_state == RUN_SOUND_CUT && g_run.mode < RUN_RESULT) hook_sound(RUN_PLAY_AIRCUT);
+  g_run.sound_state = rapid ? RUN_SOUND_IDLE : RUN_SOUND_AIR;
+}
+
+static int move_above_work(void) {
+  if (g_run.mode != RUN_RESULT) view_show_position_panes(1);
+  g_cut_result.cut = 0;
+  sound_above_work();
+  show_tool_at_end();
+  return STAGE_BACK_EDGE;
+}
+
+// Path display of the block in the modes that draw paths; STAGE_SETUP to go on cutting.
+static int path_display(void) {
+  if (g_run.mode == RUN_RESULT) {
+    if (g_run_settings.path_result && display_on()) view_draw_block_path(VIEW_PENS_CUT);
+    return STAGE_SETUP;
+  }
+  if (display_on()) view_draw_block_path(g_run.mode == RUN_TOOL_TIP_PATH ? VIEW_PENS_TOP : VIEW_PENS_CONTROL);
+  if (g_nc_move.kind == NC_NURBS) g_nc_move.kind = NC_RAPID;
+  return STAGE_BACK_EDGE;
+}
+
+static int stage_setup(void) {
+  NcMove* mv = &g_nc_move;
+  NcModalState* m = &g_nc_modal;
+  if (g_run_settings.progress_bar && g_nc_levels.level == 0) {
+    app_add_progress((uint32_t)strlen(g_nc_line));
+    app_update_progress();
+  }
+  if (g_run.pump_messages) app_pump_messages();
+  for (int a = 0; a < 3; a++) s_move.delta[a] = mv->exec_end[a] - mv->exec_start[a];
+  const double* d = s_move.delta;
+  int line_move = mv->kind == NC_RAPID || mv->kind == NC_LINEAR;
+  g_run.z_only_move = 0;
+  if (line_move && !m->machine_coords_block && m->return_leg != 2 && d[0] == 0.0 && d[1] == 0.0) {
+    if (d[2] == 0.0) {
+      show_tool_at_end();
+      return STAGE_BACK_EDGE;
+    }
+    g_run.z_only_move = 1;
+  }
+  if ((mv->kind == NC_ARC_CW || mv->kind == NC_ARC_CCW) && mv->arc_length == 0.0) return STAGE_BACK_EDGE;
+  memcpy(position(), mv->exec_end, sizeof mv->exec_end);
+  g_run.tool_moved = 1;
+  if (m->error > 0) {
+    g_run.aborted = 1;
+    return STAGE_FINISH;
+  }
+  if (g_run.mode >= RUN_RESULT && path_display() == STAGE_BACK_EDGE) return STAGE_BACK_EDGE;
+  if (g_run.mode < RUN_RESULT && g_run_settings.path_start && display_on()) view_draw_block_path(VIEW_PENS_CUT);
+  g_cut_peak_filter.active = 0;
+  if (mv->kind >= 4) return STAGE_END_BLOCK;  // NURBS curves and motionless kinds are not stepped here
+  if (g_run_settings.ignore_g00 && mv->kind == NC_RAPID) return STAGE_BACK_EDGE;
+  int t = tool_axis();
+  double shift = (double)g_active_tool.shift;
+  memcpy(mv->tip_start, mv->exec_start, sizeof mv->tip_start);
+  memcpy(mv->tip_end, mv->exec_end, sizeof mv->tip_end);
+  mv->tip_start[t] += m->work_offset[t] - shift;
+  mv->tip_end[t] += m->work_offset[t] - shift;
+  memcpy(g_cut_frame.work_offset, m->work_offset, sizeof g_cut_frame.work_offset);
+  if (g_run.z_only_move && d[2] > 0.0) return move_above_work();
+  int xy_arc = (mv->kind == NC_ARC_CW || mv->kind == NC_ARC_CCW) && m->plane_axes[2] == 2;
+  if ((line_move || xy_arc) && mv->tip_start[t] > g_work.top_z && mv->tip_end[t] > g_work.top_z &&
+      g_active_tool.tool.kind != MARKING_TOOL)
+    return move_above_work();
+  return STAGE_INTERPOLATE;
+}
+
+// ---- interpolation ----
+
+static double move_length(void) {
+  const NcMove* mv = &g_nc_move;
+  const double* d = s_move.delta;
+  if (mv->kind == NC_RAPID || mv->kind == NC_LINEAR) return sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  double normal = d[g_nc_modal.plane_axes[2]];
+  double axial = g_nc_modal.rotation_mode == ROTATION_OFF ? normal : mv->axial_length;
+  return sqrt(mv->arc_length * mv->arc_length + axial * axial);
+}
+
+// Step count n of a move of length L: steps no longer than the move pitch (half the diameter for
+// a marking tool). 0 when the count does not fit the step counter.
+static int32_t step_count(double L) {
+  double n = ceil(L / g_work.move_pitch);
+  const ActiveTool* t = &g_active_tool;
+  double d = (double)t->tool.diameter;
+  if (t->tool.kind == MARKING_TOOL && d > 0.0) {
+    double nm = trunc(2.0 * L / d + 0.99);
+    if (nm > n) n = nm;
+  }
+  if (!(n < (double)INT_MAX)) return 0;
+  return n < 1.0 ? 1 : (int32_t)n;
+}
+
+static void set_increments(void) {
+  const NcMove* mv = &g_nc_move;
+  const int* ax = g_nc_modal.plane_axes;
+  int n = s_move.steps;
+  if (mv->kind == NC_RAPID || mv->kind == NC_LINEAR) {
+    for (int i = 0; i < 3; i++) s_move.d[i] = s_move.delta[ax[i]] / n;
+    return;
+  }
+  s_move.d_theta = mv->sweep / n;
+  if (mv->kind == NC_ARC_CW) s_move.d_theta = -s_move.d_theta;
+  s_move.d[2] = (double)(float)(s_move.delta[ax[2]] / n);
+}
+
+static void set_peak_filter(void) {
+  const NcMove* mv = &g_nc_move;
+  if (s_move.steps != 1 || g_run.z_only_move || !g_run_settings.peak_filter ||
+      g_active_tool.tool.kind == TOOL_KIND_TAPER_BALL || !(g_run.step_length < 0.2 * g_work.pitch))
+    return;
+  (void)mv;
+  double xy2 = s_move.delta[0] * s_move.delta[0] + s_move.delta[1] * s_move.delta[1];
+  g_cut_peak_filter.active = 1;
+  g_cut_peak_filter.depth_threshold = 5.0 * g_run.step_length;
+  g_cut_peak_filter.xy_step = sqrt(xy2);
+  g_cut_peak_filter.volume_scale = xy2 / g_work.cell_area;
+}
+
+// Position of step k.
+static void step_position(int k, double* p) {
+  const NcMove* mv = &g_nc_move;
+  int n = s_move.steps;
+  if (k == n) {
+    memcpy(p, mv->exec_end, 3 * sizeof(double));
+    return;
+  }
+  const int* ax = g_nc_modal.plane_axes;
+  if (mv->kind == NC_RAPID || mv->kind == NC_LINEAR) {
+    for (int i = 0; i < 3; i++) p[ax[i]] = mv->exec_start[ax[i]] + k * s_move.d[i];
+    return;
+  }
+  double theta = k * s_move.d_theta;
+  double f = (double)k / n;
+  double r = (1.0 - f) * mv->start_radius + f * mv->end_radius;
+  double c = cos(theta), s = sin(theta);
+  const double* u = mv->start_vector;
+  if (g_nc_modal.rotation_mode == ROTATION_OFF) {
+    int a1 = ax[0], a2 = ax[1];
+    p[a1] = mv->exec_centre[a1] + r * (c * u[a1] - s * u[a2]);
+    p[a2] = mv->exec_centre[a2] + r * (s * u[a1] + c * u[a2]);
+    p[ax[2]] = mv->exec_start[ax[2]] + k * s_move.d[2];
+    return;
+  }
+  // Tilted plane: centre + advance along the axis + r times the unit in-plane direction.
+  const double* v = mv->start_tangent;
+  const double* w = mv->arc_normal;
+  double dir[3], len = 0.0;
+  for (int i = 0; i < 3; i++) dir[i] = c * u[i] + s * v[i], len += dir[i] * dir[i];
+  len = len > 0.0 ? sqrt(len) : 1.0;
+  double advance = k * mv->axial_length / n;
+  for (int i = 0; i < 3; i++) p[i] = mv->exec_centre[i] + advance * w[i] + r * dir[i] / len;
+}
+
+static void fill_request(CutStepRequest* rq, int k) {
+  const WorkModel* w = &g_work;
+  const NcModalState* m = &g_nc_modal;
+  rq->heights = w->heights;
+  rq->attributes = w->attrs;
+  rq->lines = w->keep_line_numbers ? w->line_numbers : nullptr;
+  rq->nx = w->nx, rq->ny = w->ny, rq->last_ix = w->last_ix, rq->last_iy = w->last_iy;
+  rq->pitch = w->pitch;
+  rq->cell_area = w->cell_area;
+  // A real run draws every step, a skip run each move from its first step, a result run at its end.
+  rq->fresh_rectangle = g_run.mode == RUN_REAL || (g_run.mode == RUN_SKIP && k == 1);
+  rq->follow_view = g_run.mode == RUN_REAL || g_run.mode == RUN_SKIP;
+  rq->dx = s_move.d[0], rq->dy = s_move.d[1], rq->dz = s_move.d[2];
+  memcpy(rq->position, m->current_position, sizeof rq->position);
+  memcpy(rq->work_offset, m->work_offset, sizeof rq->work_offset);
+  rq->move_kind = g_nc_move.kind;
+  rq->feed = g_nc_move.feed;
+  rq->plane = m->plane;
+  rq->nc_level = g_nc_levels.level;
+  rq->lines_read = shown_line();
+  rq->executed_line = m->counted_line;
+  rq->read_ahead_line = g_nc_move.read_ahead_line;
+  rq->block_stop = m->block_stop;
+  // The engine's settings, with the checks as the run holds them.
+  rq->settings = g_cut_settings.run;
+  rq->settings.batch = g_run_batch.unattended;
+  rq->settings.arbor_mode = g_checks.arbor_mode;
+  rq->settings.rapid_mode = g_checks.rapid_mode;
+  rq->settings.length_mode = g_checks.length_mode;
+  rq->settings.tip_width_mode = g_checks.tip_width_mode;
+  rq->settings.rapid_feedrate = g_run_settings.rapid_feed_limit;
+}
+
+static void step_sound(void) {
+  const CutStepResult* r = &g_cut_result;
+  int loud = g_run.mode < RUN_RESULT;
+  if (r->cut || r->contact > 0) {
+    if (run_step_alarm()) {
+      if (g_run.sound_state != RUN_SOUND_ALARM) view_set_run_display(g_run_batch.no_display, 1, 1);
+      g_run.sound_state = RUN_SOUND_ALARM;
+    } else if (g_run.sound_state != RUN_SOUND_CUT) {
+      if (loud) hook_sound(RUN_PLAY_CUTTING);
+      g_run.sound_state = RUN_SOUND_CUT;
+    }
+    return;
+  }
+  if (g_nc_move.kind != NC_RAPID && g_run.sound_state != RUN_SOUND_AIR) {
+    if (loud) hook_sound(RUN_PLAY_AIRCUT);
+    g_run.sound_state = RUN_SOUND_AIR;
+  } else if (g_nc_move.kind == NC_RAPID && g_run.sound_state != RUN_SOUND_IDLE) {
+    if (loud) hook_sound(RUN_PLAY_AIRCUT);
+    g_run.sound_state = RUN_SOUND_IDLE;
+  }
+}
+
+static void draw_step(void) {
+  if (!display_on()) return;
+  view_redraw_changed_region(0);
+  if (g_run_settings.tool_display) view_show_tool_at(position());
+}
+
+// One step; 1 when the step loop must end (a stop-set finding or the abort key).
+static int cut_one_step(int k) {
+  CutStepRequest rq;
+  double* p = position();
+  if (k == 1) memcpy(g_prev_tool_position, g_nc_move.exec_start, sizeof g_prev_tool_position);
+  else memcpy(g_prev_tool_position, p, sizeof g_prev_tool_position);
+  step_position(k, p);
+  if (g_run.pump_messages) app_pump_messages();
+  if (g_run.mode != RUN_RESULT) view_show_position_panes(0);
+  fill_request(&rq, k);
+  g_run_step_function(&rq);
+  g_run.steps++;
+  if (!g_run.optimise_output && g_nc_move.kind != NC_RAPID && g_cut_result.cut == 1 &&
+      run_tool_limit_mode(g_current_tool) != LOAD_LIMIT_NONE)
+    run_check_load_limit();
+  if (g_run.optimise_output && g_run.step_length > 0.0) {
+    g_run.step_area = g_cut_result.volume / g_run.step_length;
+    g_run.step_torque = g_cut_result.torque / g_run.step_length;
+  }
+  step_sound();
+  int alarm = g_run.sound_state == RUN_SOUND_ALARM;
+  if (g_run.mode == RUN_REAL) {
+    if (g_run.sound_state == RUN_SOUND_CUT || alarm) draw_step();
+  } else if (g_run.mode == RUN_SKIP) {
+    if (k != s_move.steps && !alarm) return 0;
+    draw_step();
+  }
+  if (alarm) {
+    if (!g_interference.log) run_open_interference2_log();
+    if (g_interference.detailed && g_interference.log) {
+      run_write_interference2_head();
+      run_write_interference2_step(k, s_move.steps, p);
+    }
+    if (run_record_pause_interference()) return 1;
+  }
+  if ((g_run.mode == RUN_REAL || g_run.mode == RUN_SKIP) && g_run_settings.sync_mode == RUN_SYNC_OFF &&
+      key_pressed(g_run_settings.escape_key)) {
+    abort_run();
+    return 1;
+  }
+  return 0;
+}
+
+static int stage_interpolate(void) {
+  double L = move_length();
+  g_run.move_length = L;
+  if (L < g_controller.min_move_length) return STAGE_BACK_EDGE;
+  int32_t n = step_count(L);
+  if (n == 0) {
+    run_report_error(g_run_window.window, g_run.log_errors, g_nc_path, RUN_ERROR_STEP_COUNT);
+    g_run.aborted = 1;
+    return STAGE_FINISH;
+  }
+  s_move.steps = n;
+  g_run.step_length = L / n;
+  set_increments();
+  set_peak_filter();
+  for (int k = 1; k <= n; k++)
+    if (cut_one_step(k)) break;
+  if (g_run.aborted) return STAGE_FINISH;
+  if (g_run.sound_state == RUN_SOUND_ALARM)
+    return run_record_pause_interference() ? STAGE_FINISH : STAGE_END_BLOCK;
+  return STAGE_END_BLOCK;
+}
+
+// ---- block end ----
+
+static int stage_end_block(void) {
+  if (g_interference.state == INTERFERENCE_PENDING) run_write_interference_report();
+  return STAGE_BACK_EDGE;
+}
+
+static int stage_back_edge(void) {
+  return g_nc_modal.end_state < NC_ENDED ? STAGE_LOOP_HEAD : STAGE_FINISH;
+}
+
+// ---- end of run ----
+
+static int decide_error_code(void) {
+  const CutStepResult* r = &g_cut_result;
+  const CheckSettings* c = &g_checks;
+  const NcModalState* m = &g_nc_modal;
+  int arbor_stop = c->arbor_mode == ARBOR_CHECK_STOP;
+  if (r->hit_taper && arbor_stop) return RUN_ERROR_TAPER;
+  if (r->hit_attachment && arbor_stop) return RUN_ERROR_ATTACHMENT;
+  if (r->hit_arbor && arbor_stop) return RUN_ERROR_ARBOR;
+  if (r->over_length && c->length_mode == LIMIT_CHECK_STOP) return RUN_ERROR_OVER_LENGTH;
+  if (r->over_chip && c->tip_width_mode == LIMIT_CHECK_STOP) return RUN_ERROR_OVER_CHIP;
+  if (c->spindle_mode == SPINDLE_CHECK_STOP && m->spindle == 0 && r->cut) return RUN_ERROR_SPINDLE_STOP;
+  int range = c->spindle_mode != SPINDLE_CHECK_OFF && r->cut && c->range_given && m->spindle == 1;
+  if (range && c->spindle_min > m->spindle_speed) return RUN_ERROR_SPINDLE_RANGE;
+  if (range && c->spindle_max < m->spindle_speed) return RUN_ERROR_SPINDLE_RANGE;
+  if (m->error > 0) return m->error + RUN_ERROR_NC_BASE;
+  hook_sound(RUN_PLAY_POKIN);
+  if (g_nc_move.kind == NC_RAPID && c->rapid_mode == RAPID_CHECK_STOP) return RUN_ERROR_G00;
+  if (g_run.load_alarm) return RUN_ERROR_OVER_LOAD;
+  return RUN_ERROR_RAPID_FEED;
+}
+
+static void restore_start_position(void) {
+  memcpy(position(), g_run.start_position, sizeof g_run.start_position);
+  memcpy(g_nc_modal.work_offset, g_run.start_work_offset, sizeof g_run.start_work_offset);
+  memcpy(g_cut_frame.work_offset, g_run.start_work_offset, sizeof g_cut_frame.work_offset);
+}
+
+static void close_nc_input(void) {
+  nc_reset_levels();
+  if (g_nc_file) fclose(g_nc_file);
+  g_nc_file = nullptr;
+}
+
+static void release_run(void) {
+  view_set_run_display(0, 0, 0);
+  g_run.mode = RUN_IDLE;
+  g_run.aborted = 0;
+  g_run.resume = 0;
+  g_run.wait_flag = 0;
+  g_run.pause_request = 0;
+  g_run.sound_state = RUN_SOUND_IDLE;
+  g_run.high_speed = 0;
+  set_run_flags(0);
+  nc_set_run_rules(0, 0);
+  g_cut_frame.path_run = 0;
+}
+
+static int show_results(void) { return !g_run.log_errors && !g_run_batch.no_display && !g_run_batch.unattended; }
+
+static void report(int code) { run_report_error(g_run_window.window, g_run.log_errors, g_nc_path, code); }
+
+// BOTTOM FILTER: no cell ends below the work bottom.
+static void raise_to_bottom(void) {
+  if (!g_run_settings.bottom_filter || !g_work.heights) return;
+  float bottom = (float)g_work.bottom_z;
+  for (uint32_t k = 0; k < g_work.cell_count; k++)
+    if (g_work.heights[k] < bottom) g_work.heights[k] = bottom;
+}
+
+static int stage_finish(void) {
+  NcModalState* m = &g_nc_modal;
+  raise_to_bottom();
+  g_run.resume = 0;
+  m->last_g = 0, m->machine_coords_block = 0;
+  close_nc_input();
+  cut_stop_pool();
+  show_block_panes();
+  int alarm = g_run.sound_state == RUN_SOUND_ALARM;
+  int clean = !alarm && !g_run.aborted && g_run.mode <= RUN_RESULT && m->error <= 0;
+  if (clean) {
+    if (g_cut_contact_tool != -1) {
+      if (g_run.optimise_output) restore_start_position();
+      g_cut_contact_tool = -1;
+      repaint_tool_window(0);
+    }
+  } else {
+    if (g_run.aborted) memcpy(g_run.abort_position, position(), sizeof g_run.abort_position);
+    restore_start_position();
+  }
+  if (display_on()) {
+    view_show_position_panes(1);
+    if (g_run_settings.tool_display) {
+      if (!alarm && !g_run.aborted && m->error <= 0) {
+        view_show_tool_at(position());
+      } else {
+        view_project_tool(position());
+        view_draw_tool();
+      }
+    }
+    view_draw_axis_triad();
+    view_end_draw(g_run_window.window);
+  }
+  int code = g_run.error_code == RUN_ERROR_NO_NC_FILE ? RUN_ERROR_NO_NC_FILE : 0;
+  g_run.error_code = 0;
+  if (code == 0 && !m->start_code_seen) m->error = NC_ERROR_NO_START_CODE;
+  if (code == 0 && (alarm || m->error > 0)) {
+    g_run.sound_state = RUN_SOUND_IDLE;
+    repaint_tool_window(0);
+    hook_sound(RUN_PLAY_SYSTEM_HAND);
+    g_run.error_code = decide_error_code();
+    if (g_run.mode < RUN_RESULT) report(g_run.error_code);
+    else if (g_run.mode > RUN_RESULT && m->error > 0) report(g_run.error_code);
+  } else if (code == 0 && !g_run.aborted && g_run.mode < RUN_RESULT) {
+    hook_sound(RUN_PLAY_STOP);
+    hook_sound(RUN_PLAY_TOOLCHG);
+  }
+  if (code) g_run.error_code = code;
+  if (g_run_settings.progress_bar) app_close_progress();
+  g_run.sound_state = RUN_SOUND_IDLE;
+  int mode = g_run.mode;
+  if (mode == RUN_RESULT) {
+    if (display_on()) {
+      view_project_grid();
+      view_request_full_render();
+      g_run.mode = RUN_IDLE;
+      if (g_run_window.invalidate_and_update) g_run_window.invalidate_and_update();
+      g_run.mode = mode;
+      if (g_run_settings.tool_display && g_cut_contact_tool != -1) {
+        view_project_tool(g_cut_contact.position);
+        view_draw_tool();
+      }
+    }
+    if (code == 0) report(g_run.error_code);
+  }
+  run_write_required_value_line(g_run.aborted, g_run.error_code);
+  if (run_required_values_wanted() && mode < RUN_TOOL_TIP_PATH) run_close_required_value_file(show_results());
+  run_close_limit_log(!g_run_batch.no_display && !g_run_batch.unattended);
+  nc_show_alarm_report();
+  run_show_interference_report(show_results());
+  view_restore_cursor();
+  release_run();
+  return STAGE_COUNT;
+}
+
+// ---- the machine ----
+
+typedef int (*RunStageFn)(void);
+static const RunStageFn STAGES[STAGE_COUNT] = {
+    stage_loop_head, stage_fetch,       stage_stop_test, stage_resume,    stage_classify,
+    stage_setup,     stage_interpolate, stage_end_block, stage_back_edge, stage_finish,
+    stage_paused};
+
+static void drive(int stage) {
+  while (stage >= 0 && stage < STAGE_COUNT) {
+    s_move.stage = stage;
+    stage = STAGES[stage]();
+  }
+}
+
+int run_machining_command(void* window, int command_id) {
+  if (s_move.inside) return 0;  // a run command dispatched by the pump during a run
+  if (g_run.resume) {
+    // A paused run resumes only in its own mode; any other run command waits for its end.
+    if (command_id != RUN_COMMAND_BASE + g_run.mode || g_run.high_speed) return 0;
+  } else if (g_run.mode != RUN_IDLE || mode_for_command(command_id) == RUN_IDLE) {
+    return 0;
+  }
+  if (window) g_run_window.window = window;
+  s_move.inside = 1;
+  s_move.command_id = command_id;
+  drive(prepare(command_id));
+  s_move.inside = 0;
+  return 0;
+}
+
+void run_abandon_paused_run(void) {
+  if (!g_run.resume || s_move.inside) return;
+  run_write_required_value_line(1, 0);
+  run_close_required_value_file(show_results());
+  cut_stop_pool();
+  run_close_limit_log(!g_run_batch.no_display && !g_run_batch.unattended);
+  nc_show_alarm_report();
+  run_show_interference_report(show_results());
+  memcpy(g_run.abort_position, position(), sizeof g_run.abort_position);
+  restore_start_position();
+  close_nc_input();
+  if (g_run_window.enable_menus) g_run_window.enable_menus();
+  view_restore_cursor();
+  release_run();
+}
+
+int run_poll_paused_run(void) {
+  if (!g_run.resume || s_move.inside) return -1;
+  if (!g_run.wait_flag) return 0;
+  const char* name = g_controller.wait_files[g_run.wait_entry];
+  if (app_os_file_exists(name)) return 0;
+  g_run.wait_flag = 0;
+  return run_resume_command_id();
+}
+
+int run_release_paused_run(void) {
+  if (!g_run.resume || g_run.wait_flag || s_move.inside) return 0;
+  run_clear_interference_kinds();
+  nc_clear_block_stop();
+  return run_resume_command_id();
+}

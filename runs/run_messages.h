@@ -1,0 +1,12 @@
+// run_messages.h - the texts of the run's error codes, shown or logged.
+//
+// A message is a topmost box owned by the main window, the message as its caption and the NC
+// file's path as its text; when the run logs its errors (or the program runs unattended), the
+// text is appended to the log after "(<main line>) - " instead, so that no box ever waits for a
+// person in a batch run.
+#pragma once
+
+void run_report_text(void* window, int log, const char* nc_path, const char* english,
+                     const char* japanese);
+// Codes 1-10 and 101-107 (RunErrorCode); any other code shows nothing.
+void run_report_error(void* window, int log, const char* nc_path, int code);
