@@ -184,7 +184,7 @@ TEST_F(MainWindow, EveryCommandReachesItsArmOrIsDisabledAndRefused) {
       EXPECT_TRUE(bench_answer(dlg, c.id == CMD_VERSION ? IDOK : IDCANCEL)) << c.id;
     }
     BenchProbe after = probe();
-    if (c.live && (c.flags & (2 | UI_CMD_NEEDS_NC))) {
+    if (c.live && (c.flags & (UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC))) {
       // A live command on the model or on the NC program with neither there: refused, though
       // not for being unbuilt.
       EXPECT_EQ(after.number("commands"), before.number("commands")) << c.id;
