@@ -483,7 +483,7 @@ TEST_F(MainWindow, AResultRunCutsTheBlockInTheWindow) {
   ASSERT_TRUE(bench_start(&b_, dir_, how));
   started_ = true;
   enum { CMD_LOAD_WORK = 32784 };
-  bench_post_command(&b_, CMD_LOAD_WORK);
+  bench_post_command(&b_, CMD_LOAD_WORK, 1);  // the empty work path handed over: a new block
   BenchProbe p = probe();
   ASSERT_NE(p.number("work_state"), 0);
   EXPECT_EQ(p.number("work_cut_cells"), 0);
