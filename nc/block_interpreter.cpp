@@ -95,11 +95,11 @@ static void work_system_word(int code, int* pos, const char* text) {
   if (code == 54 && text[*pos] == 'P') {
     (*pos)++;
     int p = nc_read_int_word(pos, text);
-    index = p + 6;
-    if (p < 1 || index >= NC_WORK_SYSTEMS) {
+    if (p < 1 || p >= NC_WORK_SYSTEMS - 6) {
       app_log_once("NC: extended work coordinate number out of range: ignored\n");
       return;
     }
+    index = p + 6;
   } else if (code == 54 && ends_with_suffix(text, *pos, ".1", 0)) {
     index = 7;
   } else {

@@ -13,11 +13,12 @@
 #include "nc/nurbs.h"
 #include "nc/report_display.h"
 #include "shell/files.h"
+#include "shell/progress.h"
 #include "work/work_model.h"
 
 CheckStatistics g_check_stats;
 FeedRun g_feed_run;
-NcCheckLink g_nc_check_link = {999999999.0, 0, nullptr, nullptr, nullptr};
+NcCheckLink g_nc_check_link = {999999999.0, 0};
 int g_check_pass_active;
 
 static const double kG = 9800.0;       // mm/s^2 per g
@@ -385,8 +386,11 @@ static int counted_step(void) {
   if (m->length_cancel_state == 2) m->length_cancel_state = 0;
   nc_resolve_move();
   if (mv->kind == NC_NURBS) nc_transform_nurbs_points();
-  if (g_nc_check_link.progress_bar && g_nc_levels.level == 0 && g_nc_check_link.progress_tick)
-    g_nc_check_link.progress_tick();
+  if (g_nc_check_link.progress_bar && g_nc_levels.level == 0) {
+    // The display counts the file's bytes: each counted move adds its line.
+    app_add_progress((uint32_t)g_nc_line_length);
+    app_update_progress();
+  }
   memcpy(m->current_position, mv->exec_end, sizeof m->current_position);
   return !m->error;
 }
@@ -398,12 +402,13 @@ int nc_check_program(void* window) {
   if (g_controller.subprograms_in_memory) nc_prescan_program();
   int saved_tool = g_current_tool, saved_shown = g_shown_tool;
   reset_figures();
-  int progress = g_nc_check_link.progress_bar && g_nc_check_link.progress_open;
-  if (progress) g_nc_check_link.progress_open(window);
+  int progress = g_nc_check_link.progress_bar;
+  if (progress)
+    app_open_progress(window, PROGRESS_FILE_SIZE, 0, g_nc_path, "データチェック", "Check Data");
   nc_reset_modal_state();
   g_nc_file = app_open_file(g_nc_path, "rb");
   if (!g_nc_file) {
-    if (progress && g_nc_check_link.progress_close) g_nc_check_link.progress_close();
+    if (progress) app_close_progress();
     g_check_pass_active = 0;
     return -1;
   }
@@ -431,7 +436,7 @@ int nc_check_program(void* window) {
   nc_flush_pending_run();
   if (g_nurbs.allocated) nc_free_nurbs();
   s->line_count = m->main_line;
-  if (progress && g_nc_check_link.progress_close) g_nc_check_link.progress_close();
+  if (progress) app_close_progress();
   nc_show_alarm_report();
   g_check_pass_active = 0;
   return 0;

@@ -32,14 +32,10 @@ struct FeedRun {
   double last_direction[3];
 };
 
-// What the pass needs of the application: two settings (copied in by the settings apply) and
-// the progress display (may be null: no progress shown).
+// The two settings the pass reads, copied in by the application's settings apply.
 struct NcCheckLink {
   double rapid_feedrate;  // RAPID FEEDRATE: feed moves at or above it count as rapid
-  int progress_bar;       // PROGRESS BAR
-  void (*progress_open)(void* window);
-  void (*progress_tick)(void);
-  void (*progress_close)(void);
+  int progress_bar;       // PROGRESS BAR: the pass shows its progress ("Check Data")
 };
 
 extern CheckStatistics g_check_stats;

@@ -42,7 +42,7 @@ for t in "${targets[@]}"; do
   # folder of its own.
   echo "== fuzz $t"
   if ! (cd "$out/run/$t" && ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
-        UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+        UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1 \
         "$out/fuzz/$t" -timeout=10 -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
           -artifact_prefix="$out/artifacts/$t/" "${limit[@]}" \
           "$corpus" "$seeds" >"$out/run/$t/log" 2>&1); then

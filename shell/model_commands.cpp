@@ -12,6 +12,7 @@
 #include "view/view_state.h"
 #include "work/backup.h"
 #include "work/dmf.h"
+#include "work/stl_import.h"
 #include "work/work_model.h"
 
 void app_show_message(const char* text, const char* caption) {
@@ -55,6 +56,12 @@ int app_load_model(const char* path, int tilted) {
   if (rc != DMF_LOAD_DONE) return rc;
   follow_block_reset();
   def_activate_tool(g_current_tool, 0, g_work.pitch);  // the grid widening follows the new pitch
+  return rc;
+}
+
+int app_import_stl(void* window, const char* path, int swing) {
+  int rc = work_load_stl(window, path, swing);
+  if (rc == 1) def_activate_tool(g_current_tool, 0, g_work.pitch);
   return rc;
 }
 

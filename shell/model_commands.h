@@ -5,6 +5,7 @@
 //   app_reset_block      a new block: heights, the engine's stop cell, the view's band
 //   app_new_block        the layers of a new block and its reset
 //   app_load_model       a .DMF as the workpiece, then the tool for its pitch
+//   app_import_stl       an .STL as the workpiece, then the tool for its pitch
 //   app_report_dmf_load, app_report_dmf_write   the message of a failed load or save
 #pragma once
 
@@ -25,6 +26,10 @@ int app_new_block(void);
 // active tool is activated again because its grid widening follows the pitch. Returns
 // work_load_dmf's result and leaves reporting a failure to the caller (app_report_dmf_load).
 int app_load_model(const char* path, int tilted);
+
+// Imports path as the workpiece (work_load_stl; swing: the axis swing) and activates the active
+// tool again for the pitch the import chose. Returns work_load_stl's result.
+int app_import_stl(void* window, const char* path, int swing);
 
 void app_report_dmf_load(int result, const char* path);
 void app_report_dmf_write(int result);

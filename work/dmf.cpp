@@ -7,6 +7,7 @@
 #include "work/dmf.h"
 
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -345,6 +346,10 @@ static int work_dmf_header_sound(const DmfHeader* h, int64_t file_size) {
   // The header, the layers and the trailer fix the length: a file of any other length (a
   // damaged nx, a cut or appended tail) would load sheared.
   if (file_size < 0 || (uint64_t)file_size != work_dmf_expected_size(h)) return 0;
+  // The far corner must be a number too: the view and the engine work from it.
+  if (!std::isfinite(h->origin[0] + (h->nx - 1) * h->pitch) ||
+      !std::isfinite(h->origin[1] + (h->ny - 1) * h->pitch))
+    return 0;
   return 1;
 }
 
@@ -649,6 +654,9 @@ int work_read_dmf_tilted_extents(void) {
   double p = h->pitch;
   work_widen_corners(mn, mx, t->x0, t->x0 + (h->nx - 1) * p, t->y0, t->y0 + (h->ny - 1) * p,
                      bottom);
+  // Turned heights are stored as floats: a turn that lifts a node beyond their range (a huge
+  // pitch or origin) cannot be held.
+  if (!(std::fabs(mn[2]) <= FLT_MAX && std::fabs(mx[2]) <= FLT_MAX)) return DMF_LOAD_BAD_DATA;
   double gx = std::trunc((mx[0] - mn[0]) * (1.0 / p) + 1.5);
   double gy = std::trunc((mx[1] - mn[1]) * (1.0 / p) + 1.5);
   if (!(gx < 2147483647.0) || !(gy < 2147483647.0)) return DMF_LOAD_NO_MEMORY;

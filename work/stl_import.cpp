@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "definitions/tools.h"
 #include "shell/files.h"
 #include "shell/progress.h"
 #include "shell/pump.h"
@@ -377,7 +376,6 @@ int work_scan_stl_extents(void* window, StlKind kind, const char* path, int swin
     return DMF_LOAD_NO_MEMORY;
   }
   w->cell_area = p * p;
-  def_activate_tool(g_current_tool, 0, p);
   w->origin_x = e.min[0];
   w->origin_y = e.min[1];
   w->nx = gx < 2 ? 2 : (int32_t)gx;

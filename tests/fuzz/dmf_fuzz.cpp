@@ -13,8 +13,8 @@
 namespace {
 // A uniform file of a few bytes may describe a grid of up to 2^32 cells; filling one costs the
 // machine's time and memory, not the reader's care (a failed allocation is tested in the
-// ordinary tests). Larger grids than this are not loaded here.
-constexpr uint64_t CELL_LIMIT = uint64_t{1} << 22;
+// ordinary tests). Larger grids than a full 64 KiB input holds are not loaded here.
+constexpr uint64_t CELL_LIMIT = uint64_t{1} << 16;
 
 uint64_t header_cells(const uint8_t* data, size_t size) {
   // The readers take any signature; a first byte 0x0A makes the file a .DMFZ.
@@ -25,20 +25,23 @@ uint64_t header_cells(const uint8_t* data, size_t size) {
   return nx > 0 && ny > 0 ? uint64_t(nx) * uint64_t(ny) : 0;
 }
 
-void load(const std::string& path, int tilted) {
-  FuzzModelSnapshot before = fuzz_snapshot_model();
-  int rc = work_load_dmf(path.c_str(), tilted);
-  if (rc == DMF_LOAD_DONE) {
-    fuzz_require_consistent_model();
-    return;
+// The turned grid of a tilted load is known only after a pass over the file; the same holds
+// for it.
+bool tilted_grid_too_large(const std::string& path) {
+  WorkModel saved = g_work;
+  bool large = false;
+  if (work_open_dmf(path.c_str()) == 1) {
+    large = work_read_dmf_tilted_extents() == 1 && g_work.cell_count > CELL_LIMIT;
+    work_close_dmf();
   }
-  fuzz_require(rc == DMF_LOAD_CANNOT_OPEN || rc == DMF_LOAD_BAD_DATA || rc == DMF_LOAD_NO_MEMORY ||
-                   rc == DMF_LOAD_BAD_SWING || rc == DMF_LOAD_NO_CODEC,
-               "the DMF loader returns no result code");
-  // A failure past the header check (the allocation, a damaged body) drops the model; any
-  // other leaves it as it was. Neither leaves half a model.
-  if (!g_work.allocated) return;
-  fuzz_require(fuzz_same_model(before, fuzz_snapshot_model()), "a failed load changed the model");
+  g_work = saved;
+  return large;
+}
+
+void load(const std::string& path, int tilted) {
+  if (tilted && tilted_grid_too_large(path)) return;
+  FuzzModelSnapshot before = fuzz_snapshot_model();
+  fuzz_require_model_load(work_load_dmf(path.c_str(), tilted), before);
 }
 }  // namespace
 

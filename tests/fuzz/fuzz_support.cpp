@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "work/dmf.h"
 #include "work/work_model.h"
 
 const std::string& fuzz_dir(void) {
@@ -71,10 +72,13 @@ FuzzModelSnapshot fuzz_snapshot_model(void) {
   s.top[1] = g_work.max_y;
   s.top[2] = g_work.top_z;
   s.heights = g_work.heights;
-  uint64_t h = 1469598103934665603ull;  // FNV-1a over the height bytes
+  uint64_t h = 1469598103934665603ull;  // FNV-1a over the height words
   if (g_work.heights && g_work.allocated) {
-    const uint8_t* b = reinterpret_cast<const uint8_t*>(g_work.heights);
-    for (size_t i = 0; i < size_t{g_work.cell_count} * sizeof(float); i++) h = (h ^ b[i]) * 1099511628211ull;
+    for (size_t i = 0; i < g_work.cell_count; i++) {
+      uint32_t word;
+      memcpy(&word, g_work.heights + i, 4);
+      h = (h ^ word) * 1099511628211ull;
+    }
   }
   s.digest = h;
   return s;
@@ -102,4 +106,17 @@ void fuzz_require_consistent_model(void) {
   double corners[] = {w.origin_x, w.origin_y, w.bottom_z, w.max_x, w.max_y, w.top_z};
   fuzz_require(fuzz_finite(corners, 6), "a loaded model's corners are not finite");
   fuzz_require(fuzz_finite(w.heights, w.cell_count), "a loaded model holds a non-finite height");
+}
+
+void fuzz_require_model_load(int result, const FuzzModelSnapshot& before) {
+  if (result == DMF_LOAD_DONE) {
+    fuzz_require_consistent_model();
+    return;
+  }
+  fuzz_require(result == DMF_LOAD_CANNOT_OPEN || result == DMF_LOAD_BAD_DATA ||
+                   result == DMF_LOAD_NO_MEMORY || result == DMF_LOAD_BAD_SWING ||
+                   result == DMF_LOAD_NO_CODEC,
+               "a model load returns no result code");
+  if (!g_work.allocated) return;
+  fuzz_require(fuzz_same_model(before, fuzz_snapshot_model()), "a failed load changed the model");
 }

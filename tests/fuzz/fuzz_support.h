@@ -35,6 +35,10 @@ struct FuzzModelSnapshot {
 };
 FuzzModelSnapshot fuzz_snapshot_model(void);
 bool fuzz_same_model(const FuzzModelSnapshot& a, const FuzzModelSnapshot& b);
+// Checks the result of a model load (a DmfLoadResult; before: the model before it): done with a
+// consistent model, or a failure code with the model as it was or, past the point where the
+// load replaces it (the allocation, a damaged body), with no model at all; never half a model.
+void fuzz_require_model_load(int result, const FuzzModelSnapshot& before);
 // Checks a model a reader reports loaded: a grid of at least 2 x 2 nodes with its layers, a
 // finite positive pitch, finite corners and finite heights.
 void fuzz_require_consistent_model(void);

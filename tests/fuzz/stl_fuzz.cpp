@@ -6,18 +6,25 @@
 #include "work/work_model.h"
 
 namespace {
+// An extent of any size gets a grid at the largest pitch of the automatic table, up to what the
+// 32-bit product's memory holds; filling gigabytes is the machine's cost, not the reader's care
+// (a failed allocation is tested in the ordinary tests). Larger grids are not loaded here.
+constexpr uint32_t CELL_LIMIT = uint32_t{1} << 20;
+
+bool grid_too_large(const std::string& path, int swing) {
+  StlKind kind = work_detect_stl_kind(path.c_str());
+  if (kind == STL_NONE) return false;
+  WorkModel saved = g_work;
+  int rc = work_scan_stl_extents(nullptr, kind, path.c_str(), swing);
+  bool large = rc == 1 && g_work.cell_count > CELL_LIMIT;
+  g_work = saved;
+  return large;
+}
+
 void load(const std::string& path, int swing) {
+  if (grid_too_large(path, swing)) return;
   FuzzModelSnapshot before = fuzz_snapshot_model();
-  int rc = work_load_stl(nullptr, path.c_str(), swing);
-  if (rc == DMF_LOAD_DONE) {
-    fuzz_require_consistent_model();
-    return;
-  }
-  fuzz_require(rc == DMF_LOAD_CANNOT_OPEN || rc == DMF_LOAD_BAD_DATA || rc == DMF_LOAD_NO_MEMORY ||
-                   rc == DMF_LOAD_BAD_SWING,
-               "the STL import returns no result code");
-  if (!g_work.allocated) return;  // dropped whole (the allocation failed), never half loaded
-  fuzz_require(fuzz_same_model(before, fuzz_snapshot_model()), "a failed import changed the model");
+  fuzz_require_model_load(work_load_stl(nullptr, path.c_str(), swing), before);
 }
 }  // namespace
 

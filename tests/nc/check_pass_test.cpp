@@ -7,6 +7,7 @@
 
 #include "definitions/machine.h"
 #include "definitions/tools.h"
+#include "doubles/gui_double.h"
 #include "nc/check_pass.h"
 #include "nc/nurbs.h"
 #include "nc_support.h"
@@ -25,7 +26,7 @@ struct CheckFixture : ::testing::Test {
     }
     g_machine.tool_change_time = 5;
     g_machine.atc_type = ATC_DIRECT;
-    g_nc_check_link = NcCheckLink{999999999.0, 0, nullptr, nullptr, nullptr};
+    g_nc_check_link = NcCheckLink{999999999.0, 0};
   }
   void TearDown() override { def_init_machine(&g_machine); }
   bool use_controller(const std::string& extra) {
@@ -56,6 +57,22 @@ TEST_F(CheckFixture, MoveTimeProfiles) {
   EXPECT_NEAR(2.0, nc_move_time(20, 10, 10, 10, 0.1), 1e-12);
   // An acceleration of 0 gives no acceleration phase (never a division by zero).
   EXPECT_DOUBLE_EQ(0.2, nc_move_time(20, 0, 100, 0, 0));
+}
+
+TEST_F(CheckFixture, ProgressDisplayWithItsCaption) {
+  ASSERT_TRUE(use_controller(""));
+  gui_double_reset();
+  g_nc_check_link.progress_bar = 1;
+  ASSERT_EQ(0, check("G01 X10 F100\nX20\n"));
+  ASSERT_EQ(1u, g_gui_double.progress_titles.size());
+  EXPECT_EQ("Check Data", g_gui_double.progress_titles[0]);
+  EXPECT_EQ(1, g_gui_double.progress_closes);
+  EXPECT_EQ(0, g_gui_double.progress_open);
+  EXPECT_EQ(13u + 4u, g_gui_double.progress_added);  // both lines with their line ends
+  g_nc_check_link.progress_bar = 0;
+  gui_double_reset();
+  ASSERT_EQ(0, check("G01 X10 F100\n"));
+  EXPECT_TRUE(g_gui_double.progress_titles.empty());
 }
 
 TEST_F(CheckFixture, ProgramWithoutMotionKeepsTheInitialFigures) {

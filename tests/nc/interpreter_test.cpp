@@ -315,6 +315,7 @@ TEST(NcBadInput, RefusedOrBoundedWithoutHarm) {
       "D-5 H-7 D5000 H99999 G41 X1 G40 X0\n",
       "G30 P0 X1\nG30 P99 X1\n",
       "G54.1 P999 X1\nG54 P-3 X2\nG10 L2 P500 X1\nG10 L11 P5000 R1\n",
+      "G54 P2147483647 X1\n",
       "G01 F123456 X1\nF-3 X2\n",
       "G91 G81 X1 Z-1 R-1 K5000 F10\n",
       "G91 G83 X1 Z-1000000 R-1 Q0.0001 F10\n",

@@ -87,6 +87,44 @@ TEST_F(ModelCommands, ALoadResetsTheBlockAndActivatesTheToolForThePitch) {
   EXPECT_EQ(memcmp(&loaded, &g_active_tool, sizeof loaded), 0);
 }
 
+// An ASCII STL of one box, two triangles a face.
+static std::string box_stl(double x, double y, double z) {
+  const double v[8][3] = {{0, 0, 0}, {x, 0, 0}, {x, y, 0}, {0, y, 0},
+                          {0, 0, z}, {x, 0, z}, {x, y, z}, {0, y, z}};
+  const int f[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 1, 5}, {0, 5, 4},
+                        {1, 2, 6}, {1, 6, 5}, {2, 3, 7}, {2, 7, 6}, {3, 0, 4}, {3, 4, 7}};
+  std::string s = "solid box\n";
+  char line[160];
+  for (const auto& t : f) {
+    s += " facet normal 0 0 0\n  outer loop\n";
+    for (int k : t) {
+      snprintf(line, sizeof line, "   vertex %g %g %g\n", v[k][0], v[k][1], v[k][2]);
+      s += line;
+    }
+    s += "  endloop\n endfacet\n";
+  }
+  return s + "endsolid box\n";
+}
+
+TEST_F(ModelCommands, AnStlImportActivatesTheToolForThePitchItChose) {
+  g_work.pitch = 3.0;
+  ASSERT_EQ(DEF_DONE, def_activate_tool(g_current_tool, 0, 3.0));
+  ActiveTool before = g_active_tool;
+  std::string path = scratch_dir() + "commands_box.stl";
+  write_file(path, box_stl(20.0, 10.0, 5.0));
+  ASSERT_EQ(app_import_stl(nullptr, path.c_str(), 0), 1);
+  ASSERT_NE(g_work.pitch, 3.0);
+  ActiveTool imported = g_active_tool;
+  EXPECT_NE(memcmp(&imported, &before, sizeof imported), 0);
+  ASSERT_EQ(DEF_DONE, def_activate_tool(g_current_tool, 0, g_work.pitch));
+  EXPECT_EQ(memcmp(&imported, &g_active_tool, sizeof imported), 0);
+
+  // A failed import leaves the tool as it was.
+  before = g_active_tool;
+  EXPECT_NE(app_import_stl(nullptr, (scratch_dir() + "no_such.stl").c_str(), 0), 1);
+  EXPECT_EQ(memcmp(&before, &g_active_tool, sizeof before), 0);
+}
+
 TEST_F(ModelCommands, AFailedLoadChangesNothingAndIsReportedInABoxOrTheLog) {
   ASSERT_TRUE(work_make_block(6, 4, 1.0, -3.0, 9.0));
   ASSERT_EQ(DEF_DONE, def_activate_tool(g_current_tool, 0, 1.0));

@@ -26,7 +26,7 @@ TEST(SettingsApply, InterpreterRecords) {
   app_apply_settings();
   EXPECT_EQ(0, g_nc_report_link.batch_mode);
   g_nc_report_link = NcReportLink{};
-  g_nc_check_link = NcCheckLink{999999999.0, 0, nullptr, nullptr, nullptr};
+  g_nc_check_link = NcCheckLink{999999999.0, 0};
 }
 
 }  // namespace

@@ -156,11 +156,18 @@ TEST(DmfLoad, FailedBodyReadKeepsPitchAndPlacement) {
 }  // namespace
 
 // A height that is not a finite float (a NaN word, an integer height beyond the float range in
-// its Z unit) marks the file as damaged, plainly and tilted: the engine never sees the value.
+// its Z unit, a turn that lifts a node of a huge grid beyond it) or a grid whose far corner is
+// beyond the double range marks the file as damaged, plainly and tilted: the engine never sees
+// the value.
 TEST(DmfLoad, NonFiniteHeightsAreDamage) {
-  const char* files[] = {"work/nan_height.DMF", "work/int_height_overflow.DMF"};
-  for (const char* name : files) {
-    for (int tilted = 0; tilted <= 1; tilted++) {
+  const struct {
+    const char* name;
+    int first;  // 1: damaged only for the tilted load
+  } files[] = {{"work/nan_height.DMF", 0}, {"work/int_height_overflow.DMF", 0},
+               {"work/tilt_overflow.DMF", 1}, {"work/huge_pitch.DMF", 0}};
+  for (const auto& file : files) {
+    const char* name = file.name;
+    for (int tilted = file.first; tilted <= 1; tilted++) {
       SCOPED_TRACE(testing::Message() << name << " tilted " << tilted);
       work_fresh();
       g_axis_swing.axis = SWING_X;
