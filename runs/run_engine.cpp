@@ -958,7 +958,7 @@ static int stage_finish(void) {
   }
   run_write_required_value_line(g_run.aborted, g_run.error_code);
   if (run_required_values_wanted() && mode < RUN_TOOL_TIP_PATH) run_close_required_value_file(show_results());
-  run_close_limit_log(!g_run_batch.no_display && !g_run_batch.unattended);
+  run_close_limit_log(show_results());
   nc_show_alarm_report();
   run_show_interference_report(show_results());
   view_restore_cursor();
@@ -1002,7 +1002,7 @@ void run_abandon_paused_run(void) {
   run_write_required_value_line(1, 0);
   run_close_required_value_file(show_results());
   cut_stop_pool();
-  run_close_limit_log(!g_run_batch.no_display && !g_run_batch.unattended);
+  run_close_limit_log(show_results());
   nc_show_alarm_report();
   run_show_interference_report(show_results());
   memcpy(g_run.abort_position, position(), sizeof g_run.abort_position);

@@ -7,6 +7,7 @@
 #include "definitions/controller.h"
 #include "runs/run.h"
 #include "shell/message_file.h"
+#include "runs/run.h"
 #include "shell/settings.h"
 #include "ui/commands.h"
 #include "ui/work_files.h"
@@ -129,7 +130,8 @@ static void write_probe(HWND wnd, WPARAM sequence) {
           g_nc_selected);
   fprintf(f, "ttl\t%s\nctl\t%s\nmtl\t%s\n", g_def_files[DEF_FILE_TTL].path, g_def_files[DEF_FILE_CTL].path,
           g_def_files[DEF_FILE_MTL].path);
-  fprintf(f, "run_busy\t%d\nrun_paused\t%d\n", ui_run_busy(), ui_run_paused());
+  fprintf(f, "run_busy\t%d\nrun_paused\t%d\nwork_state\t%d\n", ui_run_busy(), ui_run_paused(), g_work.state);
+  fprintf(f, "run_error\t%d\nrun_steps\t%d\n", g_run.error_code, g_run.steps);
   HWND focus = GetFocus();
   fprintf(f, "focus\t%d\n", focus == wnd ? 1 : 0);
   write_work_and_run(f);
