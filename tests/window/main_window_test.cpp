@@ -660,7 +660,7 @@ class RunWindow : public MainWindow {
       if (p.number("settled_paints") > 0) break;
       Sleep(50);
     }
-    bench_post_command(&b_, 32784);  // the example block
+    bench_post_command(&b_, 32784, 1);  // the example block (the empty work path handed over)
   }
   void select(const std::string& nc) {
     bench_post_command(&b_, CMD_SELECT_NC);
@@ -726,7 +726,7 @@ TEST_F(RunWindow, APausedRunGreysItsMenusAndTheAbortKeyEndsIt) {
   // While paused: a second run, a new block and closing are refused.
   int refused = p.number("refused");
   bench_post_command(&b_, CMD_RUN_SKIP);
-  bench_post_command(&b_, 32784);
+  bench_post_command(&b_, 32784, 1);  // the empty work path handed over: a new block
   PostMessageA(b_.wnd, WM_CLOSE, 0, 0);
   p = probe();
   EXPECT_EQ(p.number("refused"), refused + 2);
