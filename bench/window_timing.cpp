@@ -86,7 +86,7 @@ static void time_pause(int rounds) {
   Bench b;
   BenchStart how = {nullptr, false, nullptr};
   if (!bench_start(&b, dir, how)) return;
-  bench_post_command(&b, 32784);
+  bench_post_command(&b, 32784, 1);
   bench_post_command(&b, 32771);
   if (!bench_choose_file(&b, nc)) {
     printf("pause key to stopped run: the NC file could not be chosen\n");
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
   Bench b;
   BenchStart how = {"[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\n", false, nullptr};
   if (!bench_start(&b, dir, how)) return 1;
-  bench_post_command(&b, 32784);  // a new block, shown fitted
+  bench_post_command(&b, 32784, 1);  // a new block, shown fitted
   BenchProbe p;
   if (!bench_probe(&b, &p)) return 1;
   time_paints(&b, rounds, p.big("qpc_frequency"), "view key to painted frame (idle)", "paint length (idle)");

@@ -47,3 +47,16 @@ if(NOT PALDEX_WINDOWS)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   add_test(NAME layer_check_tests COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/layers/check_layers_test.py)
 endif()
+if(PALDEX_WINDOWS)
+  # The file commands through the window test bench; the files saved are read back by the
+  # independent DMF reader.
+  add_executable(work_files_tests ${CMAKE_CURRENT_SOURCE_DIR}/window/work_files_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/window/bench.cpp)
+  target_link_libraries(work_files_tests PRIVATE gtest_main)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-scratch/work_files)
+  add_test(NAME work_files_test
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/work_files_test.sh $<TARGET_FILE:work_files_tests>
+      ${CMAKE_BINARY_DIR}/test-scratch/work_files)
+  set_tests_properties(work_files_test PROPERTIES TIMEOUT 300 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine
+    ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/work_files;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes")
+endif()

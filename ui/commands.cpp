@@ -11,6 +11,7 @@
 #include "ui/run_window.h"
 #include "ui/ui_state.h"
 #include "ui/work_block.h"
+#include "ui/work_files.h"
 #include "work/work_model.h"
 
 int g_ui_command_log[UI_COMMAND_LOG_SIZE];
@@ -20,17 +21,14 @@ int g_ui_command_refused;
 #define LIVE(id, arm, flags) {id, arm, flags, nullptr}
 #define LATER(id, flags, why) {id, nullptr, flags, why}
 
-static const char k_fit_work[] = "the best-fitting work block needs the NC check pass, not built yet";
-static const char k_report[] = "the cutting report is not built yet";
+static const char k_report[] = "the cutting report writer is not built yet";
 static const char k_editor[] = "the external-editor commands are not built yet";
 static const char k_work_load[] = "the work load command is not built yet";
 static const char k_work_define[] = "the work definition dialogs are not built yet";
-static const char k_work_save[] = "the work save command is not built yet";
 static const char k_work_edit[] = "the work edit commands and their dialogs are not built yet";
 static const char k_print[] = "printing and the merge command are not built yet";
 static const char k_runs[] = "the high-speed run is not built yet";
 static const char k_dialog[] = "its dialog is not built yet";
-static const char k_def_files[] = "the definition-file open dialog is not built yet";
 static const char k_plugin[] = "plug-in libraries are not loaded yet (stand-ins)";
 static const char k_panel[] = "the command panel and the tool display window are not built yet";
 static const char k_strokes[] = "the traced-path NC output and its save dialog are not built yet";
@@ -38,7 +36,7 @@ static const char k_strokes[] = "the traced-path NC output and its save dialog a
 const UiCommand ui_command_table[] = {
     // NC data menu
     LIVE(CMD_SELECT_NC, ui_cmd_select_nc, UI_CMD_RUN_GUARD),
-    LATER(CMD_SELECT_NC_FIT_WORK, UI_CMD_RUN_GUARD, k_fit_work),
+    LIVE(CMD_SELECT_NC_FIT_WORK, ui_cmd_select_nc, UI_CMD_RUN_GUARD),
     LATER(CMD_WRITE_REPORT, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_report),
     LATER(CMD_EDIT_NC, UI_CMD_NEEDS_NC, k_editor),
     LIVE(CMD_EXIT, ui_cmd_exit, UI_CMD_RUN_GUARD),
@@ -48,7 +46,7 @@ const UiCommand ui_command_table[] = {
     LATER(CMD_LOAD_WORK_REVERSED, UI_CMD_RUN_GUARD, k_work_load),
     LATER(CMD_DEFINE_WORK_TWO_POINTS, UI_CMD_RUN_GUARD, k_work_define),
     LATER(CMD_DEFINE_WORK_ORIGIN, UI_CMD_RUN_GUARD, k_work_define),
-    LATER(CMD_SAVE_WORK, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_work_save),
+    LIVE(CMD_SAVE_WORK, ui_cmd_save_work, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK),
     LATER(CMD_MERGE_WORK, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_print),
     LATER(CMD_ROTATE_MIRROR, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_work_edit),
     LATER(CMD_MOVE_WORK, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_work_edit),
@@ -107,9 +105,9 @@ const UiCommand ui_command_table[] = {
     LATER(CMD_H_CODES, 0, k_dialog),
     LATER(CMD_WORK_COORDINATES, 0, k_dialog),
     // Settings-file menu
-    LATER(CMD_TOOL_FILE, UI_CMD_RUN_GUARD, k_def_files),
-    LATER(CMD_CONTROLLER_FILE, UI_CMD_RUN_GUARD, k_def_files),
-    LATER(CMD_MACHINE_FILE, UI_CMD_RUN_GUARD, k_def_files),
+    LIVE(CMD_TOOL_FILE, ui_cmd_definition_file, UI_CMD_RUN_GUARD),
+    LIVE(CMD_CONTROLLER_FILE, ui_cmd_definition_file, UI_CMD_RUN_GUARD),
+    LIVE(CMD_MACHINE_FILE, ui_cmd_definition_file, UI_CMD_RUN_GUARD),
     LATER(CMD_NCCOM_PLUGIN, UI_CMD_RUN_GUARD, k_plugin),
     // Display menu
     LATER(CMD_COMMAND_PANEL, 0, k_panel),

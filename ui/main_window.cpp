@@ -20,6 +20,8 @@
 #include "ui/timers.h"
 #include "ui/ui_state.h"
 #include "ui/window_probe.h"
+#include "ui/dropped_files.h"
+#include <shellapi.h>
 #include "view/display_grid.h"
 #include "view/projection.h"
 #include "view/view.h"
@@ -158,6 +160,7 @@ int ui_on_create(HWND wnd) {
     read_frame_metrics(wnd);
   }
   ui_probe_init(wnd);
+  DragAcceptFiles(wnd, TRUE);
   g_def_watch_state = 1;
   return 0;
 }
@@ -326,6 +329,8 @@ LRESULT CALLBACK ui_main_window_proc(HWND wnd, UINT msg, WPARAM wparam, LPARAM l
     case WM_TIMER:
       ui_on_timer(wnd, (int)wparam);
       return 0;
+    case WM_DROPFILES:
+      return ui_on_drop_files(wnd, (HDROP)wparam, GetKeyState(VK_CONTROL) < 0 || ui_probe_take_drop_ctrl());
     case WM_CLOSE:
       // Closing is refused while a run is active or paused, like the exit command.
       if (ui_run_busy()) return 0;

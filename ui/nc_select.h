@@ -1,10 +1,10 @@
-// nc_select.h - choosing the NC program (command 32771).
+// nc_select.h - choosing the NC program (commands 32771 and 32772): the open dialog or a
+// handed-over path, the run items enabled, and the work block that encloses the program.
 #pragma once
 #include <windows.h>
 
-// The NC open dialog in the NC data folder with the configured file pattern: 1 and the chosen
-// path in out (size bytes), 0 when cancelled.
-int ui_open_nc_file_dialog(HWND wnd, char* out, int size);
-// Command 32771: makes the chosen (or handed-over) NC file the current one and enables the run
-// and report items.
+// Command 32771 (select) and 32772 (select and define the best-fitting work block).
 void ui_cmd_select_nc(HWND wnd, int id, LPARAM lparam);
+// Runs the check pass over g_nc_path and makes the block that just encloses its cutting moves,
+// with the work margins. 1 made, 0 when the program has an NC error (shown) or no layers fit.
+int ui_fit_work_to_nc(HWND wnd);

@@ -10,6 +10,11 @@
 #include "runs/run.h"
 #include "shell/settings.h"
 #include "ui/commands.h"
+#include "ui/work_files.h"
+#include "definitions/def_files.h"
+#include "nc/interpreter.h"
+#include <shlobj.h>
+#include <string.h>
 #include "ui/ui_state.h"
 #include "view/view_state.h"
 #include "work/work_model.h"
@@ -117,6 +122,14 @@ static void write_probe(HWND wnd, WPARAM sequence) {
   fprintf(f, "paint_end_qpc\t%lld\npaint_qpc_ticks\t%lld\nnow_qpc\t%lld\nqpc_frequency\t%lld\n", g_paint_end,
           g_paint_ticks, now.QuadPart, frequency.QuadPart);
   for (int id = 1; id <= 7; id++) fprintf(f, "timer%d\t%d\n", id, g_timer_handles[id] ? 1 : 0);
+  fprintf(f, "work_exists\t%d\nwork_path\t%s\nwork_title\t%s\nbase_model_path\t%s\nmodel_save_path\t%s\n",
+          ui_work_exists(), g_work_path, g_work_title, g_base_model_path, g_model_save_path);
+  fprintf(f, "nx\t%d\nny\t%d\npitch\t%.9g\norigin_x\t%.9g\norigin_y\t%.9g\nbottom_z\t%.9g\ntop_z\t%.9g\n",
+          g_work.nx, g_work.ny, g_work.pitch, g_work.origin_x, g_work.origin_y, g_work.bottom_z, g_work.top_z);
+  fprintf(f, "max_x\t%.9g\nmax_y\t%.9g\nnc_path\t%s\nnc_selected\t%d\n", g_work.max_x, g_work.max_y, g_nc_path,
+          g_nc_selected);
+  fprintf(f, "ttl\t%s\nctl\t%s\nmtl\t%s\n", g_def_files[DEF_FILE_TTL].path, g_def_files[DEF_FILE_CTL].path,
+          g_def_files[DEF_FILE_MTL].path);
   fprintf(f, "run_busy\t%d\nrun_paused\t%d\nwork_state\t%d\n", ui_run_busy(), ui_run_paused(), g_work.state);
   fprintf(f, "run_error\t%d\nrun_steps\t%d\n", g_run.error_code, g_run.steps);
   HWND focus = GetFocus();
@@ -126,7 +139,38 @@ static void write_probe(HWND wnd, WPARAM sequence) {
   fclose(f);
 }
 
+static int g_drop_ctrl;
+
+int ui_probe_take_drop_ctrl(void) {
+  int held = g_drop_ctrl;
+  g_drop_ctrl = 0;
+  return held;
+}
+
+// Builds the HDROP as the shell does: a DROPFILES header followed by the ANSI list.
+static void post_drop(HWND wnd, const COPYDATASTRUCT* data) {
+  if (data->cbData < 3) return;
+  const char* bytes = (const char*)data->lpData;
+  size_t list = data->cbData - 1;
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + list + 2);
+  if (!mem) return;
+  DROPFILES* d = (DROPFILES*)GlobalLock(mem);
+  d->pFiles = sizeof(DROPFILES);
+  d->fWide = FALSE;
+  memcpy((char*)d + sizeof(DROPFILES), bytes + 1, list);
+  GlobalUnlock(mem);
+  g_drop_ctrl = bytes[0] == 1;
+  PostMessageA(wnd, WM_DROPFILES, (WPARAM)mem, 0);
+}
+
 int ui_probe_message(HWND wnd, UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* result) {
+  if (g_probe_message && msg == WM_COPYDATA) {
+    const COPYDATASTRUCT* data = (const COPYDATASTRUCT*)lparam;
+    if (!data || data->dwData != PROBE_DROP_DATA) return 0;
+    post_drop(wnd, data);
+    *result = 1;
+    return 1;
+  }
   if (!g_probe_message || msg != g_probe_message) return 0;
   write_probe(wnd, wparam);
   *result = 1;

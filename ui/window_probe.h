@@ -15,3 +15,8 @@ int ui_probe_message(HWND wnd, UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* 
 void ui_probe_paint_started(void);
 // Counts a painted frame (resize_pending: painted while a resize redraw is still owed).
 void ui_probe_count_paint(int resize_pending);
+// The bench's drop: WM_COPYDATA (PROBE_DROP_DATA) with a flag byte (1: Ctrl held) and a
+// double-NUL list of paths becomes a real HDROP posted as WM_DROPFILES to the window.
+enum { PROBE_DROP_DATA = 0x44524F50 };
+// 1 once when the last bench drop was made with Ctrl held.
+int ui_probe_take_drop_ctrl(void);

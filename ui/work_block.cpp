@@ -34,19 +34,21 @@ static int make_block(void) {
   return app_new_block();
 }
 
-void ui_cmd_load_work(HWND wnd, int id, LPARAM lparam) {
-  if (!ui_cmd_new_block(wnd)) return;
-  // The model commands become usable, the data level is fixed under the model.
-  ui_enable_work_commands(g_main_menu);
-  ui_update_menu_checks(g_main_menu);
-  ui_update_caption(wnd);
-}
-
 int ui_cmd_new_block(HWND wnd) {
   if (!make_block()) {
     app_message_box(wnd, "Memory over! Try again!", "Work Size", APP_BOX_ERROR);
     return 0;
   }
+  g_work_path[0] = 0;  // the block has no file
+  ui_show_work(wnd);
+  // The model commands become usable, the data level is fixed under the model.
+  ui_enable_work_commands(g_main_menu);
+  ui_update_menu_checks(g_main_menu);
+  ui_update_caption(wnd);
+  return 1;
+}
+
+void ui_show_work(HWND wnd) {
   view_resize(wnd);
   view_update_rotation();
   view_fit_work();
@@ -54,5 +56,4 @@ int ui_cmd_new_block(HWND wnd) {
   g_view_flags.render_due = 1;
   InvalidateRect(wnd, nullptr, TRUE);
   UpdateWindow(wnd);
-  return 1;
 }

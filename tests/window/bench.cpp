@@ -287,6 +287,20 @@ bool bench_choose_file(Bench* b, const std::string& path, int ms) {
   return false;
 }
 
+void bench_drop_files(Bench* b, const std::vector<std::string>& paths, bool ctrl) {
+  std::string data(1, ctrl ? '\1' : '\0');
+  for (const std::string& p : paths) {
+    char full[MAX_PATH];
+    if (!GetFullPathNameA(p.c_str(), sizeof full, full, nullptr)) lstrcpynA(full, p.c_str(), sizeof full);
+    data += full;
+    data += '\0';
+  }
+  data += '\0';
+  COPYDATASTRUCT cd = {0x44524F50, (DWORD)data.size(), (void*)data.data()};
+  DWORD_PTR result = 0;
+  SendMessageTimeoutA(b->wnd, WM_COPYDATA, 0, (LPARAM)&cd, SMTO_NORMAL, 10000, &result);
+}
+
 bool bench_screenshot(HWND wnd, const std::string& path) {
   RECT r;
   if (!GetWindowRect(wnd, &r)) return false;

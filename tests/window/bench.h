@@ -91,6 +91,9 @@ bool bench_answer(HWND dlg, int button, int ms = 5000);
 // Answers the program's open dialog with path (typed into its file name field, then OK); false
 // when no open dialog appeared or it did not close.
 bool bench_choose_file(Bench* b, const std::string& path, int ms = 10000);
+// Drops files on the main window as the shell does: the program builds the HDROP of the list
+// and posts WM_DROPFILES to itself (ctrl: as if Ctrl was held).
+void bench_drop_files(Bench* b, const std::vector<std::string>& paths, bool ctrl = false);
 // Closes the first top-level window of this class of any process (a viewer the program opened
 // with the shell), waiting up to ms for it; false when none appeared.
 bool bench_close_window_of_class(const char* cls, int ms);

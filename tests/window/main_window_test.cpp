@@ -177,17 +177,20 @@ TEST_F(MainWindow, EveryCommandReachesItsArmOrIsDisabledAndRefused) {
     if (c.id == CMD_EXIT) continue;  // ends the program: its own test
     BenchProbe before = probe();
     bench_post_command(&b_, c.id);
-    if (c.id == CMD_VERSION || c.id == CMD_SELECT_NC) {
-      // Its dialog appears; it is closed again (the NC open dialog cancelled).
+    static const std::set<int> k_file_dialogs = {CMD_SELECT_NC, 32772, 32784, 32781, 32782, 32783};
+    if (c.id == CMD_VERSION || k_file_dialogs.count(c.id)) {
+      // Its dialog appears; it is closed again (the file dialogs cancelled).
       HWND dlg = bench_wait_window(&b_, "#32770", c.id == CMD_VERSION ? "Version" : nullptr, 10000);
       ASSERT_NE(dlg, nullptr) << c.id;
       EXPECT_TRUE(bench_answer(dlg, c.id == CMD_VERSION ? IDOK : IDCANCEL)) << c.id;
     }
     BenchProbe after = probe();
-    if (c.live && (c.flags & UI_CMD_NEEDS_NC)) {
-      // A live command on the NC program (the runs) with no program selected: refused.
+    if (c.live && (c.flags & (UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC))) {
+      // A live command on the model or on the NC program with neither there: refused, though
+      // not for being unbuilt.
       EXPECT_EQ(after.number("commands"), before.number("commands")) << c.id;
       EXPECT_EQ(after.number("refused"), before.number("refused") + 1) << c.id;
+      EXPECT_TRUE(c.disabled.empty()) << c.id;
     } else if (c.live) {
       ASSERT_FALSE(after.ran.empty()) << c.id;
       EXPECT_EQ(after.ran.back(), c.id);
@@ -221,7 +224,15 @@ TEST_F(MainWindow, SelectingAnNcFileNamesItInTheCaption) {
   fclose(f);
   bench_post_command(&b_, CMD_SELECT_NC);
   ASSERT_TRUE(bench_choose_file(&b_, nc));
+  // Without a work model the selection offers the best-fitting block; refused, it asks for one.
+  HWND ask = bench_wait_window(&b_, "#32770", nullptr, 10000);
+  ASSERT_NE(ask, nullptr);
+  EXPECT_TRUE(bench_answer(ask, IDNO));
+  HWND load = bench_wait_window(&b_, "#32770", nullptr, 10000);
+  ASSERT_NE(load, nullptr);
+  EXPECT_TRUE(bench_answer(load, IDOK));
   BenchProbe p = probe();
+  EXPECT_EQ(p.number("work_exists"), 0);
   std::string caption = p.text("caption");
   EXPECT_NE(caption.find(" - part1.nc("), std::string::npos) << caption;
   EXPECT_EQ(caption.find("Not Selected"), std::string::npos) << caption;
@@ -264,7 +275,7 @@ TEST_F(MainWindow, ANewBlockIsShownAndFixesTheDataLevel) {
   EXPECT_EQ(p.at("5.5")->grey, 0);
   std::string before = dir_ + "\\before.bmp", after = dir_ + "\\after.bmp";
   ASSERT_TRUE(bench_screenshot(b_.wnd, before));
-  bench_post_command(&b_, 32784);
+  bench_post_command(&b_, 32784, 1);  // the empty work path handed over: a new block
   p = probe();
   EXPECT_EQ(p.at("5.5")->grey, 1);  // the data-level submenu, by position
   std::string caption = p.text("caption");
@@ -295,7 +306,7 @@ static void png_size(const std::string& path, int* w, int* h) {
 
 TEST_F(MainWindow, ModelKeysZoomFitAndCaptureTheView) {
   start("model_keys", true, "[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\nEXPAND RATE=2.0\n");
-  bench_post_command(&b_, 32784);
+  bench_post_command(&b_, 32784, 1);  // the empty work path handed over: a new block
   BenchProbe p = probe();
   double fitted = p.real("scale");
   ASSERT_GT(fitted, 0);
@@ -473,7 +484,7 @@ TEST_F(MainWindow, AResultRunCutsTheBlockInTheWindow) {
   ASSERT_TRUE(bench_start(&b_, dir_, how));
   started_ = true;
   enum { CMD_LOAD_WORK = 32784 };
-  bench_post_command(&b_, CMD_LOAD_WORK);
+  bench_post_command(&b_, CMD_LOAD_WORK, 1);  // the empty work path handed over: a new block
   BenchProbe p = probe();
   ASSERT_NE(p.number("work_state"), 0);
   EXPECT_EQ(p.number("work_cut_cells"), 0);
@@ -649,7 +660,7 @@ class RunWindow : public MainWindow {
       if (p.number("settled_paints") > 0) break;
       Sleep(50);
     }
-    bench_post_command(&b_, 32784);  // the example block
+    bench_post_command(&b_, 32784, 1);  // the example block (the empty work path handed over)
   }
   void select(const std::string& nc) {
     bench_post_command(&b_, CMD_SELECT_NC);
@@ -715,7 +726,7 @@ TEST_F(RunWindow, APausedRunGreysItsMenusAndTheAbortKeyEndsIt) {
   // While paused: a second run, a new block and closing are refused.
   int refused = p.number("refused");
   bench_post_command(&b_, CMD_RUN_SKIP);
-  bench_post_command(&b_, 32784);
+  bench_post_command(&b_, 32784, 1);  // the empty work path handed over: a new block
   PostMessageA(b_.wnd, WM_CLOSE, 0, 0);
   p = probe();
   EXPECT_EQ(p.number("refused"), refused + 2);

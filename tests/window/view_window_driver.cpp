@@ -3,7 +3,7 @@
 //   view_window_driver <paldex.exe> <folder with the example settings>
 //
 // Starts the program on the example settings, asks for a new block from the settings' block
-// definition (command 32784 with no model file), takes a screenshot of the window's client area
+// definition (command 32784 with the empty work path handed over), takes a screenshot of the window's client area
 // from the screen, saves it as view_window.png and checks it: not black, and the block's
 // silhouette where the projection of the example block puts it (worked out here from the
 // settings: 100 x 100 x 30 mm at pitch 0.5, azimuth 315, elevation 45, perspective on, fitted to
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     // A window of a known size, then the block of the settings.
     SetWindowPos(wnd, HWND_TOP, 0, 0, 900, 700, SWP_SHOWWINDOW);
     DWORD_PTR r = 0;
-    SendMessageTimeoutA(wnd, WM_COMMAND, 32784, 0, SMTO_NORMAL, 20000, &r);
+    SendMessageTimeoutA(wnd, WM_COMMAND, 32784, 1, SMTO_NORMAL, 20000, &r);
     Sleep(1500);  // the window surface reaches the X screen asynchronously
     RECT c;
     GetClientRect(wnd, &c);

@@ -1,0 +1,260 @@
+// work_files_test.cpp - the file commands of paldex.exe through the window test bench: the work
+// save dialog (DMF and DMFZ), drops of every file kind as a real HDROP, a failed load that
+// keeps the loaded model, the save refused onto the NC program, and the NC selection that makes
+// the best-fitting block. The files written are checked afterwards by the independent DMF
+// reader (tests/work/dmf_reader.py) from work_files_test.sh, which reads the list this test
+// leaves in "expect.txt".
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "bench.h"
+
+enum {
+  CMD_SELECT_NC = 32771, CMD_SAVE_WORK = 32786,
+};
+
+// A 20 x 10 x 5 block at pitch 1, no sound.
+static const char k_settings[] =
+    "[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\nPITCH(WORK)=1.0\n"
+    "[DMFdata]\nINITIAL SIZE=(0.0,0.0,-5.0,20.0,10.0,0.0,1.0)\n";
+
+static std::string source_dir(void) {
+  std::string mes = getenv("PALDEX_MES") ? getenv("PALDEX_MES") : "";
+  size_t cut = mes.find_last_of("\\/");
+  cut = mes.find_last_of("\\/", cut - 1);
+  return mes.substr(0, cut);
+}
+
+static void write_file(const std::string& path, const char* text) {
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fputs(text, f);
+  fclose(f);
+}
+
+static int first_byte(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return -1;
+  int c = fgetc(f);
+  fclose(f);
+  return c;
+}
+
+static bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+static bool copy(const std::string& from, const std::string& to) { return CopyFileA(from.c_str(), to.c_str(), FALSE); }
+
+static BOOL CALLBACK find_edit(HWND wnd, LPARAM param) {
+  char cls[32];
+  GetClassNameA(wnd, cls, sizeof cls);
+  if (strcmp(cls, "Edit") != 0 || !IsWindowVisible(wnd)) return TRUE;
+  *(HWND*)param = wnd;
+  return FALSE;
+}
+
+// A visible dialog of the program other than not_this (a box over a dialog), up to ms.
+static HWND other_box(Bench* b, HWND not_this, int ms) {
+  for (int t = 0; t < ms; t += 50) {
+    HWND w = nullptr;
+    while ((w = FindWindowExA(nullptr, w, "#32770", nullptr)) != nullptr) {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(w, &pid);
+      if (w != not_this && pid == b->pi.dwProcessId && IsWindowVisible(w)) return w;
+    }
+    Sleep(50);
+  }
+  return nullptr;
+}
+
+class WorkFiles : public ::testing::Test {
+ protected:
+  void start(const char* folder) {
+    dir_ = bench_scratch(folder);
+    BenchStart how = {k_settings, true, nullptr};
+    ASSERT_TRUE(bench_start(&b_, dir_, how));
+    started_ = true;
+    BenchProbe p;
+    for (int t = 0; t < 5000; t += 50) {
+      ASSERT_TRUE(bench_probe(&b_, &p));
+      if (p.number("settled_paints") > 0) break;
+      Sleep(50);
+    }
+  }
+  BenchProbe probe() {
+    BenchProbe p;
+    EXPECT_TRUE(bench_probe(&b_, &p));
+    return p;
+  }
+  // Answers the next message box with button and returns its text.
+  std::string answer_box(int button) {
+    HWND box = bench_wait_window(&b_, "#32770", nullptr, 10000);
+    if (!box) return "(no box)";
+    std::string text = bench_control_text(box, 0xFFFF);
+    EXPECT_TRUE(bench_answer(box, button));
+    return text;
+  }
+  void save_as(const std::string& path) {
+    bench_post_command(&b_, CMD_SAVE_WORK);
+    ASSERT_TRUE(bench_choose_file(&b_, path));
+    probe();
+  }
+  void TearDown() override {
+    if (started_) {
+      EXPECT_EQ(bench_close(&b_), 0);
+    }
+  }
+  Bench b_ = {};
+  std::string dir_;
+  bool started_ = false;
+};
+
+TEST_F(WorkFiles, DefinitionFilesDroppedTogetherGoToTheirFileStatesFirstOfEachKind) {
+  start("drop_definitions");
+  std::string src = source_dir() + "\\examples\\";
+  std::string ttl = dir_ + "\\first.TTL", ttl2 = dir_ + "\\second.ttl", ctl = dir_ + "\\c.CTL",
+              mtl = dir_ + "\\m.MTL";
+  ASSERT_TRUE(copy(src + "atc.ttl", ttl));
+  ASSERT_TRUE(copy(src + "atc.ttl", ttl2));
+  ASSERT_TRUE(copy(src + "zezuv.ctl", ctl));
+  ASSERT_TRUE(copy(src + "zivar.mtl", mtl));
+  bench_drop_files(&b_, {ctl, ttl, mtl, ttl2});
+  BenchProbe p = probe();
+  char full[MAX_PATH];
+  for (auto& c : {std::make_pair("ttl", ttl), std::make_pair("ctl", ctl), std::make_pair("mtl", mtl)}) {
+    GetFullPathNameA(c.second.c_str(), sizeof full, full, nullptr);
+    EXPECT_EQ(p.text(c.first), std::string(full)) << c.first;
+  }
+  EXPECT_NE(p.text("caption").find("(first,c,m)"), std::string::npos) << p.text("caption");
+  EXPECT_EQ(p.number("nc_selected"), 0) << "definition files are no NC program";
+}
+
+TEST_F(WorkFiles, NcSelectionFitsABlockSavesLoadsAndRefusesWhatItMust) {
+  start("round_trip");
+  std::string nc = dir_ + "\\part.nc";
+  const char* program = "G90 G00 X0. Y0. Z10.\nG01 Z-1. F100.\nX10. Y5.\nG00 Z10.\nM30\n";
+  write_file(nc, program);
+  // Selecting the program without a work model offers the best-fitting block.
+  bench_post_command(&b_, CMD_SELECT_NC);
+  ASSERT_TRUE(bench_choose_file(&b_, nc));
+  EXPECT_FALSE(answer_box(IDYES).empty());
+  BenchProbe p = probe();
+  ASSERT_EQ(p.number("work_exists"), 1);
+  EXPECT_EQ(p.number("nc_selected"), 1);
+  EXPECT_LE(p.real("origin_x"), 0.0);
+  EXPECT_LE(p.real("origin_y"), 0.0);
+  EXPECT_GE(p.real("max_x"), 10.0);
+  EXPECT_GE(p.real("max_y"), 5.0);
+  EXPECT_LE(p.real("bottom_z"), -11.0) << "10 below the lowest cut";
+  EXPECT_GE(p.number("nx"), 2);
+  int nx = p.number("nx"), ny = p.number("ny");
+  BenchProbe block = p;
+
+  // Saves through the dialog: a plain DMF, and a ".DMFZ" name always compressed. No temporary
+  // file is left in the folder of the program or of the save.
+  std::string a = dir_ + "\\a.DMF", z = dir_ + "\\b.DMFZ";
+  save_as(a);
+  save_as(z);
+  EXPECT_EQ(first_byte(a), 'P');
+  EXPECT_EQ(first_byte(z), 0x0A);
+  EXPECT_FALSE(exists(dir_ + "\\tmp.dmf"));
+  EXPECT_FALSE(exists(dir_ + "\\a.DMF.tmp"));
+
+  // An STL model loads by drop (a tetrahedron 4 x 3 x 2 at the origin).
+  std::string stl = dir_ + "\\c.STL";
+  write_file(stl,
+             "solid t\n"
+             "facet normal 0 0 -1\nouter loop\nvertex 0 0 0\nvertex 0 3 0\nvertex 4 0 0\nendloop\nendfacet\n"
+             "facet normal 0 -1 0\nouter loop\nvertex 0 0 0\nvertex 4 0 0\nvertex 0 0 2\nendloop\nendfacet\n"
+             "facet normal -1 0 0\nouter loop\nvertex 0 0 0\nvertex 0 0 2\nvertex 0 3 0\nendloop\nendfacet\n"
+             "facet normal 1 1 1\nouter loop\nvertex 4 0 0\nvertex 0 3 0\nvertex 0 0 2\nendloop\nendfacet\n"
+             "endsolid t\n");
+  bench_drop_files(&b_, {stl});
+  p = probe();
+  EXPECT_EQ(p.text("work_title"), "c");
+  EXPECT_EQ(p.number("work_exists"), 1);
+  EXPECT_NEAR(p.real("top_z"), 2.0, 1e-6);
+
+  // A save onto the NC program is refused with a message and leaves it as it was.
+  bench_post_command(&b_, CMD_SAVE_WORK);
+  HWND dlg = bench_wait_window(&b_, "#32770", nullptr, 10000);
+  ASSERT_NE(dlg, nullptr);
+  HWND edit = nullptr;  // the file name field
+  for (int t = 0; t < 10000 && !edit; t += 50) {
+    EnumChildWindows(dlg, find_edit, (LPARAM)&edit);
+    if (!edit) Sleep(50);
+  }
+  ASSERT_NE(edit, nullptr);
+  char full[MAX_PATH];
+  GetFullPathNameA(nc.c_str(), sizeof full, full, nullptr);
+  SendMessageA(edit, WM_SETTEXT, 0, (LPARAM)full);
+  PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+  HWND replace = other_box(&b_, dlg, 10000);  // "part.nc already exists"
+  ASSERT_NE(replace, nullptr);
+  EXPECT_TRUE(bench_answer(replace, IDYES));
+  for (int t = 0; t < 10000 && IsWindow(dlg) && IsWindowVisible(dlg); t += 50) Sleep(50);
+  HWND refusal = other_box(&b_, dlg, 10000);
+  ASSERT_NE(refusal, nullptr);
+  EXPECT_NE(bench_control_text(refusal, 0xFFFF).find("NC data"), std::string::npos);
+  EXPECT_TRUE(bench_answer(refusal, IDOK));
+  FILE* f = fopen(nc.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char back[256] = "";
+  size_t n = fread(back, 1, sizeof back - 1, f);
+  fclose(f);
+  EXPECT_EQ(std::string(back, n), program);
+
+  // Dropped models load; a broken one is refused and the loaded model stays.
+  bench_drop_files(&b_, {a});
+  p = probe();
+  EXPECT_EQ(p.text("work_title"), "a");
+  EXPECT_EQ(p.number("nx"), nx);
+  EXPECT_EQ(p.number("ny"), ny);
+  std::string broken = dir_ + "\\broken.DMF";
+  write_file(broken, "PALDEX          this is no model");
+  bench_drop_files(&b_, {broken});
+  EXPECT_NE(answer_box(IDOK).find("Data Destroyed!"), std::string::npos);
+  std::string plain = dir_ + "\\plain.DMFZ";
+  ASSERT_TRUE(copy(a, plain));
+  bench_drop_files(&b_, {plain});
+  EXPECT_NE(answer_box(IDOK).find("Broken Data?"), std::string::npos);
+  p = probe();
+  EXPECT_EQ(p.text("work_title"), "a") << "a failed load keeps the loaded model";
+  EXPECT_EQ(p.number("nx"), nx);
+  bench_drop_files(&b_, {z});
+  p = probe();
+  EXPECT_EQ(p.text("work_title"), "b");
+  EXPECT_EQ(p.number("nx"), nx);
+  EXPECT_FALSE(exists(dir_ + "\\tmp.dmf"));
+
+  // A dropped name longer than the program's paths is refused whole, with a message.
+  char here[MAX_PATH];
+  GetFullPathNameA(dir_.c_str(), sizeof here, here, nullptr);
+  std::string deep = std::string(here) + "\\" + std::string(100, 'x');
+  CreateDirectoryA(deep.c_str(), nullptr);
+  int room = 258 - (int)deep.size() - 1 - 4;  // the whole name: 258 bytes, within MAX_PATH
+  ASSERT_GT(room, 0);
+  std::string long_name = deep + "\\" + std::string((size_t)room, 'y') + ".DMF";
+  ASSERT_TRUE(copy(a, long_name));
+  bench_drop_files(&b_, {long_name});
+  EXPECT_NE(answer_box(IDOK).find("too long"), std::string::npos);
+  p = probe();
+  EXPECT_EQ(p.text("work_title"), "b");
+
+  // An NC program dropped with a model: the model loads and no block is offered.
+  bench_drop_files(&b_, {nc, a});
+  p = probe();
+  EXPECT_EQ(p.text("work_title"), "a");
+  EXPECT_EQ(p.number("nc_selected"), 2);
+  EXPECT_EQ(other_box(&b_, nullptr, 500), nullptr);
+
+  // For the independent reader: the file and the grid it must hold.
+  FILE* e = fopen((dir_ + "\\expect.txt").c_str(), "w");
+  ASSERT_NE(e, nullptr);
+  fprintf(e, "a.DMF %d %d %s\n", nx, ny, block.text("bottom_z").c_str());
+  fclose(e);
+}

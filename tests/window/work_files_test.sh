@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Runs the file-command window tests, then reads the model they saved with the independent DMF
+# reader: it must be well formed and hold the grid the window reported.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+exe=$1
+scratch=$2
+bash "$here/run_window_test.sh" "$exe"
+expect="$scratch/round_trip/expect.txt"
+[ -f "$expect" ] || { echo "no expect.txt: the round trip did not get to its saves"; exit 1; }
+read -r name nx ny bottom < <(tr -d '\r' <"$expect")
+out=$(python3 "$here/../work/dmf_reader.py" "$scratch/round_trip/$name")
+echo "$out" | grep -qx "nx=$nx" || { echo "reader: $out"; exit 1; }
+echo "$out" | grep -qx "ny=$ny" || { echo "reader: $out"; exit 1; }
+echo "$out" | grep -q "^bottom=" || { echo "reader: $out"; exit 1; }
+python3 -c "import sys; sys.exit(abs(float(sys.argv[1]) - float(sys.argv[2])) > 1e-6)" \
+  "$(echo "$out" | sed -n 's/^bottom=//p')" "$bottom" || { echo "reader: bottom differs from $bottom"; exit 1; }
+echo "$out" | grep -qx "size_ok=1" || { echo "reader: $out"; exit 1; }
+echo "independent reader: $name holds $nx x $ny"

@@ -1,0 +1,60 @@
+// file_dialogs.h - the common open and save dialogs of the program and the small helpers the
+// dialog procedures use for numbers in edit fields.
+//
+//   ui_open_file_dialog      definition files, work and base models (OpenDialogKind)
+//   ui_save_file_dialog      work models, NC output, images (SaveDialogKind)
+//   ui_open_nc_file_dialog   NC programs, with the user's pattern as the first filter
+//   ui_file_dialog_hook      renames the OK button for the special load modes
+//   ui_match_extension_list, ui_extension_list_to_filter, ui_append_plugin_filters
+//   ui_strip_file_name       the folder of a path ("\" or "/", Shift-JIS safe)
+//   field helpers            ui_set_field_number, ui_get_field_number, ui_get_field_expression,
+//                            ui_evaluate_field_expression, ui_insert_thousands_separators
+#pragma once
+#include <windows.h>
+
+enum OpenDialogKind {
+  OPEN_TOOL_FILE = 0, OPEN_CONTROLLER_FILE = 1, OPEN_WORK_MODEL = 2, OPEN_NC_OUTPUT = 3,
+  OPEN_MACHINE_FILE = 4, OPEN_BASE_MODEL = 5
+};
+enum SaveDialogKind { SAVE_WORK_MODEL = 1, SAVE_NC_DATA = 2, SAVE_IMAGE = 3 };
+
+// One-shot flags of the next load (the load command uses reverse and swing; merge and base
+// model belong to their commands). The open dialog's hook reads them for its OK button.
+struct LoadMode {
+  int reverse, swing, merge, base_model;
+};
+extern LoadMode g_load_mode;
+extern int g_load_kind;        // LoadFileKind; the picked filter index right after the dialog
+extern int g_base_model_kind;  // the filter index picked in the base-model dialog
+extern int g_save_format;      // ModelFileKind of the last interactive save
+
+// 1 on OK: path (UI_PATH_SIZE bytes) holds the chosen file and directory its folder. Cancel
+// leaves both and the remembered filter index as they were.
+int ui_open_file_dialog(HWND owner, int kind, char* directory, char* path);
+// 1 on OK: name (UI_PATH_SIZE bytes) holds the chosen path, directory its folder and
+// g_save_format the picked filter index. name is proposed on entry.
+int ui_save_file_dialog(HWND owner, int kind, char* directory, char* name);
+// list holds the user's pattern on entry and the chosen path on OK (UI_PATH_SIZE bytes).
+int ui_open_nc_file_dialog(HWND owner, char* directory, char* list);
+UINT_PTR CALLBACK ui_file_dialog_hook(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam);
+
+// The OK button's text for the active load mode (English or Japanese), null when none is active.
+const char* ui_load_mode_ok_text(void);
+// directory := path up to, not including, its last "\" or "/" (never a trail byte); path
+// itself when it has no separator.
+void ui_strip_file_name(const char* path, char* directory);
+// 1 when name ends in suffix, letter case ignored.
+int ui_name_ends_with(const char* name, const char* suffix);
+int ui_match_extension_list(const void* slot, const char* name_end, const char* list);
+int ui_extension_list_to_filter(char* out, const char* list);
+// Copies the first length bytes of base, then for every used slot below count a NUL, its type
+// name (names 50 bytes apart) and its pattern (lists 10 bytes apart), then two NULs. Returns the
+// length written without the last NUL; out holds size bytes and is never overrun.
+int ui_append_plugin_filters(int length, int count, void* const* slots, const char* names,
+                             const char* lists, const char* base, char* out, int size);
+
+void ui_set_field_number(HWND dlg, int item, const char* format, double value);
+double ui_get_field_number(HWND dlg, int item);
+double ui_get_field_expression(HWND dlg, int item);
+int ui_evaluate_field_expression(const char* text, double* out);
+void ui_insert_thousands_separators(char* text);

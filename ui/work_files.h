@@ -1,0 +1,28 @@
+// work_files.h - the work model's file commands: load (32784) and save (32786), and the
+// definition-file commands (32781 tool, 32782 controller, 32783 machine) that a menu or a
+// dropped file runs.
+#pragma once
+#include <windows.h>
+
+#include "ui/ui_state.h"
+
+extern char g_work_title[UI_PATH_SIZE];       // loaded file's name without folder and extension
+extern char g_model_save_path[UI_PATH_SIZE];  // the name the model is saved under
+extern int g_base_model_fixed;  // 1: the base model was named by the settings or command line
+extern int g_model_dropped;     // a dropped work model is being loaded (no best-fitting block)
+extern int g_work_load_done;    // the last load command loaded its file (or made the block)
+
+// lParam UI_LOAD_HANDED_OVER: the work path is handed over as by a drop (the batch driver's
+// and the test drivers' form): no dialog, and an empty path makes a new block from the current
+// block definition. Otherwise the open dialog asks.
+enum { UI_LOAD_HANDED_OVER = 1 };
+void ui_cmd_load_work(HWND wnd, int id, LPARAM lparam);
+// lParam 0: the save dialog; otherwise the ModelFileKind of a batch save to g_model_save_path.
+void ui_cmd_save_work(HWND wnd, int id, LPARAM lparam);
+void ui_cmd_definition_file(HWND wnd, int id, LPARAM lparam);
+
+// 1 when a and b name the same file (full paths, "/" or "\", letter case ignored).
+int ui_same_file(const char* a, const char* b);
+// 1 when a model may be saved at path; otherwise the refusal's message is shown and 0: the NC
+// program and the files a run reads are never overwritten by a save.
+int ui_save_target_allowed(HWND wnd, const char* path);
