@@ -31,7 +31,9 @@
 #include "definitions/machine.h"
 #include "definitions/tools.h"
 #include "nc/interpreter.h"
+#include "nc/nurbs.h"
 #include "nc/report_display.h"
+#include "runs/nurbs_steps.h"
 #include "runs/run.h"
 #include "runs/run_checks.h"
 #include "runs/run_limits.h"
@@ -561,6 +563,12 @@ static int path_display(void) {
   return STAGE_BACK_EDGE;
 }
 
+// A NURBS curve is stepped by nurbs_steps.cpp, each step by run_cut_curve_step below.
+static int nurbs_block(void) {
+  memcpy(g_cut_frame.work_offset, g_nc_modal.work_offset, sizeof g_cut_frame.work_offset);
+  return run_step_nurbs_block() ? STAGE_FINISH : STAGE_END_BLOCK;
+}
+
 static int stage_setup(void) {
   NcMove* mv = &g_nc_move;
   NcModalState* m = &g_nc_modal;
@@ -590,7 +598,8 @@ static int stage_setup(void) {
   if (g_run.mode >= RUN_RESULT && path_display() == STAGE_BACK_EDGE) return STAGE_BACK_EDGE;
   if (g_run.mode < RUN_RESULT && g_run_settings.path_start && display_on()) view_draw_block_path(VIEW_PENS_CUT);
   g_cut_peak_filter.active = 0;
-  if (mv->kind >= 4) return STAGE_END_BLOCK;  // NURBS curves and motionless kinds are not stepped here
+  if (mv->kind == NC_NURBS) return nurbs_block();
+  if (mv->kind >= 4) return STAGE_END_BLOCK;  // motionless kinds are not stepped
   if (g_run_settings.ignore_g00 && mv->kind == NC_RAPID) return STAGE_BACK_EDGE;
   int t = tool_axis();
   double shift = (double)g_active_tool.shift;
@@ -797,6 +806,45 @@ static int cut_one_step(int k) {
   return 0;
 }
 
+// One step of a NURBS curve to the tool position already set (nurbs_steps.cpp): the step of a
+// line with the curve's rules for load alarms, drawing and the detailed log.
+int run_cut_curve_step(const double* previous, int k, int last) {
+  CutStepRequest rq;
+  const double* p = position();
+  const int* ax = g_nc_modal.plane_axes;
+  memcpy(g_prev_tool_position, previous, sizeof g_prev_tool_position);
+  if (g_run.pump_messages) app_pump_messages();
+  if (g_run.mode != RUN_RESULT) view_show_position_panes(0);
+  fill_request(&rq, k);
+  rq.dx = p[ax[0]] - previous[ax[0]], rq.dy = p[ax[1]] - previous[ax[1]];
+  rq.dz = p[ax[2]] - previous[ax[2]];
+  g_run_step_function(&rq);
+  g_run.steps++;
+  if (!g_run.optimise_output && g_cut_result.cut == 1 && run_tool_limit_mode(g_current_tool) != LOAD_LIMIT_NONE)
+    run_check_load_limit();
+  if (g_run.optimise_output) {
+    const double* s = g_nc_move.exec_start;
+    const double* e = g_nc_move.exec_end;
+    double L = sqrt((e[0] - s[0]) * (e[0] - s[0]) + (e[1] - s[1]) * (e[1] - s[1]) + (e[2] - s[2]) * (e[2] - s[2]));
+    g_run.step_length = L;
+    if (L > 0.0) g_run.step_area = g_cut_result.volume / L, g_run.step_torque = g_cut_result.torque / L;
+  }
+  // A load alarm raised on the curve makes alarm steps only from the next line or arc on.
+  int load_alarm = g_run.load_alarm;
+  g_run.load_alarm = 0;
+  step_sound();
+  g_run.load_alarm = load_alarm;
+  int alarm = g_run.sound_state == RUN_SOUND_ALARM;
+  if (g_run.mode == RUN_REAL && g_run.sound_state != RUN_SOUND_AIR) draw_step();
+  else if ((g_run.mode == RUN_REAL || g_run.mode == RUN_SKIP) && (last || alarm)) draw_step();
+  if (alarm && run_record_pause_interference()) return 1;
+  if (g_run_settings.sync_mode == RUN_SYNC_OFF && key_pressed(g_run_settings.escape_key)) {
+    abort_run();
+    return 1;
+  }
+  return 0;
+}
+
 static int stage_interpolate(void) {
   double L = move_length();
   g_run.move_length = L;
@@ -877,6 +925,7 @@ static void release_run(void) {
   set_run_flags(0);
   nc_set_run_rules(0, 0);
   g_cut_frame.path_run = 0;
+  if (g_nurbs.allocated) nc_free_nurbs();
 }
 
 static int show_results(void) { return !g_run.log_errors && !g_run_batch.no_display && !g_run_batch.unattended; }
@@ -958,7 +1007,7 @@ static int stage_finish(void) {
   }
   run_write_required_value_line(g_run.aborted, g_run.error_code);
   if (run_required_values_wanted() && mode < RUN_TOOL_TIP_PATH) run_close_required_value_file(show_results());
-  run_close_limit_log(!g_run_batch.no_display && !g_run_batch.unattended);
+  run_close_limit_log(show_results());
   nc_show_alarm_report();
   run_show_interference_report(show_results());
   view_restore_cursor();
@@ -1002,7 +1051,7 @@ void run_abandon_paused_run(void) {
   run_write_required_value_line(1, 0);
   run_close_required_value_file(show_results());
   cut_stop_pool();
-  run_close_limit_log(!g_run_batch.no_display && !g_run_batch.unattended);
+  run_close_limit_log(show_results());
   nc_show_alarm_report();
   run_show_interference_report(show_results());
   memcpy(g_run.abort_position, position(), sizeof g_run.abort_position);

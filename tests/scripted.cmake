@@ -16,7 +16,7 @@ if(PALDEX_WINDOWS)
   add_test(NAME main_window_test
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/run_window_test.sh $<TARGET_FILE:main_window_tests>)
   set_tests_properties(main_window_test PROPERTIES TIMEOUT 300 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine
-    ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/main_window;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes")
+    ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/main_window;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes;PALDEX_EXAMPLES=${CMAKE_SOURCE_DIR}/examples")
 endif()
 if(PALDEX_WINDOWS)
   # The OS naming against the Windows versions Wine can report (one program copy per version).

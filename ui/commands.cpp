@@ -68,14 +68,14 @@ const UiCommand ui_command_table[] = {
     LATER(CMD_MODIFIER_PLUGIN + 1, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_plugin),
     LATER(CMD_MODIFIER_PLUGIN + 2, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_plugin),
     // Machining menu: the runs
-    LIVE(CMD_RUN_REAL, ui_cmd_run, UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
-    LIVE(CMD_RUN_SKIP, ui_cmd_run, UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
-    LIVE(CMD_RUN_RESULT, ui_cmd_run, UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
+    LIVE(CMD_RUN_REAL, ui_cmd_run, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
+    LIVE(CMD_RUN_SKIP, ui_cmd_run, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
+    LIVE(CMD_RUN_RESULT, ui_cmd_run, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
     LATER(CMD_RUN_HIGH_SPEED_SKIP, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_runs),
     LATER(CMD_RUN_HIGH_SPEED_RESULT, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_runs),
-    LIVE(CMD_RUN_TOOL_TIP_PATH, ui_cmd_run, UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
-    LIVE(CMD_RUN_COMMAND_PATH, ui_cmd_run, UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
-    LIVE(CMD_RUN_OPTIMISED, ui_cmd_run, UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
+    LIVE(CMD_RUN_TOOL_TIP_PATH, ui_cmd_run, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
+    LIVE(CMD_RUN_COMMAND_PATH, ui_cmd_run, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
+    LIVE(CMD_RUN_OPTIMISED, ui_cmd_run, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
     LATER(CMD_SIMULATOR_PLUGIN + 0, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_plugin),
     LATER(CMD_SIMULATOR_PLUGIN + 1, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_plugin),
     LATER(CMD_SIMULATOR_PLUGIN + 2, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_plugin),
@@ -184,7 +184,7 @@ int ui_on_command(HWND wnd, int id, LPARAM lparam) {
   if (!c) return 0;
   // A refused command does nothing at all: not built, a run in the way, or a model command
   // without a model (its item is greyed too, but ids are also posted by keys and the batch).
-  if (!c->arm || ((c->flags & UI_CMD_RUN_GUARD) && ui_run_busy()) ||
+  if (!c->arm || ((c->flags & UI_CMD_RUN_GUARD) && ui_run_refuses(id)) ||
       ((c->flags & UI_CMD_NEEDS_WORK) && !ui_work_exists()) || ((c->flags & UI_CMD_NEEDS_NC) && !g_nc_selected)) {
     g_ui_command_refused++;
     return 1;

@@ -16,6 +16,7 @@
 #include "ui/command_arms.h"
 #include "ui/commands.h"
 #include "ui/menu_state.h"
+#include "ui/run_window.h"
 #include "ui/ui_state.h"
 #include "view/display_grid.h"
 #include "view/projection.h"
@@ -301,6 +302,12 @@ void ui_on_key_down(HWND wnd, int vk) {
   // Windows gives letters as upper case; some layouts (and Wine) give lower case.
   if (ch >= 'a' && ch <= 'z') ch -= 'a' - 'A';
   if (function_key(wnd, vk)) return;
+  // G resumes a paused run, the abort key ([Define] ESCAPE KEY) abandons it.
+  if (ch == 'G') {
+    ui_resume_paused_run(wnd);
+    return;
+  }
+  if (vk == g_settings.escape_key && ui_abort_paused_run(wnd)) return;
   if (command_key(wnd, ch)) return;
   g_view_flags.panel_skip = 0;
   HCURSOR before = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));

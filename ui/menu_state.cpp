@@ -9,6 +9,7 @@
 #include "definitions/machine.h"
 #include "nc/interpreter.h"
 #include "resources/resource_ids.h"
+#include "runs/run_checks.h"
 #include "shell/files.h"
 #include "shell/message_file.h"
 #include "shell/settings.h"
@@ -255,7 +256,9 @@ void ui_build_caption(char* out, int size) {
     }
     if (ui_run_paused() && g_pause_blink) {
       append(out, size, " --- ");
-      append(out, size, g_english_ui ? "STOP" : "停止中");
+      if (g_nc_modal.block_stop) append(out, size, "OFFSET ALARM");
+      else if (g_interference.state == INTERFERENCE_PENDING) append(out, size, g_english_ui ? "INTERFERENCE" : "干渉");
+      else append(out, size, g_english_ui ? "STOP" : "停止中");
       append(out, size, "! (G or ESC)");
     }
   }

@@ -2,7 +2,12 @@
 // paused-run timer, caption, posted commands, shell opens) and the run commands' dispatch.
 #include "ui/run_window.h"
 
+#include <mmsystem.h>
+
 #include "runs/run.h"
+#include "shell/command_line.h"
+#include "shell/settings.h"
+#include "shell/system_info.h"
 #include "ui/command_arms.h"
 #include "ui/menu_state.h"
 #include "ui/timers.h"
@@ -28,6 +33,9 @@ static void disable_menus(void) { ui_disable_menus_during_run(s_main, g_main_men
 static void enable_menus(void) { ui_enable_menus_after_run(s_main, g_main_menu); }
 static void stop_view_spin(void) { ui_stop_view_spin(s_main, g_spin_timer); }
 static void shell_open(const char* path) { ui_shell_open(s_main, path, nullptr); }
+static void repaint_tool_window(int request) {
+  if (g_show_tool_dialog && g_tool_dialog) SendMessageA(g_tool_dialog, WM_PAINT, (WPARAM)request, 0);
+}
 
 void ui_install_run_hooks(HWND wnd) {
   s_main = wnd;
@@ -45,13 +53,63 @@ void ui_install_run_hooks(HWND wnd) {
   h.disable_menus = disable_menus;
   h.enable_menus = enable_menus;
   h.stop_view_spin = stop_view_spin;
+  h.repaint_tool_window = repaint_tool_window;
+  // Runs give the message pump its slices only where the pump may dispatch (build 24 and up of
+  // the system codes), and never in batch mode, where nobody uses the window.
+  run_set_message_pump(!g_batch_mode && g_os_code >= 24);
+}
+
+int ui_run_refuses(int id) {
+  if (!run_is_active()) return 0;
+  // The one command a paused run accepts is its own resume.
+  return !(g_run.resume && id == run_resume_command_id());
 }
 
 void ui_cmd_run(HWND wnd, int id, LPARAM lparam) { run_machining_command(wnd, id); }
 
-void ui_on_paused_run_timer(HWND wnd) {
-  int id = run_poll_paused_run();
-  if (id == 0) return;
+// Ends the pause: the spin stops, the timer goes, the resume command is posted.
+static void resume_with(HWND wnd, int id) {
+  ui_stop_view_spin(wnd, g_spin_timer);
   ui_stop_timer(wnd, TIMER_PAUSED_RUN);
   if (id > 0) PostMessageA(wnd, WM_COMMAND, (WPARAM)id, 0);
+}
+
+void ui_on_paused_run_timer(HWND wnd) {
+  static int active;  // the caption and drawing calls may pump: a nested tick is dropped
+  if (g_wheel_pending || g_view_drag || !g_timer_handles[TIMER_PAUSED_RUN] || active) return;
+  active = 1;
+  int id = run_poll_paused_run();
+  if (id < 0) {
+    ui_stop_timer(wnd, TIMER_PAUSED_RUN);
+  } else {
+    if (g_sync_mode == SYNC_MODE_OFF) {
+      // The paused window asks for attention: focus, and the caption's pause text blinks.
+      SetFocus(wnd);
+      SetActiveWindow(wnd);
+      g_pause_blink = !g_pause_blink;
+      ui_update_caption(wnd);
+    }
+    if (id > 0) resume_with(wnd, id);
+  }
+  active = 0;
+}
+
+int ui_resume_paused_run(HWND wnd) {
+  if (!g_run.resume || g_run.wait_flag) return 0;
+  int id = run_release_paused_run();
+  if (id) resume_with(wnd, id);
+  return 1;
+}
+
+int ui_abort_paused_run(HWND wnd) {
+  if (!g_run.resume || g_run.wait_flag) return 0;
+  run_abandon_paused_run();
+  if (g_settings.sound) PlaySoundA(nullptr, nullptr, 0);
+  ui_stop_view_spin(wnd, g_spin_timer);
+  ui_stop_timer(wnd, TIMER_PAUSED_RUN);
+  g_spin_timer = 0;
+  g_pause_blink = 0;
+  ui_update_caption(wnd);
+  ui_enable_menus_after_run(wnd, g_main_menu);
+  return 1;
 }

@@ -8,5 +8,13 @@ void ui_install_run_hooks(HWND wnd);
 // The arm of the machining run commands (32774-32778, 32831) and of their resume posts: the run
 // engine decides itself whether the command starts, resumes or is refused.
 void ui_cmd_run(HWND wnd, int id, LPARAM lparam);
-// TIMER_PAUSED_RUN: resumes a run whose wait is over, drops the timer once no run is paused.
+// TIMER_PAUSED_RUN: blinks the pause text, resumes a run whose wait is over, drops the timer
+// once no run is paused.
 void ui_on_paused_run_timer(HWND wnd);
+// 1 when a command that must not run under a run is to be refused now: a run is active, and the
+// command is not the resume of the paused one.
+int ui_run_refuses(int id);
+// The G key: resumes a paused run that waits for no marker (1 when there was one).
+int ui_resume_paused_run(HWND wnd);
+// The abort key: abandons a paused run that waits for no marker; the menus come back.
+int ui_abort_paused_run(HWND wnd);

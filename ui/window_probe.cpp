@@ -7,6 +7,7 @@
 #include "definitions/controller.h"
 #include "runs/run.h"
 #include "shell/message_file.h"
+#include "runs/run.h"
 #include "shell/settings.h"
 #include "ui/commands.h"
 #include "ui/ui_state.h"
@@ -116,7 +117,8 @@ static void write_probe(HWND wnd, WPARAM sequence) {
   fprintf(f, "paint_end_qpc\t%lld\npaint_qpc_ticks\t%lld\nnow_qpc\t%lld\nqpc_frequency\t%lld\n", g_paint_end,
           g_paint_ticks, now.QuadPart, frequency.QuadPart);
   for (int id = 1; id <= 7; id++) fprintf(f, "timer%d\t%d\n", id, g_timer_handles[id] ? 1 : 0);
-  fprintf(f, "run_busy\t%d\nrun_paused\t%d\n", ui_run_busy(), ui_run_paused());
+  fprintf(f, "run_busy\t%d\nrun_paused\t%d\nwork_state\t%d\n", ui_run_busy(), ui_run_paused(), g_work.state);
+  fprintf(f, "run_error\t%d\nrun_steps\t%d\n", g_run.error_code, g_run.steps);
   HWND focus = GetFocus();
   fprintf(f, "focus\t%d\n", focus == wnd ? 1 : 0);
   write_work_and_run(f);

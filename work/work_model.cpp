@@ -100,6 +100,10 @@ static void* work_alloc_bytes(uint64_t bytes) {
   return malloc((size_t)bytes);
 }
 
+void* work_alloc_scratch(uint64_t bytes) { return work_alloc_bytes(bytes); }
+
+void work_free_scratch(void* p) { free(p); }
+
 static void work_release(void* pp) {
   void** p = (void**)pp;
   free(*p);

@@ -200,5 +200,10 @@ uint64_t work_grid_memory_bytes(void);
 // the memory the system reports free (counting what the current layers would give back).
 int work_grid_fits(int64_t nx, int64_t ny);
 
+// Temporary buffers of the whole-model edits, counted by the allocation test hook below;
+// work_alloc_scratch returns nullptr on failure (or for 0 bytes).
+void* work_alloc_scratch(uint64_t bytes);
+void work_free_scratch(void* p);
+
 // Test hook: when above 0, the n-th following layer allocation fails (counts down).
 extern int g_work_fail_alloc_after;

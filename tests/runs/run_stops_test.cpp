@@ -284,3 +284,21 @@ TEST_F(RunStopTest, APauseRequestAtTheEndOfTheTextStillEndsTheRun) {
   EXPECT_LT(pauses, 100);
   EXPECT_FLOAT_EQ(-2.0f, height_at(60.0, 50.0));
 }
+
+TEST_F(RunStopTest, ALoggedRunRecordsEveryBlockWithFindingsAndNeverPauses) {
+  g_checks.rapid_mode = RAPID_CHECK_PAUSE;
+  g_checks.any_pause = 1;
+  g_run_batch.run_digit = 5;  // -X5: errors go to the log
+  app_os_remove_file("interference2.txt");
+  program("G90 G00 X30. Y50. Z5.\nG01 Z-1. F300.\nG00 X45.\nG01 X60.\nG00 Y60.\nG00 Z20.\nM30\n");
+  int pauses = run(RUN_COMMAND_RESULT, false);
+  EXPECT_EQ(0, pauses);
+  EXPECT_EQ(RUN_IDLE, g_run.mode);
+  std::string log = lf_text(read_file("interference.txt"));
+  EXPECT_NE(std::string::npos, log.find("\nRAPID(G00)\n3:G00 X45.\n\nRAPID(G00)\n5:G00 Y60.\n")) << log;
+  // Blocks without findings add no empty records.
+  size_t records = 0;
+  for (size_t at = log.find("\n\n"); at != std::string::npos; at = log.find("\n\n", at + 1)) records++;
+  EXPECT_EQ(1u, records) << log;  // two records: one empty line between them
+  EXPECT_TRUE(g_gui_double.shell_opened.empty());  // a logged run opens no result file
+}

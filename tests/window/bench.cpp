@@ -42,9 +42,13 @@ const char* bench_exe(void) {
   return exe ? exe : "paldex.exe";
 }
 
-std::string bench_scratch(const char* name) {
+std::string bench_scratch_path(const char* name) {
   const char* root = getenv("PALDEX_SCRATCH");
-  std::string dir = std::string(root ? root : ".") + "\\" + name;
+  return std::string(root ? root : ".") + "\\" + name;
+}
+
+std::string bench_scratch(const char* name) {
+  std::string dir = bench_scratch_path(name);
   CreateDirectoryA(dir.c_str(), nullptr);
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);

@@ -62,6 +62,7 @@ struct BenchStart {
 // Paths the CTest entry passes in the environment: PALDEX_EXE, PALDEX_SCRATCH, PALDEX_MES.
 const char* bench_exe(void);
 std::string bench_scratch(const char* name);  // a fresh folder under the scratch folder
+std::string bench_scratch_path(const char* name);  // the same folder, left as it is
 
 // Starts the program; false (and a message on stdout) when its window never appeared.
 bool bench_start(Bench* b, const std::string& dir, const BenchStart& how);

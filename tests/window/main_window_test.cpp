@@ -22,6 +22,7 @@ enum {
   CMD_COLOR_BY_TOOL = 32843, CMD_COLOR_BY_DIRECTION = 32844, CMD_MESH = 32872, CMD_SAVE_LEVEL_2 = 32865,
   CMD_DATA_LEVEL_1 = 32867, CMD_DATA_LEVEL_2 = 32868, CMD_TOOL_DISPLAY = 32883, CMD_DIFFERENCE_TEMPORARY = 32891,
   CMD_DIFFERENCE_ALWAYS = 32892, CMD_TOOL_GRIND = 252, CMD_TOOL_VIEW = 257, CMD_SOUND = 32794,
+  CMD_RUN_SKIP = 32775,
 };
 
 // A settings file that keeps the start quiet: no sound, no progress bar.
@@ -609,4 +610,163 @@ TEST_F(MainWindow, TheBenchReadsDialogsAndTakesScreenshots) {
   RECT r;
   GetWindowRect(b_.wnd, &r);
   EXPECT_GE(size, (long)((r.right - r.left) * 3 * (r.bottom - r.top)));
+}
+
+
+// A copy of the example definition files and settings in the scratch folder.
+static bool copy_examples(const std::string& dir, bool with_settings) {
+  const char* examples = getenv("PALDEX_EXAMPLES");
+  if (!examples) return false;
+  const char* names[] = {"paldex.ini", "atc.ttl", "zezuv.ctl", "zivar.mtl", "sample.nc"};
+  for (const char* name : names)
+    if (!with_settings && name == names[0]) continue;
+    else if (!CopyFileA((std::string(examples) + "\\" + name).c_str(), (dir + "\\" + name).c_str(), FALSE)) return false;
+  return true;
+}
+
+// A raster program over the example block, long enough to be stopped while it runs.
+static void write_raster(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "w");
+  if (!f) return;
+  fputs("%\nG21 G90 G17 G40 G49 G80\nT2 M06\nG54 G00 X0. Y0. S3000 M03\nG43 H02 Z10.\nG01 Z-1. F2000.\n", f);
+  for (int pass = 0; pass < 6; pass++)
+    for (int row = 0; row <= 100; row++) fprintf(f, "Y%d.\nX%d.\n", row, row % 2 ? 0 : 100);
+  fputs("G00 Z50.\nM05\nM30\n%\n", f);
+  fclose(f);
+}
+
+class RunWindow : public MainWindow {
+ protected:
+  void start_with_examples(const char* folder, bool fresh = true) {
+    dir_ = fresh ? bench_scratch(folder) : bench_scratch_path(folder);
+    ASSERT_TRUE(copy_examples(dir_, fresh)) << "PALDEX_EXAMPLES";
+    BenchStart how = {nullptr, true, nullptr};
+    ASSERT_TRUE(bench_start(&b_, dir_, how));
+    started_ = true;
+    BenchProbe p;
+    for (int t = 0; t < 5000; t += 50) {
+      ASSERT_TRUE(bench_probe(&b_, &p));
+      if (p.number("settled_paints") > 0) break;
+      Sleep(50);
+    }
+    bench_post_command(&b_, 32784);  // the example block
+  }
+  void select(const std::string& nc) {
+    bench_post_command(&b_, CMD_SELECT_NC);
+    ASSERT_TRUE(bench_choose_file(&b_, nc));
+  }
+  // Presses the pause key while a run cuts; true with the probe the stopped run answered.
+  bool pause_now(BenchProbe* p) {
+    int seq = bench_probe_post(&b_);  // answered once the run has stopped
+    keybd_event(VK_CONTROL, 0, 0, 0);  // the pause key ([Define] STOP KEY CTRL)
+    bool answered = bench_probe_wait(&b_, seq, p, 30000);
+    keybd_event(VK_CONTROL, 0, KEYEVENTF_KEYUP, 0);
+    return answered;
+  }
+};
+
+TEST_F(RunWindow, F5RunsTheSelectedProgramToItsEnd) {
+  start_with_examples("f5");
+  BenchProbe p = probe();
+  EXPECT_EQ(p.item(CMD_RUN_RESULT)->grey, 1);  // no NC file yet
+  bench_key(&b_, VK_F5);
+  p = probe();
+  for (int id : p.ran) EXPECT_NE(id, CMD_RUN_RESULT);  // F5 without an NC file posts nothing
+  select(dir_ + "\\sample.nc");
+  p = probe();
+  const unsigned runs[] = {32774u, 32775u, 32776u, 32777u, 32778u, 32831u};
+  for (unsigned id : runs) EXPECT_EQ(p.item(id)->grey, 0) << id;
+  SetForegroundWindow(b_.wnd);
+  bench_key(&b_, VK_F5);
+  p = probe();  // answers after the run (it runs inside its command)
+  ASSERT_FALSE(p.ran.empty());
+  EXPECT_EQ(p.ran.back(), CMD_RUN_RESULT);
+  EXPECT_EQ(p.number("run_busy"), 0);
+  EXPECT_EQ(p.number("run_error"), 0);
+  EXPECT_GT(p.number("run_steps"), 0);  // the program's moves went to the engine
+  EXPECT_EQ(p.item(CMD_SELECT_NC)->grey, 0);  // a run that was not paused greys nothing
+}
+
+TEST_F(RunWindow, APausedRunGreysItsMenusAndTheAbortKeyEndsIt) {
+  start_with_examples("pause");
+  std::string nc = dir_ + "\\raster.nc";
+  write_raster(nc);
+  select(nc);
+  SetForegroundWindow(b_.wnd);
+  bench_post_command(&b_, CMD_RUN_REAL);
+  Sleep(300);
+  BenchProbe p;
+  ASSERT_TRUE(pause_now(&p));
+  ASSERT_EQ(p.number("run_paused"), 1);
+  EXPECT_EQ(p.number("run_busy"), 1);
+  EXPECT_EQ(p.item(CMD_SELECT_NC)->grey, 1);
+  EXPECT_EQ(p.at("3")->grey, 1);  // the settings-file menu
+  EXPECT_EQ(p.number("timer5"), 1);
+  // The paused-run timer blinks the pause text in the caption.
+  std::set<std::string> captions;
+  for (int i = 0; i < 40 && captions.size() < 2; i++) {
+    Sleep(100);
+    captions.insert(probe().text("caption"));
+  }
+  bool blinked = false;
+  for (const std::string& c : captions) blinked = blinked || c.find(" --- STOP! (G or ESC)Check-") != std::string::npos;
+  EXPECT_TRUE(blinked);
+  EXPECT_EQ(captions.size(), 2u);
+  // While paused: a second run, a new block and closing are refused.
+  int refused = p.number("refused");
+  bench_post_command(&b_, CMD_RUN_SKIP);
+  bench_post_command(&b_, 32784);
+  PostMessageA(b_.wnd, WM_CLOSE, 0, 0);
+  p = probe();
+  EXPECT_EQ(p.number("refused"), refused + 2);
+  EXPECT_EQ(p.number("run_paused"), 1);
+  // The abort key abandons it: menus back, no run.
+  bench_key(&b_, VK_ESCAPE);
+  p = probe();
+  EXPECT_EQ(p.number("run_paused"), 0);
+  EXPECT_EQ(p.number("run_busy"), 0);
+  EXPECT_EQ(p.item(CMD_SELECT_NC)->grey, 0);
+  EXPECT_EQ(p.at("3")->grey, 0);
+  EXPECT_EQ(p.number("timer5"), 0);
+}
+
+TEST_F(RunWindow, TheGKeyResumesAPausedRun) {
+  start_with_examples("resume");
+  std::string nc = dir_ + "\\raster.nc";
+  write_raster(nc);
+  select(nc);
+  SetForegroundWindow(b_.wnd);
+  bench_post_command(&b_, CMD_RUN_REAL);
+  Sleep(300);
+  BenchProbe p;
+  ASSERT_TRUE(pause_now(&p));
+  ASSERT_EQ(p.number("run_paused"), 1);
+  bench_key(&b_, 'G');
+  p = probe();  // the resumed run goes to its end inside its command
+  EXPECT_EQ(p.number("run_paused"), 0);
+  EXPECT_EQ(p.number("run_busy"), 0);
+  EXPECT_EQ(p.item(CMD_SELECT_NC)->grey, 0);
+}
+
+TEST_F(RunWindow, CommandsPostedDuringARunAreHandledAfterIt) {
+  start_with_examples("posted");
+  std::string nc = dir_ + "\\raster.nc";
+  write_raster(nc);
+  select(nc);
+  BenchProbe p = probe();
+  ASSERT_EQ(p.number("rapid"), 1);  // the example settings stop at rapid interference
+  SetForegroundWindow(b_.wnd);
+  bench_post_command(&b_, CMD_RUN_REAL);
+  Sleep(300);
+  // Posted while the run cuts: the run's pump slices (one every 3 s) may look at the queue but
+  // must leave these for the message loop.
+  bench_post_command(&b_, CMD_RAPID_OFF);
+  bench_post_command(&b_, CMD_STOP_SINGLE);
+  Sleep(3500);
+  ASSERT_TRUE(pause_now(&p));
+  p = probe();
+  EXPECT_EQ(p.number("rapid"), 0);
+  EXPECT_EQ(p.number("stop_mode"), 3);
+  bench_key(&b_, VK_ESCAPE);
+  probe();
 }
