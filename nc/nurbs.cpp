@@ -134,7 +134,9 @@ void nc_read_nurbs_group(int* pos, const char* text, char knot_letter) {
     knots_read = i + 1;
     if (!knot_phase && !g.axis_given && !g.weight_given) {
       knot_phase = 1;
-      c->knot_count = c->point_count + c->order;
+      // An order beyond the knot vector (refused at the group's end) must not overflow here.
+      long long count = (long long)c->point_count + c->order;
+      c->knot_count = count > NC_NURBS_KNOTS ? NC_NURBS_KNOTS + 1 : (int)count;
     } else if (!knot_phase) {
       if (c->point_count >= NC_NURBS_POINTS) {
         set_error();

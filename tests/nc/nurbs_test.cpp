@@ -178,6 +178,7 @@ TEST(NcNurbs, BadGroupsAreNcErrors) {
       "G01 X0 F100\nG06.2 P2 K0 X0 R0\nK1 X1\nK2\nK2\n",                       // zero weight
       "G01 X0 F100\nG06.2 P1 K0 X0\nK1 X1\nK2\n",                              // order 1
       "G01 X0 F100\nG06.2 P4 K0 X0\nK0 X1\nK1\nK1\nK1\nK1\n",                  // fewer points
+      "G01 X0 F100\nG06.2 P2147483647 K0 X0\nK1 X1\nK2\nK2\n",             // huge order
       too_many.c_str(), order_too_high.c_str(),
   };
   for (const char* program : cases) {
