@@ -129,6 +129,17 @@ void run_report_error(void* window, int log, const char* nc_path, int code) {
                m->main_line);
       pair = {text, text};
       break;
+    case 108:  // a NURBS group the interpreter refused
+      snprintf(text, sizeof text, g_english_ui ? "NURBS Data Error(%dLine)" : "NURBSデータエラー(%d行目)",
+               m->main_line);
+      pair = {text, text};
+      break;
+    case 109:  // a peck cycle whose depth per peck is not above 0
+      snprintf(text, sizeof text,
+               g_english_ui ? "Peck Depth is not above 0(%dLine)" : "ペック切込み量が0以下です(%d行目)",
+               m->main_line);
+      pair = {text, text};
+      break;
   }
   if (!pair.english) return;
   run_report_text(window, log, nc_path, pair.english, pair.japanese);

@@ -223,6 +223,8 @@ TEST_F(RunTest, EveryErrorCodeHasItsTextInBothLanguages) {
       {105, "4th - Double decimal points!", "4文字目 - 小数点重複!"},
       {106, "Over Offset - Reverse Arc!(12Line)", "過剰オフセット - 円弧が反転!(12行目)"},
       {107, "Over Offset - Alarm(12Line)", "過剰オフセット - アラーム(12行目)"},
+      {108, "NURBS Data Error(12Line)", "NURBSデータエラー(12行目)"},
+      {109, "Peck Depth is not above 0(12Line)", "ペック切込み量が0以下です(12行目)"},
   };
   for (int english = 1; english >= 0; english--) {
     g_english_ui = english;
