@@ -171,3 +171,9 @@
 #define IDC_CUR_LIGHT 258
 #define IDC_CUR_MEASURE_1 265
 #define IDC_CUR_MEASURE_2 266
+
+/* Ids of the dialogs by topic. */
+#include "dialogs_work.h"
+#include "dialogs_options.h"
+#include "dialogs_definitions.h"
+#include "dialogs_batch.h"

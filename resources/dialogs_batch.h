@@ -1,0 +1,2 @@
+/* dialogs_batch.h - resource ids of the progress dialog. */
+#pragma once
