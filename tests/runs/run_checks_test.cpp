@@ -220,6 +220,7 @@ TEST_F(RunTest, RateLimitLogRecordsTheSameStepsAsTheAreaLogAtTheirRate) {
 TEST_F(RunTest, HeightAndTipWidthFilesHoldTheMeasuredValues) {
   set_checks(0, 0, LIMIT_CHECK_COMPUTE, 0, 0);
   remove("height.txt");
+  remove("chip-w.txt");
   program("G90 G00 X40. Y50. Z5.\nG01 Z-2. F100.\nX60.\nG00 Z50.\nM30\n");
   run(RUN_COMMAND_RESULT);
   std::string text = lf_text(read_file("height.txt"));
