@@ -18,9 +18,9 @@
 
 #include "nc/interpreter.h"
 #include "runs/run.h"
-#include "runs/run_messages.h"
 #include "shell/command_line.h"
 #include "shell/log.h"
+#include "shell/message_file.h"
 #include "shell/model_commands.h"
 #include "shell/settings.h"
 
@@ -86,7 +86,8 @@ int load_model(const BatchPass* b) {
   int ran = send(BATCH_CMD_LOAD_WORK, 0);
   if (ran && g_batch_window.load_done && g_batch_window.load_done()) return 1;
   char text[CMDLINE_PATH_SIZE + 64];
-  snprintf(text, sizeof text, "%s - The Work data does not exist.", c->model_file[0] ? g_paths.startup_model_path : "(block)");
+  snprintf(text, sizeof text, "%s - %s", c->model_file[0] ? g_paths.startup_model_path : "(block)",
+           g_english_ui ? "The Work data does not exist." : "被切削材データが存在しません");
   if (b->ends_program || g_batch_mode) fail(b, BATCH_EXIT_MODEL, text);
   return 0;
 }
@@ -227,11 +228,8 @@ void run_batch_run(const BatchPass* b) {
   if (c->nc_named) {
     if (!c->nc_file[0]) {
       // The word named no file, even grown to the end of the line.
-      run_report_error(nullptr, b->ends_program || g_batch_mode, "", RUN_ERROR_NO_NC_FILE);
-      if (b->ends_program || g_batch_mode) {
-        if (g_batch_exit_code == BATCH_EXIT_OK) g_batch_exit_code = BATCH_EXIT_NC_MISSING;
-        end_program();
-      }
+      fail(b, BATCH_EXIT_NC_MISSING, g_english_ui ? "The NC data does not exist." : "NCデータが存在しません。");
+      if (b->ends_program || g_batch_mode) end_program();
       return;
     }
     if (g_batch_window.hand_over_nc) g_batch_window.hand_over_nc(c->nc_file);
@@ -299,9 +297,15 @@ void app_run_batch(void) {
   b.run = c->run_request;
   int ops = any_work_operation();
   int conversion = !ops && b.run < BATCH_RUN_REAL && c->output_format > 0;
-  b.ends_program = ops || conversion || b.run >= BATCH_RUN_RESULT_EXIT ||
+  b.ends_program = ops || conversion || g_batch_mode || b.run >= BATCH_RUN_RESULT_EXIT ||
                    (b.run <= 0 && c->report_mode >= REPORT_WRITE_EXIT);
   report_command_line(&b);
+  if (g_batch_mode && !ops && !c->model_named && !c->nc_named) {
+    // An unattended window with nothing to do would stay open for ever.
+    fail(&b, BATCH_EXIT_COMMAND_LINE, "Command line: nothing to do in batch mode (no model and no NC data named).");
+    end_program();
+    return;
+  }
   if (ops) run_work_operation(&b);
   else run_batch_run(&b);
 }

@@ -448,8 +448,8 @@ void option_x(Parser* ps) {
     return;
   }
   char letter = (char)upper(c);
-  if (letter == 'O' || letter == 'A' || letter == 'M' || letter == 'R' || letter == 'P' || letter == 'T' ||
-      letter == 'D')
+  // -XTrmod without its plug-in is no request (the plug-in decides whether the letter exists).
+  if (letter == 'O' || letter == 'A' || letter == 'M' || letter == 'R' || letter == 'P' || letter == 'D')
     ps->ops_requested = 1;
   switch (letter) {
     case 'O': op_offset(ps); break;
@@ -706,7 +706,7 @@ void apply_rules(Parser* ps) {
     if (c->run_request == BATCH_RUN_NONE && c->output_format && (c->model_named != c->nc_named))
       c->batch_set_by_request = 1;
     else
-      c->output_format = 0;
+      c->output_format = 0, c->output_file[0] = 0;
   }
   // 3. and 4. The report modes that end the program become plain reports beside a run.
   if (c->run_request >= 1 && (c->report_mode == REPORT_WRITE_EXIT || c->report_mode == REPORT_WRITE_BATCH))
@@ -715,9 +715,11 @@ void apply_rules(Parser* ps) {
   // Batch mode only for work that runs unattended: an operation cleared for want of a model or an
   // output leaves an ordinary, interactive window.
   g_batch_mode = c->batch_set_by_request || ops;
-  // 5. A refused word or a cleared operation is work too: the driver reports it.
+  // 5. A refused word or a cleared operation is work too: the driver reports it. So is a batch
+  // with nothing to do, which must still end.
   if (ps->ops_requested && !ops && !c->cleared_ops) c->cleared_ops = 1;
-  g_startup_work_pending = c->model_named || c->nc_named || ops || c->rejected[0] || c->cleared_ops;
+  g_startup_work_pending =
+      c->model_named || c->nc_named || ops || c->rejected[0] || c->cleared_ops || g_batch_mode;
 }
 
 // The load transforms go to the records the loaders read.
