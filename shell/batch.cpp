@@ -255,6 +255,12 @@ void run_batch_run(const BatchPass* b) {
       return;
     }
     c->quiet_results = 0;
+    if (g_batch_mode) {
+      // A batch run whose NC program went missing (its word grew into another name): unattended,
+      // the window must not stay open with nothing done.
+      fail(b, BATCH_EXIT_NC_MISSING, g_english_ui ? "The NC data does not exist." : "NCデータが存在しません。");
+      end_program();
+    }
     return;
   }
   int outcome = run_program(b);

@@ -192,6 +192,9 @@ TEST_F(BatchDriver, EndsAnUnattendedBatchOnEveryFailure) {
       {"-X6 -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->nc_error = 4; }, "32784:0 32771:0 destroy",
        BATCH_EXIT_NC_ERROR, "holds an error"},
       {"-X6 $/missing.nc", [](Answers*) {}, "destroy", BATCH_EXIT_NC_MISSING, "The NC data does not exist."},
+      // The missing NC word grows into the -O model name: a batch with no program left still ends.
+      {"-X6 -D in.dmf $/missing.nc -O n.dmf", [](Answers*) {}, "32784:0 destroy", BATCH_EXIT_NC_MISSING,
+       "The NC data does not exist."},
       // A run that ended on an error: its model is saved as the run left it, and the exit says so.
       {"-X6 -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->run_error = RUN_ERROR_ARBOR; },
        "32784:0 32771:0 32776:0 32786:1 destroy", BATCH_EXIT_RUN, ""},
