@@ -14,6 +14,8 @@
 
 #include "bench.h"
 
+#include <commctrl.h>
+
 namespace {
 
 const char k_block[] = "-D(100,100,30,0,0,0)";  // the example settings' block, maximum corner first
@@ -118,6 +120,14 @@ void expect_model(const char* kind, const std::string& path) {
   fclose(f);
 }
 
+// A raster over the example block of the given number of passes.
+std::string raster_program(int passes) {
+  std::string nc = "%\nG21 G90 G17 G40 G49 G80\nT2 M06\nG54 G00 X0. Y0. S3000 M03\nG43 H02 Z10.\nG01 Z-1. F2000.\n";
+  for (int pass = 0; pass < passes; pass++)
+    for (int row = 0; row <= 100; row++) nc += "Y" + std::to_string(row) + ".\nX" + (row % 2 ? "0." : "100.") + "\n";
+  return nc + "G00 Z50.\nM05\nM30\n%\n";
+}
+
 class BatchRun : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { DeleteFileA(bench_scratch_path("expect.txt").c_str()); }
@@ -206,12 +216,7 @@ TEST_F(BatchRun, EachRunRequest) {
 
 TEST_F(BatchRun, ProgressShowsInTheCaption) {
   std::string dir = example_folder("batch_caption");
-  // A raster long enough for several caption writes.
-  std::string nc = "%\nG21 G90 G17 G40 G49 G80\nT2 M06\nG54 G00 X0. Y0. S3000 M03\nG43 H02 Z10.\nG01 Z-1. F2000.\n";
-  for (int pass = 0; pass < 12; pass++)
-    for (int row = 0; row <= 100; row++) nc += "Y" + std::to_string(row) + ".\nX" + (row % 2 ? "0." : "100.") + "\n";
-  nc += "G00 Z50.\nM05\nM30\n%\n";
-  write_text(dir + "\\raster.nc", nc);
+  write_text(dir + "\\raster.nc", raster_program(12));  // long enough for several caption writes
   BatchResult r = run_paldex(dir, std::string("-X6 ") + k_block + " raster.nc", 120000);
   ASSERT_TRUE(r.ended);
   EXPECT_EQ(r.exit_code, 0u);
@@ -229,6 +234,78 @@ TEST_F(BatchRun, ProgressShowsInTheCaption) {
     EXPECT_LE(v, 100.0) << c;
     EXPECT_EQ(c.back(), '%') << c;
     last = v;
+  }
+}
+
+struct FindDialog {
+  DWORD pid;
+  HWND dlg;
+};
+
+BOOL CALLBACK find_progress_dialog(HWND wnd, LPARAM param) {
+  FindDialog* f = (FindDialog*)param;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(wnd, &pid);
+  char cls[16];
+  if (pid != f->pid || !IsWindowVisible(wnd) || !GetClassNameA(wnd, cls, sizeof cls) || strcmp(cls, "#32770") != 0)
+    return TRUE;
+  if (!GetDlgItem(wnd, 1037)) return TRUE;
+  f->dlg = wnd;
+  return FALSE;
+}
+
+TEST_F(BatchRun, InteractiveRunShowsTheProgressDialog) {
+  std::string dir = example_folder("progress_dialog");
+  write_text(dir + "\\raster.nc", raster_program(12));
+  Bench b;
+  std::string args = std::string("-X4 ") + k_block + " raster.nc";
+  BenchStart how = {nullptr, true, args.c_str()};
+  ASSERT_TRUE(bench_start(&b, dir, how));
+  std::vector<int> positions;
+  std::vector<std::string> texts;
+  std::string title;
+  bool seen = false, gone = false;
+  for (int t = 0; t < 60000 && !gone; t += 10) {
+    FindDialog f = {b.pi.dwProcessId, nullptr};
+    EnumWindows(find_progress_dialog, (LPARAM)&f);
+    if (f.dlg) {
+      seen = true;
+      title = bench_window_text(f.dlg);
+      // Read while the dialog is there: a window on its way out answers 0 and no text.
+      int pos = (int)SendDlgItemMessageA(f.dlg, 1037, PBM_GETPOS, 0, 0);
+      std::string text = bench_control_text(f.dlg, 1053);
+      if (!text.empty() && (positions.empty() || positions.back() != pos)) {
+        positions.push_back(pos);
+        texts.push_back(text);
+      }
+    } else if (seen) {
+      gone = true;  // closed at the end of the run
+    }
+    Sleep(10);
+  }
+  BenchProbe p;
+  ASSERT_TRUE(bench_probe(&b, &p));
+  EXPECT_EQ(p.number("run_busy"), 0);
+  EXPECT_EQ(bench_close(&b), 0);
+  ASSERT_TRUE(seen) << "no progress dialog during the run";
+  EXPECT_TRUE(gone);
+  EXPECT_EQ(title, "Cutting");
+  // The busy window answers only when the run lets it handle its queue (every few seconds), so
+  // only a few samples are seen.
+  ASSERT_GE(positions.size(), 1u);
+  std::string seq;
+  for (size_t i = 0; i < positions.size(); i++) seq += std::to_string(positions[i]) + " [" + texts[i] + "] ";
+  for (size_t i = 0; i < positions.size(); i++) {
+    if (i > 0) EXPECT_GT(positions[i], positions[i - 1]) << seq;  // forward only
+    EXPECT_LE(positions[i], 1000) << seq;
+    // The text is a per-mille value as "%5.1f%" (read a message later than the bar, it may be
+    // a step ahead of it), and it grows too.
+    double v = atof(texts[i].c_str());
+    char want[16];
+    snprintf(want, sizeof want, "%5.1f%%", v);
+    EXPECT_EQ(texts[i], want) << seq;
+    EXPECT_GE(v + 1e-9, positions[i] * 0.1) << seq;
+    if (i > 0) EXPECT_GT(v, atof(texts[i - 1].c_str())) << seq;
   }
 }
 
