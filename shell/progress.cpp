@@ -62,6 +62,7 @@ int app_progress_bar_due(ProgressState* s, int* position) {
   }
   if (pm <= s->last_per_mille) return 0;
   s->last_per_mille = pm;
+  s->shown_once = 1;  // also when the first value shown is above 0
   percent_text(s->text, sizeof s->text, nullptr, pm);
   *position = pm;
   return 1;
@@ -86,7 +87,10 @@ int app_progress_caption_due(ProgressState* s) {
   if (pm <= s->last_per_mille) return 0;
   s->step_count++;
   int due = s->step_count >= s->step_limit || pm - s->last_per_mille > PROGRESS_JUMP || pm >= PROGRESS_FULL;
-  if (due) percent_text(s->text, sizeof s->text, s->title, pm);
+  if (due) {
+    percent_text(s->text, sizeof s->text, s->title, pm);
+    s->shown_once = 1;
+  }
   s->last_per_mille = pm;
   return due;
 }

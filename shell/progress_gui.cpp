@@ -18,7 +18,9 @@
 #include "shell/startup.h"
 #include "view/view_state.h"
 
-enum { PROGRESS_CMD_TICK = 1, PROGRESS_CMD_CANCEL = 2, CAPTION_SETTLE_MS = 10 };
+enum { PROGRESS_CMD_TICK = 1, PROGRESS_CMD_CANCEL = 2, CAPTION_SETTLE_MS = 10, BAR_INTERVAL_MS = 250 };
+
+static DWORD s_bar_tick;  // when the bar last moved
 
 // Ten 1 ms sleeps: the caption gets drawn before the work goes on.
 static void let_caption_appear(void) {
@@ -119,8 +121,14 @@ void app_update_progress(void) {
     app_progress_caption_written(s, GetTickCount());
     return;
   }
-  // Only a value that moves the bar is worth a message to the dialog.
-  if (s->shown_once && app_progress_per_mille(s) <= s->last_per_mille) return;
+  // Only a value that moves the bar is worth a message to the dialog, and not more often than
+  // every BAR_INTERVAL_MS (each move repaints the bar and its text at once, which under Wine costs
+  // milliseconds: a run's thousand moves would slow it down by seconds); the end always shows.
+  int pm = app_progress_per_mille(s);
+  if (s->shown_once && pm <= s->last_per_mille) return;
+  DWORD now = GetTickCount();
+  if (s->shown_once && pm < PROGRESS_FULL && now - s_bar_tick < BAR_INTERVAL_MS) return;
+  s_bar_tick = now;
   SendMessageA((HWND)s->window, WM_COMMAND, PROGRESS_CMD_TICK, 0);
 }
 

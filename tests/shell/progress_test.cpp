@@ -66,6 +66,13 @@ TEST(Progress, BarMovesOnlyForwardInPerMille) {
   s.counter = UINT32_MAX;
   EXPECT_EQ(app_progress_per_mille(&s), 1000);
   EXPECT_LT(strlen(s.text), sizeof s.text);
+  // A first value above 0 counts as shown: the display then waits for the next growth.
+  app_progress_begin(&s, 1000);
+  s.counter = 30;
+  ASSERT_EQ(app_progress_bar_due(&s, &pos), 1);
+  EXPECT_EQ(pos, 30);
+  EXPECT_EQ(s.shown_once, 1);
+  EXPECT_EQ(app_progress_bar_due(&s, &pos), 0);
 }
 
 // A batch caption run: total units, one update per unit every ms_per_unit; returns the clock of

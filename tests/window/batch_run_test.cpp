@@ -62,19 +62,30 @@ struct BatchResult {
   bool minimised = false;             // its main window was seen minimised
 };
 
-struct FindMain {
+// A top-level window of process pid with this class (and, when child is not 0, a visible one
+// holding that control), or null.
+struct FindWindowOf {
   DWORD pid;
+  const char* cls;
+  int child;
   HWND wnd;
 };
 
-BOOL CALLBACK find_main(HWND wnd, LPARAM param) {
-  FindMain* f = (FindMain*)param;
+BOOL CALLBACK find_window_of(HWND wnd, LPARAM param) {
+  FindWindowOf* f = (FindWindowOf*)param;
   DWORD pid = 0;
   GetWindowThreadProcessId(wnd, &pid);
   char cls[16];
-  if (pid != f->pid || !GetClassNameA(wnd, cls, sizeof cls) || strcmp(cls, "PALDEX") != 0) return TRUE;
+  if (pid != f->pid || !GetClassNameA(wnd, cls, sizeof cls) || strcmp(cls, f->cls) != 0) return TRUE;
+  if (f->child && (!IsWindowVisible(wnd) || !GetDlgItem(wnd, f->child))) return TRUE;
   f->wnd = wnd;
   return FALSE;
+}
+
+HWND window_of(DWORD pid, const char* cls, int child = 0) {
+  FindWindowOf f = {pid, cls, child, nullptr};
+  EnumWindows(find_window_of, (LPARAM)&f);
+  return f.wnd;
 }
 
 // Starts paldex.exe in dir with the arguments, watches its caption and waits for its end.
@@ -90,13 +101,11 @@ BatchResult run_paldex(const std::string& dir, const std::string& args, int time
     return r;
   }
   for (int t = 0; t < timeout_ms; t += 5) {
-    FindMain f = {pi.dwProcessId, nullptr};
-    EnumWindows(find_main, (LPARAM)&f);
-    if (f.wnd) {
+    if (HWND wnd = window_of(pi.dwProcessId, "PALDEX")) {
       char text[256] = "";
-      GetWindowTextA(f.wnd, text, sizeof text);
+      GetWindowTextA(wnd, text, sizeof text);
       if (r.captions.empty() || r.captions.back() != text) r.captions.push_back(text);
-      if (IsIconic(f.wnd)) r.minimised = true;
+      if (IsIconic(wnd)) r.minimised = true;
     }
     if (WaitForSingleObject(pi.hProcess, 5) == WAIT_OBJECT_0) {
       r.ended = true;
@@ -237,23 +246,6 @@ TEST_F(BatchRun, ProgressShowsInTheCaption) {
   }
 }
 
-struct FindDialog {
-  DWORD pid;
-  HWND dlg;
-};
-
-BOOL CALLBACK find_progress_dialog(HWND wnd, LPARAM param) {
-  FindDialog* f = (FindDialog*)param;
-  DWORD pid = 0;
-  GetWindowThreadProcessId(wnd, &pid);
-  char cls[16];
-  if (pid != f->pid || !IsWindowVisible(wnd) || !GetClassNameA(wnd, cls, sizeof cls) || strcmp(cls, "#32770") != 0)
-    return TRUE;
-  if (!GetDlgItem(wnd, 1037)) return TRUE;
-  f->dlg = wnd;
-  return FALSE;
-}
-
 TEST_F(BatchRun, InteractiveRunShowsTheProgressDialog) {
   std::string dir = example_folder("progress_dialog");
   write_text(dir + "\\raster.nc", raster_program(12));
@@ -266,14 +258,12 @@ TEST_F(BatchRun, InteractiveRunShowsTheProgressDialog) {
   std::string title;
   bool seen = false, gone = false;
   for (int t = 0; t < 60000 && !gone; t += 10) {
-    FindDialog f = {b.pi.dwProcessId, nullptr};
-    EnumWindows(find_progress_dialog, (LPARAM)&f);
-    if (f.dlg) {
+    if (HWND dlg = window_of(b.pi.dwProcessId, "#32770", 1037)) {
       seen = true;
-      title = bench_window_text(f.dlg);
+      title = bench_window_text(dlg);
       // Read while the dialog is there: a window on its way out answers 0 and no text.
-      int pos = (int)SendDlgItemMessageA(f.dlg, 1037, PBM_GETPOS, 0, 0);
-      std::string text = bench_control_text(f.dlg, 1053);
+      int pos = (int)SendDlgItemMessageA(dlg, 1037, PBM_GETPOS, 0, 0);
+      std::string text = bench_control_text(dlg, 1053);
       if (!text.empty() && (positions.empty() || positions.back() != pos)) {
         positions.push_back(pos);
         texts.push_back(text);
