@@ -248,7 +248,7 @@ TEST_F(BatchRun, ProgressShowsInTheCaption) {
 
 TEST_F(BatchRun, InteractiveRunShowsTheProgressDialog) {
   std::string dir = example_folder("progress_dialog");
-  write_text(dir + "\\raster.nc", raster_program(12));
+  write_text(dir + "\\raster.nc", raster_program(40));
   Bench b;
   std::string args = std::string("-X4 ") + k_block + " raster.nc";
   BenchStart how = {nullptr, true, args.c_str()};
@@ -280,8 +280,8 @@ TEST_F(BatchRun, InteractiveRunShowsTheProgressDialog) {
   ASSERT_TRUE(seen) << "no progress dialog during the run";
   EXPECT_TRUE(gone);
   EXPECT_EQ(title, "Cutting");
-  // The busy window answers only when the run lets it handle its queue (every few seconds), so
-  // only a few samples are seen.
+  // The busy window answers only when the run lets it handle its queue (every 3 s), so only a
+  // few samples are seen in a run of some seconds.
   ASSERT_GE(positions.size(), 1u);
   std::string seq;
   for (size_t i = 0; i < positions.size(); i++) seq += std::to_string(positions[i]) + " [" + texts[i] + "] ";
