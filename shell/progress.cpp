@@ -11,6 +11,8 @@
 ProgressState g_progress;
 ProgressSources g_progress_sources;
 
+void app_progress_set_composition(int on) { g_progress_sources.composition_enabled = on; }
+
 static uint32_t at_least_one(uint32_t n) { return n <= 1 ? 1 : n; }
 
 uint32_t app_progress_total(int source, uint32_t count, const char* path) {

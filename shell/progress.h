@@ -39,10 +39,14 @@ struct ProgressSources {
   int (*reader_total)(const char* path, uint32_t* total);  // its block total; 0 when it has none
   uint32_t (*prescan_bytes)(void);                         // bytes of the pre-scanned program
   int (*prescanned)(void);                                 // pre-scanned with a subprogram
+  int composition_enabled;  // desktop composition on: the dialog sits half a frame further in
 };
 
 extern ProgressState g_progress;
 extern ProgressSources g_progress_sources;
+
+// Start-up tells whether desktop composition is on (where the dialog is placed).
+void app_progress_set_composition(int on);
 
 // ---- the display (window side) ----
 void app_open_progress(void* owner, int source, uint32_t count, const char* path,

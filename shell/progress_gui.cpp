@@ -15,7 +15,6 @@
 #include "shell/message_file.h"
 #include "shell/progress.h"
 #include "shell/settings.h"
-#include "shell/startup.h"
 #include "view/view_state.h"
 
 enum { PROGRESS_CMD_TICK = 1, PROGRESS_CMD_CANCEL = 2, CAPTION_SETTLE_MS = 10, BAR_INTERVAL_MS = 250 };
@@ -53,7 +52,7 @@ static INT_PTR CALLBACK app_progress_dialog_proc(HWND dlg, UINT msg, WPARAM wpar
 // The view area's top-left corner of owner in screen coordinates.
 static POINT view_corner(HWND owner) {
   POINT p = {g_view_rect.left, g_view_rect.top};
-  if (g_composition_enabled) {
+  if (g_progress_sources.composition_enabled) {
     int half = GetSystemMetrics(SM_CXFRAME) / 2;
     p.x += half;
     p.y += half;
@@ -91,7 +90,7 @@ void app_open_progress(void* owner, int source, uint32_t count, const char* path
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_PROGRESS_CLASS};
     controls_ready = InitCommonControlsEx(&icc);
   }
-  HWND dlg = CreateDialogParamA((HINSTANCE)g_instance, MAKEINTRESOURCEA(IDD_PROGRESS), (HWND)owner,
+  HWND dlg = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PROGRESS), (HWND)owner,
                                 app_progress_dialog_proc, 0);
   s->window = dlg;
   if (!dlg) return;
