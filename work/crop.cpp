@@ -34,8 +34,16 @@ static void work_apply_z_band(void) {
     if (w->paint_state == PAINT_ALL) w->paint_state = PAINT_MIXED;
   }
   if (!any_unchanged) w->paint_state = PAINT_NONE;
-  w->bottom_z = w->file_bottom_z = l;
-  w->top_z = u;
+  // The top is the cut level and the bottom the minimum, unless cells end beyond them: a minimum
+  // above the cut level raises cells over the top, and cells dropped to the old bottom lie below
+  // the minimum. The top never stays below a cell, nor the bottom above one.
+  float top = u, low = l;
+  for (uint32_t i = 0; i < w->cell_count; i++) {
+    if (w->heights[i] > top) top = w->heights[i];
+    if (w->heights[i] < low) low = w->heights[i];
+  }
+  w->bottom_z = w->file_bottom_z = low;
+  w->top_z = top;
 }
 
 int work_cut_z(void) {
