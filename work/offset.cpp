@@ -1,6 +1,8 @@
 // offset.cpp - ball, disc and Z offsets of the work surface, on a pool of row bands.
 #include "work/offset.h"
 
+#include <xmmintrin.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -28,7 +30,8 @@ int work_build_offset_kernel(double r, double pitch, OffsetKernel* k) {
   size_t rows = (size_t)n + 1;
   k->hi = (int32_t*)work_alloc_scratch(4 * (uint64_t)rows);
   k->heights = (float*)work_alloc_scratch(4 * (uint64_t)rows * rows);
-  if (!k->hi || !k->heights) {
+  k->rows = (float*)work_alloc_scratch(4 * (uint64_t)rows * (2 * (uint64_t)n + 1));
+  if (!k->hi || !k->heights || !k->rows) {
     work_free_offset_kernel(k);
     return 0;
   }
@@ -45,6 +48,8 @@ int work_build_offset_kernel(double r, double pitch, OffsetKernel* k) {
       double d2 = ((double)row * row + (double)j * j) * ca;
       kr[j] = d2 > r2 ? 0.0f : (float)(r * std::sqrt(1.0 - d2 / r2));
     }
+    float* whole = k->rows + (size_t)row * (2 * (size_t)n + 1) + n;
+    for (int32_t j = 0; j <= n; j++) whole[j] = whole[-j] = kr[j];
   }
   return 1;
 }
@@ -52,8 +57,10 @@ int work_build_offset_kernel(double r, double pitch, OffsetKernel* k) {
 void work_free_offset_kernel(OffsetKernel* k) {
   work_free_scratch(k->hi);
   work_free_scratch(k->heights);
+  work_free_scratch(k->rows);
   k->hi = nullptr;
   k->heights = nullptr;
+  k->rows = nullptr;
 }
 
 // ---- bands ----
@@ -79,47 +86,46 @@ static int work_offset_escape(void) {
   return !l->batch && l->escape_held && l->escape_held();
 }
 
+// The extreme of s[i] + k[i] (k null: of s[i]) over i = 0..count-1 and best: the maximum when
+// up, else the minimum. Ties keep the earlier value, lane by lane as in a plain loop.
+static float work_row_extreme(const float* s, const float* k, int32_t count, float best, int up) {
+  int32_t i = 0;
+  if (count >= 8) {
+    __m128 b = _mm_set1_ps(best);
+    for (; i + 4 <= count; i += 4) {
+      __m128 c = _mm_loadu_ps(s + i);
+      if (k) c = _mm_add_ps(c, _mm_loadu_ps(k + i));
+      b = up ? _mm_max_ps(c, b) : _mm_min_ps(c, b);
+    }
+    float lanes[4];
+    _mm_storeu_ps(lanes, b);
+    for (float v : lanes)
+      if (up ? v > best : v < best) best = v;
+  }
+  for (; i < count; i++) {
+    float c = k ? s[i] + k[i] : s[i];
+    if (up ? c > best : c < best) best = c;
+  }
+  return best;
+}
+
+// One node: v + r (the ball) or v (the disc), raised (r > 0) or lowered to the extreme over the
+// kernel footprint. Every candidate is a float sum w + K, so the order of visits does not
+// change the result.
 static float work_offset_cell(const OffsetJob* j, int32_t x, int32_t y, float v) {
   const OffsetKernel* k = j->kernel;
-  int32_t n = k->n, rows = n + 1;
+  int32_t n = k->n;
+  size_t width = 2 * (size_t)n + 1;
   int32_t y0 = y - n < 0 ? 0 : y - n, y1 = y + n > j->ny - 1 ? j->ny - 1 : y + n;
-  float r = j->r;
-  if (j->ball) {
-    float best = v + r;
-    double r_d = r;
-    for (int32_t yy = y0; yy <= y1; yy++) {
-      int32_t kr = yy > y ? yy - y : y - yy, hi = k->hi[kr];
-      if (hi < 0) continue;
-      int32_t x0 = x - hi < 0 ? 0 : x - hi, x1 = x + hi > j->nx - 1 ? j->nx - 1 : x + hi;
-      const float* src = j->source + (size_t)yy * (size_t)j->nx;
-      const float* kh = k->heights + (size_t)kr * (size_t)rows;
-      for (int32_t xx = x0; xx <= x1; xx++) {
-        float w = src[xx];
-        // The test is made in double so that the pruning never drops a candidate that the
-        // float sum would have kept.
-        if (r <= 0.0f) {
-          if ((double)w < (double)best - r_d) {
-            float c = w + kh[xx > x ? xx - x : x - xx];
-            if (c < best) best = c;
-          }
-        } else if ((double)w > (double)best - r_d) {
-          float c = w + kh[xx > x ? xx - x : x - xx];
-          if (c > best) best = c;
-        }
-      }
-    }
-    return best;
-  }
-  float best = v;
+  int up = j->r > 0.0f;
+  float best = j->ball ? v + j->r : v;
   for (int32_t yy = y0; yy <= y1; yy++) {
     int32_t kr = yy > y ? yy - y : y - yy, hi = k->hi[kr];
     if (hi < 0) continue;
     int32_t x0 = x - hi < 0 ? 0 : x - hi, x1 = x + hi > j->nx - 1 ? j->nx - 1 : x + hi;
-    const float* src = j->source + (size_t)yy * (size_t)j->nx;
-    for (int32_t xx = x0; xx <= x1; xx++) {
-      float w = src[xx];
-      if (r <= 0.0f ? w < best : w > best) best = w;
-    }
+    const float* src = j->source + (size_t)yy * (size_t)j->nx + x0;
+    const float* kh = j->ball ? k->rows + (size_t)kr * width + n + (x0 - x) : nullptr;
+    best = work_row_extreme(src, kh, x1 - x0 + 1, best, up);
   }
   return best;
 }

@@ -9,8 +9,10 @@
 //
 // The offsets read the unchanged heights from the other side of the backup copy, which the
 // command fills first; without a backup copy they read a temporary copy of the heights. Cost:
-// every cell visits the kernel footprint of (2n + 1)^2 cells, n = trunc(|r| / pitch), minus the
-// neighbours that cannot improve it (pruned by the w against best - r test).
+// every cell visits the kernel footprint, about pi n^2 cells with n = trunc(|r| / pitch), four
+// neighbours at a time (SSE): a plain maximum of w + K over each kernel row is faster than
+// testing every neighbour for whether it can improve the result (measured by the offset
+// benchmark), and gives the same value.
 //
 // Bands: band i of N covers rows ny*i/N up to ny*(i+1)/N. Each band writes only its own rows
 // of the destination and reads the source, which nobody writes while they run, so the result
@@ -45,6 +47,7 @@ struct OffsetKernel {
   int32_t n;        // rows 0..n
   int32_t* hi;      // last column of row k; -1 for an empty row
   float* heights;   // K[k][j] at k * (n + 1) + j, signed like r
+  float* rows;      // row k whole: K[k][|d|] at k * (2n + 1) + n + d, d = -n..n
 };
 // 1, or 0 when it could not be allocated. The caller releases it with work_free_offset_kernel.
 int work_build_offset_kernel(double r, double pitch, OffsetKernel* k);

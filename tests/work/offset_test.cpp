@@ -148,9 +148,10 @@ TEST_F(Offset, EscOnTheCallingThreadLeavesTheRestOfEachRow) {
 }
 
 TEST_F(Offset, EscStopsTheBandsBetweenRowsLeavingAConsistentGrid) {
-  // Large enough that the bands are still busy at the first poll (100 ms).
+  // Large enough that the bands are still busy at the first poll (100 ms), even in a release
+  // build.
   const int nx = 600, ny = 600;
-  const double r = 2.5;
+  const double r = 5.0;
   ASSERT_TRUE(work_make_block(nx, ny, 0.1, 0.0, 2.0));
   std::vector<float> src = rough_surface(nx, ny);
   g_work_offset_link.bands = 2;
@@ -159,7 +160,7 @@ TEST_F(Offset, EscStopsTheBandsBetweenRowsLeavingAConsistentGrid) {
   int stopped = 0;
   ASSERT_EQ(work_ball_offset(dst.data(), src.data(), r, &stopped), WORK_EDIT_OK);
   ASSERT_EQ(stopped, 1);
-  const int step = 25;
+  const int step = 50;
   std::vector<float> want = brute_offset(src, nx, ny, 0.1, r, true, step);
   int old_rows = 0;
   for (int y = 0; y < ny; y++) {
