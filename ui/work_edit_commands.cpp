@@ -331,50 +331,78 @@ void ui_cmd_merge_work(HWND wnd, int id, LPARAM lparam) {
 
 // ---- print ----
 
-int ui_print_pages(HDC page, int copies) {
-  HDC back = (HDC)view_back_dc();
-  int w = g_view_rect.width, h = g_view_rect.height;
-  if (!back || w <= 0 || h <= 0 || copies < 1) return 0;
-  // The printable area, and the view scaled into it at the printer's resolution with its
-  // aspect kept: the physical size of the screen view where it fits, smaller where it does not.
-  int page_w = GetDeviceCaps(page, HORZRES), page_h = GetDeviceCaps(page, VERTRES);
-  double sx = (double)GetDeviceCaps(page, LOGPIXELSX) / GetDeviceCaps(back, LOGPIXELSX);
-  double sy = (double)GetDeviceCaps(page, LOGPIXELSY) / GetDeviceCaps(back, LOGPIXELSY);
+void ui_print_fit(int w, int h, double sx, double sy, int page_w, int page_h, int* out_w, int* out_h) {
   double fit = 1.0;
   if (w * sx > page_w) fit = page_w / (w * sx);
   if (h * sy * fit > page_h) fit = page_h / (h * sy);
-  int out_w = (int)(w * sx * fit), out_h = (int)(h * sy * fit);
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(back, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!dib) return 0;
+  *out_w = (int)(w * sx * fit);
+  *out_h = (int)(h * sy * fit);
+}
+
+// The view's back buffer as a device-independent bitmap, and the size it is printed at.
+struct PrintImage {
+  BITMAPINFO info;
+  HBITMAP dib;
+  void* bits;
+  int w, h, out_w, out_h;
+};
+
+static int ui_take_print_image(HDC page, PrintImage* p) {
+  HDC back = (HDC)view_back_dc();
+  memset(p, 0, sizeof *p);
+  p->w = g_view_rect.width;
+  p->h = g_view_rect.height;
+  if (!back || p->w <= 0 || p->h <= 0) return 0;
+  // The view at the printer's resolution (its physical size on the screen), made smaller where
+  // the printable area is smaller, with its aspect kept.
+  double sx = (double)GetDeviceCaps(page, LOGPIXELSX) / GetDeviceCaps(back, LOGPIXELSX);
+  double sy = (double)GetDeviceCaps(page, LOGPIXELSY) / GetDeviceCaps(back, LOGPIXELSY);
+  ui_print_fit(p->w, p->h, sx, sy, GetDeviceCaps(page, HORZRES), GetDeviceCaps(page, VERTRES), &p->out_w, &p->out_h);
+  BITMAPINFOHEADER* bh = &p->info.bmiHeader;
+  bh->biSize = sizeof *bh;
+  bh->biWidth = p->w;
+  bh->biHeight = -p->h;
+  bh->biPlanes = 1;
+  bh->biBitCount = 32;
+  bh->biCompression = BI_RGB;
+  p->dib = CreateDIBSection(back, &p->info, DIB_RGB_COLORS, &p->bits, nullptr, 0);
+  if (!p->dib) return 0;
   HDC mem = CreateCompatibleDC(back);
-  HGDIOBJ old = mem ? SelectObject(mem, dib) : nullptr;
-  int ok = mem && BitBlt(mem, 0, 0, w, h, back, g_view_rect.left, g_view_rect.top, SRCCOPY);
+  if (!mem) return 0;
+  HGDIOBJ old = SelectObject(mem, p->dib);
+  int ok = BitBlt(mem, 0, 0, p->w, p->h, back, g_view_rect.left, g_view_rect.top, SRCCOPY) != 0;
   GdiFlush();
-  DOCINFOA doc = {sizeof doc, "PALDEX2000", nullptr, nullptr, 0};
-  if (ok && StartDocA(page, &doc) > 0) {
-    SetStretchBltMode(page, COLORONCOLOR);
-    for (int c = 0; c < copies && ok; c++) {
-      ok = StartPage(page) > 0;
-      if (ok) ok = StretchDIBits(page, 0, 0, out_w, out_h, 0, 0, w, h, bits, &bi, DIB_RGB_COLORS, SRCCOPY) != 0;
-      if (EndPage(page) <= 0) ok = 0;
-    }
-    if (EndDoc(page) <= 0) ok = 0;
-  } else {
-    ok = 0;
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  return ok;
+}
+
+static void ui_release_print_image(PrintImage* p) {
+  if (p->dib) DeleteObject(p->dib);
+  p->dib = nullptr;
+}
+
+static int ui_draw_print_image(HDC page, const PrintImage* p) {
+  SetStretchBltMode(page, COLORONCOLOR);
+  return StretchDIBits(page, 0, 0, p->out_w, p->out_h, 0, 0, p->w, p->h, p->bits, &p->info, DIB_RGB_COLORS,
+                       SRCCOPY) != 0;
+}
+
+int ui_print_page_image(HDC page) {
+  PrintImage p;
+  int ok = ui_take_print_image(page, &p) && ui_draw_print_image(page, &p);
+  ui_release_print_image(&p);
+  return ok;
+}
+
+int ui_print_pages(HDC page, int copies) {
+  PrintImage p;
+  int ok = copies >= 1 && ui_take_print_image(page, &p);
+  for (int c = 0; c < copies && ok; c++) {
+    ok = StartPage(page) > 0 && ui_draw_print_image(page, &p);
+    if (EndPage(page) <= 0) ok = 0;
   }
-  if (mem) {
-    SelectObject(mem, old);
-    DeleteDC(mem);
-  }
-  DeleteObject(dib);
+  ui_release_print_image(&p);
   return ok;
 }
 
@@ -415,7 +443,12 @@ void ui_cmd_print_view(HWND wnd, int id, LPARAM lparam) {
     ui_wait_cursor();
     view_draw_axis_triad();
     int copies = s_print.nCopies > 0 ? s_print.nCopies : 1;
-    if (!ui_print_pages(page, copies)) app_log_once("Print: the page could not be printed.");
+    DOCINFOA doc = {sizeof doc, "PALDEX2000", nullptr, nullptr, 0};
+    int ok = StartDocA(page, &doc) > 0;
+    if (ok && !ui_print_pages(page, copies)) ok = 0;
+    if (ok) ok = EndDoc(page) > 0;
+    else AbortDoc(page);
+    if (!ok) app_log_once("Print: the pages could not be printed.");
     ui_arrow_cursor();
     ui_view_redraw(wnd, 0);  // nothing drawn for the page stays in the view
   }

@@ -38,8 +38,12 @@ int ui_apply_offset_code(int code);
 // Strips pen (1-7; 8 every pen) from every cell's attribute byte. Only the pen field changes:
 // the paint mark and the cut direction stay, and pens 8 to 15 are taken off whole.
 void ui_strip_pen(int pen);
-// Draws copies pages of the view's back buffer on a printer (or any page) DC, each fitted to
-// the printable area with the view's aspect. 1 when every page was drawn.
+// Draws copies pages of the view's back buffer on a printer (or any page) DC inside an open
+// document, each fitted to the printable area with the view's aspect. 1 when every page was drawn.
 int ui_print_pages(HDC page_dc, int copies);
+// One page's drawing: the whole view fitted to page_dc's printable area. 1 when drawn.
+int ui_print_page_image(HDC page_dc);
+// The printed size of a w x h view scaled by (sx, sy): within page_w x page_h, aspect kept.
+void ui_print_fit(int w, int h, double sx, double sy, int page_w, int page_h, int* out_w, int* out_h);
 // The edit parameters for the window test bench's probe ("key\tvalue" lines).
 void ui_probe_work_edits(FILE* f);

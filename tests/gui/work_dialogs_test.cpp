@@ -7,6 +7,8 @@
 
 #include "ui/work_dialogs.h"
 #include "ui/work_edit_commands.h"
+#include "view/view.h"
+#include "view/view_state.h"
 #include "work/offset.h"
 #include "work/work_model.h"
 
@@ -110,4 +112,71 @@ TEST(OffsetCodes, SetDirectionAndPaintedFlagsAndIgnoreOthers) {
   EXPECT_EQ(ui_apply_offset_code(13), 0);
   EXPECT_EQ(g_offset.direction, OFFSET_HORIZONTAL) << "other codes keep the settings";
   EXPECT_EQ(g_offset.painted_only, 1);
+}
+
+TEST(Print, TheViewKeepsItsPhysicalSizeWhereItFitsAndShrinksToThePrintableArea) {
+  int w, h;
+  // 600 dpi against 96: 6.25 times; an 800 x 600 view is 5000 x 3750 printer pixels.
+  ui_print_fit(800, 600, 6.25, 6.25, 6600, 4800, &w, &h);
+  EXPECT_EQ(w, 5000);
+  EXPECT_EQ(h, 3750);
+  // A landscape A4 page at 600 dpi is about 6600 x 4800 printable: a wide view shrinks to the
+  // width, a tall one to the height, the aspect kept.
+  ui_print_fit(1600, 600, 6.25, 6.25, 6600, 4800, &w, &h);
+  EXPECT_EQ(w, 6600);
+  EXPECT_EQ(h, 2475);
+  ui_print_fit(600, 1200, 6.25, 6.25, 6600, 4800, &w, &h);
+  EXPECT_EQ(w, 2400);
+  EXPECT_EQ(h, 4800);
+}
+
+struct Stretch {
+  int count;
+  LONG x, y, cx, cy, src_w, src_h;
+};
+
+static int CALLBACK record_stretches(HDC, HANDLETABLE*, const ENHMETARECORD* r, int, LPARAM param) {
+  if (r->iType == EMR_STRETCHDIBITS) {
+    const EMRSTRETCHDIBITS* s = (const EMRSTRETCHDIBITS*)r;
+    Stretch* out = (Stretch*)param;
+    *out = {out->count + 1, s->xDest, s->yDest, s->cxDest, s->cyDest, s->cxSrc, s->cySrc};
+  }
+  return 1;
+}
+
+TEST(Print, ThePageHoldsTheWholeViewFittedToThePrintableArea) {
+  if (!view_back_dc()) {
+    view_init_state();
+    view_create_gdi_objects(GetModuleHandleA(nullptr));
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "PrintTest";
+    RegisterClassA(&wc);
+    HWND wnd = CreateWindowA("PrintTest", "", WS_OVERLAPPEDWINDOW, 0, 0, 700, 500, nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(wnd, nullptr);
+    ASSERT_EQ(view_create_back_buffer(wnd), 1);
+    view_resize(wnd);
+  }
+  ASSERT_GT(g_view_rect.width, 0);
+  HDC emf = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(emf, nullptr);
+  int page_w = GetDeviceCaps(emf, HORZRES), page_h = GetDeviceCaps(emf, VERTRES);
+  EXPECT_EQ(ui_print_page_image(emf), 1);
+  HENHMETAFILE file = CloseEnhMetaFile(emf);
+  ASSERT_NE(file, nullptr);
+  Stretch s = {};
+  EnumEnhMetaFile(nullptr, file, record_stretches, &s, nullptr);
+  DeleteEnhMetaFile(file);
+  ASSERT_EQ(s.count, 1);
+  EXPECT_EQ(s.x, 0);
+  EXPECT_EQ(s.y, 0);
+  EXPECT_EQ(s.src_w, g_view_rect.width) << "the whole view";
+  EXPECT_EQ(s.src_h, g_view_rect.height);
+  int w, h;  // the page has the screen's resolution here: the view at its own size, or fitted
+  ui_print_fit(g_view_rect.width, g_view_rect.height, 1.0, 1.0, page_w, page_h, &w, &h);
+  EXPECT_EQ(s.cx, w);
+  EXPECT_EQ(s.cy, h);
+  EXPECT_LE(s.cx, page_w);
+  EXPECT_LE(s.cy, page_h);
 }
