@@ -18,7 +18,7 @@ enum {
   CMD_LOAD_WORK = 32784, CMD_SAVE_WORK = 32786, CMD_OFFSET_WORK = 32788, CMD_PAINT_ALL = 32789,
   CMD_STRIP_PAINT = 32790, CMD_PRINT = 32815, CMD_XYZ_CUT = 32817, CMD_STRIP_PEN_COLOR = 32820,
   CMD_REMOVED_VOLUME = 32822, CMD_ROTATE_MIRROR = 32826, CMD_MOVE_WORK = 32827, CMD_SAVE_IMAGE = 32889,
-  CMD_DIFFERENCE_PAINT = 32893, CMD_EMPHASIS = 32894, CMD_MERGE_WORK = 32895, CMD_THIN_WORK = 32896,
+  CMD_DIFFERENCE_PAINT = 32893, CMD_EMPHASIS = 32894, CMD_CHOOSE_BASE_MODEL = 32851, CMD_MERGE_WORK = 32895, CMD_THIN_WORK = 32896,
 };
 
 // A 30 x 20 block of pitch 1, 10 high; offsets of -2.
@@ -293,6 +293,28 @@ TEST_F(WorkEdits, DialogsAndBatchEditsChangeTheWorkAsTheirCommandsSay) {
   EXPECT_EQ(p.number("diff_use_pen"), 1);
   EXPECT_EQ(p.number("diff_pen"), 3);
   EXPECT_DOUBLE_EQ(p.real("diff_margin"), 0.25);
+
+  // A base model of the work's grid at 4 everywhere: the columns at 12 lie above it by more than
+  // the margin and get pen 3; the widening by 1.5 does not reach over the step of 8; pen 3 is
+  // stripped again by the batch lParam.
+  std::vector<float> base(600, 4.0f);
+  write_dmf(dir_ + "\\base.DMF", 20, 30, ox, oy, base);
+  bench_post_command(&b_, CMD_CHOOSE_BASE_MODEL);
+  ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\base.DMF"));
+  p = probe();
+  EXPECT_EQ(p.number("base_cells"), 600);
+  EXPECT_NE(p.text("base_model_path").find("base.DMF"), std::string::npos);
+  EXPECT_EQ(p.item(CMD_DIFFERENCE_PAINT)->grey, 0) << "a loaded base model enables the difference paint";
+  dlg = open(CMD_DIFFERENCE_PAINT, "Penki of Difference");
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(checked(dlg, 1337), 1);
+  EXPECT_EQ(bench_control_text(dlg, 1338), "3");
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  EXPECT_EQ(probe().number("pen_cells"), 300);
+  bench_post_command(&b_, CMD_EMPHASIS, 3);
+  EXPECT_EQ(probe().number("pen_cells"), 300);
+  bench_post_command(&b_, CMD_STRIP_PEN_COLOR, 3);
+  EXPECT_EQ(probe().number("pen_cells"), 0);
 
   // Emphasis: pen and width stored on OK.
   dlg = open(CMD_EMPHASIS, "Emphasis Pen or Penki Color");
