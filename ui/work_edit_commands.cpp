@@ -11,6 +11,7 @@
 
 #include "definitions/tools.h"
 #include "resources/resource_ids.h"
+#include "shell/color_table.h"
 #include "shell/command_line.h"
 #include "shell/log.h"
 #include "shell/message_box.h"
@@ -18,11 +19,13 @@
 #include "shell/progress.h"
 #include "shell/settings.h"
 #include "ui/command_arms.h"
+#include "ui/commands.h"
 #include "ui/file_dialogs.h"
 #include "ui/menu_state.h"
 #include "ui/work_block.h"
 #include "ui/work_dialogs.h"
 #include "ui/work_files.h"
+#include "view/base_difference_gui.h"
 #include "view/display_grid.h"
 #include "view/projection.h"
 #include "view/run_drawing.h"
@@ -141,6 +144,44 @@ void ui_cmd_difference_paint(HWND wnd, int id, LPARAM lparam) {
   ui_arrow_cursor();
   ui_edit_failed(wnd, rc, "Penki of Difference");
   ui_edit_redraw(wnd);
+}
+
+static int ui_difference_sign(int kind) { return kind == DIFFERENCE_PLUS ? 1 : kind == DIFFERENCE_MINUS ? -1 : 0; }
+
+static void ui_report_difference(HWND wnd) {
+  static const char* const k_texts[4][2] = {{"File is not found.", "ファイルが存在しません"},
+                                            {"Positions differ.", "位置が異なります"},
+                                            {"Sizes differ.", "サイズが異なります"},
+                                            {"Work Pitches differ.", "精度が異なります"}};
+  int r = g_difference_result;
+  if (r < 1 || r > 4) return;
+  app_message_box(wnd, k_texts[r - 1][g_english_ui ? 0 : 1], g_base_model_path, APP_BOX_OK);
+}
+
+void ui_difference_key(HWND wnd, int kind) {
+  g_difference_result = 0;
+  if (!g_base_model_path[0]) return;
+  if (!g_work.base_heights && !ui_load_base(wnd)) return;
+  if (g_settings.difference.always) {
+    g_difference_display = g_difference_display == kind ? 0 : kind;
+    ui_view_redraw(wnd, 1);  // the paint draws the lines (ui_paint_base_difference)
+    return;
+  }
+  HDC dc = GetDC(wnd);
+  ui_wait_cursor();
+  g_difference_result = work_draw_base_difference(dc, ui_difference_sign(kind));
+  ui_arrow_cursor();
+  ReleaseDC(wnd, dc);
+  g_difference_display = kind;
+  ui_report_difference(wnd);
+}
+
+void ui_paint_base_difference(HWND wnd) {
+  if (!g_settings.difference.always || g_difference_display <= 0 || !ui_work_exists()) return;
+  HDC dc = GetDC(wnd);
+  g_difference_result = work_draw_base_difference(dc, ui_difference_sign(g_difference_display));
+  ReleaseDC(wnd, dc);
+  if (g_difference_result > 0) g_difference_display = 0;
 }
 
 void ui_cmd_removed_volume(HWND wnd, int id, LPARAM lparam) {
@@ -482,4 +523,6 @@ void ui_probe_work_edits(FILE* f) {
     pens += (g_work.attrs[i] & CELL_PEN_MASK) != 0;
   }
   fprintf(f, "painted_cells\t%u\npen_cells\t%u\n", painted, pens);
+  fprintf(f, "difference_display\t%d\ndifference_result\t%d\nplus_color\t%u\nminus_color\t%u\n",
+          g_difference_display, g_difference_result, (unsigned)g_colors.c[COLOR_PLUS], (unsigned)g_colors.c[COLOR_MINUS]);
 }

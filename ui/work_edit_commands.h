@@ -45,5 +45,13 @@ int ui_print_pages(HDC page_dc, int copies);
 int ui_print_page_image(HDC page_dc);
 // The printed size of a w x h view scaled by (sx, sy): within page_w x page_h, aspect kept.
 void ui_print_fit(int w, int h, double sx, double sy, int page_w, int page_h, int* out_w, int* out_h);
+// The base-model difference keys (L, '+', '-'): the kinds of g_difference_display.
+enum { DIFFERENCE_BOTH = 1, DIFFERENCE_PLUS = 2, DIFFERENCE_MINUS = 3 };
+// Loads the base model when needed; with the always flag turns that display on or off and
+// redraws, otherwise draws the differences once over the window. Reports a failed drawing.
+void ui_difference_key(HWND wnd, int kind);
+// After a paint: the difference lines of the display that is on in the always mode.
+void ui_paint_base_difference(HWND wnd);
+
 // The edit parameters for the window test bench's probe ("key\tvalue" lines).
 void ui_probe_work_edits(FILE* f);

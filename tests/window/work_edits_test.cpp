@@ -113,6 +113,28 @@ static void write_dmf(const std::string& path, int nx, int ny, double ox, double
   fclose(f);
 }
 
+// Pixels of a colour (0x00BBGGRR) in a screenshot of the main window.
+static int count_color(Bench* b, const std::string& path, unsigned color) {
+  if (!bench_screenshot(b->wnd, path)) return -1;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return -1;
+  BITMAPFILEHEADER fh;
+  BITMAPINFOHEADER ih;
+  int n = 0;
+  if (fread(&fh, sizeof fh, 1, f) == 1 && fread(&ih, sizeof ih, 1, f) == 1 && ih.biBitCount == 24) {
+    int stride = ((ih.biWidth * 3 + 3) / 4) * 4;
+    std::vector<unsigned char> row((size_t)stride);
+    fseek(f, (long)fh.bfOffBits, SEEK_SET);
+    for (int y = 0; y < abs(ih.biHeight) && fread(row.data(), 1, row.size(), f) == row.size(); y++)
+      for (int x = 0; x < ih.biWidth; x++) {
+        const unsigned char* p = &row[(size_t)x * 3];  // B, G, R
+        n += (unsigned)(p[2] | (p[1] << 8) | (p[0] << 16)) == color;
+      }
+  }
+  fclose(f);
+  return n;
+}
+
 TEST_F(WorkEdits, DialogsAndBatchEditsChangeTheWorkAsTheirCommandsSay) {
   start("edits");
 
@@ -311,6 +333,16 @@ TEST_F(WorkEdits, DialogsAndBatchEditsChangeTheWorkAsTheirCommandsSay) {
   EXPECT_EQ(bench_control_text(dlg, 1338), "3");
   ASSERT_TRUE(bench_answer(dlg, IDOK));
   EXPECT_EQ(probe().number("pen_cells"), 300);
+  // The L key draws the difference lines over the view once: the PLUS colour appears on the
+  // screen, and it was not there before.
+  unsigned plus = (unsigned)p.number("plus_color");
+  int before = count_color(&b_, dir_ + "\\before.bmp", plus);
+  key('L');
+  p = probe();
+  EXPECT_EQ(p.number("difference_display"), 1);
+  EXPECT_EQ(p.number("difference_result"), 0);
+  int after = count_color(&b_, dir_ + "\\difference.bmp", plus);
+  EXPECT_GT(after, before + 100) << "the lines of 300 raised cells, 8 high";
   bench_post_command(&b_, CMD_EMPHASIS, 3);
   EXPECT_EQ(probe().number("pen_cells"), 300);
   bench_post_command(&b_, CMD_STRIP_PEN_COLOR, 3);
