@@ -277,10 +277,7 @@ void work_merge_model(int direction) {
       float m = merge[i];
       if (m < w->heights[i] && m >= w->bottom_z) work_take_merge_cell(i, m);
     }
-    double top = -999999.0;
-    for (uint32_t i = 0; i < w->cell_count; i++)
-      if (w->heights[i] > top) top = w->heights[i];
-    w->top_z = top;
+    w->top_z = work_highest_height(-999999.0);
   }
   w->block_max[2] = w->top_z;
 }

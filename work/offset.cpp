@@ -285,14 +285,6 @@ static void work_lower_bottom_to_lowest(void) {
   }
 }
 
-static double work_highest_height(double start) {
-  const WorkModel* w = &g_work;
-  double top = start;
-  for (uint32_t i = 0; i < w->cell_count; i++)
-    if (w->heights[i] > top) top = w->heights[i];
-  return top;
-}
-
 int work_offset_all(double r) {
   WorkModel* w = &g_work;
   if (!work_offset_model_present()) return WORK_EDIT_NO_MODEL;
