@@ -32,6 +32,16 @@ static void click(HWND dlg, int id) { SendMessageA(item(dlg, id), BM_CLICK, 0, 0
 static int checked(HWND dlg, int id) { return (int)SendMessageA(item(dlg, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 static int enabled(HWND dlg, int id) { return IsWindowEnabled(item(dlg, id)) ? 1 : 0; }
 
+// Presses and releases the up (or down) arrow of an up-down control with the mouse.
+static void click_spin(HWND dlg, int id, bool up) {
+  HWND spin = GetDlgItem(dlg, id);
+  RECT r;
+  GetClientRect(spin, &r);
+  LPARAM at = MAKELPARAM(r.right / 2, up ? r.bottom / 4 : r.bottom * 3 / 4);
+  PostMessageA(spin, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageA(spin, WM_LBUTTONUP, 0, at);
+}
+
 static std::string format(const char* f, double v) {
   char text[64];
   snprintf(text, sizeof text, f, v);
@@ -280,6 +290,13 @@ TEST_F(WorkEdits, DialogsAndBatchEditsChangeTheWorkAsTheirCommandsSay) {
   EXPECT_EQ(enabled(dlg, 1016), 0);
   click(dlg, 1255);
   EXPECT_EQ(enabled(dlg, 1016), 1);
+  // The up arrow of X max at the work's max X cannot enlarge it.
+  click_spin(dlg, 1253, true);
+  EXPECT_EQ(answer_box(dlg), "It cannot enlarge.|PALDEX2000");
+  EXPECT_EQ(bench_control_text(dlg, 1016), format("%9.3f", p.real("max_x")));
+  click_spin(dlg, 1253, false);  // the down arrow takes one pitch off
+  for (int t = 0; t < 2000 && bench_control_text(dlg, 1016) == format("%9.3f", p.real("max_x")); t += 50) Sleep(50);
+  EXPECT_EQ(bench_control_text(dlg, 1016), format("%9.3f", p.real("max_x") - 1.0));
   std::string typed = format("%.1f", p.real("origin_x") + 12.4);
   set_text(dlg, 1016, typed.c_str());
   EXPECT_EQ(bench_control_text(dlg, 1016), typed) << "no snapping while typing";
@@ -381,4 +398,48 @@ TEST_F(WorkEdits, DialogsAndBatchEditsChangeTheWorkAsTheirCommandsSay) {
   for (size_t i = 0; i < want.size(); i++) fprintf(e, "%s%.1f", i ? "," : "", want[i]);
   fprintf(e, "\n");
   fclose(e);
+}
+
+// The same dialogs without the message file in a Japanese system (code page 932): the texts of
+// the resources, byte for byte.
+TEST(WorkEditsJapanese, DialogsShowTheJapaneseTextsOfTheResources) {
+  if (GetACP() != 932) GTEST_SKIP() << "needs the Japanese code page (LC_ALL=ja_JP.UTF-8)";
+  Bench b = {};
+  std::string dir = bench_scratch("japanese");
+  BenchStart how = {k_settings, false, nullptr};
+  ASSERT_TRUE(bench_start(&b, dir, how));
+  bench_post_command(&b, CMD_LOAD_WORK, 1);
+  BenchProbe p;
+  ASSERT_TRUE(bench_probe(&b, &p));
+  ASSERT_EQ(p.number("english"), 0);
+  struct Row {
+    int command;
+    const char* title;
+    int control;
+    const char* text;
+  } rows[] = {
+      {CMD_ROTATE_MIRROR, "回転／ミラー", 1038, "Ｘ方向ミラー"},
+      {CMD_MOVE_WORK, "移動", 1043, "移動量指定"},
+      {CMD_OFFSET_WORK, "ワークのオフセット", 1264, "ペンキ塗装部のみ対象"},
+      {CMD_XYZ_CUT, "XYZ値カット", 1181, "カット部を最下点まで下げる"},
+      {CMD_THIN_WORK, "間引き", 1004, "付加"},
+      {CMD_EMPHASIS, "ペン/ペンキの強調表示", 1025, "ペンキ(&P)"},
+      {CMD_DIFFERENCE_PAINT, "差分塗り", 1352, "元の同色部分は維持"},
+      {CMD_REMOVED_VOLUME, "除去体積算出", 1208, "※－値は、減少分"},
+      {CMD_STRIP_PEN_COLOR, "はがすペンの色を指定", 1024, "全てはがす(&A)"},
+  };
+  for (const Row& r : rows) {
+    bench_post_command(&b, r.command);
+    HWND dlg = bench_wait_window(&b, "#32770", r.title, 10000);
+    ASSERT_NE(dlg, nullptr) << r.title;
+    EXPECT_EQ(bench_control_text(dlg, r.control), r.text) << r.title;
+    EXPECT_TRUE(bench_answer(dlg, IDCANCEL)) << r.title;
+  }
+  // The volume in the Japanese unit text.
+  bench_post_command(&b, CMD_REMOVED_VOLUME);
+  HWND dlg = bench_wait_window(&b, "#32770", "除去体積算出", 10000);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_NE(bench_control_text(dlg, 1036).find("(立法mm)"), std::string::npos);
+  EXPECT_TRUE(bench_answer(dlg, IDOK));
+  EXPECT_EQ(bench_close(&b), 0);
 }
