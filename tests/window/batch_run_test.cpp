@@ -248,7 +248,7 @@ TEST_F(BatchRun, ProgressShowsInTheCaption) {
 
 TEST_F(BatchRun, InteractiveRunShowsTheProgressDialog) {
   std::string dir = example_folder("progress_dialog");
-  write_text(dir + "\\raster.nc", raster_program(40));
+  write_text(dir + "\\raster.nc", raster_program(150));
   Bench b;
   std::string args = std::string("-X4 ") + k_block + " raster.nc";
   BenchStart how = {nullptr, true, args.c_str()};
