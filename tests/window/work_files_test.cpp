@@ -12,10 +12,14 @@
 #include <string>
 #include <vector>
 
+#include <objbase.h>
+#include <shlobj.h>
+
 #include "bench.h"
 
 enum {
-  CMD_SELECT_NC = 32771, CMD_SAVE_WORK = 32786,
+  CMD_SELECT_NC = 32771, CMD_SAVE_WORK = 32786, CMD_LOAD_WORK = 32784, CMD_RUN_REAL = 32774,
+  CMD_STOP_SINGLE = 32856,
 };
 
 // A 20 x 10 x 5 block at pitch 1, no sound.
@@ -258,3 +262,136 @@ TEST_F(WorkFiles, NcSelectionFitsABlockSavesLoadsAndRefusesWhatItMust) {
   fprintf(e, "a.DMF %d %d %s\n", nx, ny, block.text("bottom_z").c_str());
   fclose(e);
 }
+
+// The save dialog with a file type picked by its label (the dialog may list a custom filter
+// first): the type box selects it and tells the dialog, then the name is typed and OK pressed.
+static bool save_with_filter(Bench* b, const char* label, const std::string& path) {
+  bench_post_command(b, CMD_SAVE_WORK);
+  HWND dlg = bench_wait_window(b, "#32770", nullptr, 10000);
+  if (!dlg) return false;
+  HWND types = nullptr;
+  for (int t = 0; t < 10000 && !types; t += 50) {
+    types = GetDlgItem(dlg, 0x470);  // the file type box of the common dialog
+    if (!types) Sleep(50);
+  }
+  if (!types) return false;
+  LRESULT item = SendMessageA(types, CB_FINDSTRING, (WPARAM)-1, (LPARAM)label);
+  if (item == CB_ERR) return false;
+  SendMessageA(types, CB_SETCURSEL, (WPARAM)item, 0);
+  // A user's pick ends with both notifications; dialogs take the filter from either.
+  SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(0x470, CBN_SELCHANGE), (LPARAM)types);
+  SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(0x470, CBN_SELENDOK), (LPARAM)types);
+  return bench_choose_file(b, path);
+}
+
+static std::string file_bytes(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return "";
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  fclose(f);
+  return out;
+}
+
+static uint32_t le32(const std::string& s, size_t at) {
+  const unsigned char* p = (const unsigned char*)s.data() + at;
+  return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24);
+}
+
+// The filter picked in the save dialog decides the format whatever the name's case: the three
+// STL forms and the two VRML forms.
+TEST_F(WorkFiles, TheSaveDialogsFilterPicksTheFormat) {
+  start("save_filters");
+  bench_post_command(&b_, CMD_LOAD_WORK, 1);  // the empty work path handed over: a new block
+  ASSERT_EQ(probe().number("work_exists"), 1);
+  std::string ascii = dir_ + "\\a.STL", binary = dir_ + "\\b.STL", swapped = dir_ + "\\s.STL";
+  std::string faces = dir_ + "\\f.WRL", grid = dir_ + "\\g.WRL";
+  ASSERT_TRUE(save_with_filter(&b_, "STL Format/Text", ascii));
+  ASSERT_TRUE(save_with_filter(&b_, "STL Format/Binary/Intel", binary));
+  ASSERT_TRUE(save_with_filter(&b_, "STL Format/Binary/Moto", swapped));
+  ASSERT_TRUE(save_with_filter(&b_, "VRML2.0/Facet", faces));
+  ASSERT_TRUE(save_with_filter(&b_, "VRML2.0/Points", grid));
+  probe();
+  std::string a = file_bytes(ascii), bin = file_bytes(binary), sw = file_bytes(swapped);
+  std::string f = file_bytes(faces), g = file_bytes(grid);
+  EXPECT_EQ(0u, a.find("solid")) << a.substr(0, 40);
+  EXPECT_NE(std::string::npos, a.find("facet normal"));
+  ASSERT_GE(bin.size(), 84u);
+  EXPECT_NE(0u, bin.find("solid")) << "a binary header never starts with solid";
+  uint32_t n = le32(bin, 80);
+  EXPECT_GT(n, 0u);
+  EXPECT_EQ(84u + 50u * n, bin.size());
+  // The swapped form: the same facets, each 32-bit value in the other byte order.
+  ASSERT_EQ(bin.size(), sw.size());
+  uint32_t m = le32(sw, 80);
+  EXPECT_EQ(n, ((m & 0xFF) << 24) | ((m & 0xFF00) << 8) | ((m >> 8) & 0xFF00) | (m >> 24));
+  size_t facets_ascii = 0;
+  for (size_t at = a.find("endfacet"); at != std::string::npos; at = a.find("endfacet", at + 1)) facets_ascii++;
+  EXPECT_EQ(n, facets_ascii);
+  EXPECT_EQ(0u, f.find("#VRML V2.0 utf8"));
+  EXPECT_NE(std::string::npos, f.find("IndexedFaceSet"));
+  EXPECT_EQ(0u, g.find("#VRML V2.0 utf8"));
+  EXPECT_NE(std::string::npos, g.find("ElevationGrid"));
+}
+
+// A dropped shortcut counts as its target: a shortcut to a controller file sets the controller.
+TEST_F(WorkFiles, ADroppedShortcutIsItsTarget) {
+  start("drop_shortcut");
+  std::string ctl = dir_ + "\\linked.CTL", lnk = dir_ + "\\to the controller.lnk";
+  std::string src = source_dir() + "\\examples\\";
+  ASSERT_TRUE(copy(src + "zezuv.ctl", ctl));
+  char full_ctl[MAX_PATH], full_lnk[MAX_PATH];
+  GetFullPathNameA(ctl.c_str(), sizeof full_ctl, full_ctl, nullptr);
+  GetFullPathNameA(lnk.c_str(), sizeof full_lnk, full_lnk, nullptr);
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  IShellLinkA* link = nullptr;
+  ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, (void**)&link)));
+  link->SetPath(full_ctl);
+  IPersistFile* file = nullptr;
+  ASSERT_TRUE(SUCCEEDED(link->QueryInterface(IID_IPersistFile, (void**)&file)));
+  WCHAR wide[MAX_PATH];
+  MultiByteToWideChar(CP_ACP, 0, full_lnk, -1, wide, MAX_PATH);
+  ASSERT_TRUE(SUCCEEDED(file->Save(wide, TRUE)));
+  file->Release();
+  link->Release();
+  CoUninitialize();
+  bench_drop_files(&b_, {lnk});
+  BenchProbe p = probe();
+  EXPECT_EQ(p.text("ctl"), std::string(full_ctl));
+  EXPECT_EQ(p.number("nc_selected"), 0) << "the shortcut is no NC program";
+}
+
+// While a run is paused a dropped model is not loaded: the load is refused and the model stays.
+TEST_F(WorkFiles, ADropDuringAPausedRunLoadsNothing) {
+  start("drop_in_run");
+  bench_post_command(&b_, CMD_LOAD_WORK, 1);
+  std::string nc = dir_ + "\\part.nc", small = dir_ + "\\small.STL";
+  write_file(nc, "G90 G00 X5. Y5. Z10.\nG01 Z-1. F100.\nX15.\nY8.\nG00 Z10.\nM30\n");
+  write_file(small,
+             "solid t\n"
+             "facet normal 0 0 -1\nouter loop\nvertex 0 0 0\nvertex 0 3 0\nvertex 4 0 0\nendloop\nendfacet\n"
+             "facet normal 1 1 1\nouter loop\nvertex 4 0 0\nvertex 0 3 0\nvertex 0 0 2\nendloop\nendfacet\n"
+             "endsolid t\n");
+  bench_post_command(&b_, CMD_SELECT_NC);
+  ASSERT_TRUE(bench_choose_file(&b_, nc));
+  BenchProbe p = probe();
+  ASSERT_EQ(p.number("nc_selected"), 1);
+  int nx = p.number("nx");
+  bench_post_command(&b_, CMD_STOP_SINGLE);
+  SetForegroundWindow(b_.wnd);
+  bench_post_command(&b_, CMD_RUN_REAL);
+  p = probe();
+  ASSERT_EQ(p.number("run_paused"), 1) << "single block stops at the first block";
+  int refused = p.number("refused");
+  bench_drop_files(&b_, {small});
+  p = probe();
+  EXPECT_EQ(p.number("refused"), refused + 1);
+  EXPECT_EQ(p.number("nx"), nx);
+  EXPECT_EQ(p.number("run_paused"), 1);
+  EXPECT_EQ(other_box(&b_, nullptr, 300), nullptr) << "no message waits";
+  bench_key(&b_, VK_ESCAPE);  // abandon the run so that the program can close
+  EXPECT_EQ(probe().number("run_paused"), 0);
+}
+
