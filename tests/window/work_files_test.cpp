@@ -269,14 +269,18 @@ static bool save_with_filter(Bench* b, const char* label, const std::string& pat
   bench_post_command(b, CMD_SAVE_WORK);
   HWND dlg = bench_wait_window(b, "#32770", nullptr, 10000);
   if (!dlg) return false;
+  // The dialog fills its type box while it starts: wait for the label to be there.
   HWND types = nullptr;
-  for (int t = 0; t < 10000 && !types; t += 50) {
+  LRESULT item = CB_ERR;
+  for (int t = 0; t < 10000 && item == CB_ERR; t += 50) {
     types = GetDlgItem(dlg, 0x470);  // the file type box of the common dialog
-    if (!types) Sleep(50);
+    if (types) item = SendMessageA(types, CB_FINDSTRING, (WPARAM)-1, (LPARAM)label);
+    if (item == CB_ERR) Sleep(50);
   }
-  if (!types) return false;
-  LRESULT item = SendMessageA(types, CB_FINDSTRING, (WPARAM)-1, (LPARAM)label);
-  if (item == CB_ERR) return false;
+  if (item == CB_ERR) {
+    printf("the save dialog shows no file type \"%s\"\n", label);
+    return false;
+  }
   SendMessageA(types, CB_SETCURSEL, (WPARAM)item, 0);
   // A user's pick ends with both notifications; dialogs take the filter from either.
   SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(0x470, CBN_SELCHANGE), (LPARAM)types);
