@@ -265,27 +265,62 @@ TEST_F(WorkFiles, NcSelectionFitsABlockSavesLoadsAndRefusesWhatItMust) {
 
 // The save dialog with a file type picked by its label (the dialog may list a custom filter
 // first): the type box selects it and tells the dialog, then the name is typed and OK pressed.
+struct TypeBoxSearch {
+  DWORD pid;
+  HWND dlg;
+};
+// A visible dialog of the program with a file type box: the file dialog, not another of its
+// dialogs (the program may keep modeless ones).
+static BOOL CALLBACK find_file_dialog(HWND w, LPARAM arg) {
+  TypeBoxSearch* s = (TypeBoxSearch*)arg;
+  DWORD pid = 0;
+  char cls[16] = "";
+  GetWindowThreadProcessId(w, &pid);
+  GetClassNameA(w, cls, sizeof cls);
+  if (pid != s->pid || strcmp(cls, "#32770") != 0 || !IsWindowVisible(w) || !GetDlgItem(w, 0x470)) return TRUE;
+  s->dlg = w;
+  return FALSE;
+}
+
 static bool save_with_filter(Bench* b, const char* label, const std::string& path) {
   bench_post_command(b, CMD_SAVE_WORK);
-  HWND dlg = bench_wait_window(b, "#32770", nullptr, 10000);
-  if (!dlg) return false;
   // The dialog fills its type box while it starts: wait for the label to be there.
-  HWND types = nullptr;
+  HWND dlg = nullptr, types = nullptr;
   LRESULT item = CB_ERR;
   for (int t = 0; t < 10000 && item == CB_ERR; t += 50) {
-    types = GetDlgItem(dlg, 0x470);  // the file type box of the common dialog
+    TypeBoxSearch s = {b->pi.dwProcessId, nullptr};
+    EnumWindows(find_file_dialog, (LPARAM)&s);
+    dlg = s.dlg;
+    types = dlg ? GetDlgItem(dlg, 0x470) : nullptr;  // the file type box of the common dialog
     if (types) item = SendMessageA(types, CB_FINDSTRING, (WPARAM)-1, (LPARAM)label);
     if (item == CB_ERR) Sleep(50);
   }
   if (item == CB_ERR) {
     printf("the save dialog shows no file type \"%s\"\n", label);
+    int n = types ? (int)SendMessageA(types, CB_GETCOUNT, 0, 0) : -1;
+    printf("  its type box %p holds %d entries:", (void*)types, n);
+    for (int k = 0; k < n; k++) {
+      char text[256] = "";
+      SendMessageA(types, CB_GETLBTEXT, (WPARAM)k, (LPARAM)text);
+      printf(" [%s]", text);
+    }
+    printf(" (dialog \"%s\")\n", dlg ? bench_window_text(dlg).c_str() : "none");
+    HWND other = bench_wait_window(b, "#32770", nullptr, 0);
+    if (other) printf("  a dialog of the program is open: \"%s\": %s\n", bench_window_text(other).c_str(),
+                      bench_control_text(other, 0xFFFF).c_str());
     return false;
   }
   SendMessageA(types, CB_SETCURSEL, (WPARAM)item, 0);
   // A user's pick ends with both notifications; dialogs take the filter from either.
   SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(0x470, CBN_SELCHANGE), (LPARAM)types);
   SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(0x470, CBN_SELENDOK), (LPARAM)types);
-  return bench_choose_file(b, path);
+  HWND edit = nullptr;
+  EnumChildWindows(dlg, find_edit, (LPARAM)&edit);
+  if (!edit) return false;
+  char full[MAX_PATH];
+  GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  SendMessageA(edit, WM_SETTEXT, 0, (LPARAM)full);
+  return bench_answer(dlg, IDOK);
 }
 
 static std::string file_bytes(const std::string& path) {
