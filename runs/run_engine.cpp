@@ -38,6 +38,7 @@
 #include "runs/run_checks.h"
 #include "runs/run_limits.h"
 #include "runs/run_messages.h"
+#include "runs/run_outputs.h"
 #include "runs/run_required.h"
 #include "shell/files.h"
 #include "shell/log.h"
@@ -131,6 +132,7 @@ void run_init_settings(void) {
   s->progress_bar = 1;
   s->length_type = 1;
   s->rapid_feed_limit = 999999999.0;
+  run_init_output_settings();
 }
 
 void run_set_message_pump(int on) { g_run.pump_messages = on ? 1 : 0; }
@@ -260,6 +262,7 @@ static int prepare_new_run(int id) {
 // Steps shared by a new and a resumed run.
 static int take_window(int next) {
   view_set_run_display(g_run_batch.no_display, 1, g_run.sound_state == RUN_SOUND_ALARM);
+  view_set_run_paths(g_run.hide_rapid_paths, g_run.mode == RUN_COMMAND_POINT_PATH);
   if (!g_run_batch.unattended && g_run_settings.sync_mode == RUN_SYNC_OFF && g_run_window.bring_to_front)
     g_run_window.bring_to_front();
   if (display_on()) view_begin_draw(g_run_window.window);
