@@ -34,6 +34,7 @@
 #include "nc/nurbs.h"
 #include "nc/report_display.h"
 #include "runs/nurbs_steps.h"
+#include "runs/opt_output.h"
 #include "runs/run.h"
 #include "runs/run_checks.h"
 #include "runs/run_limits.h"
@@ -254,6 +255,7 @@ static int prepare_new_run(int id) {
   run_close_limit_log(0);
   g_limit_log.records = 0;
   run_open_limit_log(g_current_tool);
+  if (g_run.optimise_output) run_open_output_files();
   memcpy(g_prev_tool_position, position(), sizeof g_prev_tool_position);
   memset(&s_move.d, 0, sizeof s_move.d);
   return STAGE_LOOP_HEAD;
@@ -464,6 +466,7 @@ static void focus_main_window(void) {
 
 static void change_tool(int t, int change_case, int requested) {
   run_write_limit_tool(t);
+  if (g_run.optimise_output) run_output_tool_change(t);
   if (change_case == CHANGE_NOW) g_shown_tool = t;
   run_write_required_value_line(0, 0);
   if (g_run.mode < RUN_RESULT) {
@@ -524,6 +527,7 @@ static int stage_classify(void) {
   handle_tool_request();
   if (m->last_g == 92) {
     g_run.g92_pending = 0;
+    if (g_run.optimise_output) run_output_g92();
     return STAGE_BACK_EDGE;
   }
   if (m->last_g == 68) return STAGE_BACK_EDGE;
@@ -549,6 +553,7 @@ static void sound_above_work(void) {
 static int move_above_work(void) {
   if (g_run.mode != RUN_RESULT) view_show_position_panes(1);
   g_cut_result.cut = 0;
+  if (g_run.optimise_output) run_output_step(0, 1);
   sound_above_work();
   show_tool_at_end();
   return STAGE_BACK_EDGE;
@@ -579,6 +584,7 @@ static int stage_setup(void) {
     app_update_progress();
   }
   if (g_run.pump_messages) app_pump_messages();
+  if (g_run.optimise_output) run_output_tms_line(m->t_word, m->last_m, m->s_word);
   for (int a = 0; a < 3; a++) s_move.delta[a] = mv->exec_end[a] - mv->exec_start[a];
   const double* d = s_move.delta;
   int line_move = mv->kind == NC_RAPID || mv->kind == NC_LINEAR;
@@ -791,6 +797,7 @@ static int cut_one_step(int k) {
     g_run.step_area = g_cut_result.volume / g_run.step_length;
     g_run.step_torque = g_cut_result.torque / g_run.step_length;
   }
+  if (g_run.optimise_output) run_output_step(g_cut_result.cut || g_cut_result.contact > 0, k);
   step_sound();
   int alarm = g_run.sound_state == RUN_SOUND_ALARM;
   if (g_run.mode == RUN_REAL) {
@@ -831,11 +838,12 @@ int run_cut_curve_step(const double* previous, int k, int last) {
   if (!g_run.optimise_output && g_cut_result.cut == 1 && run_tool_limit_mode(g_current_tool) != LOAD_LIMIT_NONE)
     run_check_load_limit();
   if (g_run.optimise_output) {
-    const double* s = g_nc_move.exec_start;
-    const double* e = g_nc_move.exec_end;
-    double L = sqrt((e[0] - s[0]) * (e[0] - s[0]) + (e[1] - s[1]) * (e[1] - s[1]) + (e[2] - s[2]) * (e[2] - s[2]));
+    // The load of a curve step is measured over its own chord (a closed curve's move has none).
+    double L = sqrt(rq.dx * rq.dx + rq.dy * rq.dy + rq.dz * rq.dz);
     g_run.step_length = L;
-    if (L > 0.0) g_run.step_area = g_cut_result.volume / L, g_run.step_torque = g_cut_result.torque / L;
+    g_run.step_area = L > 0.0 ? g_cut_result.volume / L : 0.0;
+    g_run.step_torque = L > 0.0 ? g_cut_result.torque / L : 0.0;
+    run_output_step(g_cut_result.cut || g_cut_result.contact > 0, 1);
   }
   // A load alarm raised on the curve makes alarm steps only from the next line or arc on.
   int load_alarm = g_run.load_alarm;
@@ -1018,6 +1026,7 @@ static int stage_finish(void) {
   run_close_limit_log(show_results());
   nc_show_alarm_report();
   run_show_interference_report(show_results());
+  if (g_run.optimise_output) run_close_output_files(show_results());
   view_restore_cursor();
   release_run();
   return STAGE_COUNT;
