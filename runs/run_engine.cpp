@@ -41,8 +41,10 @@
 #include "runs/run_messages.h"
 #include "runs/run_outputs.h"
 #include "runs/run_required.h"
+#include "runs/run_sync.h"
 #include "shell/files.h"
 #include "shell/log.h"
+#include "shell/message_file.h"
 #include "shell/os.h"
 #include "shell/progress.h"
 #include "shell/pump.h"
@@ -218,6 +220,8 @@ static int prepare_new_run(int id) {
   g_run.wait_flag = 0;
   g_run.aborted = 0;
   g_run.steps = 0;
+  g_run.sync_result = SYNC_GO_ON;
+  g_run.sync_barriers = 0;
   g_run.high_speed = 0;
   set_run_flags(0);
   g_run.sound_state = RUN_SOUND_CUT;
@@ -246,6 +250,7 @@ static int prepare_new_run(int id) {
   }
   nc_set_nc_dir(g_nc_path);
   if (g_controller.subprograms_in_memory) nc_prescan_program();
+  if (g_run_settings.sync_mode == RUN_SYNC_STATES) run_sync_start_run();
   memcpy(g_run.start_position, position(), sizeof g_run.start_position);
   memcpy(g_run.start_work_offset, g_nc_modal.work_offset, sizeof g_run.start_work_offset);
   nc_reset_modal_state();
@@ -322,6 +327,9 @@ static void check_wait_codes(void) {
   }
 }
 
+// An unattended run never waits for a person at a stop.
+static int run_may_pause(void) { return !g_run.optimise_output && !g_run.log_errors && !g_run_batch.unattended; }
+
 static void abort_run(void) {
   hook_sound(RUN_PLAY_STOP);
   g_run.aborted = 1;
@@ -368,8 +376,65 @@ static int poll_block_requests(void) {
   return 0;
 }
 
+// ---- synchronisation ----
+
+static int sync_states_on(void) { return g_run_settings.sync_mode == RUN_SYNC_STATES && g_run_sync.states; }
+static int mapfile_on(void) {
+  return g_run_settings.sync_mode == RUN_SYNC_MAPFILE && g_run_sync.mapfile && !g_run.optimise_output;
+}
+
+// Another copy's run ended: this one ends too, and says so (a batch run exits non-zero).
+static int sync_ended(void) {
+  g_run.sync_result = SYNC_END;
+  abort_run();
+  if (g_run_batch.unattended) g_run_batch.exit_code = -1;
+  app_log_once(g_run_batch.unattended || g_english_ui ? "The run was ended by another synchronised copy.\n"
+                                                      : "同期している他のプログラムの終了で加工を終了しました。\n");
+  return STAGE_FINISH;
+}
+
+// The barrier before a block. A hold pauses a run that may pause; an unattended one waits in
+// the barrier until the partner lets go. Returns the next stage, or -1 to go on.
+static int pass_barrier(int may_pause) {
+  int r = run_sync_wait();
+  while (r == SYNC_HOLD && !may_pause) {
+    app_os_sleep_ms(1);
+    r = run_sync_wait();
+  }
+  g_run.sync_result = r;
+  if (r == SYNC_END) return sync_ended();
+  if (r == SYNC_HOLD) {
+    g_run.pause_request = 1;
+    return STAGE_STOP_TEST;
+  }
+  g_run.sync_barriers++;
+  return -1;
+}
+
+// An unattended MAPFILE run holds the block here until the partner releases it.
+static int mapfile_wait_unattended(void) {
+  g_run.wait_flag = 0;
+  g_run.pause_request = 0;
+  if (!nc_fetch_block()) return STAGE_FETCH;
+  g_run.resume = 1;
+  nc_hold_line();
+  run_mapfile_publish(g_nc_modal.main_line, position());
+  while (!run_mapfile_released()) app_os_sleep_ms(1);
+  nc_next_move();
+  g_run.resume = 0;
+  return STAGE_CLASSIFY;
+}
+
 static int stage_loop_head(void) {
   if (g_run.resume) return STAGE_RESUME;
+  if (sync_states_on()) {
+    int next = pass_barrier(run_may_pause());
+    if (next >= 0) return next;
+  }
+  if (mapfile_on()) {
+    g_run.wait_flag = 1;
+    g_run.pause_request = 1;
+  }
   if (g_run.mode >= RUN_RESULT && g_run_settings.sync_mode == RUN_SYNC_OFF &&
       key_pressed(g_run_settings.escape_key)) {
     abort_run();
@@ -386,10 +451,9 @@ static int stage_fetch(void) {
   return STAGE_CLASSIFY;
 }
 
-// An unattended run never waits for a person at a stop.
-static int run_may_pause(void) { return !g_run.optimise_output && !g_run.log_errors && !g_run_batch.unattended; }
 
 static int stage_stop_test(void) {
+  if (!run_may_pause() && g_run.wait_flag && mapfile_on()) return mapfile_wait_unattended();
   if (!run_may_pause()) {
     g_run.wait_flag = 0;
     if (!g_run.optimise_output) g_run.pause_request = 0;
@@ -403,6 +467,8 @@ static int stage_stop_test(void) {
   nc_hold_line();
   int stop = nc_should_stop_here(g_run.pause_request);
   g_run.pause_request = 0;
+  // The partner sees the line of the block now held, the one about to run.
+  if (stop && g_run.wait_flag && mapfile_on()) run_mapfile_publish(g_nc_modal.main_line, position());
   if (!stop) {
     g_run.wait_flag = 0;
     nc_next_move();
@@ -439,8 +505,16 @@ static int stage_paused(void) {
   return STAGE_COUNT;
 }
 
+static int sync_slot_waits(void) {
+  if (!sync_states_on()) return 0;
+  uint8_t s = g_run_sync.states[g_run_sync.slot];
+  return s == SYNC_HELD || s == SYNC_RELEASED;
+}
+
 static int stage_resume(void) {
   g_run.mode = s_move.command_id - RUN_COMMAND_BASE;
+  // A held copy enters the barrier again before the held block.
+  if (sync_slot_waits() && pass_barrier(0) == STAGE_FINISH) return STAGE_FINISH;
   if (g_run_settings.sync_mode == RUN_SYNC_OFF && g_run_window.enable_menus) g_run_window.enable_menus();
   g_run.wait_flag = 0;
   nc_next_move();
@@ -1027,6 +1101,8 @@ static int stage_finish(void) {
   nc_show_alarm_report();
   run_show_interference_report(show_results());
   if (g_run.optimise_output) run_close_output_files(show_results());
+  if (sync_states_on()) run_sync_end_run();
+  if (mapfile_on()) run_mapfile_end_run();
   view_restore_cursor();
   release_run();
   return STAGE_COUNT;
@@ -1065,6 +1141,12 @@ int run_machining_command(void* window, int command_id) {
 
 void run_abandon_paused_run(void) {
   if (!g_run.resume || s_move.inside) return;
+  // A held copy is ended through the control byte: every copy then ends at its barrier.
+  if (sync_slot_waits()) {
+    g_run_sync.states[g_run_sync.total] = SYNC_CONTROL_END;
+    return;
+  }
+  if (mapfile_on()) run_mapfile_end_run();
   run_write_required_value_line(1, 0);
   run_close_required_value_file(show_results());
   cut_stop_pool();
@@ -1081,7 +1163,14 @@ void run_abandon_paused_run(void) {
 
 int run_poll_paused_run(void) {
   if (!g_run.resume || s_move.inside) return -1;
+  if (sync_slot_waits())
+    return g_run_sync.states[g_run_sync.total] != SYNC_CONTROL_HOLD ? run_resume_command_id() : 0;
   if (!g_run.wait_flag) return 0;
+  if (g_run_settings.sync_mode == RUN_SYNC_MAPFILE) {
+    if (!run_mapfile_released()) return 0;
+    g_run.wait_flag = 0;
+    return run_resume_command_id();
+  }
   const char* name = g_controller.wait_files[g_run.wait_entry];
   if (app_os_file_exists(name)) return 0;
   g_run.wait_flag = 0;
@@ -1090,6 +1179,11 @@ int run_poll_paused_run(void) {
 
 int run_release_paused_run(void) {
   if (!g_run.resume || g_run.wait_flag || s_move.inside) return 0;
+  // A held copy goes on with the others: the control byte lets them all go, the timer resumes.
+  if (sync_slot_waits()) {
+    g_run_sync.states[g_run_sync.total] = SYNC_CONTROL_RUN;
+    return 0;
+  }
   run_clear_interference_kinds();
   nc_clear_block_stop();
   return run_resume_command_id();

@@ -40,7 +40,9 @@ class CuttingReport : public RunTest {
   // Runs the check pass as the report command does and writes the report (twice in a row gives
   // the same figures: the pass puts the tool back where it started).
   std::string report(const std::string& templ, bool with_template = true, int suppress = 1) {
-    if (with_template) EXPECT_TRUE(write_file("verify_form.def", templ));
+    if (with_template) {
+      EXPECT_TRUE(write_file("verify_form.def", templ));
+    }
     EXPECT_EQ(0, run_check_for_report(nullptr));
     EXPECT_EQ(1, run_write_cutting_report(nullptr, suppress));
     return lf_text(read_file(dir + "verify.txt"));

@@ -182,7 +182,9 @@ TEST_F(OptOutput, Rs274ReadsTheFeedPathTheEscapesAndTheChosenFeeds) {
   double prev[3] = {50, 50, 20};
   for (const Canon& c : out) {
     bool xy = std::fabs(c.end[0] - prev[0]) > 1e-6 || std::fabs(c.end[1] - prev[1]) > 1e-6;
-    if (c.call == "TRAVERSE" && xy) EXPECT_GE(c.end[2], top + 3.0 - tol) << c.end[0] << " " << c.end[1];
+    if (c.call == "TRAVERSE" && xy) {
+      EXPECT_GE(c.end[2], top + 3.0 - tol) << c.end[0] << " " << c.end[1];
+    }
     memcpy(prev, c.end, sizeof prev);
   }
   // The feed along each slot follows its load: the feed move that ends each slot.
