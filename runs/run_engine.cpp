@@ -383,6 +383,13 @@ static int mapfile_on(void) {
   return g_run_settings.sync_mode == RUN_SYNC_MAPFILE && g_run_sync.mapfile && !g_run.optimise_output;
 }
 
+// This copy waits at a barrier that a partner holds, or was let through it while paused.
+static int sync_slot_waits(void) {
+  if (!sync_states_on()) return 0;
+  uint8_t s = g_run_sync.states[g_run_sync.slot];
+  return s == SYNC_HELD || s == SYNC_RELEASED;
+}
+
 // Another copy's run ended: this one ends too, and says so (a batch run exits non-zero).
 static int sync_ended(void) {
   g_run.sync_result = SYNC_END;
@@ -500,21 +507,24 @@ static int stage_paused(void) {
   view_set_run_display(g_run_batch.no_display, 0, 0);
   int ms = PAUSE_TIMER_MS;
   if (g_run.wait_flag) ms = g_run_settings.sync_mode == RUN_SYNC_MAPFILE ? 0 : WAIT_TIMER_MS;
+  if (sync_slot_waits()) ms = WAIT_TIMER_MS;  // a held copy goes on soon after the partner lets go
   if (g_run_window.start_pause_timer) g_run_window.start_pause_timer(ms);
   if (g_run_window.update_caption) g_run_window.update_caption();
   return STAGE_COUNT;
 }
 
-static int sync_slot_waits(void) {
-  if (!sync_states_on()) return 0;
-  uint8_t s = g_run_sync.states[g_run_sync.slot];
-  return s == SYNC_HELD || s == SYNC_RELEASED;
-}
-
 static int stage_resume(void) {
   g_run.mode = s_move.command_id - RUN_COMMAND_BASE;
-  // A held copy enters the barrier again before the held block.
-  if (sync_slot_waits() && pass_barrier(0) == STAGE_FINISH) return STAGE_FINISH;
+  // A held copy enters the barrier again before the held block; held once more, it pauses
+  // again on the same block.
+  if (sync_slot_waits()) {
+    int next = pass_barrier(run_may_pause());
+    if (next == STAGE_FINISH) return STAGE_FINISH;
+    if (next == STAGE_STOP_TEST) {
+      g_run.pause_request = 0;
+      return STAGE_PAUSED;
+    }
+  }
   if (g_run_settings.sync_mode == RUN_SYNC_OFF && g_run_window.enable_menus) g_run_window.enable_menus();
   g_run.wait_flag = 0;
   nc_next_move();
