@@ -492,3 +492,86 @@ TEST_F(OptOutput, ABinaryFileStartsWithTheG92PointWhenItComesFirst) {
   EXPECT_NEAR(b.back().x, 11.0f, 1e-5);
   EXPECT_EQ(b.back().direction, -1);  // in the air
 }
+
+TEST_F(OptOutput, TheTextDataMarksToolChangesAndTheBinaryLoadCanBeTheTorque) {
+  g_run_output_settings.opt_nc = OPT_NC_NO;
+  g_run_output_settings.cut_data = CUT_DATA_TEXT;
+  const char* nc = "G90 G00 X20. Y20. Z5.\nG01 Z-1. F300\nX40.\nG00 Z5.\nT4 M06\nG01 Z-1.\nX20.\nG00 Z20.\nM30\n";
+  program(nc);
+  run(RUN_COMMAND_OPTIMISE);
+  std::string text = lf_text(read_file(dir + "CUTDATA.TXT"));
+  size_t t = text.find("T04\n");
+  ASSERT_NE(t, std::string::npos) << text;
+  std::vector<DataRecord> txt = parse_text(text);
+  // Torque as the load: the engine measures it and the binary form carries it, the text form
+  // keeps the volume measure.
+  make_block(201, 201, 0.5, 0.0);
+  set_start(50.0, 50.0, 20.0);
+  use_tool(1);
+  g_cut_settings.run.torque = 1;
+  g_run_output_settings.torque_load = 1;
+  g_run_output_settings.cut_data = CUT_DATA_BINARY;
+  run(RUN_COMMAND_OPTIMISE);
+  std::vector<DataRecord> bin = decode(read_file(dir + "CUTDATA.BIN"), 1);
+  ASSERT_EQ(bin.size(), txt.size());
+  int differ = 0, tool4 = 0;
+  for (size_t i = 0; i < bin.size(); i++) {
+    if (bin[i].tool == 4) tool4++;
+    if (txt[i].direction >= 0 && std::fabs(bin[i].load - txt[i].load) > 1e-3f) differ++;
+  }
+  EXPECT_GT(tool4, 0);   // the records after the change carry the new tool
+  EXPECT_GT(differ, 0);  // torque, not the volume measure
+  g_cut_settings.run.torque = 0;
+}
+
+TEST_F(OptOutput, FilesAskedToBeOpenedAreOpenedAtTheEndOfTheRun) {
+  g_run_output_settings.opt_nc = OPT_NC_OPEN;
+  g_run_output_settings.cut_data = CUT_DATA_BINARY_OPEN;
+  program("G90 G00 X20. Y20. Z5.\nG01 Z-1. F300\nX30.\nM30\n");
+  run(RUN_COMMAND_OPTIMISE);
+  ASSERT_EQ(g_gui_double.shell_opened.size(), 2u);
+  EXPECT_EQ(g_gui_double.shell_opened[0], dir + "OPTNC.NC");
+  EXPECT_EQ(g_gui_double.shell_opened[1], dir + "CUTDATA.BIN");
+  // Unattended, nothing is opened.
+  g_gui_double.shell_opened.clear();
+  g_run_batch.unattended = 1;
+  make_block(201, 201, 0.5, 0.0);
+  set_start(50.0, 50.0, 20.0);
+  run(RUN_COMMAND_OPTIMISE);
+  EXPECT_TRUE(g_gui_double.shell_opened.empty());
+  EXPECT_FALSE(read_file(dir + "OPTNC.NC").empty());
+}
+
+// A NURBS curve as the first move: its steps are written as NURBS steps, and their load is
+// measured over each step's own chord (there is no earlier step length to divide by).
+TEST_F(OptOutput, NurbsStepsCarryTheirKindAndALoadOverTheirOwnChord) {
+  g_run_output_settings.opt_nc = OPT_NC_NO;
+  g_run_output_settings.cut_data = CUT_DATA_TEXT;
+  g_work.move_pitch = 1.0;
+  set_start(50.0, 50.0, -1.0);
+  program("G90 G01 X50. Y50. Z-1. F100.\nG06.2 P2 K0. X50. Y50. Z-1.\nK0. X52.5 Y50.\nK1. X52.5 Y52.\nK2.\nK2.\nM30\n");
+  run(RUN_COMMAND_OPTIMISE);
+  std::string text = lf_text(read_file(dir + "CUTDATA.TXT"));
+  std::vector<DataRecord> t = parse_text(text);
+  int nurbs = 0;
+  for (const DataRecord& r : t) {
+    if (r.kind != 0x84) continue;
+    nurbs++;
+    ASSERT_GE(r.direction, 0) << text;
+    EXPECT_TRUE(std::isfinite(r.load)) << text;
+    // A slot 10 wide and 1 deep removes about 10 mm³ per mm of path; the first step also
+    // clears the tool's own circle.
+    EXPECT_GT(r.load, 5.0f) << text;
+    EXPECT_LT(r.load, 100.0f) << text;
+  }
+  EXPECT_EQ(nurbs, 6) << text;
+  g_run_output_settings.cut_data = CUT_DATA_BINARY;
+  make_block(201, 201, 0.5, 0.0);
+  g_work.move_pitch = 1.0;
+  set_start(50.0, 50.0, -1.0);
+  run(RUN_COMMAND_OPTIMISE);
+  std::vector<DataRecord> b = decode(read_file(dir + "CUTDATA.BIN"), 1);
+  int kinds = 0;
+  for (const DataRecord& r : b) kinds += r.kind == 0x84;
+  EXPECT_EQ(kinds, 6);
+}
