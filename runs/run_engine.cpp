@@ -401,12 +401,20 @@ static int sync_ended(void) {
 }
 
 // The barrier before a block. A hold pauses a run that may pause; an unattended one waits in
-// the barrier until the partner lets go. Returns the next stage, or -1 to go on.
+// the barrier until the partner lets go. A person can leave a barrier whose partners never
+// come with the abort key: the run ends, and with it the others at their next barrier.
+// Returns the next stage, or -1 to go on.
 static int pass_barrier(int may_pause) {
-  int r = run_sync_wait();
-  while (r == SYNC_HOLD && !may_pause) {
-    app_os_sleep_ms(1);
-    r = run_sync_wait();
+  int r;
+  for (unsigned pass = 1;; pass++) {
+    r = run_sync_step();
+    if (r == SYNC_HOLD && !may_pause) r = -1;
+    if (r >= 0) break;
+    if (!g_run_batch.unattended && pass % 256 == 0 && key_pressed(g_run_settings.escape_key)) {
+      abort_run();
+      return STAGE_FINISH;
+    }
+    app_os_sleep_ms(0);
   }
   g_run.sync_result = r;
   if (r == SYNC_END) return sync_ended();

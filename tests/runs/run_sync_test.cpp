@@ -212,3 +212,16 @@ TEST_F(SyncRun, AnUnattendedMapFileRunWaitsForThePartnerAtEveryBlock) {
   EXPECT_EQ(lines, (std::vector<int>{1, 2, 3, 4, 5, 6}));
   EXPECT_GT(removed_volume(), 0.0);
 }
+
+TEST_F(SyncRun, TheAbortKeyLeavesABarrierWhosePartnersNeverCome) {
+  attach_states(2, 0);
+  g_run_settings.sync_mode = RUN_SYNC_STATES;
+  g_gui_double.key_down_after[27] = 3;  // Esc, held down from its third poll on
+  program(SYNC_PROGRAM);
+  run(RUN_COMMAND_RESULT);
+  EXPECT_EQ(g_run.mode, RUN_IDLE);
+  EXPECT_EQ(g_run.sync_barriers, 0);
+  EXPECT_EQ(g_block[0], SYNC_ARRIVED);  // its end ends the partner when it comes
+  EXPECT_EQ(g_block[2], SYNC_CONTROL_END);
+  EXPECT_EQ(removed_volume(), 0.0);
+}
