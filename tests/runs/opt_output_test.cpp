@@ -575,3 +575,37 @@ TEST_F(OptOutput, NurbsStepsCarryTheirKindAndALoadOverTheirOwnChord) {
   for (const DataRecord& r : b) kinds += r.kind == 0x84;
   EXPECT_EQ(kinds, 6);
 }
+
+// Arcs are written about the centre the tool actually turns about (with the length offset
+// and any rotation applied): the optimised program, which has neither of its own, cuts the same
+// model as the source.
+TEST_F(OptOutput, ArcsAreWrittenAboutTheirExecutedCentre) {
+  g_controller.h_offsets[1] = 5.0f;
+  const char* programs[] = {
+      "G90 G68 X50. Y50. R90.\nG00 X60. Y40. Z5.\nG01 Z-1. F300\nG02 X80. Y60. I0. J20.\nG00 Z10.\nG69\nM30\n",
+      "G90 G43 H01 G00 X40. Y50. Z5.\nG01 Z-6. F300\nG18 G02 X60. Z-6. I10. K0.\nG17 G00 Z10.\nM30\n",
+  };
+  for (const char* nc : programs) {
+    SCOPED_TRACE(nc);
+    make_block(201, 201, 0.5, 0.0);
+    set_start(50.0, 50.0, 20.0);
+    program(nc);
+    run(RUN_COMMAND_OPTIMISE);
+    std::vector<float> first(g_work.heights, g_work.heights + g_work.cell_count);
+    double v1 = removed_volume();
+    ASSERT_GT(v1, 50.0);
+    std::string text = optimised();
+    ASSERT_TRUE(text.find("G02") != std::string::npos || text.find("G03") != std::string::npos) << text;
+    ASSERT_TRUE(write_file(dir + "again.nc", text));
+    make_block(201, 201, 0.5, 0.0);
+    set_start(50.0, 50.0, 20.0);
+    snprintf(g_nc_path, sizeof g_nc_path, "%s", (dir + "again.nc").c_str());
+    run(RUN_COMMAND_RESULT);
+    EXPECT_EQ(g_run.error_code, 0) << text;
+    EXPECT_NEAR(removed_volume(), v1, v1 * 0.01) << text;
+    int differ = 0;
+    for (uint32_t k = 0; k < g_work.cell_count; k++)
+      if (std::fabs(g_work.heights[k] - first[k]) > 0.01f) differ++;
+    EXPECT_LE(differ, 20) << text;
+  }
+}
