@@ -609,3 +609,80 @@ TEST_F(OptOutput, ArcsAreWrittenAboutTheirExecutedCentre) {
     EXPECT_LE(differ, 20) << text;
   }
 }
+
+// The feed of a step by the tool's OPT-F sub-table of its cut direction and its load.
+TEST_F(OptOutput, TheFeedComesFromTheSubTableOfTheCutDirection) {
+  OptFeedEntry* t = &g_active_tool.opt_feed;
+  *t = OptFeedEntry();
+  t->enabled[CUT_DIRECTION_MIXED] = 1;
+  t->pair_count[CUT_DIRECTION_MIXED] = 2;
+  float general[3] = {200, 400, 800}, loads[2] = {5.0f, 2.0f};
+  memcpy(t->feeds[CUT_DIRECTION_MIXED], general, sizeof general);
+  memcpy(t->loads[CUT_DIRECTION_MIXED], loads, sizeof loads);
+  t->enabled[CUT_DIRECTION_UP] = 1;
+  t->pair_count[CUT_DIRECTION_UP] = 1;
+  t->feeds[CUT_DIRECTION_UP][0] = 300, t->feeds[CUT_DIRECTION_UP][1] = 900;
+  t->loads[CUT_DIRECTION_UP][0] = 1.0f;
+  t->enabled[CUT_DIRECTION_DOWN] = 0;  // falls back to the general table
+  g_nc_move.feed = 555.0;
+  struct Case {
+    int direction;
+    double area;
+    int feed;
+  } cases[] = {
+      {CUT_DIRECTION_MIXED, 6.0, 200}, {CUT_DIRECTION_MIXED, 5.0, 400}, {CUT_DIRECTION_MIXED, 3.0, 400},
+      {CUT_DIRECTION_MIXED, 0.5, 800}, {CUT_DIRECTION_UP, 1.5, 300},    {CUT_DIRECTION_UP, 0.5, 900},
+      {CUT_DIRECTION_DOWN, 6.0, 200},  {CUT_DIRECTION_DOWN, 0.1, 800},  {CUT_NO_DIRECTION, 3.0, 400},
+  };
+  for (const Case& c : cases) {
+    g_cut_result.direction = c.direction;
+    g_run.step_area = c.area;
+    EXPECT_EQ(run_lookup_opt_feed(), c.feed) << "direction " << c.direction << " area " << c.area;
+  }
+  t->pair_count[CUT_DIRECTION_UP] = 0;  // no thresholds: the first feed
+  g_cut_result.direction = CUT_DIRECTION_UP;
+  EXPECT_EQ(run_lookup_opt_feed(), 300);
+  t->enabled[CUT_DIRECTION_MIXED] = t->enabled[CUT_DIRECTION_UP] = 0;
+  EXPECT_EQ(run_lookup_opt_feed(), 555);  // no table: the programmed feed
+}
+
+// The feed of a step by move kind, block mode and the OPT-CUT / OPT-AIRCUT words.
+TEST_F(OptOutput, TheStepFeedFollowsTheOptimiseWords) {
+  OptFeedEntry* t = &g_active_tool.opt_feed;
+  *t = OptFeedEntry();
+  t->enabled[0] = 1;
+  t->pair_count[0] = 0;
+  t->feeds[0][0] = 700;
+  g_active_tool.feed_min = 120.0f;
+  g_active_tool.feed_max = 1500.0f;
+  g_machine.max_feedrate[0] = 4000, g_machine.max_feedrate[1] = 6000, g_machine.max_feedrate[2] = 3000;
+  g_cut_result.direction = 0;
+  g_nc_move.feed = 333.0;
+  struct Case {
+    int kind, mode, opt_cut, opt_air, pending, feed;
+  } cases[] = {
+      {NC_RAPID, OPT_ESCAPE, OPT_CUT_OPTIMIZE, OPT_AIR_ESCAPE, OPT_NOTHING, 333},
+      {NC_RAPID, OPT_FEED, OPT_CUT_NO, OPT_AIR_ESCAPE, OPT_FEED, 120},
+      {NC_RAPID, OPT_FEED, OPT_CUT_OPTIMIZE, OPT_AIR_ESCAPE, OPT_ESCAPE, 120},
+      {NC_RAPID, OPT_FEED, OPT_CUT_OPTIMIZE, OPT_AIR_ESCAPE, OPT_FEED, 700},
+      {NC_LINEAR, OPT_ESCAPE, OPT_CUT_OPTIMIZE, OPT_AIR_MAXOPTF, OPT_NOTHING, 1500},
+      {NC_LINEAR, OPT_ESCAPE, OPT_CUT_OPTIMIZE, OPT_AIR_MACHINE, OPT_NOTHING, 6000},
+      {NC_LINEAR, OPT_ESCAPE, OPT_CUT_OPTIMIZE, OPT_AIR_ESCAPE, OPT_NOTHING, 333},
+      {NC_LINEAR, OPT_FEED, OPT_CUT_OPTIMIZE, OPT_AIR_ESCAPE, OPT_ESCAPE, 120},
+      {NC_LINEAR, OPT_FEED, OPT_CUT_OPTIMIZE, OPT_AIR_ESCAPE, OPT_FEED, 700},
+      {NC_LINEAR, OPT_FEED, OPT_CUT_NO, OPT_AIR_ESCAPE, OPT_FEED, 333},
+      {NC_ARC_CW, OPT_FEED, OPT_CUT_ESCAPE, OPT_AIR_ESCAPE, OPT_FEED, 333},
+  };
+  for (const Case& c : cases) {
+    g_nc_move.kind = c.kind;
+    g_run_output_settings.opt_cut = c.opt_cut;
+    g_run_output_settings.opt_aircut = c.opt_air;
+    g_opt_output.pending_mode = c.pending;
+    EXPECT_EQ(run_choose_output_feed(c.mode), c.feed) << "kind " << c.kind << " mode " << c.mode << " cut "
+                                                       << c.opt_cut << " air " << c.opt_air;
+  }
+  t->enabled[0] = 0;  // MAXOPTF without a general table: the largest machine feed
+  g_nc_move.kind = NC_LINEAR;
+  g_run_output_settings.opt_aircut = OPT_AIR_MAXOPTF;
+  EXPECT_EQ(run_choose_output_feed(OPT_ESCAPE), 6000);
+}
