@@ -22,6 +22,9 @@ class CuttingReport : public RunTest {
   void SetUp() override {
     RunTest::SetUp();
     std::remove("verify_form.def");
+    // The interpreter keeps the modal D and H numbers from one program to the next: a test run
+    // before this one must not leave its offsets in these programs' code lists.
+    g_nc_modal.h_number = g_nc_modal.d_number = 0;
     RunOutputSettings* s = &g_run_output_settings;
     snprintf(s->verify_dir, sizeof s->verify_dir, "%s", dir.c_str());
     s->verify_auto_name = 0;
