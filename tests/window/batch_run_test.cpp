@@ -301,7 +301,10 @@ TEST_F(BatchRun, InteractiveRunShowsTheProgressDialog) {
 
 TEST_F(BatchRun, FailuresEndWithTheirExitCodeAndALogLine) {
   std::string dir = example_folder("batch_failures");
-  write_text(dir + "\\bad.nc", "%\nG21 G90 G54 G00 X0. Y0. Z10.\nG01 Z-1. F300.\nX10.@\nM30\n%\n");
+  // A sound start (tool, spindle, a rapid above the block) and then a character the controller
+  // does not allow.
+  write_text(dir + "\\bad.nc",
+             "%\nG21 G90 G17\nT2 M06\nG54 G00 X0. Y0. S3000 M03\nG43 H02 Z10.\nG01 Z-1. F300.\nX10.@\nM30\n%\n");
   write_text(dir + "\\stops.nc",
              "%\nG21 G90 G17\nT2 M06\nG54 G00 X0. Y0. S3000 M03\nG43 H02 Z10.\nG01 Z-1. F300.\nX20.\nM00\nY20.\nM30\n%\n");
   struct Case {
