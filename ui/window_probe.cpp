@@ -135,6 +135,7 @@ static void write_probe(HWND wnd, WPARAM sequence) {
   HWND focus = GetFocus();
   fprintf(f, "focus\t%d\n", focus == wnd ? 1 : 0);
   write_work_and_run(f);
+  ui_probe_write_options(f, wnd);
   fprintf(f, "end\n");
   fclose(f);
 }
