@@ -126,6 +126,12 @@ static void release_swatches(void) {
   }
 }
 
+int ui_color_swatch_brushes(void) {
+  int n = 0;
+  for (HBRUSH b : g_color_dialog.swatch) n += b != nullptr;
+  return n;
+}
+
 static int slot_of_control(int id) {
   for (int slot = 0; slot < COLOR_EDIT_COUNT; slot++)
     if (k_slots[slot].button == id || k_slots[slot].swatch == id) return slot;

@@ -12,6 +12,9 @@
 // the colour-mode commands rebuild those. Returns the number of colours that changed.
 int ui_apply_color_edits(void);
 
+// The swatch brushes the dialog holds now (released when it ends): tests of its leaks.
+int ui_color_swatch_brushes(void);
+
 INT_PTR CALLBACK ui_color_settings_dialog_proc(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam);
 // Command 32779: the dialog, and a view redraw after OK.
 void ui_cmd_colors(HWND wnd, int id, LPARAM lparam);

@@ -57,11 +57,30 @@ static INT_PTR end_on_command(HWND dlg, WPARAM wparam, int (*ok)(HWND dlg)) {
 
 static const char k_cancel_en[] = "Cancel";
 
+// The shape every dialog here shares: fill the controls when it opens (and make it topmost),
+// handle its own controls, store on OK.
+struct OptionDialog {
+  void (*init)(HWND dlg, LPARAM lparam);
+  int (*command)(HWND dlg, int id, int code);  // 1 when it handled a control; null: none
+  int (*ok)(HWND dlg);                         // 0 keeps the dialog open; null: nothing to store
+};
+
+static INT_PTR run_option_dialog_message(const OptionDialog* d, HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg == WM_INITDIALOG) {
+    d->init(dlg, lparam);
+    ui_make_topmost(dlg);
+    return TRUE;
+  }
+  if (msg != WM_COMMAND) return FALSE;
+  if (d->command && d->command(dlg, LOWORD(wparam), HIWORD(wparam))) return TRUE;
+  return end_on_command(dlg, wparam, d->ok);
+}
+
 // ---- 236 optional block skip ----
 
 static const UiDialogText k_skip_texts[] = {{0, "Optional Block Skip"}, {IDCANCEL, k_cancel_en}};
 
-static void skip_init(HWND dlg) {
+static void skip_init(HWND dlg, LPARAM) {
   ui_set_english_texts(dlg, k_skip_texts, COUNT(k_skip_texts));
   for (int n = 1; n <= 9; n++) check(dlg, IDC_SKIP_FIRST + n - 1, g_controller.block_skip[n]);
 }
@@ -77,14 +96,10 @@ static int skip_ok(HWND dlg) {
   return 1;
 }
 
+static const OptionDialog k_skip_dialog = {skip_init, nullptr, skip_ok};
+
 INT_PTR CALLBACK ui_block_skip_dialog_proc(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam) {
-  if (msg == WM_INITDIALOG) {
-    skip_init(dlg);
-    ui_make_topmost(dlg);
-    return TRUE;
-  }
-  if (msg == WM_COMMAND) return end_on_command(dlg, wparam, skip_ok);
-  return FALSE;
+  return run_option_dialog_message(&k_skip_dialog, dlg, msg, wparam, lparam);
 }
 
 // ---- 217 discoloration region ----
@@ -101,7 +116,7 @@ static void disc_enable(HWND dlg) {
   for (int id : ids) enable(dlg, id, on);
 }
 
-static void disc_init(HWND dlg) {
+static void disc_init(HWND dlg, LPARAM) {
   ui_set_english_texts(dlg, k_disc_texts, COUNT(k_disc_texts));
   check(dlg, IDC_DISC_MODE, g_discoloration_band.on);
   ui_set_field_number(dlg, IDC_DISC_UPPER, "%9.3f", g_discoloration_band.upper);
@@ -116,27 +131,23 @@ static int disc_ok(HWND dlg) {
   return 1;
 }
 
+static int disc_command(HWND dlg, int id, int code) {
+  if (id == IDC_DISC_MODE) {
+    disc_enable(dlg);
+    return 1;
+  }
+  if (id != IDC_DISC_UPPER_MEASURED && id != IDC_DISC_LOWER_MEASURED) return 0;
+  // Nothing has been measured yet: the field keeps what it shows.
+  if (g_view_pick.measured)
+    ui_set_field_number(dlg, id == IDC_DISC_UPPER_MEASURED ? IDC_DISC_UPPER : IDC_DISC_LOWER, "%9.3f",
+                        g_view_pick.measured_height);
+  return 1;
+}
+
+static const OptionDialog k_disc_dialog = {disc_init, disc_command, disc_ok};
+
 INT_PTR CALLBACK ui_discoloration_dialog_proc(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam) {
-  if (msg == WM_INITDIALOG) {
-    disc_init(dlg);
-    ui_make_topmost(dlg);
-    return TRUE;
-  }
-  if (msg != WM_COMMAND) return FALSE;
-  switch (LOWORD(wparam)) {
-    case IDC_DISC_MODE:
-      disc_enable(dlg);
-      return TRUE;
-    case IDC_DISC_UPPER_MEASURED:
-    case IDC_DISC_LOWER_MEASURED:
-      // Nothing has been measured yet: the field keeps what it shows.
-      if (g_view_pick.measured) {
-        int field = LOWORD(wparam) == IDC_DISC_UPPER_MEASURED ? IDC_DISC_UPPER : IDC_DISC_LOWER;
-        ui_set_field_number(dlg, field, "%9.3f", g_view_pick.measured_height);
-      }
-      return TRUE;
-  }
-  return end_on_command(dlg, wparam, disc_ok);
+  return run_option_dialog_message(&k_disc_dialog, dlg, msg, wparam, lparam);
 }
 
 // ---- 139 pitch ----
@@ -171,7 +182,7 @@ static void pitch_enable(HWND dlg) {
   SetDlgItemTextA(dlg, IDC_PITCH_MOVE_PROVISIONAL, auto_pitch && auto_move ? k_provisional : "");
 }
 
-static void pitch_init(HWND dlg) {
+static void pitch_init(HWND dlg, LPARAM) {
   g_pitch_dialog_ready = 0;
   ui_set_english_texts(dlg, k_pitch_texts, COUNT(k_pitch_texts));
   ui_set_field_number(dlg, IDC_PITCH_WORK, "%5.3f", g_work.requested_pitch);
@@ -203,30 +214,29 @@ static int pitch_ok(HWND dlg) {
   return 1;
 }
 
-INT_PTR CALLBACK ui_pitch_dialog_proc(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam) {
-  if (msg == WM_INITDIALOG) {
-    pitch_init(dlg);
-    ui_make_topmost(dlg);
-    return TRUE;
-  }
-  if (msg != WM_COMMAND) return FALSE;
-  int id = LOWORD(wparam), code = HIWORD(wparam);
+static int pitch_command(HWND dlg, int id, int code) {
   switch (id) {
     case IDC_PITCH_AUTO:  // stored at once: Cancel keeps it
       g_work.auto_pitch = checked(dlg, IDC_PITCH_AUTO);
       pitch_enable(dlg);
-      return TRUE;
+      return 1;
     case IDC_PITCH_AUTO_MOVE:
       g_work.auto_move_pitch = checked(dlg, IDC_PITCH_AUTO_MOVE);
       pitch_enable(dlg);
       pitch_recompute_move(dlg);
-      return TRUE;
+      return 1;
     case IDC_PITCH_WORK:
     case IDC_PITCH_RATIO:
       if (code == EN_CHANGE && g_pitch_dialog_ready) pitch_recompute_move(dlg);
-      return TRUE;
+      return 1;
   }
-  return end_on_command(dlg, wparam, pitch_ok);
+  return 0;
+}
+
+static const OptionDialog k_pitch_dialog = {pitch_init, pitch_command, pitch_ok};
+
+INT_PTR CALLBACK ui_pitch_dialog_proc(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam) {
+  return run_option_dialog_message(&k_pitch_dialog, dlg, msg, wparam, lparam);
 }
 
 // ---- 227 optimised NC output ----
@@ -301,7 +311,7 @@ static void opt_enable(HWND dlg) {
   for (int id : k_air_radios) enable(dlg, id, nc_on);
 }
 
-static void opt_init(HWND dlg) {
+static void opt_init(HWND dlg, LPARAM) {
   ui_set_english_texts(dlg, k_opt_texts, COUNT(k_opt_texts));
   set_radio(dlg, k_cut_radios, COUNT(k_cut_radios), g_settings.opt_cut);
   set_radio(dlg, k_air_radios, COUNT(k_air_radios), g_settings.opt_aircut);
@@ -328,20 +338,18 @@ static int opt_ok(HWND dlg) {
   return 1;
 }
 
+// Any radio or naming box: the enabling rules and the file names again.
+static int opt_command(HWND dlg, int id, int code) {
+  if (id == IDOK || id == IDCANCEL) return 0;
+  opt_enable(dlg);
+  opt_names(dlg);
+  return 1;
+}
+
+static const OptionDialog k_opt_dialog = {opt_init, opt_command, opt_ok};
+
 INT_PTR CALLBACK ui_nc_optimize_dialog_proc(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam) {
-  if (msg == WM_INITDIALOG) {
-    opt_init(dlg);
-    ui_make_topmost(dlg);
-    return TRUE;
-  }
-  if (msg != WM_COMMAND) return FALSE;
-  int id = LOWORD(wparam);
-  if (id != IDOK && id != IDCANCEL) {
-    opt_enable(dlg);
-    opt_names(dlg);
-    return TRUE;
-  }
-  return end_on_command(dlg, wparam, opt_ok);
+  return run_option_dialog_message(&k_opt_dialog, dlg, msg, wparam, lparam);
 }
 
 int ui_ask_nc_optimize(HWND owner) {
@@ -353,7 +361,9 @@ int ui_ask_nc_optimize(HWND owner) {
 static const UiDialogText k_point_texts[] = {{0, "Control Point"}, {IDCANCEL, k_cancel_en}};
 static const int k_point_fields[3] = {IDC_POINT_X, IDC_POINT_Y, IDC_POINT_Z};
 
-static void point_init(HWND dlg, const double* point) {
+static void point_init(HWND dlg, LPARAM lparam) {
+  SetWindowLongPtrA(dlg, DWLP_USER, lparam);
+  const double* point = (const double*)lparam;
   ui_set_english_texts(dlg, k_point_texts, COUNT(k_point_texts));
   static const int labels[3] = {IDC_POINT_X_LABEL, IDC_POINT_Y_LABEL, IDC_POINT_Z_LABEL};
   for (int a = 0; a < 3; a++) {
@@ -366,19 +376,16 @@ static void point_init(HWND dlg, const double* point) {
   app_apply_dialog_theme(dlg);
 }
 
+static int point_ok(HWND dlg) {
+  double* point = (double*)GetWindowLongPtrA(dlg, DWLP_USER);
+  for (int a = 0; a < 3; a++) point[a] = ui_get_field_number(dlg, k_point_fields[a]);
+  return 1;
+}
+
+static const OptionDialog k_point_dialog = {point_init, nullptr, point_ok};
+
 INT_PTR CALLBACK ui_control_point_dialog_proc(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam) {
-  if (msg == WM_INITDIALOG) {
-    SetWindowLongPtrA(dlg, DWLP_USER, lparam);
-    point_init(dlg, (const double*)lparam);
-    ui_make_topmost(dlg);
-    return TRUE;
-  }
-  if (msg != WM_COMMAND) return FALSE;
-  if (LOWORD(wparam) == IDOK) {
-    double* point = (double*)GetWindowLongPtrA(dlg, DWLP_USER);
-    for (int a = 0; a < 3; a++) point[a] = ui_get_field_number(dlg, k_point_fields[a]);
-  }
-  return end_on_command(dlg, wparam, nullptr);
+  return run_option_dialog_message(&k_point_dialog, dlg, msg, wparam, lparam);
 }
 
 // ---- 127 resize adjust ----
@@ -394,16 +401,16 @@ static int resize_ok(HWND dlg) {
   return 1;
 }
 
+static void resize_init(HWND dlg, LPARAM) {
+  ui_set_english_texts(dlg, k_resize_texts, COUNT(k_resize_texts));
+  check(dlg, IDC_RESIZE_NO, !g_settings.update);
+  check(dlg, IDC_RESIZE_YES, g_settings.update);
+}
+
+static const OptionDialog k_resize_dialog = {resize_init, nullptr, resize_ok};
+
 INT_PTR CALLBACK ui_resize_adjust_dialog_proc(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam) {
-  if (msg == WM_INITDIALOG) {
-    ui_set_english_texts(dlg, k_resize_texts, COUNT(k_resize_texts));
-    check(dlg, IDC_RESIZE_NO, !g_settings.update);
-    check(dlg, IDC_RESIZE_YES, g_settings.update);
-    ui_make_topmost(dlg);
-    return TRUE;
-  }
-  if (msg == WM_COMMAND) return end_on_command(dlg, wparam, resize_ok);
-  return FALSE;
+  return run_option_dialog_message(&k_resize_dialog, dlg, msg, wparam, lparam);
 }
 
 // ---- 162 expand rate ----
@@ -424,15 +431,15 @@ static int zoom_ok(HWND dlg) {
   return 1;
 }
 
+static void zoom_init(HWND dlg, LPARAM) {
+  ui_set_english_texts(dlg, k_zoom_texts, COUNT(k_zoom_texts));
+  ui_set_field_number(dlg, IDC_ZOOM_RATE, "%4.2f", g_settings.expand_rate);
+}
+
+static const OptionDialog k_zoom_dialog = {zoom_init, nullptr, zoom_ok};
+
 INT_PTR CALLBACK ui_zoom_rate_dialog_proc(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam) {
-  if (msg == WM_INITDIALOG) {
-    ui_set_english_texts(dlg, k_zoom_texts, COUNT(k_zoom_texts));
-    ui_set_field_number(dlg, IDC_ZOOM_RATE, "%4.2f", g_settings.expand_rate);
-    ui_make_topmost(dlg);
-    return TRUE;
-  }
-  if (msg == WM_COMMAND) return end_on_command(dlg, wparam, zoom_ok);
-  return FALSE;
+  return run_option_dialog_message(&k_zoom_dialog, dlg, msg, wparam, lparam);
 }
 
 // ---- 137 hand-tool parameters ----
@@ -458,15 +465,15 @@ static int hand_ok(HWND dlg) {
   return 1;
 }
 
+static void hand_init(HWND dlg, LPARAM) {
+  ui_set_english_texts(dlg, k_hand_texts, COUNT(k_hand_texts));
+  for (int i = 0; i < 8; i++) ui_set_field_number(dlg, IDC_HAND_FIRST + i, "%4.2f", *hand_value(i));
+}
+
+static const OptionDialog k_hand_dialog = {hand_init, nullptr, hand_ok};
+
 INT_PTR CALLBACK ui_hand_tool_params_dialog_proc(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam) {
-  if (msg == WM_INITDIALOG) {
-    ui_set_english_texts(dlg, k_hand_texts, COUNT(k_hand_texts));
-    for (int i = 0; i < 8; i++) ui_set_field_number(dlg, IDC_HAND_FIRST + i, "%4.2f", *hand_value(i));
-    ui_make_topmost(dlg);
-    return TRUE;
-  }
-  if (msg == WM_COMMAND) return end_on_command(dlg, wparam, hand_ok);
-  return FALSE;
+  return run_option_dialog_message(&k_hand_dialog, dlg, msg, wparam, lparam);
 }
 
 // ---- 207 start-up state ----
@@ -494,15 +501,15 @@ static int init_ok(HWND dlg) {
   return 1;
 }
 
+static void init_init(HWND dlg, LPARAM) {
+  ui_set_english_texts(dlg, k_init_texts, COUNT(k_init_texts));
+  for (const InitSwitch& s : k_init_switches) check(dlg, s.id, g_settings.save.*s.value != 0);
+}
+
+static const OptionDialog k_init_dialog = {init_init, nullptr, init_ok};
+
 INT_PTR CALLBACK ui_initial_condition_dialog_proc(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam) {
-  if (msg == WM_INITDIALOG) {
-    ui_set_english_texts(dlg, k_init_texts, COUNT(k_init_texts));
-    for (const InitSwitch& s : k_init_switches) check(dlg, s.id, g_settings.save.*s.value != 0);
-    ui_make_topmost(dlg);
-    return TRUE;
-  }
-  if (msg == WM_COMMAND) return end_on_command(dlg, wparam, init_ok);
-  return FALSE;
+  return run_option_dialog_message(&k_init_dialog, dlg, msg, wparam, lparam);
 }
 
 // ---- the commands ----

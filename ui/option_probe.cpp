@@ -10,6 +10,7 @@
 #include "nc/interpreter.h"
 #include "shell/color_table.h"
 #include "shell/settings.h"
+#include "ui/color_settings.h"
 #include "ui/command_panel.h"
 #include "ui/ui_state.h"
 #include "ui/window_probe.h"
@@ -57,8 +58,7 @@ static void write_settings(FILE* f) {
 
 static void write_windows(FILE* f, HWND wnd) {
   fprintf(f, "gdi_held\t%d\ngdi_made\t%d\n", view_gdi_object_count(), view_gdi_objects_made());
-  fprintf(f, "gui_gdi\t%lu\ngui_user\t%lu\n", GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS),
-          GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS));
+  fprintf(f, "swatch_brushes\t%d\n", ui_color_swatch_brushes());
   fprintf(f, "panel\t%d\npanel_visible\t%d\nshow_command_panel\t%d\n", g_command_panel ? 1 : 0,
           g_command_panel && IsWindowVisible(g_command_panel) ? 1 : 0, g_show_command_panel);
   fprintf(f, "panel_hwnd\t%lu\n", (unsigned long)(ULONG_PTR)g_command_panel);

@@ -378,6 +378,24 @@ static void choose(Bench* b, HWND over, int r, int g, int bl) {
   ASSERT_TRUE(bench_answer(chooser, IDOK));
 }
 
+// Top-level windows of the program (visible or not).
+struct WindowsOf {
+  DWORD pid;
+  int count;
+};
+static BOOL CALLBACK count_program_window(HWND wnd, LPARAM param) {
+  WindowsOf* w = (WindowsOf*)param;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(wnd, &pid);
+  if (pid == w->pid) w->count++;
+  return TRUE;
+}
+static int program_windows(Bench* b) {
+  WindowsOf w = {b->pi.dwProcessId, 0};
+  EnumWindows(count_program_window, (LPARAM)&w);
+  return w.count;
+}
+
 TEST_F(OptionDialogs, ColoursRebuildOnlyWhatChangedAndLeakNothing) {
   start("colours");
   BenchProbe first = probe();
@@ -418,18 +436,24 @@ TEST_F(OptionDialogs, ColoursRebuildOnlyWhatChangedAndLeakNothing) {
   EXPECT_EQ(pens.number("color9"), 4 | 5 << 8 | 6 << 16);
   EXPECT_EQ(pens.number("gdi_made"), changed.number("gdi_made") + 50);
   EXPECT_EQ(pens.number("gdi_held"), first.number("gdi_held"));
-  // 100 rounds of open and OK hold no more objects, of the view or of the process.
-  long long gui_before = pens.big("gui_gdi"), user_before = pens.big("gui_user");
+  // 100 rounds of open and OK hold no more objects: the view makes none, the swatches the
+  // dialog paints with go with it, and no window stays behind. (Wine answers GetGuiResources
+  // with 0: the program's own counts serve.)
+  int windows = program_windows(&b_);
   for (int i = 0; i < 100; i++) {
     dlg = open(CMD_COLORS);
     ASSERT_NE(dlg, nullptr);
+    if (i == 0) {
+      RedrawWindow(dlg, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      EXPECT_EQ(probe().number("swatch_brushes"), 24);  // the probe answers inside the dialog
+    }
     ASSERT_TRUE(bench_answer(dlg, IDOK));
   }
   BenchProbe rounds = probe();
   EXPECT_EQ(rounds.number("gdi_made"), pens.number("gdi_made"));
   EXPECT_EQ(rounds.number("gdi_held"), first.number("gdi_held"));
-  EXPECT_LE(rounds.big("gui_gdi"), gui_before);
-  EXPECT_LE(rounds.big("gui_user"), user_before);
+  EXPECT_EQ(rounds.number("swatch_brushes"), 0);
+  EXPECT_EQ(program_windows(&b_), windows);
 }
 
 TEST_F(OptionDialogs, TheCommandPanelSendsItsKeys) {
@@ -548,4 +572,154 @@ TEST_F(OptionDialogs, JapaneseTextsUnderTheJapaneseCodePage) {
   HWND panel = (HWND)(ULONG_PTR)strtoul(p.text("panel_hwnd").c_str(), nullptr, 10);
   EXPECT_EQ(bench_window_text(panel), "メニュー");
   EXPECT_EQ(bench_control_text(panel, 221), "戻す(&C)");
+}
+
+// A block from the settings, a controller file whose first work system is given, and an NC
+// program selected through the open dialog: the work offset is that system's.
+class WithModel : public OptionDialogs {
+ protected:
+  void start_with(const char* folder, const char* g54) {
+    // The definitions and the program in a subfolder: the bench empties the test's folder.
+    std::string dir = bench_scratch(folder) + "\\defs";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    std::string ctl = std::string("PRODUCT NORMAL\nUNIT 1/1000\nDECIMAL POINT=YES\nMEMORY G54= ") + g54 + "\n";
+    FILE* f = fopen((dir + "\\off.ctl").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs(ctl.c_str(), f);
+    fclose(f);
+    f = fopen((dir + "\\part.nc").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("G90 G54 G00 X0. Y0. Z10.\nG01 Z-1. F100.\nX10. Y5.\nG00 Z10.\nM30\n", f);
+    fclose(f);
+    settings_ = std::string(k_settings) + "[Table]\nCONTROLLER_TABLE=defs\\off.ctl\n";
+    start(folder, true, settings_.c_str());
+    bench_post_command(&b_, 32771);  // select the NC program
+    ASSERT_TRUE(bench_choose_file(&b_, dir + "\\part.nc"));
+    // Without a work model the selection offers the block that fits the program: taken.
+    HWND ask = bench_wait_window(&b_, "#32770", nullptr, 10000);
+    ASSERT_NE(ask, nullptr);
+    EXPECT_TRUE(bench_answer(ask, IDYES));
+    BenchProbe p = probe();
+    ASSERT_EQ(p.number("work_exists"), 1);
+    ASSERT_EQ(p.number("nc_selected"), 1);
+  }
+  std::string settings_;
+};
+
+TEST_F(WithModel, TheBasisPointPopupShowsTheOriginWhileTheRightButtonIsHeld) {
+  struct Case {
+    const char* g54;
+    const char* state;
+    const char* z;
+  };
+  const Case cases[] = {{"(0.0,0.0,0.0)", "same as Machine Basis Point.", "    0.000"},
+                        {"(0.0,0.0,-0.001)", "different from Machine One.", "   -0.001"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.g54);
+    start_with(c.z[3] == '-' ? "basis_differs" : "basis_same", c.g54);
+    BenchProbe p = probe();
+    int x = p.number("basis_x"), y = p.number("basis_y");
+    // Too far from the origin mark (21 pixels by the sum of both distances): no popup.
+    bench_mouse(&b_, WM_RBUTTONDOWN, x + 11, y + 10, MK_RBUTTON);
+    EXPECT_EQ(probe().number("basis_popup"), 0);
+    bench_mouse(&b_, WM_RBUTTONUP, x + 11, y + 10);
+    bench_mouse(&b_, WM_RBUTTONDOWN, x + 10, y + 10, MK_RBUTTON);
+    p = probe();
+    ASSERT_EQ(p.number("basis_popup"), 1);
+    HWND popup = (HWND)(ULONG_PTR)strtoul(p.text("basis_popup_hwnd").c_str(), nullptr, 10);
+    EXPECT_TRUE(IsWindowVisible(popup));
+    EXPECT_TRUE(GetWindowLongA(popup, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_EQ(bench_control_text(popup, 1192), "Control Basis Point is");
+    EXPECT_EQ(bench_control_text(popup, 1049), c.state);
+    EXPECT_EQ(bench_control_text(popup, 1050), "    0.000");
+    EXPECT_EQ(bench_control_text(popup, 1052), c.z);  // right-aligned in nine characters
+    EXPECT_EQ(bench_control_text(popup, 1193), "in Machine Coordinate.");
+    bench_mouse(&b_, WM_RBUTTONUP, x + 10, y + 10);
+    EXPECT_EQ(probe().number("basis_popup"), 0);
+    EXPECT_FALSE(IsWindow(popup));
+    EXPECT_EQ(bench_close(&b_), 0);
+    started_ = false;
+  }
+}
+
+TEST_F(WithModel, TheOptimisedOutputAsksFirstAndKeepsOneOutputOn) {
+  start_with("optimise", "(0.0,0.0,0.0)");
+  BenchProbe before = probe();
+  HWND dlg = open(32831);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(bench_window_text(dlg), "Optimize NC-Data");
+  EXPECT_EQ(bench_control_text(dlg, IDOK), "GO(&G)");
+  const int cut[] = {1060, 1061, 1062}, air[] = {1055, 1054, 1057, 1056}, data[] = {1067, 1068, 1069, 1073, 1074},
+            nc[] = {1070, 1071, 1072};
+  EXPECT_EQ(is_checked(dlg, cut[before.number("opt_cut")]), 1);
+  EXPECT_EQ(is_checked(dlg, air[before.number("opt_aircut")]), 1);
+  EXPECT_EQ(is_checked(dlg, data[before.number("cut_data")]), 1);
+  EXPECT_EQ(is_checked(dlg, nc[before.number("opt_nc")]), 1);
+  EXPECT_EQ(is_checked(dlg, 1259), before.number("cut_data_auto"));
+  EXPECT_NEAR(field(dlg, 1261), before.real("escape_height"), 1e-6);
+  // The cutting data is off: the optimised program cannot be switched off too.
+  ASSERT_EQ(before.number("cut_data"), 0);
+  EXPECT_EQ(is_enabled(dlg, 1070), 0);
+  EXPECT_EQ(bench_control_text(dlg, 1258), "OPTNC.NC");
+  click(dlg, 1260);  // automatic naming: the program's title with the suffix
+  EXPECT_EQ(bench_control_text(dlg, 1258), "part.ONC");
+  click(dlg, 1068);  // cutting data as text: now the program may go
+  EXPECT_EQ(is_enabled(dlg, 1070), 1);
+  EXPECT_EQ(bench_control_text(dlg, 1257), "CUTDATA.TXT");
+  click(dlg, 1070);
+  EXPECT_EQ(is_enabled(dlg, 1067), 0);   // and the data cannot go any more
+  EXPECT_EQ(is_enabled(dlg, 1061), 0);   // the program's options wait for it
+  EXPECT_EQ(is_enabled(dlg, 1261), 0);
+  ASSERT_TRUE(bench_answer(dlg, IDCANCEL));
+  BenchProbe cancelled = probe();
+  EXPECT_EQ(cancelled.number("opt_nc"), before.number("opt_nc"));
+  EXPECT_EQ(cancelled.number("cut_data"), 0);
+  EXPECT_EQ(cancelled.number("run_steps"), before.number("run_steps"));  // nothing ran
+
+  dlg = open(32831);
+  ASSERT_NE(dlg, nullptr);
+  click(dlg, 1061);  // optimise the feed
+  click(dlg, 1057);  // air cuts at the highest optimised feed
+  click(dlg, 1071);  // output without opening
+  type(dlg, 1261, "4.5");
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  BenchProbe after = probe();
+  EXPECT_EQ(after.number("opt_cut"), 1);
+  EXPECT_EQ(after.number("opt_aircut"), 2);
+  EXPECT_EQ(after.number("opt_nc"), 1);
+  EXPECT_NEAR(after.real("escape_height"), 4.5, 1e-6);
+}
+
+// The focus window of the program's user-interface thread.
+static HWND program_focus(Bench* b) {
+  GUITHREADINFO info = {sizeof info};
+  if (!GetGUIThreadInfo(b->pi.dwThreadId, &info)) return nullptr;
+  return info.hwndFocus;
+}
+
+TEST_F(OptionDialogs, ThePanelTakesTabMnemonicsAndTheMainWindowsAccelerators) {
+  start("panel_keys");
+  bench_post_command(&b_, CMD_COMMAND_PANEL);
+  BenchProbe p = probe();
+  HWND panel = (HWND)(ULONG_PTR)strtoul(p.text("panel_hwnd").c_str(), nullptr, 10);
+  ASSERT_TRUE(IsWindowVisible(panel));
+  // The dialog manager of the message loop: Tab moves from a button to the next one.
+  HWND first = item(panel, 165), second = item(panel, 184);
+  SetForegroundWindow(panel);
+  DWORD_PTR r;
+  SendMessageTimeoutA(panel, WM_NEXTDLGCTL, (WPARAM)first, TRUE, SMTO_NORMAL, 5000, &r);
+  probe();
+  ASSERT_EQ(program_focus(&b_), first);
+  PostMessageA(first, WM_KEYDOWN, VK_TAB, 0);
+  PostMessageA(first, WM_KEYUP, VK_TAB, 0xC0000001);
+  probe();
+  EXPECT_EQ(program_focus(&b_), second);
+  // A button's mnemonic presses it: its key reaches the main window.
+  PostMessageA(second, WM_CHAR, 'w', 1);
+  EXPECT_NE(probe().text("keys").find("87:1"), std::string::npos);
+  // "?" with the focus in the panel is the main window's accelerator: the version dialog.
+  PostMessageA(second, WM_CHAR, '?', 1);
+  HWND dlg = bench_wait_window(&b_, "#32770", "Version/Environment", 5000);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(bench_answer(dlg, IDOK));
 }
