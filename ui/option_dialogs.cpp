@@ -17,7 +17,7 @@
 #include "ui/commands.h"
 #include "ui/file_dialogs.h"
 #include "ui/ui_state.h"
-#include "view/view_pick.h"
+#include "view/measure.h"
 #include "view/view_state.h"
 #include "work/work_model.h"
 
@@ -137,10 +137,9 @@ static int disc_command(HWND dlg, int id, int code) {
     return 1;
   }
   if (id != IDC_DISC_UPPER_MEASURED && id != IDC_DISC_LOWER_MEASURED) return 0;
-  // Nothing has been measured yet: the field keeps what it shows.
-  if (g_view_pick.measured)
-    ui_set_field_number(dlg, id == IDC_DISC_UPPER_MEASURED ? IDC_DISC_UPPER : IDC_DISC_LOWER, "%9.3f",
-                        g_view_pick.measured_height);
+  // The height of the last traced point of the measure tool.
+  ui_set_field_number(dlg, id == IDC_DISC_UPPER_MEASURED ? IDC_DISC_UPPER : IDC_DISC_LOWER, "%9.3f",
+                      g_view_measure.traced[2]);
   return 1;
 }
 

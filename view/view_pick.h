@@ -1,11 +1,9 @@
-// view_pick.h - what the view remembers between picks: the suppress-next-pick switch the command
-// panel sets before a view key, and the last measured height the discoloration dialog offers.
+// view_pick.h - the suppress-next-pick switch: the command panel sets it before a view key, so
+// that the key acts on the view without the pick under the cursor finding a cell.
 #pragma once
 
 struct ViewPick {
-  int suppress_next;       // the next pick under the cursor finds no cell, and clears this
-  int measured;            // a measure pick found a cell since start-up
-  double measured_height;  // that cell's height
+  int suppress_next;  // the next pick under the cursor finds no cell, and clears this
 };
 
 extern ViewPick g_view_pick;

@@ -154,6 +154,9 @@ static std::vector<DialogRow> dialog_rows(void) {
                     click(d, 1017);
                     EXPECT_EQ(is_enabled(d, 1019), 1);
                     EXPECT_EQ(is_enabled(d, 1170), 1);
+                    // The height of the last traced point (none traced yet: the origin's).
+                    click(d, 1169);
+                    EXPECT_EQ(bench_control_text(d, 1019), "    0.000");
                     type(d, 1019, "12.5");
                     type(d, 1018, "3.25");
                   },
