@@ -303,6 +303,9 @@ LRESULT CALLBACK ui_main_window_proc(HWND wnd, UINT msg, WPARAM wparam, LPARAM l
     case WM_TIMER:
       ui_on_timer(wnd, (int)wparam);
       return 0;
+    case WM_ENTERIDLE:
+      if (wparam == MSGF_DIALOGBOX) ui_probe_dialog_idle();
+      return 0;
     case WM_RBUTTONDOWN:
       ui_open_basis_point_popup(wnd, (short)LOWORD(lparam), (short)HIWORD(lparam));
       return 0;

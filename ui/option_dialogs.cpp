@@ -17,6 +17,7 @@
 #include "ui/commands.h"
 #include "ui/file_dialogs.h"
 #include "ui/ui_state.h"
+#include "ui/window_probe.h"
 #include "view/measure.h"
 #include "view/view_state.h"
 #include "work/work_model.h"
@@ -34,6 +35,7 @@ void ui_set_english_texts(HWND dlg, const UiDialogText* texts, int count) {
 void ui_make_topmost(HWND dlg) { SetWindowPos(dlg, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
 
 INT_PTR ui_run_option_dialog(HWND owner, int template_id, DLGPROC proc, LPARAM lparam) {
+  ui_probe_dialog_opening();
   return DialogBoxParamA((HINSTANCE)g_instance, MAKEINTRESOURCEA(template_id), owner, proc, lparam);
 }
 

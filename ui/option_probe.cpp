@@ -28,6 +28,26 @@ void ui_probe_note_key(int vk) {
   snprintf(g_key_log + n, sizeof g_key_log - n, "%s%d:%d", n ? "," : "", vk, g_view_pick.suppress_next);
 }
 
+// The opening time of the last modal dialog: from its command to the first moment its modal
+// loop had nothing to do (shown, painted, waiting for the user).
+static LONGLONG g_dialog_start;
+static double g_dialog_open_ms = -1.0;
+
+void ui_probe_dialog_opening(void) {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  g_dialog_start = now.QuadPart;
+}
+
+void ui_probe_dialog_idle(void) {
+  if (!g_dialog_start) return;
+  LARGE_INTEGER now, frequency;
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&frequency);
+  g_dialog_open_ms = (double)(now.QuadPart - g_dialog_start) * 1000.0 / (double)frequency.QuadPart;
+  g_dialog_start = 0;
+}
+
 static void write_settings(FILE* f) {
   for (int n = 0; n <= 9; n++) fprintf(f, "skip%d\t%d\n", n, g_controller.block_skip[n]);
   fprintf(f, "skip_any\t%d\n", g_controller.block_skip_any);
@@ -58,7 +78,7 @@ static void write_settings(FILE* f) {
 
 static void write_windows(FILE* f, HWND wnd) {
   fprintf(f, "gdi_held\t%d\ngdi_made\t%d\n", view_gdi_object_count(), view_gdi_objects_made());
-  fprintf(f, "swatch_brushes\t%d\n", ui_color_swatch_brushes());
+  fprintf(f, "swatch_brushes\t%d\ndialog_open_ms\t%.2f\n", ui_color_swatch_brushes(), g_dialog_open_ms);
   fprintf(f, "panel\t%d\npanel_visible\t%d\nshow_command_panel\t%d\n", g_command_panel ? 1 : 0,
           g_command_panel && IsWindowVisible(g_command_panel) ? 1 : 0, g_show_command_panel);
   fprintf(f, "panel_hwnd\t%lu\n", (unsigned long)(ULONG_PTR)g_command_panel);

@@ -26,3 +26,7 @@ int ui_probe_take_drop_ctrl(void);
 void ui_probe_write_options(FILE* f, HWND wnd);
 // Notes a key the main window received, with the suppress-next-pick switch as it stood.
 void ui_probe_note_key(int vk);
+// Marks a modal dialog's command, and the first idle moment of its modal loop (WM_ENTERIDLE of
+// the owner): the probe shows the time between them.
+void ui_probe_dialog_opening(void);
+void ui_probe_dialog_idle(void);

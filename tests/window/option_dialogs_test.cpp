@@ -88,14 +88,23 @@ class OptionDialogs : public ::testing::Test {
     return p;
   }
   // Posts the command and waits for its dialog; the time it took to appear is printed.
-  HWND open(int command) {
+  HWND open(int command, bool measure = true) {
     LARGE_INTEGER t0, t1, f;
     QueryPerformanceCounter(&t0);
     bench_post_command(&b_, command);
     HWND dlg = wait_dialog(&b_, nullptr, 10000);
     QueryPerformanceCounter(&t1);
     QueryPerformanceFrequency(&f);
-    printf("dialog of command %d opened in %.1f ms\n", command, (t1.QuadPart - t0.QuadPart) * 1000.0 / f.QuadPart);
+    double seen = (t1.QuadPart - t0.QuadPart) * 1000.0 / f.QuadPart;
+    // The program's own figure: from the command to the dialog waiting for the user.
+    // The probe waits until the dialog had its first idle moment (the probe itself is handled
+    // by the dialog's modal loop, which would otherwise keep it busy).
+    double ready = -1.0;
+    if (dlg && measure) {
+      Sleep(300);
+      ready = probe().real("dialog_open_ms");
+    }
+    printf("dialog of command %d ready in %.1f ms (seen by the test after %.1f ms)\n", command, ready, seen);
     fflush(stdout);
     return dlg;
   }
@@ -444,7 +453,7 @@ TEST_F(OptionDialogs, ColoursRebuildOnlyWhatChangedAndLeakNothing) {
   // with 0: the program's own counts serve.)
   int windows = program_windows(&b_);
   for (int i = 0; i < 100; i++) {
-    dlg = open(CMD_COLORS);
+    dlg = open(CMD_COLORS, i == 0);
     ASSERT_NE(dlg, nullptr);
     if (i == 0) {
       RedrawWindow(dlg, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
