@@ -735,3 +735,22 @@ TEST_F(OptionDialogs, ThePanelTakesTabMnemonicsAndTheMainWindowsAccelerators) {
   ASSERT_NE(dlg, nullptr);
   EXPECT_TRUE(bench_answer(dlg, IDOK));
 }
+
+TEST_F(WithModel, APitchChangedUnderAModelWaitsForTheNextBlock) {
+  start_with("pitch_model", "(0.0,0.0,0.0)");
+  BenchProbe before = probe();
+  HWND dlg = open(CMD_PITCH);
+  ASSERT_NE(dlg, nullptr);
+  char other[32];
+  snprintf(other, sizeof other, "%.3f", before.real("pitch") * 2.0);
+  type(dlg, 140, other);
+  PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+  // The dialog ends first; the box belongs to the main window.
+  for (int t = 0; t < 5000 && IsWindow(dlg); t += 20) Sleep(20);
+  EXPECT_FALSE(IsWindow(dlg));
+  answer_box(&b_, nullptr, "Work pitch is reflected, When redefining work.", "PALDEX2000");
+  BenchProbe after = probe();
+  EXPECT_NEAR(after.real("requested_pitch"), atof(other), 1e-9);
+  EXPECT_EQ(after.real("pitch"), before.real("pitch"));
+  EXPECT_EQ(after.number("nx"), before.number("nx"));
+}
