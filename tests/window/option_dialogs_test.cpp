@@ -390,23 +390,25 @@ static void choose(Bench* b, HWND over, int r, int g, int bl) {
   ASSERT_TRUE(bench_answer(chooser, IDOK));
 }
 
-// Top-level windows of the program (visible or not).
+// Top-level windows (visible or not) of one process, or of all with pid 0.
 struct WindowsOf {
   DWORD pid;
   int count;
 };
-static BOOL CALLBACK count_program_window(HWND wnd, LPARAM param) {
+static BOOL CALLBACK count_window_of(HWND wnd, LPARAM param) {
   WindowsOf* w = (WindowsOf*)param;
   DWORD pid = 0;
   GetWindowThreadProcessId(wnd, &pid);
-  if (pid == w->pid) w->count++;
+  if (!w->pid || pid == w->pid) w->count++;
   return TRUE;
 }
-static int program_windows(Bench* b) {
-  WindowsOf w = {b->pi.dwProcessId, 0};
-  EnumWindows(count_program_window, (LPARAM)&w);
+static int windows_of(DWORD pid) {
+  WindowsOf w = {pid, 0};
+  EnumWindows(count_window_of, (LPARAM)&w);
   return w.count;
 }
+static int program_windows(Bench* b) { return windows_of(b->pi.dwProcessId); }
+static int top_level_windows(void) { return windows_of(0); }
 
 TEST_F(OptionDialogs, ColoursRebuildOnlyWhatChangedAndLeakNothing) {
   start("colours");
@@ -501,16 +503,6 @@ TEST_F(OptionDialogs, TheCommandPanelSendsItsKeys) {
   EXPECT_EQ(probe().text("keys"), expect);
   bench_post_command(&b_, CMD_COMMAND_PANEL);
   EXPECT_EQ(probe().number("panel_visible"), 0);
-}
-
-static BOOL CALLBACK count_window(HWND wnd, LPARAM param) {
-  ++*(int*)param;
-  return TRUE;
-}
-static int top_level_windows(void) {
-  int n = 0;
-  EnumWindows(count_window, (LPARAM)&n);
-  return n;
 }
 
 TEST_F(OptionDialogs, TheVersionDialogShowsTheEnvironmentAndRefreshes) {
