@@ -330,16 +330,12 @@ static FILE* open_report(const char* path) {
 
 int run_check_for_report(void* window) {
   NcModalState* m = &g_nc_modal;
-  double position[3], offset[3];
-  memcpy(position, m->current_position, sizeof position);
-  memcpy(offset, m->work_offset, sizeof offset);
   memset(m->g_used, 0, sizeof m->g_used);
   memset(m->m_used, 0, sizeof m->m_used);
   m->check_data = 1;
   int rc = nc_check_program(window);
   m->check_data = 0;
-  memcpy(m->current_position, position, sizeof position);
-  memcpy(m->work_offset, offset, sizeof offset);
+  nc_restore_check_start();  // the pass moved the tool and the work offset through the program
   return rc < 0 ? 1 : m->error > 0 ? m->error : 0;
 }
 

@@ -51,9 +51,18 @@ class CuttingReport : public RunTest {
     return lf_text(read_file(dir + "verify.txt"));
   }
 
+  // A scratch file of the test's own folder (the system's temporary files are shared with
+  // other programs running at the same time).
+  FILE* scratch_file() {
+    FILE* f = fopen((dir + "scratch.txt").c_str(), "w+b");
+    EXPECT_NE(f, nullptr);
+    return f;
+  }
+
   // One line through the scanner alone.
-  static std::string expand(const std::string& line) {
-    FILE* f = tmpfile();
+  std::string expand(const std::string& line) {
+    FILE* f = scratch_file();
+    if (!f) return "";
     run_expand_report_line(f, line.data(), line.size());
     std::string out;
     rewind(f);
@@ -145,7 +154,8 @@ TEST_F(CuttingReport, CodeListsAndDurations) {
     const char* out;
   } lists[] = {{0, 9, "01,03,04,09"}, {2, 2, "None"}, {5, 4, "None"}, {9, 9, "09"}};
   for (const Case& c : lists) {
-    FILE* f = tmpfile();
+    FILE* f = scratch_file();
+    ASSERT_NE(f, nullptr);
     run_print_code_list(f, c.first, c.last, flags);
     char buf[64] = {0};
     rewind(f);
@@ -158,7 +168,8 @@ TEST_F(CuttingReport, CodeListsAndDurations) {
     const char* out;
   } durations[] = {{0, " 00:00:00"}, {3661.4, " 01:01:01"}, {359999, " 99:59:59"}, {360061, " 100:01:01"}};
   for (const Dur& d : durations) {
-    FILE* f = tmpfile();
+    FILE* f = scratch_file();
+    ASSERT_NE(f, nullptr);
     run_print_duration(f, d.s);
     char buf[64] = {0};
     rewind(f);

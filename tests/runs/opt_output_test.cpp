@@ -240,7 +240,8 @@ TEST_F(OptOutput, WordsKeepTheFewestDecimalsOrIntegers) {
   for (const Case& c : cases) {
     g_controller.decimal_point_mode = c.decimal_mode;
     g_controller.length_units = c.unit;
-    g_opt_output.nc = tmpfile();
+    g_opt_output.nc = fopen((dir + "words.txt").c_str(), "w+b");  // not the shared temporary folder
+    ASSERT_NE(g_opt_output.nc, nullptr);
     run_write_nc_word("X", c.v);
     char buf[32] = {0};
     rewind(g_opt_output.nc);

@@ -97,13 +97,17 @@ TEST_F(SyncRun, ARunKeepsInStepWithAPartnerCopyAndEndsItAtItsEnd) {
     for (int spins = 0; spins < 200000000 && !ended; spins++) {
       b[1] = SYNC_ARRIVED;
       while (b[1] == SYNC_ARRIVED && b[2] != SYNC_CONTROL_END) std::this_thread::yield();
+      // A release counts even when the run has ended since: its last block was released too.
+      if (b[1] == SYNC_RELEASED) {
+        b[1] = SYNC_RUNNING;
+        partner_blocks++;
+        continue;
+      }
       if (b[2] == SYNC_CONTROL_END) {
         ended = true;
         break;
       }
-      if (b[1] != SYNC_RELEASED) early_release = true;
-      b[1] = SYNC_RUNNING;
-      partner_blocks++;
+      early_release = true;  // let go without a release
     }
   });
   run(RUN_COMMAND_RESULT);
