@@ -27,7 +27,6 @@ static const char k_work_load[] = "the work load command is not built yet";
 static const char k_work_define[] = "the work definition dialogs are not built yet";
 static const char k_work_edit[] = "the work edit commands and their dialogs are not built yet";
 static const char k_print[] = "printing and the merge command are not built yet";
-static const char k_runs[] = "the high-speed run is not built yet";
 static const char k_dialog[] = "its dialog is not built yet";
 static const char k_plugin[] = "plug-in libraries are not loaded yet (stand-ins)";
 static const char k_panel[] = "the command panel and the tool display window are not built yet";
@@ -69,8 +68,8 @@ const UiCommand ui_command_table[] = {
     LIVE(CMD_RUN_REAL, ui_cmd_run, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
     LIVE(CMD_RUN_SKIP, ui_cmd_run, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
     LIVE(CMD_RUN_RESULT, ui_cmd_run, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
-    LATER(CMD_RUN_HIGH_SPEED_SKIP, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_runs),
-    LATER(CMD_RUN_HIGH_SPEED_RESULT, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_runs),
+    LIVE(CMD_RUN_HIGH_SPEED_SKIP, ui_cmd_run_high_speed, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC),
+    LIVE(CMD_RUN_HIGH_SPEED_RESULT, ui_cmd_run_high_speed, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC),
     LIVE(CMD_RUN_TOOL_TIP_PATH, ui_cmd_run, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
     LIVE(CMD_RUN_COMMAND_PATH, ui_cmd_run, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
     LIVE(CMD_RUN_OPTIMISED, ui_cmd_run, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
