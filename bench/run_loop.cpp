@@ -84,6 +84,15 @@ void use_slices(int slices) {
   cut_alloc_worker_buffers(slices, 0);
 }
 
+// The raster job's program, tool and controller files, loaded; the engine reset.
+bool write_raster_job(const RasterJob* job) {
+  fx::reset_engine();
+  return write_text("bench_run.CTL", kController) &&
+         write_text("bench_raster.ttl", raster_job_tool_line(job) + "\n") &&
+         write_text("bench_raster_run.nc", raster_job_text(job)) &&
+         load_definitions("bench_run.CTL", "bench_raster.ttl");
+}
+
 int stub_step(const CutStepRequest* request) {
   benchmark::DoNotOptimize(request->position[0]);
   g_cut_result.cut = 1;
@@ -167,11 +176,7 @@ static void BM_RunRasterJob(benchmark::State& state) {
   if (slices < 0) slices = (int)std::thread::hardware_concurrency();  // every processor
   double pitch = state.range(1) / 1000.0;
   RasterJob job = raster_job_default();
-  fx::reset_engine();
-  if (!write_text("bench_run.CTL", kController) ||
-      !write_text("bench_raster.ttl", raster_job_tool_line(&job) + "\n") ||
-      !write_text("bench_raster_run.nc", raster_job_text(&job)) ||
-      !load_definitions("bench_run.CTL", "bench_raster.ttl")) {
+  if (!write_raster_job(&job)) {
     state.SkipWithError("cannot write the job");
     return;
   }
@@ -206,11 +211,7 @@ BENCHMARK(BM_RunRasterJob)
 static void BM_RunRasterJobHighSpeed(benchmark::State& state) {
   double pitch = state.range(0) / 1000.0;
   RasterJob job = raster_job_default();
-  fx::reset_engine();
-  if (!write_text("bench_run.CTL", kController) ||
-      !write_text("bench_raster.ttl", raster_job_tool_line(&job) + "\n") ||
-      !write_text("bench_raster_run.nc", raster_job_text(&job)) ||
-      !load_definitions("bench_run.CTL", "bench_raster.ttl")) {
+  if (!write_raster_job(&job)) {
     state.SkipWithError("cannot write the job");
     return;
   }

@@ -112,7 +112,9 @@ double bound(const Case& c) {
 
 }  // namespace
 
-static void BM_Sweep(benchmark::State& state) {
+// Times cut (the whole move, or its steps) on a fresh block after the plunge at its start.
+template <class Cut>
+Case time_case(benchmark::State& state, Cut cut) {
   Case c = cases()[state.range(0)];
   setup_tool();
   for (auto _ : state) {
@@ -120,24 +122,20 @@ static void BM_Sweep(benchmark::State& state) {
     fresh_block();
     plunge(c.move);
     state.ResumeTiming();
-    sweep(c.move);
+    cut(c.move);
   }
   state.SetLabel(c.name);
+  return c;
+}
+
+static void BM_Sweep(benchmark::State& state) {
+  Case c = time_case(state, [](const CutSweepMove& m) { sweep(m); });
   state.counters["oracle diff"] = oracle_diff(c);
   state.counters["bound"] = bound(c);
 }
 
 static void BM_Stepped(benchmark::State& state) {
-  Case c = cases()[state.range(0)];
-  setup_tool();
-  for (auto _ : state) {
-    state.PauseTiming();
-    fresh_block();
-    plunge(c.move);
-    state.ResumeTiming();
-    step_along(c.move, PITCH);
-  }
-  state.SetLabel(c.name);
+  time_case(state, [](const CutSweepMove& m) { step_along(m, PITCH); });
 }
 
 static void all_cases(benchmark::internal::Benchmark* b) {

@@ -9,8 +9,9 @@
 //   arc                                      no motion along its plane's normal, in the XY
 //                                            plane, or in a vertical plane with a ball end mill
 //
-// Every other move, and a vertical arc the kernel hands back, is stepped with
-// trunc(L / pitch + 0.99) steps. It is a checking run: no optimised output, cutting data,
+// Every other move, every move of a marking tool or a radius mill (whose steps have kernels of
+// their own), and a vertical arc the kernel hands back, is stepped with trunc(L / pitch + 0.99)
+// steps. It is a checking run: no optimised output, cutting data,
 // load-limit check or log, required values, or detailed interference log; its findings pause or
 // end it and go to the short log "interference.txt".
 #include <climits>
@@ -111,7 +112,11 @@ int32_t run_high_speed_step_count(double L) {
 }
 
 int run_high_speed_sweeps(const NcMove* mv) {
-  int ball = g_active_tool.tool.kind == TOOL_KIND_BALL;
+  int kind = g_active_tool.tool.kind;
+  // A marking tool scribes and a radius mill's recessed centre stands above its ring: the
+  // engine cuts their steps with kernels of their own, which the swept surface does not follow.
+  if (kind == TOOL_KIND_KEGAKI || kind == TOOL_KIND_RADIUS) return 0;
+  int ball = kind == TOOL_KIND_BALL;
   if (mv->kind == NC_RAPID || mv->kind == NC_LINEAR)
     return !g_run.z_only_move && (mv->exec_start[2] == mv->exec_end[2] || ball);
   if (mv->kind != NC_ARC_CW && mv->kind != NC_ARC_CCW) return 0;

@@ -82,15 +82,23 @@ struct Comparison {
   int swept_cells = 0;    // cells the sweep lowered
 };
 
-// Cuts the move both ways from the same block (after the plunge at its start) and compares.
-Comparison compare(const CutSweepMove& m, int expected_rc = CUT_SWEEP_DONE) {
+// Cuts the move both ways from the same block, after the plunge at its start: base and swept
+// get the heights before and after the sweep; the block is left as fine stepping cuts it.
+int cut_both_ways(const CutSweepMove& m, std::vector<float>* base, std::vector<float>* swept) {
   plunge_at_start(m);
-  std::vector<float> base = heights();
-  EXPECT_EQ(sweep(m), expected_rc);
-  std::vector<float> swept = heights();
-  set_heights(base);
+  *base = heights();
+  int rc = sweep(m);
+  *swept = heights();
+  set_heights(*base);
   fx::place(m.start[0], m.start[1], m.start[2]);
   for (const auto& p : path_points(m, PITCH / 10.0)) step_at(p.data(), m.kind);
+  return rc;
+}
+
+// The two cuts of the move compared cell by cell.
+Comparison compare(const CutSweepMove& m, int expected_rc = CUT_SWEEP_DONE) {
+  std::vector<float> base, swept;
+  EXPECT_EQ(cut_both_ways(m, &base, &swept), expected_rc);
   std::vector<float> stepped = heights();
   Comparison c;
   for (size_t k = 0; k < swept.size(); k++) {
@@ -165,13 +173,8 @@ TEST(SweepLevelLines, FlatEndMillMatchesFineSteppingOffItsWall) {
   for (const LineCase& lc : cases) {
     setup(flat);
     CutSweepMove m = line(lc.x0, lc.y0, TOP - 1.5, lc.x1, lc.y1, TOP - 1.5);
-    plunge_at_start(m);
-    std::vector<float> base = heights();
-    ASSERT_EQ(sweep(m), CUT_SWEEP_DONE);
-    std::vector<float> swept = heights();
-    set_heights(base);
-    fx::place(m.start[0], m.start[1], m.start[2]);
-    for (const auto& p : path_points(m, PITCH / 10.0)) step_at(p.data(), 1);
+    std::vector<float> base, swept;
+    ASSERT_EQ(cut_both_ways(m, &base, &swept), CUT_SWEEP_DONE);
     double DX = lc.x1 - lc.x0, DY = lc.y1 - lc.y0, L = std::hypot(DX, DY);
     double rim = (PITCH / 20.0) * (PITCH / 20.0) / (2.0 * 4.0) + 1e-9;
     for (int k = 0; k < (int)g_work.cell_count; k++) {
@@ -316,13 +319,8 @@ TEST(SweepArcs, XyArcsMatchFineSteppingForEveryToolKind) {
       setup(tool);
       const double c[3] = {ac.cx, ac.cy, 0};
       CutSweepMove m = arc(ac.kind, 0, 1, 2, c, ac.ra, ac.a0, ac.sweep, TOP - 1);
-      plunge_at_start(m);
-      std::vector<float> base = heights();
-      ASSERT_EQ(sweep(m), CUT_SWEEP_DONE) << ac.name;
-      std::vector<float> swept = heights();
-      set_heights(base);
-      fx::place(m.start[0], m.start[1], m.start[2]);
-      for (const auto& p : path_points(m, PITCH / 10.0)) step_at(p.data(), m.kind);
+      std::vector<float> base, swept;
+      ASSERT_EQ(cut_both_ways(m, &base, &swept), CUT_SWEEP_DONE) << ac.name;
       double corner = tool.kind == TOOL_KIND_FLAT ? 1e9 : tool.r - 1.0;
       double R = g_active_tool.blade_top_r;
       double bound = sagitta_bound(PITCH / 10.0, corner, ac.ra, R);

@@ -252,3 +252,50 @@ TEST_F(HighSpeedRunTest, EditedProgramIsPrescannedAgain) {
   EXPECT_LT(height_at(20.0, 80.0), 0.0f);
   EXPECT_EQ(0.0f, height_at(50.0, 50.0));
 }
+
+// A wait M-code pauses the high-speed run until its marker file is gone; the timer's probe then
+// resumes it in its own mode.
+TEST_F(HighSpeedRunTest, WaitMCodeHoldsTheRunUntilItsMarkerIsGone) {
+  g_controller.wait_count = 1;
+  g_controller.wait_codes[0] = 100;
+  snprintf(g_controller.wait_files[0], sizeof g_controller.wait_files[0], "WAIT100.TXT");
+  app_os_remove_file("WAIT100.TXT");
+  program("G90 G00 X50. Y50. Z1.\nG01 Z-1. F100. M100\nX60.\nM30\n");
+  run_high_speed_command(g_run_window.window, HS_SKIP);
+  ASSERT_EQ(1, g_run.resume);
+  EXPECT_EQ(1, g_run.wait_flag);
+  EXPECT_EQ(1, g_run.high_speed);
+  EXPECT_EQ(1, app_os_file_exists("WAIT100.TXT"));
+  EXPECT_EQ(0, run_poll_paused_run());
+  EXPECT_EQ(0.0f, height_at(58.0, 50.0));
+  ASSERT_EQ(1, app_os_remove_file("WAIT100.TXT"));
+  int id = run_poll_paused_run();
+  EXPECT_EQ(HS_SKIP, id);
+  run_high_speed_command(g_run_window.window, id);
+  EXPECT_EQ(RUN_IDLE, g_run.mode);
+  EXPECT_EQ(0, g_run.high_speed);
+  EXPECT_FLOAT_EQ(-1.0f, height_at(58.0, 50.0));
+}
+
+// The marking tool and the radius mill have step kernels of their own (a scribe, a recessed
+// centre above the ring): their moves are stepped, whatever their shape.
+TEST_F(HighSpeedRunTest, MarkingToolAndRadiusMillMovesAreStepped) {
+  NcMove mv;
+  memset(&mv, 0, sizeof mv);
+  mv.kind = NC_LINEAR;
+  mv.exec_end[0] = 10.0;
+  g_run.z_only_move = 0;
+  use_tool(1);
+  EXPECT_EQ(1, run_high_speed_sweeps(&mv));
+  for (int kind : {TOOL_KIND_KEGAKI, TOOL_KIND_RADIUS}) {
+    g_active_tool.tool.kind = kind;
+    EXPECT_EQ(0, run_high_speed_sweeps(&mv)) << kind;
+  }
+  g_active_tool.tool.kind = TOOL_KIND_BALL;
+  mv.kind = NC_ARC_CW;
+  g_nc_modal.plane_axes[0] = 2, g_nc_modal.plane_axes[1] = 0, g_nc_modal.plane_axes[2] = 1;
+  EXPECT_EQ(1, run_high_speed_sweeps(&mv));
+  mv.exec_end[1] = 1.0;  // helical: the normal coordinate changes
+  EXPECT_EQ(0, run_high_speed_sweeps(&mv));
+  g_nc_modal.plane_axes[0] = 0, g_nc_modal.plane_axes[1] = 1, g_nc_modal.plane_axes[2] = 2;
+}
