@@ -361,6 +361,35 @@ const VerticalCase VERTICAL[] = {
     {"Y-Z convex quarter", 2, 0, fx::PI / 2, fx::PI / 2},  // from the top down to Y = Ra
 };
 
+// What an XY arc leaves by itself: cells beyond the sweep that lie angularly nearer the start are
+// the start cap's; those nearer the end are cut only within the sweep radius of the end point,
+// to the end cap's surface.
+TEST(SweepArcs, QuarterArcLeavesTheStartSideAndCapsTheEnd) {
+  setup(ball());
+  const double c[3] = {12, 12, 0};
+  CutSweepMove m = arc(3, 0, 1, 2, c, 6, 0.0, fx::PI / 2, TOP - 1);
+  ASSERT_EQ(sweep(m), CUT_SWEEP_DONE);
+  for (int j = 0; j < g_work.ny; j++) {
+    for (int i = 0; i < g_work.nx; i++) {
+      double x = i * PITCH - 12, y = j * PITCH - 12;
+      double a = std::atan2(y, x);  // -pi .. pi, the sweep runs from 0 to pi / 2
+      float h = g_work.heights[j * g_work.nx + i];
+      if (a >= 0 && a <= fx::PI / 2) continue;
+      double to_start = a < 0 ? -a : 2 * fx::PI - a, to_end = a < 0 ? a + 1.5 * fx::PI : a - fx::PI / 2;
+      if (to_start < to_end) {
+        ASSERT_EQ(h, (float)TOP) << "nearer the start " << i << ", " << j;
+        continue;
+      }
+      double r2 = (x - 0) * (x - 0) + (y - 6) * (y - 6);
+      if (r2 > 25.0 + 1e-9) {
+        ASSERT_EQ(h, (float)TOP) << "beyond the end cap " << i << ", " << j;
+      } else if (r2 < 25.0 - 1e-9) {
+        ASSERT_NEAR(h, std::fmin((float)TOP, cut_profile_height_sq(TOP - 1, TOP + 4, r2)), 1e-6) << i << ", " << j;
+      }
+    }
+  }
+}
+
 TEST(SweepArcs, VerticalHalfArcsOfABallMatchFineStepping) {
   for (const VerticalCase& vc : VERTICAL) {
     setup(ball());
