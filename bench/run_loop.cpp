@@ -205,11 +205,12 @@ BENCHMARK(BM_RunRasterJob)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // The raster job as a high-speed result run (every segment is a ball-end ramp cut whole), then,
-// untimed, the same job stepped on one slice: "stepped s" is its time, "max diff" the largest
-// height difference between the two, "bound" the sagitta of the ball over half a step of the
-// stepped run at the job's deepest engagement (1.5 mm of the 3 mm radius).
+// untimed, the same job stepped on one slice at the pitch divided by the second argument:
+// "stepped s" is its time, "max diff" the largest height difference between the two, "bound"
+// the sagitta of the ball over half a step of the stepped run at the job's deepest engagement
+// (1.5 mm of the 3 mm radius), the bound of the oracle test when the divisor is 10.
 static void BM_RunRasterJobHighSpeed(benchmark::State& state) {
-  double pitch = state.range(0) / 1000.0;
+  double pitch = state.range(0) / 1000.0, step = pitch / (double)state.range(1);
   RasterJob job = raster_job_default();
   if (!write_raster_job(&job)) {
     state.SkipWithError("cannot write the job");
@@ -236,6 +237,7 @@ static void BM_RunRasterJobHighSpeed(benchmark::State& state) {
   state.counters["engine calls"] = (double)g_run.steps;
   state.counters["peak MiB"] = peak_kib() / 1024.0;
   fresh();
+  g_work.move_pitch = step;
   auto t0 = std::chrono::steady_clock::now();
   run_machining_command(nullptr, RUN_COMMAND_RESULT);
   state.counters["stepped s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -243,9 +245,9 @@ static void BM_RunRasterJobHighSpeed(benchmark::State& state) {
   for (size_t k = 0; k < swept.size(); k++)
     worst = std::fmax(worst, std::fabs((double)swept[k] - (double)g_work.heights[k]));
   state.counters["max diff"] = worst;
-  state.counters["bound"] = (pitch / 2) * (pitch / 2) / (2.0 * 1.5) + 2.0 * 1.1920929e-7 * job.size_z;
+  state.counters["bound"] = (step / 2) * (step / 2) / (2.0 * 1.5) + 2.0 * 1.1920929e-7 * job.size_z;
   use_slices(0);
 }
-BENCHMARK(BM_RunRasterJobHighSpeed)->Arg(100)->Arg(25)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_RunRasterJobHighSpeed)->Args({100, 10})->Args({25, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 BENCHMARK_MAIN();
