@@ -299,3 +299,15 @@ TEST_F(HighSpeedRunTest, MarkingToolAndRadiusMillMovesAreStepped) {
   EXPECT_EQ(0, run_high_speed_sweeps(&mv));
   g_nc_modal.plane_axes[0] = 0, g_nc_modal.plane_axes[1] = 1, g_nc_modal.plane_axes[2] = 2;
 }
+
+// The high-speed run makes no load-limit check: a load alarm an earlier run left in the record
+// is no alarm of its moves, and the record is left as it is.
+TEST_F(HighSpeedRunTest, LoadAlarmOfAnEarlierRunIsNoAlarmHere) {
+  g_run.load_alarm = 1;
+  program("G90 G00 X20. Y50. Z5.\nG01 Z-1. F300.\nX60.\nM30\n");
+  int pauses = hs_run(HS_RESULT);
+  EXPECT_EQ(0, pauses);
+  EXPECT_EQ(0, g_run.error_code) << box_captions();
+  EXPECT_EQ(1, g_run.load_alarm);
+  EXPECT_LT(height_at(40.0, 50.0), 0.0f);
+}
