@@ -122,6 +122,14 @@ fx::ToolSpec ball(double d = 10.0) {
   return t;
 }
 
+fx::ToolSpec flat(double d = 8.0) {
+  fx::ToolSpec t;
+  t.kind = TOOL_KIND_FLAT;
+  t.d = d;
+  t.r = 0.0;
+  return t;
+}
+
 fx::ToolSpec bull(double d = 10.0, double r = 2.0) {
   fx::ToolSpec t;
   t.kind = TOOL_KIND_BULL;
@@ -165,13 +173,9 @@ TEST(SweepLevelLines, EveryDirectionMatchesFineSteppingForBallAndBullNose) {
 // step below the radius can be missed by every step point although the continuous sweep reaches
 // it; those cells (and only those) may differ by the whole depth.
 TEST(SweepLevelLines, FlatEndMillMatchesFineSteppingOffItsWall) {
-  fx::ToolSpec flat;
-  flat.kind = TOOL_KIND_FLAT;
-  flat.d = 8.0;
-  flat.r = 0.0;
   const LineCase cases[] = {LINES[0], LINES[3], LINES[4], LINES[7]};
   for (const LineCase& lc : cases) {
-    setup(flat);
+    setup(flat());
     CutSweepMove m = line(lc.x0, lc.y0, TOP - 1.5, lc.x1, lc.y1, TOP - 1.5);
     std::vector<float> base, swept;
     ASSERT_EQ(cut_both_ways(m, &base, &swept), CUT_SWEEP_DONE);
@@ -305,15 +309,11 @@ const ArcCase XY_ARCS[] = {
 };
 
 TEST(SweepArcs, XyArcsMatchFineSteppingForEveryToolKind) {
-  fx::ToolSpec flat;
-  flat.kind = TOOL_KIND_FLAT;
-  flat.d = 8.0;
-  flat.r = 0.0;
   fx::ToolSpec taper;
   taper.kind = TOOL_KIND_TAPER_BALL;
   taper.r = 3.0;
   taper.side_deg = 5.0;
-  const fx::ToolSpec tools[] = {ball(), bull(), taper, flat};
+  const fx::ToolSpec tools[] = {ball(), bull(), taper, flat()};
   for (const fx::ToolSpec& tool : tools) {
     for (const ArcCase& ac : XY_ARCS) {
       setup(tool);
