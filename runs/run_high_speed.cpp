@@ -29,6 +29,7 @@
 #include "runs/run_high_speed.h"
 #include "runs/run_internal.h"
 #include "runs/run_messages.h"
+#include "runs/run_sync.h"
 #include "shell/files.h"
 #include "shell/progress.h"
 #include "shell/pump.h"
@@ -51,6 +52,8 @@ static int prepare_new_run(int id) {
   g_run.wait_flag = 0;
   g_run.aborted = 0;
   g_run.steps = 0;
+  g_run.sync_result = SYNC_GO_ON;
+  g_run.sync_barriers = 0;
   g_run.sound_state = RUN_SOUND_CUT;
   double pitch = g_work.move_pitch;
   if (!std::isfinite(pitch) || !(pitch > 0.0)) {
