@@ -67,7 +67,6 @@ int ui_run_refuses(int id) {
 }
 
 void ui_cmd_run(HWND wnd, int id, LPARAM lparam) { run_machining_command(wnd, id); }
-void ui_cmd_run_high_speed(HWND wnd, int id, LPARAM lparam) { run_high_speed_command(wnd, id); }
 
 // Ends the pause: the spin stops, the timer goes, the resume command is posted.
 static void resume_with(HWND wnd, int id) {
@@ -115,3 +114,5 @@ int ui_abort_paused_run(HWND wnd) {
   ui_enable_menus_after_run(wnd, g_main_menu);
   return 1;
 }
+
+void ui_cmd_run_high_speed(HWND wnd, int id, LPARAM lparam) { run_high_speed_command(wnd, id); }
