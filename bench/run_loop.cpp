@@ -5,6 +5,8 @@
 //   BM_RunLoopStubbed     ns per step of the loop alone, heap allocations per step
 //   BM_RunExample         steps/s of the example program on the example block
 //   BM_RunRasterJob/s/p   s slices (-1: one per processor), grid and move pitch p in microns
+//   BM_RunRasterJobHighSpeed/p   the same job as a high-speed result run (32882), against the
+//                         job stepped on one slice: its time and the largest height difference
 //
 // Peak memory is the process's peak resident size: run one raster case per process
 // (--benchmark_filter) to read it for that case.
@@ -12,11 +14,14 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/raster_job.h"
 #include "cutting/cut.h"
@@ -27,6 +32,7 @@
 #include "definitions/tools.h"
 #include "nc/interpreter.h"
 #include "runs/run.h"
+#include "runs/run_high_speed.h"
 #include "shell/settings.h"
 #include "tests/cutting/cut_fixture.h"
 
@@ -76,6 +82,15 @@ void use_slices(int slices) {
   cut_free_worker_buffers();
   g_cut_settings.slices = slices;
   cut_alloc_worker_buffers(slices, 0);
+}
+
+// The raster job's program, tool and controller files, loaded; the engine reset.
+bool write_raster_job(const RasterJob* job) {
+  fx::reset_engine();
+  return write_text("bench_run.CTL", kController) &&
+         write_text("bench_raster.ttl", raster_job_tool_line(job) + "\n") &&
+         write_text("bench_raster_run.nc", raster_job_text(job)) &&
+         load_definitions("bench_run.CTL", "bench_raster.ttl");
 }
 
 int stub_step(const CutStepRequest* request) {
@@ -161,11 +176,7 @@ static void BM_RunRasterJob(benchmark::State& state) {
   if (slices < 0) slices = (int)std::thread::hardware_concurrency();  // every processor
   double pitch = state.range(1) / 1000.0;
   RasterJob job = raster_job_default();
-  fx::reset_engine();
-  if (!write_text("bench_run.CTL", kController) ||
-      !write_text("bench_raster.ttl", raster_job_tool_line(&job) + "\n") ||
-      !write_text("bench_raster_run.nc", raster_job_text(&job)) ||
-      !load_definitions("bench_run.CTL", "bench_raster.ttl")) {
+  if (!write_raster_job(&job)) {
     state.SkipWithError("cannot write the job");
     return;
   }
@@ -192,5 +203,51 @@ static void BM_RunRasterJob(benchmark::State& state) {
 BENCHMARK(BM_RunRasterJob)
     ->Args({1, 100})->Args({4, 100})->Args({8, 100})->Args({-1, 100})->Args({1, 25})->Args({4, 25})->Args({8, 25})->Args({-1, 25})
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The raster job as a high-speed result run (every segment is a ball-end ramp cut whole), then,
+// untimed, the same job stepped on one slice at the pitch divided by the second argument:
+// "stepped s" is its time, "max diff" the largest height difference between the two, "bound"
+// the sagitta of the ball over half a step of the stepped run at the job's deepest engagement
+// (1.5 mm of the 3 mm radius), the bound of the oracle test when the divisor is 10.
+static void BM_RunRasterJobHighSpeed(benchmark::State& state) {
+  double pitch = state.range(0) / 1000.0, step = pitch / (double)state.range(1);
+  RasterJob job = raster_job_default();
+  if (!write_raster_job(&job)) {
+    state.SkipWithError("cannot write the job");
+    return;
+  }
+  use_slices(1);
+  int nx = (int)(job.size_x / pitch + 0.5) + 1, ny = (int)(job.size_y / pitch + 0.5) + 1;
+  auto fresh = [&] {
+    fx::make_grid(nx, ny, pitch, job.size_z, 0, 0);
+    g_work.move_pitch = pitch;
+    g_current_tool = 1;
+    def_activate_tool(1, 0, pitch);
+    prepare_run("bench_raster_run.nc", job.size_z + 20.0);
+  };
+  long calls = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fresh();
+    state.ResumeTiming();
+    run_high_speed_command(nullptr, RUN_COMMAND_HIGH_SPEED_BASE + RUN_RESULT);
+    calls += g_run.steps;
+  }
+  std::vector<float> swept(g_work.heights, g_work.heights + g_work.cell_count);
+  state.counters["engine calls"] = (double)g_run.steps;
+  state.counters["peak MiB"] = peak_kib() / 1024.0;
+  fresh();
+  g_work.move_pitch = step;
+  auto t0 = std::chrono::steady_clock::now();
+  run_machining_command(nullptr, RUN_COMMAND_RESULT);
+  state.counters["stepped s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  double worst = 0.0;
+  for (size_t k = 0; k < swept.size(); k++)
+    worst = std::fmax(worst, std::fabs((double)swept[k] - (double)g_work.heights[k]));
+  state.counters["max diff"] = worst;
+  state.counters["bound"] = (step / 2) * (step / 2) / (2.0 * 1.5) + 2.0 * 1.1920929e-7 * job.size_z;
+  use_slices(0);
+}
+BENCHMARK(BM_RunRasterJobHighSpeed)->Args({100, 10})->Args({25, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -37,6 +37,7 @@
 #include "runs/opt_output.h"
 #include "runs/run.h"
 #include "runs/run_checks.h"
+#include "runs/run_internal.h"
 #include "runs/run_limits.h"
 #include "runs/run_messages.h"
 #include "runs/run_outputs.h"
@@ -58,21 +59,6 @@ RunSettings g_run_settings;
 RunBatchRequest g_run_batch = {-1, 0, 0, 0};
 RunWindowHooks g_run_window;
 RunStepFunction g_run_step_function = cut_step;
-
-enum RunStage {
-  STAGE_LOOP_HEAD,
-  STAGE_FETCH,
-  STAGE_STOP_TEST,
-  STAGE_RESUME,
-  STAGE_CLASSIFY,
-  STAGE_SETUP,
-  STAGE_INTERPOLATE,
-  STAGE_END_BLOCK,
-  STAGE_BACK_EDGE,
-  STAGE_FINISH,
-  STAGE_PAUSED,
-  STAGE_COUNT
-};
 
 enum { VK_TAB = 9, VK_SHIFT = 16, MARKING_TOOL = 99, PAUSE_TIMER_MS = 500, WAIT_TIMER_MS = 100 };
 enum ToolChangeCase { CHANGE_WAIT2_PAIR = 1, CHANGE_NOW = 2 };
@@ -99,8 +85,10 @@ static int hook_foreground(void) {
 static void hook_sound(int sound) {
   if (g_run_settings.sound && g_run_window.play_sound) g_run_window.play_sound(sound);
 }
-static int display_on(void) { return !g_run_batch.unattended; }
-static int key_pressed(int vk) { return vk > 0 && hook_foreground() && hook_key_down(vk); }
+int run_display_on(void) { return !g_run_batch.unattended; }
+static int display_on(void) { return run_display_on(); }
+int run_key_pressed(int vk) { return vk > 0 && hook_foreground() && hook_key_down(vk); }
+static int key_pressed(int vk) { return run_key_pressed(vk); }
 
 static int shown_line(void) {
   const NcLevels* L = &g_nc_levels;
@@ -161,7 +149,7 @@ static int mode_for_command(int id) {
   }
 }
 
-static void set_engine_target(void) {
+void run_set_engine_target(void) {
   view_set_cursor(VIEW_CURSOR_WAIT);
   WorkModel* w = &g_work;
   cut_set_target(w->heights, w->attrs, w->keep_line_numbers ? w->line_numbers : nullptr, w->nx, w->ny,
@@ -179,7 +167,7 @@ static void open_progress(int id) {
   app_open_progress(g_run_window.window, PROGRESS_FILE_SIZE, 0, g_nc_path, japanese, english);
 }
 
-static void set_run_flags(int optimise) {
+void run_set_flags(int optimise) {
   g_run.optimise_output = optimise;
   g_tool_settings.optimise_output_run = optimise;
   g_tool_settings.high_speed_run = g_run.high_speed;
@@ -198,12 +186,7 @@ static int move_pitch_usable(void) {
   return std::isfinite(p) && p > 0.0;
 }
 
-// Set-up of a new run; STAGE_COUNT when the run does not start.
-static int prepare_new_run(int id) {
-  if (g_work.state == WORK_NONE || !g_work.heights) return STAGE_COUNT;
-  set_engine_target();
-  g_run.hide_rapid_paths = hook_key_down(VK_SHIFT) ? 1 : 0;
-  if (g_run_window.stop_view_spin) g_run_window.stop_view_spin();
+void run_begin_error_log(void) {
   if (g_run_batch.run_digit > 4) {
     app_open_log();
     char line[NC_PATH_SIZE + 2];
@@ -214,31 +197,9 @@ static int prepare_new_run(int id) {
     g_run.log_errors = 0;
   }
   g_run_batch.run_digit = -1;
-  g_run.error_code = 0;
-  g_run.load_alarm = 0;
-  g_run.pause_request = 0;  // a request left by an earlier run never stops this one
-  g_run.wait_flag = 0;
-  g_run.aborted = 0;
-  g_run.steps = 0;
-  g_run.sync_result = SYNC_GO_ON;
-  g_run.sync_barriers = 0;
-  g_run.high_speed = 0;
-  set_run_flags(0);
-  g_run.sound_state = RUN_SOUND_CUT;
-  if (!move_pitch_usable() && mode_for_command(id) <= RUN_RESULT) return refuse_start(RUN_ERROR_BAD_PITCH);
-  g_run.mode = mode_for_command(id);
-  open_progress(id);
-  if (g_run.mode <= RUN_RESULT) work_save_backup();
-  if (id == RUN_COMMAND_OPTIMISE) {
-    g_run.g92_pending = 1;
-    set_run_flags(1);
-  }
-  // Skip and result runs drill pecks in one feed, except for the optimised output, which must
-  // keep every peck of the program.
-  nc_set_run_rules((g_run.mode == RUN_SKIP || g_run.mode == RUN_RESULT) && !g_run.optimise_output,
-                   g_run.mode >= RUN_TOOL_TIP_PATH);
-  g_cut_frame.path_run = g_run.mode >= RUN_TOOL_TIP_PATH;
-  if (run_required_values_wanted()) run_open_required_value_file();
+}
+
+int run_open_nc_input(void) {
   // The NC file may have gone since it was selected: the run reports it and ends at once.
   if (g_nc_file) fclose(g_nc_file);
   g_nc_file = app_open_file(g_nc_path, "rb");
@@ -249,12 +210,52 @@ static int prepare_new_run(int id) {
     return STAGE_FINISH;
   }
   nc_set_nc_dir(g_nc_path);
-  if (g_controller.subprograms_in_memory) nc_prescan_program();
+  return STAGE_LOOP_HEAD;
+}
+
+void run_start_at_current_position(void) {
   if (g_run_settings.sync_mode == RUN_SYNC_STATES) run_sync_start_run();
   memcpy(g_run.start_position, position(), sizeof g_run.start_position);
   memcpy(g_run.start_work_offset, g_nc_modal.work_offset, sizeof g_run.start_work_offset);
   nc_reset_modal_state();
   run_reset_interference();
+}
+
+// Set-up of a new run; STAGE_COUNT when the run does not start.
+static int prepare_new_run(int id) {
+  if (g_work.state == WORK_NONE || !g_work.heights) return STAGE_COUNT;
+  run_set_engine_target();
+  g_run.hide_rapid_paths = hook_key_down(VK_SHIFT) ? 1 : 0;
+  if (g_run_window.stop_view_spin) g_run_window.stop_view_spin();
+  run_begin_error_log();
+  g_run.error_code = 0;
+  g_run.load_alarm = 0;
+  g_run.pause_request = 0;  // a request left by an earlier run never stops this one
+  g_run.wait_flag = 0;
+  g_run.aborted = 0;
+  g_run.steps = 0;
+  g_run.sync_result = SYNC_GO_ON;
+  g_run.sync_barriers = 0;
+  g_run.high_speed = 0;
+  run_set_flags(0);
+  g_run.sound_state = RUN_SOUND_CUT;
+  if (!move_pitch_usable() && mode_for_command(id) <= RUN_RESULT) return refuse_start(RUN_ERROR_BAD_PITCH);
+  g_run.mode = mode_for_command(id);
+  open_progress(id);
+  if (g_run.mode <= RUN_RESULT) work_save_backup();
+  if (id == RUN_COMMAND_OPTIMISE) {
+    g_run.g92_pending = 1;
+    run_set_flags(1);
+  }
+  // Skip and result runs drill pecks in one feed, except for the optimised output, which must
+  // keep every peck of the program.
+  nc_set_run_rules((g_run.mode == RUN_SKIP || g_run.mode == RUN_RESULT) && !g_run.optimise_output,
+                   g_run.mode >= RUN_TOOL_TIP_PATH);
+  g_cut_frame.path_run = g_run.mode >= RUN_TOOL_TIP_PATH;
+  if (run_required_values_wanted()) run_open_required_value_file();
+  if (run_open_nc_input() == STAGE_FINISH) return STAGE_FINISH;
+  if (g_controller.subprograms_in_memory) nc_prescan_program();
+  run_start_at_current_position();
   cut_start_pool();
   g_run.redraw_counter = 0;
   run_close_limit_log(0);
@@ -266,8 +267,7 @@ static int prepare_new_run(int id) {
   return STAGE_LOOP_HEAD;
 }
 
-// Steps shared by a new and a resumed run.
-static int take_window(int next) {
+int run_take_window(int next) {
   view_set_run_display(g_run_batch.no_display, 1, g_run.sound_state == RUN_SOUND_ALARM);
   view_set_run_paths(g_run.hide_rapid_paths, g_run.mode == RUN_COMMAND_POINT_PATH);
   if (!g_run_batch.unattended && g_run_settings.sync_mode == RUN_SYNC_OFF && g_run_window.bring_to_front)
@@ -277,15 +277,19 @@ static int take_window(int next) {
   return next;
 }
 
+int run_prepare_resume(void) {
+  memset(&s_move.d, 0, sizeof s_move.d);
+  return STAGE_RESUME;
+}
+
 static int prepare(int id) {
   if (g_run.resume) {
-    set_engine_target();
-    memset(&s_move.d, 0, sizeof s_move.d);
-    return take_window(STAGE_RESUME);
+    run_set_engine_target();
+    return run_take_window(run_prepare_resume());
   }
   int next = prepare_new_run(id);
   if (next == STAGE_COUNT) return next;
-  return take_window(next);
+  return run_take_window(next);
 }
 
 // ---- loop head ----
@@ -331,7 +335,7 @@ static void check_wait_codes(void) {
 // An unattended run never waits for a person at a stop.
 static int run_may_pause(void) { return !g_run.optimise_output && !g_run.log_errors && !g_run_batch.unattended; }
 
-static void abort_run(void) {
+void run_abort(void) {
   hook_sound(RUN_PLAY_STOP);
   g_run.aborted = 1;
   if (g_run.log_errors) g_run_batch.exit_code = -1;
@@ -394,7 +398,7 @@ static int sync_slot_waits(void) {
 // Another copy's run ended: this one ends too, and says so (a batch run exits non-zero).
 static int sync_ended(void) {
   g_run.sync_result = SYNC_END;
-  abort_run();
+  run_abort();
   if (g_run_batch.unattended) g_run_batch.exit_code = -1;
   app_log_once(g_run_batch.unattended || g_english_ui ? "The run was ended by another synchronised copy.\n"
                                                       : "同期している他のプログラムの終了で加工を終了しました。\n");
@@ -412,7 +416,7 @@ static int pass_barrier(int may_pause) {
     if (r == SYNC_HOLD && !may_pause) r = -1;
     if (r >= 0) break;
     if (!g_run_batch.unattended && pass % 256 == 0 && key_pressed(g_run_settings.escape_key)) {
-      abort_run();
+      run_abort();
       return STAGE_FINISH;
     }
     app_os_sleep_ms(0);
@@ -453,7 +457,7 @@ static int stage_loop_head(void) {
   }
   if (g_run.mode >= RUN_RESULT && g_run_settings.sync_mode == RUN_SYNC_OFF &&
       key_pressed(g_run_settings.escape_key)) {
-    abort_run();
+    run_abort();
     return STAGE_FINISH;
   }
   poll_block_requests();
@@ -502,11 +506,23 @@ static int stage_paused(void) {
     show_block_panes();
     view_end_draw(g_run_window.window);
   }
-  if (g_run_settings.sync_mode != RUN_SYNC_MAPFILE) {
+  if (g_run.high_speed && g_run.mode == RUN_SKIP) {
+    // The skip run's picture is up to date: only the tool and the triad are drawn again.
+    if (g_run_settings.sync_mode != RUN_SYNC_MAPFILE && g_run_window.disable_menus) g_run_window.disable_menus();
+    if (display_on()) {
+      view_begin_draw(g_run_window.window);
+      if (g_run_settings.tool_display) view_show_tool_at(position());
+      view_draw_axis_triad();
+      view_end_draw(g_run_window.window);
+    }
+    view_restore_cursor();
+  } else if (g_run_settings.sync_mode != RUN_SYNC_MAPFILE) {
     if (g_run_window.disable_menus) g_run_window.disable_menus();
     view_project_grid();
     view_request_full_render();
     if (g_run_window.invalidate_and_update) g_run_window.invalidate_and_update();
+    view_restore_cursor();
+  } else if (g_run.high_speed) {
     view_restore_cursor();
   }
   if (g_run.sound_state != RUN_SOUND_IDLE && g_run.mode < RUN_RESULT) {
@@ -523,7 +539,7 @@ static int stage_paused(void) {
 }
 
 static int stage_resume(void) {
-  g_run.mode = s_move.command_id - RUN_COMMAND_BASE;
+  g_run.mode = s_move.command_id - (g_run.high_speed ? RUN_COMMAND_HIGH_SPEED_BASE : RUN_COMMAND_BASE);
   // A held copy enters the barrier again before the held block; held once more, it pauses
   // again on the same block.
   if (sync_slot_waits()) {
@@ -558,7 +574,7 @@ static void focus_main_window(void) {
 }
 
 static void change_tool(int t, int change_case, int requested) {
-  run_write_limit_tool(t);
+  if (!g_run.high_speed) run_write_limit_tool(t);
   if (g_run.optimise_output) run_output_tool_change(t);
   if (change_case == CHANGE_NOW) g_shown_tool = t;
   run_write_required_value_line(0, 0);
@@ -644,7 +660,7 @@ static void sound_above_work(void) {
 }
 
 static int move_above_work(void) {
-  if (g_run.mode != RUN_RESULT) view_show_position_panes(1);
+  if (g_run.mode != RUN_RESULT && !g_run.high_speed) view_show_position_panes(1);
   g_cut_result.cut = 0;
   if (g_run.optimise_output) run_output_step(0, 1);
   sound_above_work();
@@ -709,6 +725,7 @@ static int stage_setup(void) {
   mv->tip_start[t] += m->work_offset[t] - shift;
   mv->tip_end[t] += m->work_offset[t] - shift;
   memcpy(g_cut_frame.work_offset, m->work_offset, sizeof g_cut_frame.work_offset);
+  if (g_run.high_speed && g_run.mode != RUN_RESULT) view_show_position_panes(1);
   if (g_run.z_only_move && d[2] > 0.0) return move_above_work();
   int xy_arc = (mv->kind == NC_ARC_CW || mv->kind == NC_ARC_CCW) && m->plane_axes[2] == 2;
   if ((line_move || xy_arc) && mv->tip_start[t] > g_work.top_z && mv->tip_end[t] > g_work.top_z &&
@@ -731,6 +748,7 @@ static double move_length(void) {
 // Step count n of a move of length L: steps no longer than the move pitch (half the diameter for
 // a marking tool). 0 when the count does not fit the step counter.
 static int32_t step_count(double L) {
+  if (g_run.high_speed) return run_high_speed_step_count(L);
   double n = ceil(L / g_work.move_pitch);
   const ActiveTool* t = &g_active_tool;
   double d = (double)t->tool.diameter;
@@ -748,6 +766,8 @@ static void set_increments(void) {
   int n = s_move.steps;
   if (mv->kind == NC_RAPID || mv->kind == NC_LINEAR) {
     for (int i = 0; i < 3; i++) s_move.d[i] = s_move.delta[ax[i]] / n;
+    // The high-speed run keeps the increment along the normal as a float for lines too.
+    if (g_run.high_speed) s_move.d[2] = (double)(float)s_move.d[2];
     return;
   }
   s_move.d_theta = mv->sweep / n;
@@ -757,7 +777,7 @@ static void set_increments(void) {
 
 static void set_peak_filter(void) {
   const NcMove* mv = &g_nc_move;
-  if (s_move.steps != 1 || g_run.z_only_move || !g_run_settings.peak_filter ||
+  if (s_move.steps != 1 || g_run.z_only_move || !g_run_settings.peak_filter || g_run.high_speed ||
       g_active_tool.tool.kind == TOOL_KIND_TAPER_BALL || !(g_run.step_length < 0.2 * g_work.pitch))
     return;
   (void)mv;
@@ -803,7 +823,7 @@ static void step_position(int k, double* p) {
   for (int i = 0; i < 3; i++) p[i] = mv->exec_centre[i] + advance * w[i] + r * dir[i] / len;
 }
 
-static void fill_request(CutStepRequest* rq, int k) {
+void run_fill_request(CutStepRequest* rq, int k) {
   const WorkModel* w = &g_work;
   const NcModalState* m = &g_nc_modal;
   rq->heights = w->heights;
@@ -836,11 +856,17 @@ static void fill_request(CutStepRequest* rq, int k) {
   rq->settings.rapid_feedrate = g_run_settings.rapid_feed_limit;
 }
 
-static void step_sound(void) {
+void run_step_sound(void) {
   const CutStepResult* r = &g_cut_result;
   int loud = g_run.mode < RUN_RESULT;
   if (r->cut || r->contact > 0) {
-    if (run_step_alarm()) {
+    // The high-speed run makes no load-limit check: a load alarm of an earlier run is no alarm
+    // of its moves (the record itself is left as it is).
+    int load_alarm = g_run.load_alarm;
+    if (g_run.high_speed) g_run.load_alarm = 0;
+    int alarm = run_step_alarm();
+    g_run.load_alarm = load_alarm;
+    if (alarm) {
       if (g_run.sound_state != RUN_SOUND_ALARM) view_set_run_display(g_run_batch.no_display, 1, 1);
       g_run.sound_state = RUN_SOUND_ALARM;
     } else if (g_run.sound_state != RUN_SOUND_CUT) {
@@ -858,7 +884,7 @@ static void step_sound(void) {
   }
 }
 
-static void draw_step(void) {
+void run_draw_step(void) {
   if (!display_on()) return;
   view_redraw_changed_region(0);
   if (g_run_settings.tool_display) view_show_tool_at(position());
@@ -881,9 +907,9 @@ static int cut_one_step(int k) {
   step_position(k, p);
   if (g_run.pump_messages) app_pump_messages();
   if (g_run.mode != RUN_RESULT) view_show_position_panes(0);
-  fill_request(&rq, k);
+  run_fill_request(&rq, k);
   take_step(&rq);
-  if (!g_run.optimise_output && g_nc_move.kind != NC_RAPID && g_cut_result.cut == 1 &&
+  if (!g_run.optimise_output && !g_run.high_speed && g_nc_move.kind != NC_RAPID && g_cut_result.cut == 1 &&
       run_tool_limit_mode(g_current_tool) != LOAD_LIMIT_NONE)
     run_check_load_limit();
   if (g_run.optimise_output && g_run.step_length > 0.0) {
@@ -891,25 +917,27 @@ static int cut_one_step(int k) {
     g_run.step_torque = g_cut_result.torque / g_run.step_length;
   }
   if (g_run.optimise_output) run_output_step(g_cut_result.cut || g_cut_result.contact > 0, k);
-  step_sound();
+  run_step_sound();
   int alarm = g_run.sound_state == RUN_SOUND_ALARM;
   if (g_run.mode == RUN_REAL) {
-    if (g_run.sound_state == RUN_SOUND_CUT || alarm) draw_step();
+    if (g_run.sound_state == RUN_SOUND_CUT || alarm) run_draw_step();
   } else if (g_run.mode == RUN_SKIP) {
     if (k != s_move.steps && !alarm) return 0;
-    draw_step();
+    run_draw_step();
   }
   if (alarm) {
-    if (!g_interference.log) run_open_interference2_log();
-    if (g_interference.detailed && g_interference.log) {
-      run_write_interference2_head();
-      run_write_interference2_step(k, s_move.steps, p);
+    if (!g_run.high_speed) {
+      if (!g_interference.log) run_open_interference2_log();
+      if (g_interference.detailed && g_interference.log) {
+        run_write_interference2_head();
+        run_write_interference2_step(k, s_move.steps, p);
+      }
     }
     if (run_record_pause_interference()) return 1;
   }
   if ((g_run.mode == RUN_REAL || g_run.mode == RUN_SKIP) && g_run_settings.sync_mode == RUN_SYNC_OFF &&
       key_pressed(g_run_settings.escape_key)) {
-    abort_run();
+    run_abort();
     return 1;
   }
   return 0;
@@ -924,11 +952,12 @@ int run_cut_curve_step(const double* previous, int k, int last) {
   memcpy(g_prev_tool_position, previous, sizeof g_prev_tool_position);
   if (g_run.pump_messages) app_pump_messages();
   if (g_run.mode != RUN_RESULT) view_show_position_panes(0);
-  fill_request(&rq, k);
+  run_fill_request(&rq, k);
   rq.dx = p[ax[0]] - previous[ax[0]], rq.dy = p[ax[1]] - previous[ax[1]];
   rq.dz = p[ax[2]] - previous[ax[2]];
   take_step(&rq);
-  if (!g_run.optimise_output && g_cut_result.cut == 1 && run_tool_limit_mode(g_current_tool) != LOAD_LIMIT_NONE)
+  if (!g_run.optimise_output && !g_run.high_speed && g_cut_result.cut == 1 &&
+      run_tool_limit_mode(g_current_tool) != LOAD_LIMIT_NONE)
     run_check_load_limit();
   if (g_run.optimise_output) {
     // The load of a curve step is measured over its own chord (a closed curve's move has none).
@@ -941,14 +970,16 @@ int run_cut_curve_step(const double* previous, int k, int last) {
   // A load alarm raised on the curve makes alarm steps only from the next line or arc on.
   int load_alarm = g_run.load_alarm;
   g_run.load_alarm = 0;
-  step_sound();
+  run_step_sound();
   g_run.load_alarm = load_alarm;
   int alarm = g_run.sound_state == RUN_SOUND_ALARM;
-  if (g_run.mode == RUN_REAL && g_run.sound_state != RUN_SOUND_AIR) draw_step();
-  else if ((g_run.mode == RUN_REAL || g_run.mode == RUN_SKIP) && (last || alarm)) draw_step();
+  if (g_run.mode == RUN_REAL && g_run.sound_state != RUN_SOUND_AIR) run_draw_step();
+  else if ((g_run.mode == RUN_REAL || g_run.mode == RUN_SKIP) && (last || alarm)) run_draw_step();
   if (alarm && run_record_pause_interference()) return 1;
-  if (g_run_settings.sync_mode == RUN_SYNC_OFF && key_pressed(g_run_settings.escape_key)) {
-    abort_run();
+  // The high-speed run polls the abort key on a curve only at its drawn steps of a skip run.
+  int poll = !g_run.high_speed || (g_run.mode == RUN_SKIP && (last || alarm));
+  if (poll && g_run_settings.sync_mode == RUN_SYNC_OFF && key_pressed(g_run_settings.escape_key)) {
+    run_abort();
     return 1;
   }
   return 0;
@@ -958,6 +989,10 @@ static int stage_interpolate(void) {
   double L = move_length();
   g_run.move_length = L;
   if (L < g_controller.min_move_length) return STAGE_BACK_EDGE;
+  if (g_run.high_speed) {
+    int next = run_high_speed_sweep();
+    if (next != STAGE_INTERPOLATE) return next;
+  }
   int32_t n = step_count(L);
   if (n == 0) {
     run_report_error(g_run_window.window, g_run.log_errors, g_nc_path, RUN_ERROR_STEP_COUNT);
@@ -1005,6 +1040,8 @@ static int decide_error_code(void) {
   if (range && c->spindle_max < m->spindle_speed) return RUN_ERROR_SPINDLE_RANGE;
   if (m->error > 0) return m->error + RUN_ERROR_NC_BASE;
   hook_sound(RUN_PLAY_POKIN);
+  // The high-speed run has no load alarm; its rapid moves end it only by the rapid check.
+  if (g_run.high_speed) return g_nc_move.kind == NC_RAPID ? RUN_ERROR_G00 : RUN_ERROR_RAPID_FEED;
   if (g_nc_move.kind == NC_RAPID && c->rapid_mode == RAPID_CHECK_STOP) return RUN_ERROR_G00;
   if (g_run.load_alarm) return RUN_ERROR_OVER_LOAD;
   return RUN_ERROR_RAPID_FEED;
@@ -1031,7 +1068,7 @@ static void release_run(void) {
   g_run.pause_request = 0;
   g_run.sound_state = RUN_SOUND_IDLE;
   g_run.high_speed = 0;
-  set_run_flags(0);
+  run_set_flags(0);
   nc_set_run_rules(0, 0);
   g_cut_frame.path_run = 0;
   if (g_nurbs.allocated) nc_free_nurbs();
@@ -1043,7 +1080,7 @@ static void report(int code) { run_report_error(g_run_window.window, g_run.log_e
 
 // BOTTOM FILTER: no cell ends below the work bottom.
 static void raise_to_bottom(void) {
-  if (!g_run_settings.bottom_filter || !g_work.heights) return;
+  if (!g_run_settings.bottom_filter || !g_work.heights || g_run.high_speed) return;
   float bottom = (float)g_work.bottom_z;
   for (uint32_t k = 0; k < g_work.cell_count; k++)
     if (g_work.heights[k] < bottom) g_work.heights[k] = bottom;
@@ -1142,20 +1179,25 @@ static void drive(int stage) {
   }
 }
 
-int run_machining_command(void* window, int command_id) {
+int run_enter(void* window, int command_id, int (*prepare_run)(int command_id)) {
   if (s_move.inside) return 0;  // a run command dispatched by the pump during a run
+  if (window) g_run_window.window = window;
+  s_move.inside = 1;
+  s_move.command_id = command_id;
+  drive(prepare_run(command_id));
+  s_move.inside = 0;
+  return 0;
+}
+
+int run_machining_command(void* window, int command_id) {
+  if (s_move.inside) return 0;
   if (g_run.resume) {
     // A paused run resumes only in its own mode; any other run command waits for its end.
     if (command_id != RUN_COMMAND_BASE + g_run.mode || g_run.high_speed) return 0;
   } else if (g_run.mode != RUN_IDLE || mode_for_command(command_id) == RUN_IDLE) {
     return 0;
   }
-  if (window) g_run_window.window = window;
-  s_move.inside = 1;
-  s_move.command_id = command_id;
-  drive(prepare(command_id));
-  s_move.inside = 0;
-  return 0;
+  return run_enter(window, command_id, prepare);
 }
 
 void run_abandon_paused_run(void) {

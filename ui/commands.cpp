@@ -29,7 +29,6 @@ int g_ui_command_refused;
 static const char k_editor[] = "the external-editor commands are not built yet";
 static const char k_work_load[] = "the work load command is not built yet";
 static const char k_work_define[] = "the work definition dialogs are not built yet";
-static const char k_runs[] = "the high-speed run is not built yet";
 static const char k_dialog[] = "its dialog is not built yet";
 static const char k_plugin[] = "plug-in libraries are not loaded yet (stand-ins)";
 static const char k_panel[] = "the tool display window is not built yet";
@@ -71,8 +70,8 @@ const UiCommand ui_command_table[] = {
     LIVE(CMD_RUN_REAL, ui_cmd_run, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
     LIVE(CMD_RUN_SKIP, ui_cmd_run, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
     LIVE(CMD_RUN_RESULT, ui_cmd_run, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
-    LATER(CMD_RUN_HIGH_SPEED_SKIP, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_runs),
-    LATER(CMD_RUN_HIGH_SPEED_RESULT, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_runs),
+    LIVE(CMD_RUN_HIGH_SPEED_SKIP, ui_cmd_run_high_speed, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC),
+    LIVE(CMD_RUN_HIGH_SPEED_RESULT, ui_cmd_run_high_speed, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC),
     LIVE(CMD_RUN_TOOL_TIP_PATH, ui_cmd_run, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
     LIVE(CMD_RUN_COMMAND_PATH, ui_cmd_run, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
     LIVE(CMD_RUN_OPTIMISED, ui_cmd_run, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),

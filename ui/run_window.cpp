@@ -6,6 +6,7 @@
 
 #include "resources/resource_ids.h"
 #include "runs/run.h"
+#include "runs/run_high_speed.h"
 #include "shell/command_line.h"
 #include "shell/settings.h"
 #include "shell/system_info.h"
@@ -119,3 +120,5 @@ int ui_abort_paused_run(HWND wnd) {
   ui_enable_menus_after_run(wnd, g_main_menu);
   return 1;
 }
+
+void ui_cmd_run_high_speed(HWND wnd, int id, LPARAM lparam) { run_high_speed_command(wnd, id); }

@@ -485,8 +485,10 @@ TEST_F(MainWindow, WorkAndRunCommandsAreRefusedWithoutAModelOrAProgram) {
 
 // A run in the window: a block from INITIAL SIZE, a selected program, the result run; the probe
 // reads the grid and the run afterwards.
-TEST_F(MainWindow, AResultRunCutsTheBlockInTheWindow) {
-  dir_ = bench_scratch("run");
+// A new 100 x 100 x 10 block at pitch 0.5 and part1.nc selected: a flat D10 goes down to Z9 at
+// (20, 50) and cuts along X to 80.
+static void start_slot_run(Bench* b, std::string* dir, bool* started, const char* folder) {
+  *dir = bench_scratch(folder);
   struct File {
     const char* name;
     const char* text;
@@ -499,7 +501,7 @@ TEST_F(MainWindow, AResultRunCutsTheBlockInTheWindow) {
       {"part1.nc", "G90 G00 Z30.\nX20. Y50.\nG01 Z9. F300.\nX80.\nG00 Z30.\nM30\n"},
   };
   for (const File& file : files) {
-    FILE* f = fopen((dir_ + "\\" + file.name).c_str(), "w");
+    FILE* f = fopen((*dir + "\\" + file.name).c_str(), "w");
     ASSERT_NE(f, nullptr);
     fputs(file.text, f);
     fclose(f);
@@ -510,17 +512,23 @@ TEST_F(MainWindow, AResultRunCutsTheBlockInTheWindow) {
       "[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\nPITCH(WORK)=0.5\n"
       "INTERFERENCE=NO\nARBOR CHECK=NO\nHEIGHT CHECK=NO\nCHIP-W CHECK=NO\nSPINDLE CHECK=NO\n";
   BenchStart how = {settings, true, nullptr};
-  ASSERT_TRUE(bench_start(&b_, dir_, how));
-  started_ = true;
+  ASSERT_TRUE(bench_start(b, *dir, how));
+  *started = true;
   enum { CMD_LOAD_WORK = 32784 };
-  bench_post_command(&b_, CMD_LOAD_WORK, 1);  // the empty work path handed over: a new block
-  BenchProbe p = probe();
+  bench_post_command(b, CMD_LOAD_WORK, 1);  // the empty work path handed over: a new block
+  BenchProbe p;
+  ASSERT_TRUE(bench_probe(b, &p));
   ASSERT_NE(p.number("work_state"), 0);
   EXPECT_EQ(p.number("work_cut_cells"), 0);
-  bench_post_command(&b_, CMD_SELECT_NC);
-  ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\part1.nc"));
+  bench_post_command(b, CMD_SELECT_NC);
+  ASSERT_TRUE(bench_choose_file(b, *dir + "\\part1.nc"));
+}
+
+TEST_F(MainWindow, AResultRunCutsTheBlockInTheWindow) {
+  start_slot_run(&b_, &dir_, &started_, "run");
+  ASSERT_FALSE(HasFatalFailure());
   bench_post_command(&b_, CMD_RUN_RESULT);
-  p = probe();
+  BenchProbe p = probe();
   EXPECT_EQ(p.number("run_mode"), 0);   // the run has ended
   EXPECT_EQ(p.number("run_resume"), 0);
   EXPECT_EQ(p.number("run_error"), 0);
@@ -529,6 +537,41 @@ TEST_F(MainWindow, AResultRunCutsTheBlockInTheWindow) {
   // A slot 60 long and 10 wide with round ends, at pitch 0.5: about 2700 nodes.
   EXPECT_GT(p.number("work_cut_cells"), 2500);
   EXPECT_LT(p.number("work_cut_cells"), 3000);
+}
+
+// F7 runs the high-speed result run, the menu item the skip run: the slot is cut in two engine
+// calls (the plunge, stepped once, and the line, cut whole) and is the slot the result run cuts.
+TEST_F(MainWindow, AHighSpeedRunCutsTheBlockInTheWindow) {
+  start_slot_run(&b_, &dir_, &started_, "high_speed");
+  ASSERT_FALSE(HasFatalFailure());
+  enum { CMD_HIGH_SPEED_SKIP = 32881, CMD_HIGH_SPEED_RESULT = 32882 };
+  BenchProbe p = probe();
+  EXPECT_EQ(p.item(CMD_HIGH_SPEED_SKIP)->grey, 0);
+  EXPECT_EQ(p.item(CMD_HIGH_SPEED_RESULT)->grey, 0);
+  SetForegroundWindow(b_.wnd);
+  bench_key(&b_, VK_F7);
+  p = probe();
+  ASSERT_FALSE(p.ran.empty());
+  EXPECT_EQ(p.ran.back(), CMD_HIGH_SPEED_RESULT);
+  EXPECT_EQ(p.number("run_mode"), 0);
+  EXPECT_EQ(p.number("run_resume"), 0);
+  EXPECT_EQ(p.number("run_error"), 0);
+  EXPECT_EQ(p.number("run_steps"), 2);
+  EXPECT_DOUBLE_EQ(p.real("work_lowest"), 9.0);
+  int cells = p.number("work_cut_cells");
+  EXPECT_GT(cells, 2500);
+  EXPECT_LT(cells, 3000);
+  // The skip run on a fresh block cuts the same cells, drawing each move as it goes.
+  enum { CMD_LOAD_WORK = 32784 };
+  bench_post_command(&b_, CMD_LOAD_WORK, 1);
+  p = probe();
+  EXPECT_EQ(p.number("work_cut_cells"), 0);
+  bench_post_command(&b_, CMD_HIGH_SPEED_SKIP);
+  p = probe();
+  EXPECT_EQ(p.ran.back(), CMD_HIGH_SPEED_SKIP);
+  EXPECT_EQ(p.number("run_error"), 0);
+  EXPECT_EQ(p.number("run_steps"), 2);
+  EXPECT_EQ(p.number("work_cut_cells"), cells);
 }
 
 // The titles of the visible text viewers the program opened with the shell, and closing them.

@@ -1,0 +1,54 @@
+// sweep_internal.h - what the sweep kernel's files share: the move in grid terms, the index
+// range rule and the cell update.
+#pragma once
+#include <cmath>
+#include <cstdint>
+
+#include "cutting/cut_internal.h"
+#include "cutting/sweep.h"
+
+// One call of the kernel. S and E are the tool-tip start and end in grid terms (X, Y, tip Z).
+struct CutSweep {
+  CutSweepMove* move;
+  double S[3], E[3];
+  double C[3];            // arc centre in grid terms, placed like the tip
+  double cS, cE;          // corner-centre heights at the start and the end
+  double rho, rho2;       // sweep radius of the level cases and the XY arcs
+  double pitch;
+  int32_t nx, ny;
+  float* heights;
+  int32_t displayed_step; // display decimation of the re-projected rows
+  int32_t straight;       // straight move: the rapid-move marking applies
+  int32_t holder_test;    // level lines and XY arcs: cells beyond the cutting radius are checked
+  CutSlicePartial* part;  // flags, rectangle, contact and stop of this call
+};
+
+// Columns (or rows) of the interval [a, b]: first = the smallest index not below a / pitch,
+// last = b / pitch truncated toward zero, both then kept inside 0..n - 1. 0 when the interval
+// misses the grid (also for values that are not numbers).
+int cut_sweep_range(double a, double b, double pitch, int32_t n, int32_t* first, int32_t* last);
+// v / pitch truncated toward zero, or rounded up, as an index bounded to the int range.
+int32_t cut_sweep_trunc(double v);
+int32_t cut_sweep_up(double v);
+
+// Lowers cell (i, j) to z when z is below its height, with everything a cut cell gets. r2 is the
+// cell's squared distance from the tool axis for the holder test.
+void cut_sweep_update(CutSweep* w, int32_t i, int32_t j, float z, double r2);
+
+// The closed-form column interval, widened by two cells and kept inside first..last, in which
+// row y meets the area within radius of the segment S-E: outside it every cell of the row lies
+// farther than radius from the segment. 0 when the row misses it.
+int cut_sweep_stadium_columns(const CutSweep* w, double y, double radius, int32_t first,
+                              int32_t last, int32_t* c0, int32_t* c1);
+
+// The cases. Each returns 0 when it ended before cutting (off the grid), 1 otherwise; the arcs
+// return CUT_SWEEP_STEP_IT for a vertical arc they cannot take.
+int cut_sweep_along_axis(CutSweep* w, int axis);  // level line along X (axis 0) or Y (axis 1)
+int cut_sweep_oblique(CutSweep* w);
+int cut_sweep_ramp_along_axis(CutSweep* w, int axis);
+int cut_sweep_ramp_oblique(CutSweep* w);
+int cut_sweep_arc(CutSweep* w, const CutStepRequest* rq);
+
+inline float cut_sweep_at(const CutSweep* w, int32_t i, int32_t j) {
+  return w->heights[(size_t)j * (size_t)w->nx + (size_t)i];
+}
