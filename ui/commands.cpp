@@ -8,6 +8,7 @@
 #include "runs/run.h"
 #include "ui/command_arms.h"
 #include "ui/nc_select.h"
+#include "ui/offset_dialogs.h"
 #include "ui/run_window.h"
 #include "ui/ui_state.h"
 #include "ui/work_block.h"
@@ -101,9 +102,9 @@ const UiCommand ui_command_table[] = {
     LIVE(CMD_TIP_STOP, ui_cmd_check_mode, 0),
     LIVE(CMD_TIP_PAUSE, ui_cmd_check_mode, 0),
     LATER(CMD_CONTROL_POINT, UI_CMD_RUN_GUARD, k_dialog),
-    LATER(CMD_D_CODES, 0, k_dialog),
-    LATER(CMD_H_CODES, 0, k_dialog),
-    LATER(CMD_WORK_COORDINATES, 0, k_dialog),
+    LIVE(CMD_D_CODES, ui_cmd_offset_codes, 0),
+    LIVE(CMD_H_CODES, ui_cmd_offset_codes, 0),
+    LIVE(CMD_WORK_COORDINATES, ui_cmd_work_coordinates, 0),
     // Settings-file menu
     LIVE(CMD_TOOL_FILE, ui_cmd_definition_file, UI_CMD_RUN_GUARD),
     LIVE(CMD_CONTROLLER_FILE, ui_cmd_definition_file, UI_CMD_RUN_GUARD),

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "definitions/def_watch_gui.h"
 #include "resources/resource_ids.h"
 #include "shell/command_line.h"
 #include "shell/message_file.h"
@@ -226,6 +227,7 @@ static void on_paint(HWND wnd) {
     return;
   }
   ui_probe_paint_started();
+  def_check_definition_files(wnd);
   view_paint(wnd);
   ui_probe_count_paint(g_resize_redraw_pending);
   if (!g_resize_redraw_pending) ui_update_caption(wnd);
@@ -283,6 +285,7 @@ INT_PTR CALLBACK ui_version_dialog_proc(HWND dlg, UINT msg, WPARAM wparam, LPARA
 static void on_activate(HWND wnd, int activation_test, WPARAM wparam) {
   if (g_def_watch_state != 1 || g_file_handed_over) return;
   if (activation_test && LOWORD(wparam) != WA_ACTIVE && LOWORD(wparam) != WA_CLICKACTIVE) return;
+  def_check_definition_files(wnd);
 }
 
 static void on_legacy_wheel(HWND wnd, WPARAM wparam, LPARAM lparam) {

@@ -130,6 +130,9 @@ static void write_probe(HWND wnd, WPARAM sequence) {
           g_nc_selected);
   fprintf(f, "ttl\t%s\nctl\t%s\nmtl\t%s\n", g_def_files[DEF_FILE_TTL].path, g_def_files[DEF_FILE_CTL].path,
           g_def_files[DEF_FILE_MTL].path);
+  fprintf(f, "def_states\t%d %d %d %d\nd1\t%g\nh1\t%g\n", g_def_files[0].load_state, g_def_files[1].load_state,
+          g_def_files[2].load_state, g_def_files[3].load_state, (double)g_controller.d_offsets[1],
+          (double)g_controller.h_offsets[1]);
   fprintf(f, "run_busy\t%d\nrun_paused\t%d\nwork_state\t%d\n", ui_run_busy(), ui_run_paused(), g_work.state);
   fprintf(f, "run_error\t%d\nrun_steps\t%d\n", g_run.error_code, g_run.steps);
   HWND focus = GetFocus();

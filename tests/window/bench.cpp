@@ -95,6 +95,20 @@ HWND bench_wait_process_window(DWORD pid, const char* cls, const char* title, in
   }
 }
 
+static void write_bench_definitions(const std::string& dir) {
+  struct File {
+    const char *name, *text;
+  } files[] = {{"bench.TTL", "MAGAZINE 1 FLAT 10, 25\r\nI1\r\n"},
+               {"bench.CTL", "PRODUCT NORMAL\r\nMEMORY G54= (0.000000,0.000000,0.000000)\r\n"},
+               {"bench.MTL", "NAME = BENCH\r\n"}};
+  for (const File& file : files) {
+    FILE* f = fopen((dir + "\\" + file.name).c_str(), "wb");
+    if (!f) continue;
+    fputs(file.text, f);
+    fclose(f);
+  }
+}
+
 bool bench_start(Bench* b, const std::string& dir, const BenchStart& how) {
   *b = Bench();
   b->dir = dir;
@@ -102,6 +116,12 @@ bool bench_start(Bench* b, const std::string& dir, const BenchStart& how) {
     FILE* f = fopen((dir + "\\paldex.ini").c_str(), "w");
     if (f) {
       fputs(how.settings, f);
+      // Settings that name no definition files get small valid ones of the bench: the program
+      // reports missing definition files at its first paint, which would stand in the way.
+      if (!strstr(how.settings, "[Table]")) {
+        write_bench_definitions(dir);
+        fputs("\n[Table]\nTOOL_TABLE=bench.TTL\nCONTROLLER_TABLE=bench.CTL\nMACHINE_TABLE=bench.MTL\n", f);
+      }
       fclose(f);
     }
   }

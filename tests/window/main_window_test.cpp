@@ -178,7 +178,8 @@ TEST_F(MainWindow, EveryCommandReachesItsArmOrIsDisabledAndRefused) {
     BenchProbe before = probe();
     bench_post_command(&b_, c.id);
     static const std::set<int> k_file_dialogs = {CMD_SELECT_NC, 32772, 32784, 32781, 32782, 32783};
-    if (c.id == CMD_VERSION || k_file_dialogs.count(c.id)) {
+    static const std::set<int> k_table_dialogs = {32841, 32842, 32884};  // offsets, work coordinates
+    if (c.id == CMD_VERSION || k_file_dialogs.count(c.id) || k_table_dialogs.count(c.id)) {
       // Its dialog appears; it is closed again (the file dialogs cancelled).
       HWND dlg = bench_wait_window(&b_, "#32770", c.id == CMD_VERSION ? "Version" : nullptr, 10000);
       ASSERT_NE(dlg, nullptr) << c.id;
