@@ -10,6 +10,7 @@
 #include "ui/nc_select.h"
 #include "ui/offset_dialogs.h"
 #include "ui/report_command.h"
+#include "ui/tool_window.h"
 #include "ui/run_window.h"
 #include "ui/ui_state.h"
 #include "ui/work_block.h"
@@ -31,7 +32,7 @@ static const char k_print[] = "printing and the merge command are not built yet"
 static const char k_runs[] = "the high-speed run is not built yet";
 static const char k_dialog[] = "its dialog is not built yet";
 static const char k_plugin[] = "plug-in libraries are not loaded yet (stand-ins)";
-static const char k_panel[] = "the command panel and the tool display window are not built yet";
+static const char k_panel[] = "the command panel is not built yet";
 static const char k_strokes[] = "the traced-path NC output and its save dialog are not built yet";
 
 const UiCommand ui_command_table[] = {
@@ -113,7 +114,7 @@ const UiCommand ui_command_table[] = {
     // Display menu
     LATER(CMD_COMMAND_PANEL, 0, k_panel),
     LIVE(CMD_TOOL_DISPLAY, ui_cmd_tool_display, 0),
-    LATER(CMD_TOOL_WINDOW, 0, k_panel),
+    LIVE(CMD_TOOL_WINDOW, ui_cmd_tool_window, 0),
     LIVE(CMD_AXES, ui_cmd_axes, 0),
     LIVE(CMD_PROGRESS_BAR, ui_cmd_progress_bar, 0),
     LIVE(CMD_BOUNDARY_BOX, ui_cmd_display_toggle, 0),

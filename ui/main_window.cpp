@@ -19,6 +19,7 @@
 #include "ui/menu_state.h"
 #include "ui/run_window.h"
 #include "ui/timers.h"
+#include "ui/tool_window.h"
 #include "ui/ui_state.h"
 #include "ui/window_probe.h"
 #include "ui/dropped_files.h"
@@ -163,6 +164,7 @@ int ui_on_create(HWND wnd) {
   ui_probe_init(wnd);
   DragAcceptFiles(wnd, TRUE);
   g_def_watch_state = 1;
+  if (!g_batch_mode && g_show_tool_dialog) ui_open_tool_window(wnd);
   return 0;
 }
 

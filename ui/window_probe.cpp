@@ -12,6 +12,8 @@
 #include "ui/commands.h"
 #include "ui/work_files.h"
 #include "definitions/def_files.h"
+#include "definitions/tool_paint_gui.h"
+#include "definitions/tools.h"
 #include "nc/interpreter.h"
 #include <shlobj.h>
 #include <string.h>
@@ -133,6 +135,9 @@ static void write_probe(HWND wnd, WPARAM sequence) {
   fprintf(f, "def_states\t%d %d %d %d\nd1\t%g\nh1\t%g\n", g_def_files[0].load_state, g_def_files[1].load_state,
           g_def_files[2].load_state, g_def_files[3].load_state, (double)g_controller.d_offsets[1],
           (double)g_controller.h_offsets[1]);
+  fprintf(f, "shown_tool\t%d\ncurrent_tool\t%d\ntool_request\t%d\ntool_window\t%d\npicture_mode\t%d\n", g_shown_tool,
+          g_current_tool, g_nc_modal.tool_request, g_tool_dialog ? 1 : 0, g_tool_picture_mode);
+  fprintf(f, "tool_paint_ms\t%.3f\n", g_tool_paint_ms);
   fprintf(f, "run_busy\t%d\nrun_paused\t%d\nwork_state\t%d\n", ui_run_busy(), ui_run_paused(), g_work.state);
   fprintf(f, "run_error\t%d\nrun_steps\t%d\n", g_run.error_code, g_run.steps);
   HWND focus = GetFocus();
