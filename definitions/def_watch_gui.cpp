@@ -24,6 +24,7 @@
 #include "shell/settings.h"
 #include "ui/commands.h"
 #include "ui/menu_state.h"
+#include "ui/tool_window.h"
 #include "ui/ui_state.h"
 #include "view/run_drawing.h"
 #include "view/view.h"
@@ -62,21 +63,8 @@ void tell(HWND wnd, const char* english, const char* japanese) {
   MessageBoxA(wnd, g_english_ui ? english : japanese, "PALDEX2000", MB_OK | MB_TOPMOST);
 }
 
-void play_tool_change(void) {
-  if (g_settings.sound && g_run_window.play_sound) g_run_window.play_sound(RUN_PLAY_TOOLCHG);
-}
-
 void repaint_tool_window(void) {
   if (g_tool_dialog) InvalidateRect(g_tool_dialog, nullptr, FALSE);
-}
-
-// The tool at its place in the view, with the axis triad.
-void draw_tool_in_view(HWND wnd) {
-  if (!view_model_exists() || !g_settings.tool_display || g_batch_mode) return;
-  if (!view_begin_draw(wnd)) return;
-  view_show_tool_at(g_nc_move.exec_end);
-  view_draw_axis_triad();
-  view_end_draw(wnd);
 }
 
 void reload(HWND wnd, int which) {
@@ -85,9 +73,9 @@ void reload(HWND wnd, int which) {
     case DEF_FILE_ATL:  // the tool table file reads its arbor file again
       def_load_tool_file();
       ui_update_caption(wnd);
-      play_tool_change();
+      ui_play_tool_change();
       repaint_tool_window();
-      if (which == DEF_FILE_TTL) draw_tool_in_view(wnd);
+      if (which == DEF_FILE_TTL) ui_redraw_tool_in_view(wnd);
       break;
     case DEF_FILE_CTL:
       app_load_controller();
@@ -100,7 +88,7 @@ void reload(HWND wnd, int which) {
       def_activate_tool(g_current_tool, 0, g_work.pitch);
       ui_update_caption(wnd);
       repaint_tool_window();
-      draw_tool_in_view(wnd);
+      ui_redraw_tool_in_view(wnd);
       break;
   }
 }

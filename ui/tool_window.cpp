@@ -100,18 +100,6 @@ void step(int s) {
 int inside(const RECT& r, int x, int y) { return x > r.left && x < r.right && y > r.top && y < r.bottom; }
 int inside_inclusive(const RECT& r, int x, int y) { return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom; }
 
-void redraw_tool_in_view(HWND main) {
-  if (!view_model_exists() || !g_settings.tool_display) return;
-  if (!view_begin_draw(main)) return;
-  view_show_tool_at(g_nc_move.exec_end);
-  view_draw_axis_triad();
-  view_end_draw(main);
-}
-
-void play_tool_change(void) {
-  if (g_settings.sound && g_run_window.play_sound) g_run_window.play_sound(RUN_PLAY_TOOLCHG);
-}
-
 // The middle slot: the prepared tool becomes the current one.
 void choose_prepared(void) {
   const int n = g_shown_tool;
@@ -121,9 +109,9 @@ void choose_prepared(void) {
   g_tmp_tool_active = 0;
   def_activate_tool(n, 1, 0.0);
   def_activate_tool(n, 0, g_work.pitch);
-  play_tool_change();
+  ui_play_tool_change();
   def_paint_tool_window(1);
-  redraw_tool_in_view((HWND)g_main_window);
+  ui_redraw_tool_in_view((HWND)g_main_window);
 }
 
 // The column (1 rightmost .. 5) of x in the slot rows, 0 outside them.
@@ -252,9 +240,9 @@ void on_change(HWND dlg) {
   def_set_file_path(DEF_FILE_TTL, path);
   def_load_tool_file();
   ui_update_caption((HWND)g_main_window);
-  play_tool_change();
+  ui_play_tool_change();
   SendMessageA(dlg, WM_PAINT, 0, 0);
-  redraw_tool_in_view((HWND)g_main_window);
+  ui_redraw_tool_in_view((HWND)g_main_window);
 }
 
 void on_paint(HWND dlg, WPARAM wparam) {
@@ -339,6 +327,18 @@ INT_PTR CALLBACK ui_tool_display_dialog_proc(HWND dlg, UINT msg, WPARAM wparam, 
     PostMessageA(dlg, WM_MOUSEWHEEL, (wparam << 16) | keys, lparam);
   }
   return FALSE;
+}
+
+void ui_redraw_tool_in_view(HWND main) {
+  if (g_batch_mode || !view_model_exists() || !g_settings.tool_display) return;
+  if (!view_begin_draw(main)) return;
+  view_show_tool_at(g_nc_move.exec_end);
+  view_draw_axis_triad();
+  view_end_draw(main);
+}
+
+void ui_play_tool_change(void) {
+  if (g_settings.sound && g_run_window.play_sound) g_run_window.play_sound(RUN_PLAY_TOOLCHG);
 }
 
 void ui_open_tool_window(HWND main) {

@@ -10,3 +10,7 @@ INT_PTR CALLBACK ui_tool_display_dialog_proc(HWND dlg, UINT msg, WPARAM wparam, 
 // Creates the window beside the main window (nothing in batch mode or when it exists).
 void ui_open_tool_window(HWND main);
 void ui_cmd_tool_window(HWND wnd, int id, LPARAM lparam);
+// After a tool change: the tool at its place in the main view with the axis triad (when a work
+// model exists and the tool display is on), and the tool-change sound (when sounds are on).
+void ui_redraw_tool_in_view(HWND main);
+void ui_play_tool_change(void);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench.h"
+#include "definition_fixture.h"
 
 #include <commctrl.h>
 
@@ -29,9 +30,6 @@ static const char k_ctl[] =
     "MEMORY G54= (10.000000,20.000000,-30.000000)\r\n"
     "MEMORY WK7= (1.000000,2.000000,3.000000)\r\n";
 
-static const char k_settings[] =
-    "[Table]\nTOOL_TABLE=mill.TTL\nCONTROLLER_TABLE=mill.CTL\nMACHINE_TABLE=mill.MTL\n"
-    "[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\n";
 
 static std::string read_all(const std::string& path) {
   FILE* f = fopen(path.c_str(), "rb");
@@ -57,20 +55,8 @@ class DefinitionDialogs : public ::testing::Test {
   void start(const char* folder) {
     dir_ = bench_scratch(folder);
     ctl_ = dir_ + "\\mill.CTL";
-    FILE* f = fopen(ctl_.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fputs(k_ctl, f);
-    fclose(f);
-    struct Other {
-      const char *name, *text;
-    } others[] = {{"mill.TTL", "MAGAZINE 1 FLAT 10, 25\r\nI1\r\n"}, {"mill.MTL", "NAME = TEST\r\n"}};
-    for (const Other& o : others) {
-      f = fopen((dir_ + "\\" + o.name).c_str(), "wb");
-      ASSERT_NE(f, nullptr);
-      fputs(o.text, f);
-      fclose(f);
-    }
-    BenchStart how = {k_settings, true, nullptr};
+    put_definition_files(dir_, "MAGAZINE 1 FLAT 10, 25\r\nI1\r\n", k_ctl);
+    BenchStart how = {k_definition_settings, true, nullptr};
     ASSERT_TRUE(bench_start(&b_, dir_, how));
     started_ = true;
     BenchProbe p;

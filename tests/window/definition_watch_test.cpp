@@ -9,19 +9,9 @@
 #include <string>
 
 #include "bench.h"
+#include "definition_fixture.h"
 
 namespace {
-
-const char k_settings[] =
-    "[Table]\nTOOL_TABLE=mill.TTL\nCONTROLLER_TABLE=mill.CTL\nMACHINE_TABLE=mill.MTL\n"
-    "[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\n";
-
-void put(const std::string& path, const char* text) {
-  FILE* f = fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  fputs(text, f);
-  fclose(f);
-}
 
 // Moves the file's last-write time on by seconds, so that a change within the clock's
 // resolution still counts as one.
@@ -48,10 +38,9 @@ class DefinitionWatch : public ::testing::Test {
     ttl_ = dir_ + "\\mill.TTL";
     ctl_ = dir_ + "\\mill.CTL";
     mtl_ = dir_ + "\\mill.MTL";
-    put(ttl_, "MAGAZINE 1 FLAT 10, 25\r\nI1\r\n");
-    put(ctl_, "PRODUCT NORMAL\r\nTOOL OFFSET MEMORY = C\r\nMEMORY D01= 1.000000,0.000000\r\n");
-    put(mtl_, "NAME = TEST\r\n");
-    BenchStart how = {k_settings, true, nullptr};
+    put_definition_files(dir_, "MAGAZINE 1 FLAT 10, 25\r\nI1\r\n",
+                         "PRODUCT NORMAL\r\nTOOL OFFSET MEMORY = C\r\nMEMORY D01= 1.000000,0.000000\r\n");
+    BenchStart how = {k_definition_settings, true, nullptr};
     ASSERT_TRUE(bench_start(&b_, dir_, how));
     started_ = true;
     BenchProbe p;
@@ -87,7 +76,7 @@ class DefinitionWatch : public ::testing::Test {
 
 TEST_F(DefinitionWatch, AChangedControllerFileIsReadOnceAtTheNextActivation) {
   EXPECT_EQ(probe().real("d1"), 1.0);
-  put(ctl_, "PRODUCT NORMAL\r\nTOOL OFFSET MEMORY = C\r\nMEMORY D01= 7.500000,0.000000\r\n");
+  put_file(ctl_, "PRODUCT NORMAL\r\nTOOL OFFSET MEMORY = C\r\nMEMORY D01= 7.500000,0.000000\r\n");
   age(ctl_, 10);
   activate();
   EXPECT_EQ(next_message(), "Because the CTL-file has been update, it reads.");
@@ -98,7 +87,7 @@ TEST_F(DefinitionWatch, AChangedControllerFileIsReadOnceAtTheNextActivation) {
 }
 
 TEST_F(DefinitionWatch, APaintSeesAChangedToolFile) {
-  put(ttl_, "MAGAZINE 1 BALL 6, 20\r\nI1\r\n");
+  put_file(ttl_, "MAGAZINE 1 BALL 6, 20\r\nI1\r\n");
   age(ttl_, 10);
   repaint();
   EXPECT_EQ(next_message(), "Because the TTL-file has been update, it reads.");
@@ -108,9 +97,9 @@ TEST_F(DefinitionWatch, APaintSeesAChangedToolFile) {
 }
 
 TEST_F(DefinitionWatch, TwoChangedFilesGiveTwoMessagesToolFileFirst) {
-  put(mtl_, "NAME = OTHER\r\n");
+  put_file(mtl_, "NAME = OTHER\r\n");
   age(mtl_, 10);
-  put(ttl_, "MAGAZINE 1 FLAT 12, 25\r\nI1\r\n");
+  put_file(ttl_, "MAGAZINE 1 FLAT 12, 25\r\nI1\r\n");
   age(ttl_, 10);
   activate();
   EXPECT_EQ(next_message(), "Because the TTL-file has been update, it reads.");
@@ -129,7 +118,7 @@ TEST_F(DefinitionWatch, AMissingFileIsReportedOnceAndLoadedWhenItReappears) {
   EXPECT_EQ(probe().real("d1"), 1.0);  // the definitions read before stay in effect
   // An editor's save by delete-and-rename.
   std::string fresh = dir_ + "\\mill.CTL.tmp";
-  put(fresh, "PRODUCT NORMAL\r\nTOOL OFFSET MEMORY = C\r\nMEMORY D01= 3.000000,0.000000\r\n");
+  put_file(fresh, "PRODUCT NORMAL\r\nTOOL OFFSET MEMORY = C\r\nMEMORY D01= 3.000000,0.000000\r\n");
   age(fresh, 10);
   ASSERT_TRUE(MoveFileA(fresh.c_str(), ctl_.c_str()));
   activate();
@@ -140,7 +129,7 @@ TEST_F(DefinitionWatch, AMissingFileIsReportedOnceAndLoadedWhenItReappears) {
 }
 
 TEST_F(DefinitionWatch, AFileThatCannotBeReadIsReportedOnceAndReadWhenFreed) {
-  put(ctl_, "PRODUCT NORMAL\r\nTOOL OFFSET MEMORY = C\r\nMEMORY D01= 4.000000,0.000000\r\n");
+  put_file(ctl_, "PRODUCT NORMAL\r\nTOOL OFFSET MEMORY = C\r\nMEMORY D01= 4.000000,0.000000\r\n");
   age(ctl_, 10);
   // Held by another program without sharing.
   HANDLE h = CreateFileA(ctl_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);

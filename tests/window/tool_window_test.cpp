@@ -9,21 +9,11 @@
 #include <string>
 
 #include "bench.h"
+#include "definition_fixture.h"
 
 namespace {
 
 enum { CMD_TOOL_WINDOW = 32816, IDC_TOOL_FIRST = 1016, IDC_TOOL_CHANGE = 1017 };
-
-const char k_settings[] =
-    "[Table]\nTOOL_TABLE=mill.TTL\nCONTROLLER_TABLE=mill.CTL\nMACHINE_TABLE=mill.MTL\n"
-    "[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\n";
-
-void put(const std::string& path, const char* text) {
-  FILE* f = fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  fputs(text, f);
-  fclose(f);
-}
 
 struct FindDialog {
   DWORD pid;
@@ -58,11 +48,9 @@ class ToolWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = bench_scratch(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    put(dir_ + "\\mill.TTL", "MAGAZINE 1 FLAT 10, 25\r\nMAGAZINE 2 BALL 6, 20\r\nI1\r\n");
-    put(dir_ + "\\other.TTL", "MAGAZINE 1 BALL 4, 10\r\nI1\r\n");
-    put(dir_ + "\\mill.CTL", "PRODUCT NORMAL\r\n");
-    put(dir_ + "\\mill.MTL", "NAME = TEST\r\n");
-    BenchStart how = {k_settings, true, nullptr};
+    put_definition_files(dir_, "MAGAZINE 1 FLAT 10, 25\r\nMAGAZINE 2 BALL 6, 20\r\nI1\r\n", "PRODUCT NORMAL\r\n");
+    put_file(dir_ + "\\other.TTL", "MAGAZINE 1 BALL 4, 10\r\nI1\r\n");
+    BenchStart how = {k_definition_settings, true, nullptr};
     ASSERT_TRUE(bench_start(&b_, dir_, how));
     started_ = true;
     ASSERT_EQ(probe().number("tool_window"), 0);
