@@ -3,9 +3,9 @@
 //
 // The user steps the prepared tool by clicking a slot of the top row (back 1-5) or the bottom
 // row (forward 1-5), by holding the ">>" or "<<" pane, or with the wheel; clicking the middle
-// slot makes the prepared tool the current one. Stepping only changes the prepared tool and the
-// interpreter's tool change request: a paused run's tool is changed only by the middle slot,
-// which refuses while a stopped run waits for its resumption.
+// slot makes the prepared tool the current one. Stepping only changes the prepared tool and,
+// while no run is active or paused, the interpreter's tool change request; the middle slot
+// refuses while a stopped run waits for its resumption, so browsing never changes a run's tool.
 //
 // Arrow state: none -> held (press on a pane: one step at once, timer 5 at 10 ms) -> none
 // (button up, or the cursor leaves the pane). While held, WM_TIMER counts ticks: ticks 1-5 do
@@ -86,6 +86,13 @@ void draw_panes(HWND dlg) {
   draw_pane(dlg, g_tool_window_layout.back_pane, "\t<<\t", g_arrow_direction < 0);
 }
 
+// The interpreter's tool change request follows the prepared tool, except while a run is active
+// or paused: browsing must not change the tool the resumed run changes to.
+void request_tool(int n) {
+  if (ui_run_busy() || g_run.resume) return;
+  g_nc_modal.tool_request = n;
+}
+
 // One step of the prepared tool by s (a count, not wrapped modulo: past the end is 1, before
 // the start MAX MAGAZINE).
 void step(int s) {
@@ -93,7 +100,7 @@ void step(int s) {
   if (n > max_magazine()) n = 1;
   else if (n <= 0) n = max_magazine();
   g_shown_tool = n;
-  g_nc_modal.tool_request = n;
+  request_tool(n);
   def_paint_tool_window(2);
 }
 
@@ -218,7 +225,7 @@ void on_first(void) {
     g_shown_tool = n;
     def_paint_tool_window(2);
     if (g_shown_tool == 1) {
-      g_nc_modal.tool_request = 1;
+      request_tool(1);
       return;
     }
     Sleep(FIRST_STEP_PAUSE_MS);
