@@ -21,6 +21,7 @@
 #include "ui/timers.h"
 #include "ui/tool_window.h"
 #include "ui/ui_state.h"
+#include "ui/work_edit_commands.h"
 #include "ui/window_probe.h"
 #include "ui/dropped_files.h"
 #include <shellapi.h>
@@ -231,6 +232,7 @@ static void on_paint(HWND wnd) {
   ui_probe_paint_started();
   def_check_definition_files(wnd);
   view_paint(wnd);
+  ui_paint_base_difference(wnd);
   ui_probe_count_paint(g_resize_redraw_pending);
   if (!g_resize_redraw_pending) ui_update_caption(wnd);
   if (!g_batch_mode) arm_startup_timer(wnd, 10);
