@@ -9,16 +9,16 @@
 #define IDC_TABLE_TABS 1070
 #define IDC_MODIFY_CTL_FILE 1131
 
-/* Offset codes (234): row r (1-20) is the label IDC_OFFSET_LABEL + r, the offset field
-   IDC_OFFSET_VALUE + r and the wear field IDC_OFFSET_WEAR + r; rows 1-10 on the left, 11-20 on
+/* Offset codes (234): row r (1-20) is the label IDC_CODE_LABEL + r, the offset field
+   IDC_CODE_OFFSET + r and the wear field IDC_CODE_WEAR + r; rows 1-10 on the left, 11-20 on
    the right, each column headed by an offset and a wear label. */
-#define IDC_OFFSET_LABEL 1070
-#define IDC_OFFSET_VALUE 1090
-#define IDC_OFFSET_WEAR 1110
-#define IDC_OFFSET_HEAD_LEFT 1194
-#define IDC_WEAR_HEAD_LEFT 1195
-#define IDC_OFFSET_HEAD_RIGHT 1196
-#define IDC_WEAR_HEAD_RIGHT 1197
+#define IDC_CODE_LABEL 1070
+#define IDC_CODE_OFFSET 1090
+#define IDC_CODE_WEAR 1110
+#define IDC_CODE_OFFSET_HEAD_LEFT 1194
+#define IDC_CODE_WEAR_HEAD_LEFT 1195
+#define IDC_CODE_OFFSET_HEAD_RIGHT 1196
+#define IDC_CODE_WEAR_HEAD_RIGHT 1197
 
 /* Work coordinates (263): row r (1-10) is the label IDC_WORK_LABEL + r and the fields
    IDC_WORK_FIELD + 3 (r - 1) + c for X, Y, Z (c = 0, 1, 2). */

@@ -86,18 +86,18 @@ void paint_offset_tab(HWND dlg, int tab) {
     int used = code <= OFFSET_LAST_CODE;
     char label[16] = "";
     if (used) snprintf(label, sizeof label, "%c%02d", c->kind == DEF_REWRITE_D ? 'D' : 'H', code);
-    SetDlgItemTextA(dlg, IDC_OFFSET_LABEL + r, label);
+    SetDlgItemTextA(dlg, IDC_CODE_LABEL + r, label);
     c->shown_offset[r][0] = c->shown_wear[r][0] = 0;
     if (used) {
-      set_field(dlg, IDC_OFFSET_VALUE + r, "%9.3f", c->offsets[code], c->shown_offset[r]);
-      set_field(dlg, IDC_OFFSET_WEAR + r, "%9.3f", c->wears[code], c->shown_wear[r]);
+      set_field(dlg, IDC_CODE_OFFSET + r, "%9.3f", c->offsets[code], c->shown_offset[r]);
+      set_field(dlg, IDC_CODE_WEAR + r, "%9.3f", c->wears[code], c->shown_wear[r]);
     } else {
-      SetDlgItemTextA(dlg, IDC_OFFSET_VALUE + r, "");
-      SetDlgItemTextA(dlg, IDC_OFFSET_WEAR + r, "");
+      SetDlgItemTextA(dlg, IDC_CODE_OFFSET + r, "");
+      SetDlgItemTextA(dlg, IDC_CODE_WEAR + r, "");
     }
-    EnableWindow(GetDlgItem(dlg, IDC_OFFSET_LABEL + r), used);
-    EnableWindow(GetDlgItem(dlg, IDC_OFFSET_VALUE + r), used);
-    EnableWindow(GetDlgItem(dlg, IDC_OFFSET_WEAR + r), used && c->wear);
+    EnableWindow(GetDlgItem(dlg, IDC_CODE_LABEL + r), used);
+    EnableWindow(GetDlgItem(dlg, IDC_CODE_OFFSET + r), used);
+    EnableWindow(GetDlgItem(dlg, IDC_CODE_WEAR + r), used && c->wear);
   }
 }
 
@@ -106,8 +106,8 @@ void read_offset_tab(HWND dlg, int tab) {
   for (int r = 1; r <= OFFSET_ROWS; r++) {
     int code = OFFSET_ROWS * tab + r;
     if (code > OFFSET_LAST_CODE) break;
-    c->offsets[code] = (float)field_value(dlg, IDC_OFFSET_VALUE + r, c->shown_offset[r], c->offsets[code], 0);
-    if (c->wear) c->wears[code] = (float)field_value(dlg, IDC_OFFSET_WEAR + r, c->shown_wear[r], c->wears[code], 0);
+    c->offsets[code] = (float)field_value(dlg, IDC_CODE_OFFSET + r, c->shown_offset[r], c->offsets[code], 0);
+    if (c->wear) c->wears[code] = (float)field_value(dlg, IDC_CODE_WEAR + r, c->shown_wear[r], c->wears[code], 0);
   }
 }
 
@@ -125,10 +125,10 @@ void init_offset_dialog(HWND dlg) {
   SetWindowTextA(dlg, title);
   const char* offset_head = g_english_ui ? "Offset" : "補正値";
   const char* wear_head = g_english_ui ? "Wear" : "磨耗値";
-  SetDlgItemTextA(dlg, IDC_OFFSET_HEAD_LEFT, offset_head);
-  SetDlgItemTextA(dlg, IDC_OFFSET_HEAD_RIGHT, offset_head);
-  SetDlgItemTextA(dlg, IDC_WEAR_HEAD_LEFT, wear_head);
-  SetDlgItemTextA(dlg, IDC_WEAR_HEAD_RIGHT, wear_head);
+  SetDlgItemTextA(dlg, IDC_CODE_OFFSET_HEAD_LEFT, offset_head);
+  SetDlgItemTextA(dlg, IDC_CODE_OFFSET_HEAD_RIGHT, offset_head);
+  SetDlgItemTextA(dlg, IDC_CODE_WEAR_HEAD_LEFT, wear_head);
+  SetDlgItemTextA(dlg, IDC_CODE_WEAR_HEAD_RIGHT, wear_head);
   HWND tabs = GetDlgItem(dlg, IDC_TABLE_TABS);
   for (int k = 0; k < OFFSET_TABS; k++) {
     char text[8];
