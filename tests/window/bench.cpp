@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
 const BenchMenuItem* BenchProbe::item(unsigned id) const {
   for (const BenchMenuItem& m : menu)
     if (m.kind == "item" && m.id == id) return &m;
@@ -115,13 +117,21 @@ bool bench_start(Bench* b, const std::string& dir, const BenchStart& how) {
   if (how.settings) {
     FILE* f = fopen((dir + "\\paldex.ini").c_str(), "w");
     if (f) {
-      fputs(how.settings, f);
-      // Settings that name no definition files get small valid ones of the bench: the program
-      // reports missing definition files at its first paint, which would stand in the way.
-      if (!strstr(how.settings, "[Table]")) {
+      // A definition file the settings do not name is one of the bench's, small and valid: the
+      // program reports missing definition files at its first paint, which would stand in the way.
+      std::string text = how.settings;
+      static const char* const keys[] = {"TOOL_TABLE=", "CONTROLLER_TABLE=", "MACHINE_TABLE="};
+      static const char* const files[] = {"bench.TTL", "bench.CTL", "bench.MTL"};
+      std::string missing;
+      for (int i = 0; i < 3; i++)
+        if (text.find(keys[i]) == std::string::npos) missing += std::string(keys[i]) + files[i] + "\n";
+      if (!missing.empty()) {
         write_bench_definitions(dir);
-        fputs("\n[Table]\nTOOL_TABLE=bench.TTL\nCONTROLLER_TABLE=bench.CTL\nMACHINE_TABLE=bench.MTL\n", f);
+        size_t table = text.find("[Table]\n");
+        if (table == std::string::npos) text += "\n[Table]\n" + missing;
+        else text.insert(table + 8, missing);
       }
+      fputs(text.c_str(), f);
       fclose(f);
     }
   }
