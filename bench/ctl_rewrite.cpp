@@ -1,5 +1,6 @@
 // Cost of rewriting a controller file of 2,000 MEMORY lines (1,000 D and 1,000 H entries with
-// wear), every entry changed. Built as a Google Benchmark program natively; with
+// wear), every entry changed, and of the definition-file watcher's look at four files (what
+// every paint of the main window costs). Built as a Google Benchmark program natively; with
 // CTL_REWRITE_TIMING_MAIN the same case runs from a plain main (the Windows build under Wine).
 #include <chrono>
 #include <cstdio>
@@ -7,6 +8,7 @@
 
 #include "definitions/controller.h"
 #include "definitions/ctl_rewrite.h"
+#include "definitions/def_watch.h"
 #include "shell/os.h"
 
 namespace {
@@ -33,6 +35,21 @@ void change_all(float delta) {
   for (int n = 1; n < CTL_TABLE_SIZE; n++) g_controller.d_offsets[n] += delta;
 }
 
+// Four loaded, unchanged files for the watcher.
+void prepare_watch(void) {
+  for (int which = DEF_FILE_TTL; which <= DEF_FILE_MTL; which++) {
+    def_set_file_path(which, k_path);
+    app_os_file_write_time(k_path, &g_def_files[which].write_time);
+    g_def_files[which].load_state = DEF_FILE_LOADED;
+  }
+}
+
+int watch_all(void) {
+  int events = 0;
+  for (int which = DEF_FILE_TTL; which <= DEF_FILE_MTL; which++) events += def_watch_event(which);
+  return events;
+}
+
 void cleanup(void) {
   app_os_remove_file(k_path);
   app_os_remove_file("bench_rewrite.CTL.bak");
@@ -53,6 +70,14 @@ static void BM_Rewrite2000Lines(benchmark::State& state) {
 }
 BENCHMARK(BM_Rewrite2000Lines)->Unit(benchmark::kMillisecond);
 
+static void BM_WatchFourFiles(benchmark::State& state) {
+  prepare();
+  prepare_watch();
+  for (auto _ : state) benchmark::DoNotOptimize(watch_all());
+  cleanup();
+}
+BENCHMARK(BM_WatchFourFiles)->Unit(benchmark::kMicrosecond);
+
 BENCHMARK_MAIN();
 #else
 int main() {
@@ -72,6 +97,13 @@ int main() {
     if (ms < best) best = ms;
   }
   printf("rewrite of 2000 MEMORY lines: best %.3f ms, mean %.3f ms (%d rounds)\n", best, total / rounds, rounds);
+  prepare_watch();
+  const int looks = 2000;
+  int events = 0;
+  auto w0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < looks; i++) events += watch_all();
+  double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - w0).count() / looks;
+  printf("watcher look at four files: %.1f us per paint (%d events)\n", us, events);
   cleanup();
   return 0;
 }

@@ -61,6 +61,19 @@ if(PALDEX_WINDOWS)
     ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/work_files;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes")
 endif()
 if(PALDEX_WINDOWS)
+  # The offset-code and work-coordinate dialogs, the definition-file watcher and the tool display
+  # window on the bench.
+  add_executable(definition_window_tests ${CMAKE_CURRENT_SOURCE_DIR}/window/definition_dialogs_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/window/definition_watch_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/window/tool_window_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/window/bench.cpp)
+  target_link_libraries(definition_window_tests PRIVATE gtest_main)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-scratch/definition_window)
+  add_test(NAME definition_window_test
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/run_window_test.sh $<TARGET_FILE:definition_window_tests>)
+  set_tests_properties(definition_window_test PROPERTIES TIMEOUT 900 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine
+    ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/definition_window;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes")
+endif()
+if(PALDEX_WINDOWS)
   # The work edit commands and their dialogs through the window test bench; the model and the
   # image they save are read back by the independent DMF reader and pngcheck.
   add_executable(work_edits_tests ${CMAKE_CURRENT_SOURCE_DIR}/window/work_edits_test.cpp

@@ -10,8 +10,10 @@
 #include "ui/command_arms.h"
 #include "ui/command_panel.h"
 #include "ui/nc_select.h"
+#include "ui/offset_dialogs.h"
 #include "ui/option_dialogs.h"
 #include "ui/report_command.h"
+#include "ui/tool_window.h"
 #include "ui/run_window.h"
 #include "ui/ui_state.h"
 #include "ui/work_block.h"
@@ -31,7 +33,6 @@ static const char k_work_load[] = "the work load command is not built yet";
 static const char k_work_define[] = "the work definition dialogs are not built yet";
 static const char k_dialog[] = "its dialog is not built yet";
 static const char k_plugin[] = "plug-in libraries are not loaded yet (stand-ins)";
-static const char k_panel[] = "the tool display window is not built yet";
 static const char k_strokes[] = "the traced-path NC output and its save dialog are not built yet";
 
 const UiCommand ui_command_table[] = {
@@ -102,9 +103,9 @@ const UiCommand ui_command_table[] = {
     LIVE(CMD_TIP_STOP, ui_cmd_check_mode, 0),
     LIVE(CMD_TIP_PAUSE, ui_cmd_check_mode, 0),
     LIVE(CMD_CONTROL_POINT, ui_cmd_control_point, UI_CMD_RUN_GUARD),
-    LATER(CMD_D_CODES, 0, k_dialog),
-    LATER(CMD_H_CODES, 0, k_dialog),
-    LATER(CMD_WORK_COORDINATES, 0, k_dialog),
+    LIVE(CMD_D_CODES, ui_cmd_offset_codes, 0),
+    LIVE(CMD_H_CODES, ui_cmd_offset_codes, 0),
+    LIVE(CMD_WORK_COORDINATES, ui_cmd_work_coordinates, 0),
     // Settings-file menu
     LIVE(CMD_TOOL_FILE, ui_cmd_definition_file, UI_CMD_RUN_GUARD),
     LIVE(CMD_CONTROLLER_FILE, ui_cmd_definition_file, UI_CMD_RUN_GUARD),
@@ -113,7 +114,7 @@ const UiCommand ui_command_table[] = {
     // Display menu
     LIVE(CMD_COMMAND_PANEL, ui_cmd_command_panel, 0),
     LIVE(CMD_TOOL_DISPLAY, ui_cmd_tool_display, 0),
-    LATER(CMD_TOOL_WINDOW, 0, k_panel),
+    LIVE(CMD_TOOL_WINDOW, ui_cmd_tool_window, 0),
     LIVE(CMD_AXES, ui_cmd_axes, 0),
     LIVE(CMD_PROGRESS_BAR, ui_cmd_progress_bar, 0),
     LIVE(CMD_BOUNDARY_BOX, ui_cmd_display_toggle, 0),

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "definitions/def_watch_gui.h"
 #include "resources/resource_ids.h"
 #include "shell/batch.h"
 #include "shell/command_line.h"
@@ -22,6 +23,7 @@
 #include "ui/menu_state.h"
 #include "ui/run_window.h"
 #include "ui/timers.h"
+#include "ui/tool_window.h"
 #include "ui/ui_state.h"
 #include "ui/work_edit_commands.h"
 #include "ui/window_probe.h"
@@ -170,6 +172,7 @@ int ui_on_create(HWND wnd) {
   ui_connect_batch(wnd);
   DragAcceptFiles(wnd, TRUE);
   g_def_watch_state = 1;
+  if (!g_batch_mode && g_show_tool_dialog) ui_open_tool_window(wnd);
   return 0;
 }
 
@@ -235,6 +238,7 @@ static void on_paint(HWND wnd) {
     return;
   }
   ui_probe_paint_started();
+  def_check_definition_files(wnd);
   view_paint(wnd);
   ui_paint_base_difference(wnd);
   ui_probe_count_paint(g_resize_redraw_pending);
@@ -264,6 +268,7 @@ void ui_on_destroy(HWND wnd) {
 static void on_activate(HWND wnd, int activation_test, WPARAM wparam) {
   if (g_def_watch_state != 1 || g_file_handed_over) return;
   if (activation_test && LOWORD(wparam) != WA_ACTIVE && LOWORD(wparam) != WA_CLICKACTIVE) return;
+  def_check_definition_files(wnd);
 }
 
 static void on_legacy_wheel(HWND wnd, WPARAM wparam, LPARAM lparam) {

@@ -13,6 +13,8 @@
 #include "ui/work_edit_commands.h"
 #include "ui/work_files.h"
 #include "definitions/def_files.h"
+#include "definitions/tool_paint_gui.h"
+#include "definitions/tools.h"
 #include "nc/interpreter.h"
 #include <shlobj.h>
 #include <string.h>
@@ -131,6 +133,12 @@ static void write_probe(HWND wnd, WPARAM sequence) {
           g_nc_selected);
   fprintf(f, "ttl\t%s\nctl\t%s\nmtl\t%s\n", g_def_files[DEF_FILE_TTL].path, g_def_files[DEF_FILE_CTL].path,
           g_def_files[DEF_FILE_MTL].path);
+  fprintf(f, "def_states\t%d %d %d %d\nd1\t%g\nh1\t%g\n", g_def_files[0].load_state, g_def_files[1].load_state,
+          g_def_files[2].load_state, g_def_files[3].load_state, (double)g_controller.d_offsets[1],
+          (double)g_controller.h_offsets[1]);
+  fprintf(f, "shown_tool\t%d\ncurrent_tool\t%d\ntool_request\t%d\ntool_window\t%d\npicture_mode\t%d\n", g_shown_tool,
+          g_current_tool, g_nc_modal.tool_request, g_tool_dialog ? 1 : 0, g_tool_picture_mode);
+  fprintf(f, "tool_paint_ms\t%.3f\n", g_tool_paint_ms);
   fprintf(f, "run_busy\t%d\nrun_paused\t%d\nwork_state\t%d\n", ui_run_busy(), ui_run_paused(), g_work.state);
   fprintf(f, "run_error\t%d\nrun_steps\t%d\n", g_run.error_code, g_run.steps);
   fprintf(f, "run_sync_barriers\t%d\nrun_sync_result\t%d\n", g_run.sync_barriers, g_run.sync_result);

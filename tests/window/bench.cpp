@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
 const BenchMenuItem* BenchProbe::item(unsigned id) const {
   for (const BenchMenuItem& m : menu)
     if (m.kind == "item" && m.id == id) return &m;
@@ -95,13 +97,41 @@ HWND bench_wait_process_window(DWORD pid, const char* cls, const char* title, in
   }
 }
 
+static void write_bench_definitions(const std::string& dir) {
+  struct File {
+    const char *name, *text;
+  } files[] = {{"bench.TTL", "MAGAZINE 1 FLAT 10, 25\r\nI1\r\n"},
+               {"bench.CTL", "PRODUCT NORMAL\r\nMEMORY G54= (0.000000,0.000000,0.000000)\r\n"},
+               {"bench.MTL", "NAME = BENCH\r\n"}};
+  for (const File& file : files) {
+    FILE* f = fopen((dir + "\\" + file.name).c_str(), "wb");
+    if (!f) continue;
+    fputs(file.text, f);
+    fclose(f);
+  }
+}
+
 bool bench_start(Bench* b, const std::string& dir, const BenchStart& how) {
   *b = Bench();
   b->dir = dir;
   if (how.settings) {
     FILE* f = fopen((dir + "\\paldex.ini").c_str(), "w");
     if (f) {
-      fputs(how.settings, f);
+      // A definition file the settings do not name is one of the bench's, small and valid: the
+      // program reports missing definition files at its first paint, which would stand in the way.
+      std::string text = how.settings;
+      static const char* const keys[] = {"TOOL_TABLE=", "CONTROLLER_TABLE=", "MACHINE_TABLE="};
+      static const char* const files[] = {"bench.TTL", "bench.CTL", "bench.MTL"};
+      std::string missing;
+      for (int i = 0; i < 3; i++)
+        if (text.find(keys[i]) == std::string::npos) missing += std::string(keys[i]) + files[i] + "\n";
+      if (!missing.empty()) {
+        write_bench_definitions(dir);
+        size_t table = text.find("[Table]\n");
+        if (table == std::string::npos) text += "\n[Table]\n" + missing;
+        else text.insert(table + 8, missing);
+      }
+      fputs(text.c_str(), f);
       fclose(f);
     }
   }

@@ -183,7 +183,8 @@ TEST_F(MainWindow, EveryCommandReachesItsArmOrIsDisabledAndRefused) {
     static const std::map<int, const char*> k_dialogs = {
         {CMD_VERSION, "Version/Environment"}, {32852, "Optional Block Skip"}, {32819, "Discoloration Region in Work"},
         {138, "Setting of Pitch"}, {CMD_CONTROL_POINT, "Control Point"}, {122, "Resize Work by Resizing Window"},
-        {32812, "Expand Rate"}, {128, "Tool Parameter"}, {208, "Initial Condition"}, {32779, "Setting of Color"}};
+        {32812, "Expand Rate"}, {128, "Tool Parameter"}, {208, "Initial Condition"}, {32779, "Setting of Color"},
+        {32841, "Setting of D-CODE"}, {32842, "Setting of H-CODE"}, {32884, "Setting of Workpiece Coordinate"}};
     auto dialog = k_dialogs.find(c.id);
     if (dialog != k_dialogs.end() || k_file_dialogs.count(c.id)) {
       // Its dialog appears; it is closed again (cancelled).

@@ -220,6 +220,11 @@ int main(int argc, char** argv) {
   DeleteFileA(trace.c_str());
   SetEnvironmentVariableA("PALDEX_STARTUP_TRACE", trace.c_str());
 
+  // Valid definition files under the default names: a missing one is reported at the first paint.
+  const std::string d(argv[2]);
+  write_bytes(d + "\\atc.ttl", "MAGAZINE 1 FLAT 10, 25\r\nI1\r\n");
+  write_bytes(d + "\\zezuv.ctl", "PRODUCT NORMAL\r\n");
+  write_bytes(d + "\\zivar.mtl", "NAME = DRIVER\r\n");
   std::string cmd = std::string("\"") + argv[1] + "\"";
   STARTUPINFOA si = {};
   si.cb = sizeof si;

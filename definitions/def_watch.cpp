@@ -1,0 +1,25 @@
+// def_watch.cpp - the definition-file watcher's decision for one file.
+//
+// States of a file (g_def_files[i].load_state) and the events they give:
+//   LOADED    time equal: none; time changed: CHANGED; file gone: MISSING, -> REPORTED
+//   MISSING   present with a new time: CHANGED; absent (or the same file that failed to load):
+//             MISSING, -> REPORTED
+//   REPORTED  present with a new time: CHANGED; otherwise none
+// The reader called for CHANGED records the new time and state. Because a file that failed to
+// load keeps its recorded time, a file that is present but cannot be read is reported once and
+// not re-read at every check.
+#include "definitions/def_watch.h"
+
+#include "shell/os.h"
+
+int def_watch_event(int which) {
+  DefinitionFileState* d = &g_def_files[which];
+  if (!d->path[0]) return DEF_WATCH_NONE;
+  uint64_t now = 0;
+  int present = app_os_file_write_time(d->path, &now);
+  if (present && now != d->write_time) return DEF_WATCH_CHANGED;
+  if (present && d->load_state == DEF_FILE_LOADED) return DEF_WATCH_NONE;
+  if (d->load_state == DEF_FILE_REPORTED) return DEF_WATCH_NONE;
+  d->load_state = DEF_FILE_REPORTED;
+  return which == DEF_FILE_ATL ? DEF_WATCH_NONE : DEF_WATCH_MISSING;
+}

@@ -1,0 +1,151 @@
+// definition_watch_test.cpp - the definition-file watcher of paldex.exe through the window test
+// bench: files changed, deleted and replaced on disk while the program runs, seen at the next
+// activation or paint.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+#include "bench.h"
+#include "definition_fixture.h"
+
+namespace {
+
+// Moves the file's last-write time on by seconds, so that a change within the clock's
+// resolution still counts as one.
+void age(const std::string& path, int seconds) {
+  HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  FILETIME t;
+  GetFileTime(h, nullptr, nullptr, &t);
+  ULARGE_INTEGER u;
+  u.LowPart = t.dwLowDateTime;
+  u.HighPart = t.dwHighDateTime;
+  u.QuadPart += (ULONGLONG)seconds * 10000000ull;
+  t.dwLowDateTime = u.LowPart;
+  t.dwHighDateTime = u.HighPart;
+  SetFileTime(h, nullptr, nullptr, &t);
+  CloseHandle(h);
+}
+
+class DefinitionWatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = bench_scratch(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    ttl_ = dir_ + "\\mill.TTL";
+    ctl_ = dir_ + "\\mill.CTL";
+    mtl_ = dir_ + "\\mill.MTL";
+    put_definition_files(dir_, "MAGAZINE 1 FLAT 10, 25\r\nI1\r\n",
+                         "PRODUCT NORMAL\r\nTOOL OFFSET MEMORY = C\r\nMEMORY D01= 1.000000,0.000000\r\n");
+    BenchStart how = {k_definition_settings, true, nullptr};
+    ASSERT_TRUE(bench_start(&b_, dir_, how));
+    started_ = true;
+    BenchProbe p;
+    ASSERT_TRUE(bench_probe(&b_, &p));
+    ASSERT_EQ(p.text("def_states"), "1 0 1 1");
+    // Settle: no message is pending at the start.
+    ASSERT_EQ(bench_wait_window(&b_, "#32770", "PALDEX2000", 300), nullptr);
+  }
+  void TearDown() override {
+    if (!started_) return;
+    if (bench_close(&b_) != 0) bench_kill(&b_);
+  }
+  void activate() { PostMessageA(b_.wnd, WM_ACTIVATE, WA_ACTIVE, 0); }
+  void repaint() { InvalidateRect(b_.wnd, nullptr, FALSE); }
+  // The text of the next message box (answered with OK), or "" when none came within ms.
+  std::string next_message(int ms = 5000) {
+    HWND box = bench_wait_window(&b_, "#32770", "PALDEX2000", ms);
+    if (!box) return "";
+    std::string text = bench_control_text(box, 0xFFFF);
+    EXPECT_TRUE(bench_answer(box, IDOK));
+    return text;
+  }
+  BenchProbe probe() {
+    BenchProbe p;
+    EXPECT_TRUE(bench_probe(&b_, &p));
+    return p;
+  }
+
+  Bench b_ = {};
+  bool started_ = false;
+  std::string dir_, ttl_, ctl_, mtl_;
+};
+
+TEST_F(DefinitionWatch, AChangedControllerFileIsReadOnceAtTheNextActivation) {
+  EXPECT_EQ(probe().real("d1"), 1.0);
+  put_file(ctl_, "PRODUCT NORMAL\r\nTOOL OFFSET MEMORY = C\r\nMEMORY D01= 7.500000,0.000000\r\n");
+  age(ctl_, 10);
+  activate();
+  EXPECT_EQ(next_message(), "Because the CTL-file has been update, it reads.");
+  EXPECT_EQ(probe().real("d1"), 7.5);
+  activate();
+  repaint();
+  EXPECT_EQ(next_message(500), "");
+}
+
+TEST_F(DefinitionWatch, APaintSeesAChangedToolFile) {
+  put_file(ttl_, "MAGAZINE 1 BALL 6, 20\r\nI1\r\n");
+  age(ttl_, 10);
+  repaint();
+  EXPECT_EQ(next_message(), "Because the TTL-file has been update, it reads.");
+  EXPECT_EQ(probe().text("def_states"), "1 0 1 1");
+  repaint();
+  EXPECT_EQ(next_message(500), "");
+}
+
+TEST_F(DefinitionWatch, TwoChangedFilesGiveTwoMessagesToolFileFirst) {
+  put_file(mtl_, "NAME = OTHER\r\n");
+  age(mtl_, 10);
+  put_file(ttl_, "MAGAZINE 1 FLAT 12, 25\r\nI1\r\n");
+  age(ttl_, 10);
+  activate();
+  EXPECT_EQ(next_message(), "Because the TTL-file has been update, it reads.");
+  EXPECT_EQ(next_message(), "Because the MTL-file has been update, it reads.");
+  activate();
+  EXPECT_EQ(next_message(500), "");
+}
+
+TEST_F(DefinitionWatch, AMissingFileIsReportedOnceAndLoadedWhenItReappears) {
+  ASSERT_TRUE(DeleteFileA(ctl_.c_str()));
+  activate();
+  EXPECT_EQ(next_message(), "The CTL-file is not found.");
+  activate();
+  repaint();
+  EXPECT_EQ(next_message(500), "");
+  EXPECT_EQ(probe().real("d1"), 1.0);  // the definitions read before stay in effect
+  // An editor's save by delete-and-rename.
+  std::string fresh = dir_ + "\\mill.CTL.tmp";
+  put_file(fresh, "PRODUCT NORMAL\r\nTOOL OFFSET MEMORY = C\r\nMEMORY D01= 3.000000,0.000000\r\n");
+  age(fresh, 10);
+  ASSERT_TRUE(MoveFileA(fresh.c_str(), ctl_.c_str()));
+  activate();
+  EXPECT_EQ(next_message(), "Because the CTL-file has been update, it reads.");
+  BenchProbe p = probe();
+  EXPECT_EQ(p.real("d1"), 3.0);
+  EXPECT_EQ(p.text("def_states"), "1 0 1 1");
+}
+
+TEST_F(DefinitionWatch, AFileThatCannotBeReadIsReportedOnceAndReadWhenFreed) {
+  put_file(ctl_, "PRODUCT NORMAL\r\nTOOL OFFSET MEMORY = C\r\nMEMORY D01= 4.000000,0.000000\r\n");
+  age(ctl_, 10);
+  // Held by another program without sharing.
+  HANDLE h = CreateFileA(ctl_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  activate();
+  EXPECT_EQ(next_message(), "Because the CTL-file has been update, it reads.");
+  EXPECT_EQ(probe().real("d1"), 1.0);  // the failed read keeps the old definitions
+  activate();
+  EXPECT_EQ(next_message(), "The CTL-file is not found.");
+  activate();
+  EXPECT_EQ(next_message(500), "");
+  CloseHandle(h);
+  age(ctl_, 10);  // saved again by the editor
+  activate();
+  EXPECT_EQ(next_message(), "Because the CTL-file has been update, it reads.");
+  EXPECT_EQ(probe().real("d1"), 4.0);
+}
+
+}  // namespace
