@@ -119,6 +119,9 @@ void app_share_settings_with_view(void) {
   v->cut_direction_colors = g_settings.color_mode != 0;
   v->tool_display = g_settings.tool_display;
   v->batch_mode = g_batch_mode;
+  v->basic_axis = g_settings.basic_axis;
+  v->construction_point = g_settings.construction_point;
+  v->boundary_box = g_settings.boundary_box;
 }
 
 // The work edits: their links every time; the parameters the edit dialogs change only once, so
