@@ -28,6 +28,7 @@
 
 #include "definitions/tokenizers.h"
 #include "definitions/tools.h"
+#include "nc/interpreter.h"
 #include "shell/colors.h"
 #include "shell/command_line.h"
 #include "shell/files.h"
@@ -808,6 +809,7 @@ void app_read_settings_file(void) {
   apply_color_scheme_request();
   apply_batch_overrides();
   app_apply_settings();
+  nc_set_tool_position(g_settings.control_point);  // CONTROL POINT, or the command line's start
 }
 
 void app_load_settings(void) {

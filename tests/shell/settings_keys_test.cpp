@@ -17,6 +17,7 @@
 #include "shell/system_info.h"
 #include "view/view_state.h"
 #include "definitions/tools.h"
+#include "nc/interpreter.h"
 #include "work/work_model.h"
 #include "support/scratch.h"
 #include "support/settings_fixture.h"
@@ -289,6 +290,21 @@ TEST(SettingsKeys, WorkBlockPitchAndHandTools) {
       {"[Define]\nMAX MAGAZINE=0\n", GET(g_tool_table.max_magazine), 200},  // mended: default
       {"[Define]\nMAX MAGAZINE=-5\n", GET(g_tool_table.max_magazine), 200},
   });
+}
+
+// The tool starts where CONTROL POINT puts it, unless the command line named a start point.
+TEST(SettingsKeys, TheToolStartsAtTheControlPoint) {
+  load("[Define]\nCONTROL POINT=(12.5,-3.0,80.0)\n");
+  EXPECT_EQ(12.5, g_nc_modal.current_position[0]);
+  EXPECT_EQ(-3.0, g_nc_modal.current_position[1]);
+  EXPECT_EQ(80.0, g_nc_modal.current_position[2]);
+  load("[Define]\nCONTROL POINT=(12.5,-3.0,80.0)\n", [] {
+    g_cmdline.start_given = 1;
+    g_cmdline.start_point[0] = 1.0, g_cmdline.start_point[1] = 2.0, g_cmdline.start_point[2] = 3.0;
+  });
+  EXPECT_EQ(1.0, g_nc_modal.current_position[0]);
+  EXPECT_EQ(3.0, g_nc_modal.current_position[2]);
+  g_cmdline.start_given = 0;
 }
 
 TEST(SettingsKeys, ChecksAndRunControl) {
