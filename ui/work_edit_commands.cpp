@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include "definitions/tools.h"
+#include "nc/interpreter.h"
 #include "resources/resource_ids.h"
 #include "shell/color_table.h"
 #include "shell/command_line.h"
@@ -27,8 +28,10 @@
 #include "ui/work_files.h"
 #include "view/base_difference_gui.h"
 #include "view/display_grid.h"
+#include "view/overlays.h"
 #include "view/projection.h"
 #include "view/run_drawing.h"
+#include "view/tool_picture.h"
 #include "view/view.h"
 #include "work/backup.h"
 #include "work/base_model.h"
@@ -90,9 +93,22 @@ static void ui_grid_refreshed(HWND wnd) {
 
 // ---- image save ----
 
+// The tool (when shown) and the axis triad drawn into the back buffer, for an image or a print
+// of what the window shows. The caller re-renders the back buffer afterwards, so that no tool
+// is left in it to show up at a later place.
+static void ui_draw_overlays_into_back_buffer(void) {
+  void* back = view_back_dc();
+  if (!back) return;
+  if (g_view_options.tool_display && ui_work_exists()) {
+    view_project_tool(g_nc_modal.current_position);
+    view_draw_tool_on(back);
+  }
+  view_draw_axis_triad_on(back);
+}
+
 void ui_cmd_save_image(HWND wnd, int id, LPARAM lparam) {
   if (!s_image_dir[0]) lstrcpynA(s_image_dir, g_paths.dmf_dir, sizeof s_image_dir);
-  view_draw_axis_triad();
+  ui_draw_overlays_into_back_buffer();
   if (!ui_save_file_dialog(wnd, SAVE_IMAGE, s_image_dir, g_work_title)) {
     ui_view_redraw(wnd, 0);
     return;
@@ -482,7 +498,7 @@ void ui_cmd_print_view(HWND wnd, int id, LPARAM lparam) {
     app_message_box(wnd, "Cannot Print Raster Images", "Error", APP_BOX_ERROR);
   } else {
     ui_wait_cursor();
-    view_draw_axis_triad();
+    ui_draw_overlays_into_back_buffer();
     int copies = s_print.nCopies > 0 ? s_print.nCopies : 1;
     DOCINFOA doc = {sizeof doc, "PALDEX2000", nullptr, nullptr, 0};
     int ok = StartDocA(page, &doc) > 0;

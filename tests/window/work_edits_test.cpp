@@ -68,8 +68,11 @@ class WorkEdits : public ::testing::Test {
   }
   // Posts a command and waits for the dialog it opens.
   HWND open(int command, const char* title) {
+    DWORD t0 = GetTickCount();
     bench_post_command(&b_, command);
     HWND dlg = bench_wait_window(&b_, "#32770", title, 10000);
+    // The time to the dialog on the screen, for the record (the bench looks every 20 ms).
+    if (dlg) printf("timing: %s opened within %lu ms\n", title, (unsigned long)(GetTickCount() - t0));
     EXPECT_NE(dlg, nullptr) << title;
     if (dlg) EXPECT_TRUE(GetWindowLongA(dlg, GWL_EXSTYLE) & WS_EX_TOPMOST) << title;
     return dlg;
@@ -243,6 +246,13 @@ TEST_F(WorkEdits, DialogsAndBatchEditsChangeTheWorkAsTheirCommandsSay) {
   bench_post_command(&b_, CMD_MERGE_WORK, (LPARAM)-1);
   p = probe();
   EXPECT_DOUBLE_EQ(p.real("top_z"), 12.0);
+  // The removed volume against the backup copy taken before the last merge: columns 10-19 went
+  // from 7 to 4; the last column and the first and last rows count half: -3 x 9.5 x 29.
+  dlg = open(CMD_REMOVED_VOLUME, "Cutting Volume");
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(bench_control_text(dlg, 1036), "-826.500 (Cubic mm)");
+  EXPECT_EQ(bench_control_text(dlg, 1207), "+ :Increase");
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
 
   // Saved by the save command, for the independent reader.
   bench_post_command(&b_, CMD_SAVE_WORK);
