@@ -29,7 +29,7 @@ static const char k_work_edit[] = "the work edit commands and their dialogs are 
 static const char k_print[] = "printing and the merge command are not built yet";
 static const char k_runs[] = "the high-speed run is not built yet";
 static const char k_dialog[] = "its dialog is not built yet";
-static const char k_plugin[] = "plug-in libraries are not loaded yet (stand-ins)";
+static const char k_plugin[] = "the plug-in commands are not built yet";
 static const char k_panel[] = "the command panel and the tool display window are not built yet";
 static const char k_strokes[] = "the traced-path NC output and its save dialog are not built yet";
 
