@@ -763,6 +763,14 @@ static void draw_step(void) {
   if (g_run_settings.tool_display) view_show_tool_at(position());
 }
 
+// The engine's step; a step that lowered or marked a cell leaves the model modified, so that
+// the view draws the cut grid instead of the uniform block.
+static void take_step(const CutStepRequest* rq) {
+  g_run_step_function(rq);
+  g_run.steps++;
+  if (g_cut_result.work_state == WORK_MODIFIED) work_set_modified();
+}
+
 // One step; 1 when the step loop must end (a stop-set finding or the abort key).
 static int cut_one_step(int k) {
   CutStepRequest rq;
@@ -773,8 +781,7 @@ static int cut_one_step(int k) {
   if (g_run.pump_messages) app_pump_messages();
   if (g_run.mode != RUN_RESULT) view_show_position_panes(0);
   fill_request(&rq, k);
-  g_run_step_function(&rq);
-  g_run.steps++;
+  take_step(&rq);
   if (!g_run.optimise_output && g_nc_move.kind != NC_RAPID && g_cut_result.cut == 1 &&
       run_tool_limit_mode(g_current_tool) != LOAD_LIMIT_NONE)
     run_check_load_limit();
@@ -818,8 +825,7 @@ int run_cut_curve_step(const double* previous, int k, int last) {
   fill_request(&rq, k);
   rq.dx = p[ax[0]] - previous[ax[0]], rq.dy = p[ax[1]] - previous[ax[1]];
   rq.dz = p[ax[2]] - previous[ax[2]];
-  g_run_step_function(&rq);
-  g_run.steps++;
+  take_step(&rq);
   if (!g_run.optimise_output && g_cut_result.cut == 1 && run_tool_limit_mode(g_current_tool) != LOAD_LIMIT_NONE)
     run_check_load_limit();
   if (g_run.optimise_output) {

@@ -173,6 +173,86 @@ TEST_F(RunTest, RequiredValuesOneLinePerToolThatMoved) {
   EXPECT_EQ(0, app_os_file_exists("length.txt"));
 }
 
+// The rate log holds the same steps as the area log, each measure scaled by the feed per second.
+TEST_F(RunTest, RateLimitLogRecordsTheSameStepsAsTheAreaLogAtTheirRate) {
+  const char prog[] = "G90 G00 X30. Y50. Z5.\nG01 Z-2. F300.\nX60.\nG00 Z50.\nM30\n";
+  auto records = [&](int mode, const char* name) {
+    make_block(201, 201, 0.5, 0.0);
+    set_start(50.0, 50.0, 20.0);
+    g_tool_table.load_limits[1].mode = mode;
+    for (float& l : g_tool_table.load_limits[1].limits) l = mode == LOAD_LIMITP ? 5.0f : 25.0f;
+    program(prog);
+    remove(name);
+    run(RUN_COMMAND_RESULT);
+    EXPECT_EQ(0, g_run.error_code);
+    std::vector<std::vector<double>> out;
+    std::string text = lf_text(read_file(name));
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t end = text.find('\n', at);
+      std::string line = text.substr(at, end - at);
+      at = end == std::string::npos ? text.size() : end + 1;
+      int n;
+      double x, y, z, m;
+      char tag;
+      EXPECT_EQ(6, sscanf(line.c_str(), "%d:X%lfY%lfZ%lf:%lf(%c)", &n, &x, &y, &z, &m, &tag)) << line;
+      out.push_back({(double)n, x, y, z, m, (double)tag});
+    }
+    return out;
+  };
+  std::vector<std::vector<double>> area = records(LOAD_LIMITP, "limitp.txt");
+  gui_double_reset();
+  gui_double_install_run_hooks();
+  std::vector<std::vector<double>> rate = records(LOAD_LIMITSP, "limitsp.txt");
+  ASSERT_GT(area.size(), 10u);
+  ASSERT_EQ(area.size(), rate.size());
+  for (size_t i = 0; i < area.size(); i++) {
+    for (int k : {0, 1, 2, 3, 5}) EXPECT_EQ(area[i][k], rate[i][k]) << "record " << i;
+    EXPECT_NEAR(area[i][4] * 300.0 / 60.0, rate[i][4], 1e-5 * rate[i][4]) << "record " << i;
+  }
+  // The rate log is shown at the end because the tool still active has the rate mode.
+  ASSERT_EQ(1u, g_gui_double.shell_opened.size());
+  EXPECT_EQ("limitsp.txt", g_gui_double.shell_opened[0]);
+}
+
+// Blade length and tip width in compute mode: the largest height above the tip of a cut cell
+// (plus the 1 mm margin) and, for a vertical mill, the radius minus the smallest radial distance.
+TEST_F(RunTest, HeightAndTipWidthFilesHoldTheMeasuredValues) {
+  set_checks(0, 0, LIMIT_CHECK_COMPUTE, 0, 0);
+  remove("height.txt");
+  remove("chip-w.txt");
+  program("G90 G00 X40. Y50. Z5.\nG01 Z-2. F100.\nX60.\nG00 Z50.\nM30\n");
+  run(RUN_COMMAND_RESULT);
+  std::string text = lf_text(read_file("height.txt"));
+  EXPECT_EQ(std::string(g_nc_path) + "\n", text.substr(0, text.find('\n') + 1));
+  std::string line = text.substr(text.find('\n') + 1);
+  EXPECT_EQ(0u, line.find("T01:")) << text;
+  EXPECT_NE(std::string::npos, line.find(":Height=   3.000\n")) << text;
+  EXPECT_EQ(std::string::npos, line.find(":Length=")) << text;
+  EXPECT_EQ(0, app_os_file_exists("chip-w.txt"));
+
+  // A D10 vertical mill whose edge only grazes the block's side: the nearest cut node lies 3 mm
+  // from the axis, so 2 mm of the edge were needed.
+  static const char vertical[] = "MAGAZINE 1 VERTICAL 10, 2, 25 LENGTH 45\n";
+  std::string ttl = dir + "vertical.ttl";
+  ASSERT_TRUE(write_file(ttl, vertical));
+  snprintf(g_def_files[DEF_FILE_TTL].path, DEF_PATH_SIZE, "%s", ttl.c_str());
+  ASSERT_EQ(DEF_DONE, def_load_tool_file());
+  use_tool(1);
+  make_block(201, 201, 0.5, 0.0);
+  set_start(103.0, 40.0, 20.0);
+  set_checks(0, 0, 0, LIMIT_CHECK_COMPUTE, 0);
+  remove("chip-w.txt");
+  program("G90 G00 X103. Y40. Z5.\nG01 Z-2. F100.\nY60.\nG00 Z50.\nM30\n");
+  run(RUN_COMMAND_RESULT);
+  ASSERT_GT(removed_volume(), 0.0);
+  text = lf_text(read_file("chip-w.txt"));
+  line = text.substr(text.find('\n') + 1);
+  EXPECT_EQ(0u, line.find("T01:")) << text;
+  EXPECT_NE(std::string::npos, line.find(":TipW=   2.000\n")) << text;
+  EXPECT_EQ(std::string::npos, line.find(":Height=")) << text;
+}
+
 TEST_F(RunTest, RequiredValueFileNames) {
   char out[256];
   g_run_settings.naming_mode_length = 2;

@@ -1,6 +1,20 @@
 // The machining run: blocks to steps, the cuts they make, the end of the run.
 #include "runs/run_fixture.h"
 
+// The view draws a uniform block as its box and only a modified model as a grid: a run that cut
+// must leave the model modified, one that only moved through the air must not.
+TEST_F(RunTest, ARunThatCutsLeavesTheModelModified) {
+  ASSERT_EQ(WORK_UNIFORM, g_work.state);
+  program("G90 G00 X20. Y50. Z5.\nG01 Z1. F300.\nX80.\nG00 Z20.\nM30\n");
+  run();
+  EXPECT_EQ(0, g_run.error_code) << box_captions();
+  EXPECT_EQ(WORK_UNIFORM, g_work.state);
+  program("G90 G00 X20. Y50. Z5.\nG01 Z-1. F300.\nG00 Z20.\nM30\n");
+  run();
+  EXPECT_LT(height_at(20.0, 50.0), 0.0f);
+  EXPECT_EQ(WORK_MODIFIED, g_work.state);
+}
+
 TEST_F(RunTest, SlotCutsItsClosedFormVolumeAndStampsItsLine) {
   program("G90 G00 X20. Y50. Z5.\nG01 Z-2. F300.\nX80.\nG00 Z20.\nM30\n");
   run();

@@ -245,21 +245,43 @@ TEST_F(MainWindow, SelectingAnNcFileNamesItInTheCaption) {
   EXPECT_NE(p.text("caption").find(" - part1.nc("), std::string::npos);
 }
 
-// Distinct colours in the middle part of a 24-bit BMP written by bench_screenshot.
-static int colours_in_middle(const std::string& path) {
+// The rows of a 24-bit BMP written by bench_screenshot; false when it cannot be read.
+struct Shot {
+  int w = 0, h = 0, stride = 0;
+  std::vector<unsigned char> bits;
+};
+static bool read_shot(const std::string& path, Shot* out) {
   FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return 0;
+  if (!f) return false;
   BITMAPFILEHEADER fh;
   BITMAPINFOHEADER ih;
   if (fread(&fh, sizeof fh, 1, f) != 1 || fread(&ih, sizeof ih, 1, f) != 1) {
     fclose(f);
-    return 0;
+    return false;
   }
-  int w = ih.biWidth, h = ih.biHeight, stride = ((w * 3 + 3) / 4) * 4;
-  std::vector<unsigned char> bits((size_t)stride * h);
-  size_t got = fread(bits.data(), 1, bits.size(), f);
+  out->w = ih.biWidth, out->h = ih.biHeight, out->stride = ((out->w * 3 + 3) / 4) * 4;
+  out->bits.assign((size_t)out->stride * out->h, 0);
+  size_t got = fread(out->bits.data(), 1, out->bits.size(), f);
   fclose(f);
-  if (got != bits.size()) return 0;
+  return got == out->bits.size();
+}
+
+// Pixels that differ between two screenshots of one window (-1 when they cannot be compared).
+static int pixels_changed(const std::string& a, const std::string& b) {
+  Shot x, y;
+  if (!read_shot(a, &x) || !read_shot(b, &y) || x.w != y.w || x.h != y.h) return -1;
+  int n = 0;
+  for (int r = 0; r < x.h; r++)
+    for (int c = 0; c < x.w; c++) n += memcmp(&x.bits[(size_t)r * x.stride + c * 3], &y.bits[(size_t)r * y.stride + c * 3], 3) != 0;
+  return n;
+}
+
+// Distinct colours in the middle part of a 24-bit BMP written by bench_screenshot.
+static int colours_in_middle(const std::string& path) {
+  Shot shot;
+  if (!read_shot(path, &shot)) return 0;
+  int w = shot.w, h = shot.h, stride = shot.stride;
+  const std::vector<unsigned char>& bits = shot.bits;
   std::set<unsigned> colours;
   for (int y = h / 4; y < 3 * h / 4; y += 2)
     for (int x = w / 4; x < 3 * w / 4; x += 2) {
@@ -687,6 +709,10 @@ TEST_F(RunWindow, F5RunsTheSelectedProgramToItsEnd) {
   p = probe();
   const unsigned runs[] = {32774u, 32775u, 32776u, 32777u, 32778u, 32831u};
   for (unsigned id : runs) EXPECT_EQ(p.item(id)->grey, 0) << id;
+  EXPECT_EQ(p.number("work_cut_cells"), 0);
+  std::string before = dir_ + "\\before_f5.bmp", after = dir_ + "\\after_f5.bmp";
+  UpdateWindow(b_.wnd);
+  ASSERT_TRUE(bench_screenshot(b_.wnd, before));
   SetForegroundWindow(b_.wnd);
   bench_key(&b_, VK_F5);
   p = probe();  // answers after the run (it runs inside its command)
@@ -695,6 +721,11 @@ TEST_F(RunWindow, F5RunsTheSelectedProgramToItsEnd) {
   EXPECT_EQ(p.number("run_busy"), 0);
   EXPECT_EQ(p.number("run_error"), 0);
   EXPECT_GT(p.number("run_steps"), 0);  // the program's moves went to the engine
+  EXPECT_GT(p.number("work_cut_cells"), 1000);  // the sample's slot, arcs, holes and helix
+  // The view shows the cut: the result run ends with the cut model drawn.
+  UpdateWindow(b_.wnd);
+  ASSERT_TRUE(bench_screenshot(b_.wnd, after));
+  EXPECT_GT(pixels_changed(before, after), 500);
   EXPECT_EQ(p.item(CMD_SELECT_NC)->grey, 0);  // a run that was not paused greys nothing
 }
 
