@@ -5,6 +5,7 @@
 #include <mmsystem.h>
 
 #include "runs/run.h"
+#include "runs/run_plugin.h"
 #include "shell/command_line.h"
 #include "shell/settings.h"
 #include "shell/system_info.h"
@@ -66,6 +67,8 @@ int ui_run_refuses(int id) {
 }
 
 void ui_cmd_run(HWND wnd, int id, LPARAM lparam) { run_machining_command(wnd, id); }
+
+void ui_cmd_run_plugin(HWND wnd, int id, LPARAM lparam) { run_plugin_command(wnd, id); }
 
 // Ends the pause: the spin stops, the timer goes, the resume command is posted.
 static void resume_with(HWND wnd, int id) {

@@ -8,6 +8,8 @@ void ui_install_run_hooks(HWND wnd);
 // The arm of the machining run commands (32774-32778, 32831) and of their resume posts: the run
 // engine decides itself whether the command starts, resumes or is refused.
 void ui_cmd_run(HWND wnd, int id, LPARAM lparam);
+// The simulator plug-in commands 32941-32943.
+void ui_cmd_run_plugin(HWND wnd, int id, LPARAM lparam);
 // TIMER_PAUSED_RUN: blinks the pause text, resumes a run whose wait is over, drops the timer
 // once no run is paused.
 void ui_on_paused_run_timer(HWND wnd);

@@ -1,0 +1,25 @@
+// plugin_tools.h - tool rows to and from the plug-in tool lists.
+//
+// A plug-in passes a tool as a code and pairs of floats: the radius pair (corner radius, second
+// radius of a T-slot cutter), the side pair (side angle, top diameter) and the extra pair (tip
+// width, or the two T-slot extras); the bottom pair (bottom angle, flat-centre diameter) points
+// into the row itself. The code is a ToolKind, + 100 when the side pair carries a top diameter;
+// 1000 / 1100 are TOOL_KIND_OTHER with the flat-centre diameter (and the top diameter); 7 is a
+// T-slot cutter, stored as FLAT, BALL or BULL.
+//
+//   def_plugin_args_to_tool, def_tool_to_plugin_args       the row
+//   def_plugin_args_to_length, def_length_to_plugin_args   the length triple
+#pragma once
+#include <cstdint>
+
+#include "definitions/tools.h"
+
+enum { PLUGIN_CODE_TOP_DIAMETER = 100, PLUGIN_CODE_OTHER_FLAT = 1000, PLUGIN_CODE_OTHER_BOTH = 1100 };
+
+// The row whose kind holds the code the plug-in wrote becomes a tool row.
+void def_plugin_args_to_tool(ToolEntry* row, const float radius[2], const float side[2], const float extra[2]);
+// The reverse, for handing the active tool to a simulator.
+void def_tool_to_plugin_args(const ToolEntry* row, int32_t* code, float radius[2], float side[2], float extra[2]);
+// Length triple: shank diameter, neck angle, taper angle (the angles for LENGTH3 only).
+void def_plugin_args_to_length(ToolLengthEntry* row, const float triple[3]);
+void def_length_to_plugin_args(const ToolLengthEntry* row, float triple[3]);
