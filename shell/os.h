@@ -14,6 +14,7 @@
 //   threads      app_os_thread_start, _wait, _exit_code, _terminate, _close (waiting and
 //                waking between threads: os_sync.h)
 //   libraries    app_os_load_library, app_os_find_symbol, app_os_free_library
+//   whole files  app_os_write_file; app_os_inject_fault makes a chosen call fail (tests)
 //   time         app_os_tick_ms, app_os_local_time, app_os_sleep_ms
 //   machine      app_os_processor_count, app_os_memory_status
 #pragma once
@@ -75,6 +76,24 @@ int app_os_temp_file(char* out, size_t size);
 // Opens a file with the shell's default application for it, shown normally; the result is not
 // examined. The POSIX side opens nothing (tests record the request through the callers' hooks).
 void app_os_open_document(const char* path);
+
+// Writes size bytes as the whole file (replacing it), checked up to the close; 1 done, 0 failed
+// (a partial file may remain: the caller removes it).
+int app_os_write_file(const char* path, const void* data, size_t size);
+
+// Failure injection, so that tests run every error path: the nth next call of one kind (1: the
+// very next) fails as the system would; 0 clears the kind. Opens are those of app_os_fopen,
+// writes and closes those of app_os_write_file, replaces those of app_os_replace_file.
+enum AppOsFault {
+  APP_OS_FAULT_OPEN = 0,
+  APP_OS_FAULT_WRITE = 1,
+  APP_OS_FAULT_CLOSE = 2,
+  APP_OS_FAULT_REPLACE = 3,
+  APP_OS_FAULT_KINDS = 4
+};
+void app_os_inject_fault(int kind, int nth);
+// 1 when this call of that kind is the one to fail (the two sides ask before acting).
+int app_os_fault_due(int kind);
 
 // ---- shared memory ----
 int app_os_map_shared(const char* name, size_t size, AppSharedMemory* out);  // 1 mapped, 0 failed

@@ -72,6 +72,10 @@ void* thread_main(void* p) {
 }  // namespace
 
 FILE* app_os_fopen(const char* path, const char* mode) {
+  if (app_os_fault_due(APP_OS_FAULT_OPEN)) {
+    g_last_open_error = APP_OS_ACCESS_DENIED;
+    return nullptr;
+  }
   std::string p = posix_path(path);
   FILE* f = fopen(p.c_str(), mode);
   if (f) {
@@ -102,6 +106,7 @@ int app_os_make_dir(const char* path) {
 int app_os_remove_file(const char* path) { return unlink(posix_path(path).c_str()) == 0; }
 
 int app_os_replace_file(const char* from, const char* to) {
+  if (app_os_fault_due(APP_OS_FAULT_REPLACE)) return 0;
   return rename(posix_path(from).c_str(), posix_path(to).c_str()) == 0;
 }
 

@@ -38,6 +38,10 @@ DWORD WINAPI thread_main(LPVOID p) {
 }  // namespace
 
 FILE* app_os_fopen(const char* path, const char* mode) {
+  if (app_os_fault_due(APP_OS_FAULT_OPEN)) {
+    g_last_open_error = APP_OS_ACCESS_DENIED;
+    return nullptr;
+  }
   SetLastError(0);
   FILE* f = fopen(path, mode);
   g_last_open_error = f ? APP_OS_OK : map_error(GetLastError());
@@ -53,6 +57,7 @@ int app_os_make_dir(const char* path) { return CreateDirectoryA(path, nullptr) ?
 int app_os_remove_file(const char* path) { return DeleteFileA(path) ? 1 : 0; }
 
 int app_os_replace_file(const char* from, const char* to) {
+  if (app_os_fault_due(APP_OS_FAULT_REPLACE)) return 0;
   return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 1 : 0;
 }
 

@@ -1,0 +1,27 @@
+// os_common.cpp - the operating-system services both sides share: whole-file writes and the
+// failure injection of the tests.
+#include "shell/os.h"
+
+namespace {
+int g_fault_countdown[APP_OS_FAULT_KINDS];  // 0: no failure planned
+}
+
+void app_os_inject_fault(int kind, int nth) {
+  if (kind < 0 || kind >= APP_OS_FAULT_KINDS) return;
+  g_fault_countdown[kind] = nth > 0 ? nth : 0;
+}
+
+int app_os_fault_due(int kind) {
+  int& n = g_fault_countdown[kind];
+  if (n == 0) return 0;
+  return --n == 0;
+}
+
+int app_os_write_file(const char* path, const void* data, size_t size) {
+  FILE* f = app_os_fopen(path, "wb");
+  if (!f) return 0;
+  int ok = fwrite(data, 1, size, f) == size && !app_os_fault_due(APP_OS_FAULT_WRITE);
+  ok = fflush(f) == 0 && ok;
+  ok = fclose(f) == 0 && !app_os_fault_due(APP_OS_FAULT_CLOSE) && ok;
+  return ok;
+}

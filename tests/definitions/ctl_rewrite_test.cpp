@@ -1,0 +1,258 @@
+// The rewrite of the controller file's offset and work-coordinate lines: golden files (made by
+// tests/definitions/make_rewrite_golden.py) compared byte for byte, the read-back, the backup and
+// the failure of every step in turn.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "definitions/controller.h"
+#include "definitions/ctl_rewrite.h"
+#include "doubles/gui_double.h"
+#include "shell/log.h"
+#include "shell/os.h"
+#include "support/scratch.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+// A controller file copied from tests/data/controller/rewrite into a scratch folder and loaded
+// into g_controller as the program loads it.
+struct LoadedCtl {
+  std::string path, bytes;
+};
+
+LoadedCtl load_case(const std::string& name) {
+  LoadedCtl l;
+  l.bytes = read_file(test_data("controller/rewrite/" + name + ".CTL"));
+  EXPECT_FALSE(l.bytes.empty()) << name;
+  l.path = scratch_dir() + "MILL.CTL";
+  EXPECT_TRUE(write_file(l.path, l.bytes));
+  def_set_file_path(DEF_FILE_CTL, l.path.c_str());
+  FILE* discard = fopen("rewrite_discard.log", "wb");
+  g_log_file = discard;  // the reader's refusals of the deliberately bad lines
+  EXPECT_EQ(def_load_controller_file(), 1);
+  g_log_file = nullptr;
+  if (discard) fclose(discard);
+  remove("rewrite_discard.log");
+  return l;
+}
+
+std::string expected(const std::string& name) { return read_file(test_data("controller/rewrite/" + name + ".expected")); }
+
+void set_d(int n, float v, float w) { g_controller.d_offsets[n] = v, g_controller.d_wear[n] = w; }
+void set_h(int n, float v, float w) { g_controller.h_offsets[n] = v, g_controller.h_wear[n] = w; }
+void set_wk(int n, double x, double y, double z) { g_controller.work_coords[n] = {x, y, z}; }
+
+struct GoldenCase {
+  const char* name;
+  int what;  // 0 D, 1 H, 2 work coordinates
+  std::function<void()> change;
+};
+
+int rewrite(int what) { return what == 2 ? def_rewrite_ctl_work_coordinates() : def_rewrite_ctl_offsets(what); }
+
+class CtlRewrite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gui_double_reset();
+    def_free_controller_texts(&g_controller);
+    def_init_controller(&g_controller);
+  }
+  void TearDown() override {
+    for (int k = 0; k < APP_OS_FAULT_KINDS; k++) app_os_inject_fault(k, 0);
+    def_free_controller_texts(&g_controller);
+    def_init_controller(&g_controller);
+  }
+};
+
+// Every table the file can hold equals the one in memory after reading the file again.
+void expect_read_back_equal(const std::string& path) {
+  ControllerDef* back = new ControllerDef;
+  def_init_controller(back);
+  FILE* discard = fopen("rewrite_discard.log", "wb");
+  g_log_file = discard;
+  ASSERT_EQ(def_load_controller_from(path.c_str(), back, nullptr), 1);
+  g_log_file = nullptr;
+  if (discard) fclose(discard);
+  remove("rewrite_discard.log");
+  for (int n = 1; n < CTL_TABLE_SIZE; n++) {
+    EXPECT_EQ(back->d_offsets[n], g_controller.d_offsets[n]) << "D" << n;
+    EXPECT_EQ(back->h_offsets[n], g_controller.h_offsets[n]) << "H" << n;
+    if (g_controller.offset_memory_type > OFFSET_MEMORY_A) {
+      EXPECT_EQ(back->d_wear[n], g_controller.d_wear[n]) << "D wear " << n;
+      EXPECT_EQ(back->h_wear[n], g_controller.h_wear[n]) << "H wear " << n;
+    }
+  }
+  for (int n = 0; n < CTL_WORK_COORD_COUNT; n++) {
+    EXPECT_EQ(back->work_coords[n].x, g_controller.work_coords[n].x) << "WK" << n;
+    EXPECT_EQ(back->work_coords[n].y, g_controller.work_coords[n].y) << "WK" << n;
+    EXPECT_EQ(back->work_coords[n].z, g_controller.work_coords[n].z) << "WK" << n;
+  }
+  def_free_controller_texts(back);
+  delete back;
+}
+
+TEST_F(CtlRewrite, GoldenFilesReadBackAndBackup) {
+  const GoldenCase cases[] = {
+      {"offsets_a_crlf", 0, [] { set_d(5, 2.5f, 0), set_d(7, 1.0f, 0); }},
+      {"offsets_c_lf", 0, [] { set_d(4, 0, 0), set_d(6, 3.25f, 0), set_d(3, 0, 0.01f), set_d(150, 12.0f, -0.02f); }},
+      {"offsets_a_wear_only", 0, [] { set_d(3, 0, 0.01f); }},
+      {"no_final_end_lf", 0, [] { set_d(7, 1.0f, 0); }},
+      {"no_final_end_crlf", 0, [] { set_d(2, 0.75f, 0), set_d(8, 8.0f, 0); }},
+      {"plain_and_lower_case", 0, [] { set_d(5, 3.5f, 0), set_d(6, 6.0f, 0), set_d(7, 0, 0); }},
+      {"h_only", 1, [] { set_h(1, 2.5f, 0.25f), set_h(4, 4.0f, 0), set_d(1, 9.0f, 9.0f); }},
+      {"work_osp", 2, [] { set_wk(1, 10, 20, 30), set_wk(0, 0.5, 0.5, -1.0), set_wk(3, 1.25, 0, 0); }},
+      {"work_normal", 2, [] { set_wk(2, -100.5, 0, 7), set_wk(9, 0, 0, 0), set_wk(3, 1, 2, 3), set_wk(7, 0, 0, -0.001); }},
+  };
+  for (const GoldenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadedCtl l = load_case(c.name);
+    c.change();
+    ASSERT_EQ(rewrite(c.what), DEF_REWRITE_DONE);
+    EXPECT_EQ(read_file(l.path), expected(c.name));
+    EXPECT_EQ(read_file(l.path + ".bak"), l.bytes);
+    EXPECT_FALSE(app_os_file_exists((l.path + ".new").c_str()));
+    EXPECT_TRUE(g_gui_double.boxes.empty());
+    // The new time is recorded: the watcher sees no outside change.
+    uint64_t t = 0;
+    ASSERT_TRUE(app_os_file_write_time(l.path.c_str(), &t));
+    EXPECT_EQ(t, g_def_files[DEF_FILE_CTL].write_time);
+    EXPECT_EQ(g_def_files[DEF_FILE_CTL].load_state, DEF_FILE_LOADED);
+    if (c.what == 1) {
+      // The D values in memory were not written: reading back must not see them.
+      set_d(1, 1.0f, 0.1f);
+    }
+    expect_read_back_equal(l.path);
+  }
+}
+
+TEST_F(CtlRewrite, ASecondRewriteReplacesTheBackupAndNeedsNoReload) {
+  LoadedCtl l = load_case("offsets_a_crlf");
+  set_d(5, 2.5f, 0);
+  ASSERT_EQ(def_rewrite_ctl_offsets(0), DEF_REWRITE_DONE);
+  std::string first = read_file(l.path);
+  set_d(5, 4.0f, 0);
+  ASSERT_EQ(def_rewrite_ctl_offsets(0), DEF_REWRITE_DONE);
+  EXPECT_EQ(read_file(l.path + ".bak"), first);
+  EXPECT_NE(read_file(l.path).find("MEMORY D05= 4.000000\r\n"), std::string::npos);
+  expect_read_back_equal(l.path);
+}
+
+// Each step of the rewrite fails in turn: the file and its backup keep their bytes, no ".new"
+// remains, and the user is told.
+TEST_F(CtlRewrite, EachFailingStepLeavesBothFilesAsTheyWere) {
+  struct Step {
+    const char* what;
+    int kind, nth;
+  };
+  const Step steps[] = {
+      {"reading the file", APP_OS_FAULT_OPEN, 1},
+      {"reading the old backup", APP_OS_FAULT_OPEN, 2},
+      {"opening .new for the backup copy", APP_OS_FAULT_OPEN, 3},
+      {"writing the backup copy", APP_OS_FAULT_WRITE, 1},
+      {"closing the backup copy", APP_OS_FAULT_CLOSE, 1},
+      {"renaming the copy to .bak", APP_OS_FAULT_REPLACE, 1},
+      {"opening .new for the new contents", APP_OS_FAULT_OPEN, 4},
+      {"writing the new contents", APP_OS_FAULT_WRITE, 2},
+      {"closing the new contents", APP_OS_FAULT_CLOSE, 2},
+      {"renaming .new to the file", APP_OS_FAULT_REPLACE, 2},
+  };
+  for (int with_backup = 0; with_backup < 2; with_backup++) {
+    for (const Step& s : steps) {
+      SCOPED_TRACE(std::string(s.what) + (with_backup ? " (backup present)" : " (no backup)"));
+      if (!with_backup && s.kind == APP_OS_FAULT_OPEN && s.nth == 2) continue;  // no backup to read
+      LoadedCtl l = load_case("offsets_a_crlf");
+      const std::string bak = l.path + ".bak", old_backup = "an older backup\r\n";
+      if (with_backup) {
+        ASSERT_TRUE(write_file(bak, old_backup));
+      }
+      set_d(5, 2.5f, 0);
+      gui_double_reset();
+      uint64_t time_before = g_def_files[DEF_FILE_CTL].write_time;
+      // Without a backup there is one open fewer before the writes.
+      int nth = s.nth;
+      if (!with_backup && s.kind == APP_OS_FAULT_OPEN && nth > 2) nth--;
+      FILE* discard = fopen("rewrite_discard.log", "wb");
+      g_log_file = discard;
+      app_os_inject_fault(s.kind, nth);
+      EXPECT_EQ(def_rewrite_ctl_offsets(0), DEF_REWRITE_FAILED);
+      app_os_inject_fault(s.kind, 0);
+      g_log_file = nullptr;
+      if (discard) fclose(discard);
+      remove("rewrite_discard.log");
+      EXPECT_EQ(read_file(l.path), l.bytes);
+      if (with_backup) {
+        EXPECT_EQ(read_file(bak), old_backup);
+      } else {
+        EXPECT_FALSE(app_os_file_exists(bak.c_str()));
+      }
+      EXPECT_FALSE(app_os_file_exists((l.path + ".new").c_str()));
+      ASSERT_EQ(g_gui_double.boxes.size(), 1u);
+      EXPECT_EQ(g_gui_double.boxes[0].caption, "PALDEX2000");
+      EXPECT_EQ(g_def_files[DEF_FILE_CTL].write_time, time_before);
+      // The values in memory stay in effect.
+      EXPECT_EQ(g_controller.d_offsets[5], 2.5f);
+    }
+  }
+}
+
+// A file changed on disk since it was read is neither overwritten nor silently accepted.
+TEST_F(CtlRewrite, AFileChangedSinceItsLoadIsNotOverwritten) {
+  LoadedCtl l = load_case("offsets_a_crlf");
+  const std::string edited = l.bytes + "MEMORY D09= 9.0\r\n";
+  ASSERT_TRUE(write_file(l.path, edited));
+  // The stamp of the edit differs from that of the load (coarse clocks: pretend an older load).
+  g_def_files[DEF_FILE_CTL].write_time -= 1;
+  set_d(5, 2.5f, 0);
+  EXPECT_EQ(def_rewrite_ctl_offsets(0), DEF_REWRITE_CHANGED_ON_DISK);
+  EXPECT_EQ(read_file(l.path), edited);
+  EXPECT_FALSE(app_os_file_exists((l.path + ".bak").c_str()));
+  EXPECT_FALSE(app_os_file_exists((l.path + ".new").c_str()));
+  ASSERT_EQ(g_gui_double.boxes.size(), 1u);
+}
+
+TEST_F(CtlRewrite, AMissingFileIsReportedAndNotCreated) {
+  LoadedCtl l = load_case("offsets_a_crlf");
+  ASSERT_EQ(remove(l.path.c_str()), 0);
+  set_d(5, 2.5f, 0);
+  EXPECT_EQ(def_rewrite_ctl_offsets(0), DEF_REWRITE_FAILED);
+  EXPECT_FALSE(app_os_file_exists(l.path.c_str()));
+  EXPECT_FALSE(app_os_file_exists((l.path + ".new").c_str()));
+  EXPECT_EQ(g_gui_double.boxes.size(), 1u);
+}
+
+#ifdef _WIN32
+// Another program holding a file without sharing makes the system refuse the step.
+TEST_F(CtlRewrite, AFileHeldWithoutSharingStopsTheRewrite) {
+  const char* held[] = {"", ".bak"};
+  for (const char* suffix : held) {
+    SCOPED_TRACE(std::string("held: MILL.CTL") + suffix);
+    LoadedCtl l = load_case("offsets_a_crlf");
+    const std::string bak = l.path + ".bak";
+    ASSERT_TRUE(write_file(bak, "older\r\n"));
+    std::string target = l.path + suffix;
+    HANDLE h = CreateFileA(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    set_d(5, 2.5f, 0);
+    gui_double_reset();
+    FILE* discard = fopen("rewrite_discard.log", "wb");
+    g_log_file = discard;
+    EXPECT_EQ(def_rewrite_ctl_offsets(0), DEF_REWRITE_FAILED);
+    g_log_file = nullptr;
+    if (discard) fclose(discard);
+    remove("rewrite_discard.log");
+    CloseHandle(h);
+    EXPECT_EQ(read_file(l.path), l.bytes);
+    EXPECT_EQ(read_file(bak), "older\r\n");
+    EXPECT_FALSE(app_os_file_exists((l.path + ".new").c_str()));
+    EXPECT_EQ(g_gui_double.boxes.size(), 1u);
+  }
+}
+#endif
+
+}  // namespace
