@@ -204,6 +204,17 @@ void def_get_plugin_tool_from_file(const char* nc_path) {
   if (g_tmp_tool_active) activate_tmp_tool();
 }
 
+void def_drop_plugin_tool(void) {
+  ToolTable* t = &g_tool_table;
+  if (!g_tmp_tool_active || !t->tools) return;
+  g_tmp_tool_active = 0;
+  t->arbors[TMP_TOOL_SLOT].defined = 0;
+  t->lengths[TMP_TOOL_SLOT].mode = LENGTH_NONE;
+  def_load_tool_file();
+  g_file_tool_given = 0;
+  g_tmp_tool_keep = 0;
+}
+
 void def_reset_plugin_tool_answers(void) {
   g_nccom_tool_status = g_nccom_length_status = g_nccom_arbor_status = 0;
 }

@@ -11,7 +11,8 @@
 //   def_plugin_args_to_length, def_length_to_plugin_args   the length triple
 //   requests  def_get_plugin_tool_from_comment (each comment of a line read as text),
 //             def_get_plugin_tool_from_file (an NC file selected), def_get_plugin_tool_from_reader
-//             (the active reader plug-in's tool), def_reset_plugin_tool_answers (NC reset)
+//             (the active reader plug-in's tool), def_drop_plugin_tool (another NC file),
+//             def_reset_plugin_tool_answers (NC reset)
 //   switch    g_nccom_enabled, def_set_nccom_enabled (the "Disable dazoruv.dll" item)
 //
 // A tool a plug-in gives goes into slot 0 (TMP_TOOL_SLOT), becomes the current tool and is
@@ -43,5 +44,8 @@ void def_get_plugin_tool_from_file(const char* nc_path);
 // The tool of reader plug-in slot reader for its NC file: PDREADOPEN, then the tool queries.
 // 1 when the reader gave a start point (written to start_point), else 0.
 int def_get_plugin_tool_from_reader(int reader, const char* nc_path, double start_point[3]);
+// Another NC file is selected: a plug-in tool in slot 0 is given up (no holder, no length) and
+// the tool table file is read again.
+void def_drop_plugin_tool(void);
 // Every comment-line entry is asked again (the NC reset of each run and check pass).
 void def_reset_plugin_tool_answers(void);

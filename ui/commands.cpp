@@ -8,6 +8,7 @@
 #include "runs/run.h"
 #include "ui/command_arms.h"
 #include "ui/nc_select.h"
+#include "ui/plugin_commands.h"
 #include "ui/run_window.h"
 #include "ui/ui_state.h"
 #include "ui/work_block.h"
@@ -29,7 +30,6 @@ static const char k_work_edit[] = "the work edit commands and their dialogs are 
 static const char k_print[] = "printing and the merge command are not built yet";
 static const char k_runs[] = "the high-speed run is not built yet";
 static const char k_dialog[] = "its dialog is not built yet";
-static const char k_plugin[] = "the plug-in commands are not built yet";
 static const char k_panel[] = "the command panel and the tool display window are not built yet";
 static const char k_strokes[] = "the traced-path NC output and its save dialog are not built yet";
 
@@ -62,9 +62,9 @@ const UiCommand ui_command_table[] = {
     LATER(CMD_DIFFERENCE_PAINT, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_work_edit),
     LATER(CMD_PRINT, UI_CMD_NEEDS_WORK, k_print),
     LATER(CMD_SAVE_IMAGE, UI_CMD_NEEDS_WORK, k_work_edit),
-    LATER(CMD_MODIFIER_PLUGIN + 0, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_plugin),
-    LATER(CMD_MODIFIER_PLUGIN + 1, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_plugin),
-    LATER(CMD_MODIFIER_PLUGIN + 2, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_plugin),
+    LIVE(CMD_MODIFIER_PLUGIN + 0, ui_cmd_run_modifier_plugin, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK),
+    LIVE(CMD_MODIFIER_PLUGIN + 1, ui_cmd_run_modifier_plugin, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK),
+    LIVE(CMD_MODIFIER_PLUGIN + 2, ui_cmd_run_modifier_plugin, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK),
     // Machining menu: the runs
     LIVE(CMD_RUN_REAL, ui_cmd_run, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
     LIVE(CMD_RUN_SKIP, ui_cmd_run, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
@@ -108,7 +108,7 @@ const UiCommand ui_command_table[] = {
     LIVE(CMD_TOOL_FILE, ui_cmd_definition_file, UI_CMD_RUN_GUARD),
     LIVE(CMD_CONTROLLER_FILE, ui_cmd_definition_file, UI_CMD_RUN_GUARD),
     LIVE(CMD_MACHINE_FILE, ui_cmd_definition_file, UI_CMD_RUN_GUARD),
-    LATER(CMD_NCCOM_PLUGIN, UI_CMD_RUN_GUARD, k_plugin),
+    LIVE(CMD_NCCOM_PLUGIN, ui_cmd_toggle_nccom_plugin, UI_CMD_RUN_GUARD),
     // Display menu
     LATER(CMD_COMMAND_PANEL, 0, k_panel),
     LIVE(CMD_TOOL_DISPLAY, ui_cmd_tool_display, 0),

@@ -365,6 +365,8 @@ static void com_tool(const char* entry, char* text, int32_t* code, float* d, flo
   *code = c;
   *pen = p;
   strcpy(name, nm);
+  // A name that fills the whole buffer without its terminator.
+  if (getenv("PDT_NCCOM_FILLNAME")) memset(name, 'N', 256);
   *ans = an;
 }
 PDT_EXPORT void PROBE(DAZORUVTOOL)(char* text, int32_t* code, float* d, float* rp, float* e, float* f, float* bp,
