@@ -763,7 +763,10 @@ static void after_scan(void) {
 }
 
 void nc_interpret_block(const char* text) {
-  if (g_nc_reader_plugin_active) return;  // plug-in records are not supported by this build
+  if (g_nc_reader_plugin_active) {
+    nc_interpret_plugin_record();
+    return;
+  }
   block_start();
   scan_block(text);
   after_scan();

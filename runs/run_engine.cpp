@@ -248,6 +248,7 @@ static int prepare_new_run(int id) {
   memcpy(g_run.start_position, position(), sizeof g_run.start_position);
   memcpy(g_run.start_work_offset, g_nc_modal.work_offset, sizeof g_run.start_work_offset);
   nc_reset_modal_state();
+  nc_plugin_start_pass();
   run_reset_interference();
   cut_start_pool();
   g_run.redraw_counter = 0;
@@ -917,6 +918,7 @@ static void restore_start_position(void) {
 
 static void close_nc_input(void) {
   nc_reset_levels();
+  nc_plugin_close();
   if (g_nc_file) fclose(g_nc_file);
   g_nc_file = nullptr;
 }

@@ -68,8 +68,8 @@ static int shown_line(void) {
   return L->level == 0 ? g_nc_modal.main_line : L->levels[L->level].line_counter;
 }
 
-// The reader plug-in's path record: NC text read directly has none, so a blank one.
-static void* path_record(void) { return s_no_record; }
+// The reader plug-in's last path record, handed on unchanged; NC text has a blank one.
+static void* path_record(void) { return g_nc_reader_plugin_active ? g_nc_plugin_record.data : s_no_record; }
 
 // ---- tool hand-over ----
 
@@ -324,6 +324,7 @@ static int hand_over_work(void) {
 
 static void close_input(void) {
   nc_reset_levels();
+  nc_plugin_close();
   if (g_nc_file) fclose(g_nc_file);
   g_nc_file = nullptr;
 }
@@ -427,10 +428,11 @@ int run_plugin_command(void* window, int command_id) {
   memcpy(start_offset, g_nc_modal.work_offset, sizeof start_offset);
   nc_reset_modal_state();
   if (g_work.share_mode) g_run.redraw_counter = 0;
+  nc_plugin_start_pass();
   if (g_nc_file) fclose(g_nc_file);
-  g_nc_file = app_open_file(g_nc_path, "rb");
+  g_nc_file = g_nc_reader_plugin_active ? nullptr : app_open_file(g_nc_path, "rb");
   nc_set_nc_dir(g_nc_path);
-  if (!g_nc_file) {
+  if (!g_nc_file && !g_nc_reader_plugin_active) {
     // The NC file has gone since it was selected: reported, and the run ends as failed.
     run_report_error(g_run_window.window, g_run.log_errors, g_nc_path, RUN_ERROR_NO_NC_FILE);
     s_plugin.stopped = 1;
@@ -440,7 +442,7 @@ int run_plugin_command(void* window, int command_id) {
     if (g_run_window.bring_to_front) g_run_window.bring_to_front();
     view_begin_draw(g_run_window.window);
   }
-  if (g_nc_file) {
+  if (g_nc_file || g_nc_reader_plugin_active) {
     while (g_nc_modal.end_state < NC_ENDED) {
       if (run_block()) break;
     }

@@ -443,3 +443,8 @@ void app_unload_plugins(void) {
 }
 
 void app_free_editor_plugin(void) { clear_slot(kind_info(PLUGIN_EDITOR), 0); }
+
+void app_set_active_reader_plugin(int slot) {
+  bool usable = slot >= 0 && slot < g_plugins.reader_count && g_plugins.readers[slot].handle;
+  g_active_reader_plugin = usable ? slot : -1;
+}

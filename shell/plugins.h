@@ -305,6 +305,10 @@ int app_init_plugin_libraries(int english, PluginMenuItem* items);
 // Frees the editor library and empties its entries (the first half of app_drop_editor_plugin).
 void app_free_editor_plugin(void);
 
+// The NC file selection's choice of reader: slot, or -1 for NC text read directly (a slot that
+// holds no library counts as -1).
+void app_set_active_reader_plugin(int slot);
+
 // ---- bounded values ----
 // Forces a NUL into the last byte of a buffer a plug-in wrote.
 void app_plugin_text_end(char* buffer, size_t size);
