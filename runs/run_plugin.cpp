@@ -103,10 +103,6 @@ static void full_redraw(void) {
   view_copy_back_buffer();
 }
 
-static int tool_defined(int t) {
-  return g_tool_table.tools && t >= 0 && t <= g_tool_table.max_magazine && g_tool_table.tools[t].defined;
-}
-
 static void change_tool(int t) {
   g_current_tool = t;
   g_shown_tool = t;
@@ -121,26 +117,19 @@ static void change_tool(int t) {
 // A tool change as the machining run recognises it; a tool only prepared changes the tool
 // window's ready display and no plug-in hears of it.
 static void handle_tool_request(void) {
-  NcModalState* m = &g_nc_modal;
-  int requested = m->tool_request;
-  if (requested <= 0) return;
-  int m06 = m->last_m == 6;
-  if (g_machine.atc_type == ATC_WAIT2 && m06 && m->t_word > 0) {
-    if (tool_defined(requested)) {
-      change_tool(g_shown_tool);
+  int tool, requested;
+  switch (run_take_tool_request(&tool, &requested)) {
+    case RUN_TOOL_PAIR:
+      change_tool(tool);
       g_shown_tool = requested;
-    }
-    return;
-  }
-  if (g_machine.atc_type == ATC_DIRECT || m06 || g_nc_reader_plugin_active) {
-    if (tool_defined(requested)) change_tool(requested);
-    m->tool_request = 0;
-    return;
-  }
-  if (tool_defined(requested) && requested != g_shown_tool) {
-    g_shown_tool = requested;
-    repaint_tool_window(ATC_PREPARE_ONLY_REPAINT);
-    focus_main_window();
+      break;
+    case RUN_TOOL_NOW: change_tool(tool); break;
+    case RUN_TOOL_PREPARE:
+      g_shown_tool = requested;
+      repaint_tool_window(ATC_PREPARE_ONLY_REPAINT);
+      focus_main_window();
+      break;
+    default: break;
   }
 }
 
