@@ -135,6 +135,12 @@ BENCHMARK_MAIN();
 #else
 #include <windows.h>
 
+#include <string.h>
+
+#include "definitions/tools.h"
+#include "nc/interpreter.h"
+#include "view/run_drawing.h"
+#include "view/tool_picture.h"
 #include "view/view.h"
 
 static double now_ms(void) {
@@ -179,6 +185,87 @@ static void time_steps(HWND wnd, int32_t n, int wavy) {
          g_view_render_stats.quads / 400.0, g_view_render_stats.calls / 400.0, median(reproject));
 }
 
+// A 10 mm ball end mill in a ten-row ARBOR3 holder: the largest profile a tool can have.
+static void make_tool(void) {
+  ActiveTool* a = &g_active_tool;
+  memset(a, 0, sizeof *a);
+  a->tool.defined = 1;
+  a->tool.kind = TOOL_KIND_BALL;
+  a->tool.diameter = 10.0f;
+  a->tool.corner_radius = 5.0f;
+  a->tool.cutting_height = 20.0f;
+  a->rc = 5.0, a->rc2 = 25.0;
+  a->corner_centre_z = 5.0;
+  a->flank_start_r = a->blade_top_r = a->shank_r = a->holder_max_r = 5.0;
+  a->length.mode = LENGTH_SIMPLE;
+  a->length.stick_out = 40.0f;
+  static ArborEntry h;
+  memset(&h, 0, sizeof h);
+  h.defined = 1;
+  h.form = ARBOR_TRIPLES;
+  h.count = ARBOR_MAX_SECTIONS;
+  a->holder_z[0] = 40.0;
+  for (int i = 0; i <= ARBOR_MAX_SECTIONS; i++) h.diameters[i] = 20.0f + 2.0f * i;
+  for (int i = 0; i < ARBOR_MAX_SECTIONS; i++) {
+    h.lengths[i] = 3.0f;
+    a->holder_z[i + 1] = a->holder_z[i] + 3.0;
+  }
+  a->arbor = h;
+  view_build_tool_outline(&h);
+}
+
+// The tool picture moved along a slot (the back buffer copied back under the previous picture,
+// then the new one drawn) and the position panes of each step.
+static void time_tool(HWND wnd) {
+  make_tool();
+  view_render_back_buffer();
+  std::vector<double> tool, panes;
+  double mid = g_work.max_x / 2;
+  view_begin_draw(wnd);
+  for (int k = 0; k < 400; k++) {
+    double p[3] = {5.0 + k * 0.1 + g_work.origin_x, mid + g_work.origin_y, 26.0};
+    g_nc_move.exec_start[0] = p[0] - 0.1;
+    g_nc_move.exec_end[0] = p[0];
+    memcpy(g_nc_modal.current_position, p, sizeof p);
+    double t0 = now_ms();
+    view_show_tool_at(p);
+    GdiFlush();
+    double t1 = now_ms();
+    view_show_position_panes(0);
+    GdiFlush();
+    double t2 = now_ms();
+    tool.push_back(t1 - t0);
+    panes.push_back(t2 - t1);
+  }
+  std::vector<double> project, draw;
+  for (int k = 0; k < 400; k++) {
+    double p[3] = {5.0 + k * 0.1 + g_work.origin_x, mid + g_work.origin_y, 26.0};
+    double t0 = now_ms();
+    view_project_tool(p);
+    double t1 = now_ms();
+    view_draw_tool();
+    GdiFlush();
+    double t2 = now_ms();
+    project.push_back(t1 - t0);
+    draw.push_back(t2 - t1);
+  }
+  std::vector<double> memory;
+  for (int k = 0; k < 100; k++) {
+    double t0 = now_ms();
+    view_draw_tool_on(view_back_dc());
+    GdiFlush();
+    memory.push_back(now_ms() - t0);
+  }
+  view_render_back_buffer();
+  printf("tool picture drawn into the back buffer: %.3f ms\n", median(memory));
+  view_end_draw(wnd);
+  printf("tool picture: projection %.3f ms, drawing %.3f ms; pending %d x %d\n", median(project), median(draw),
+         g_view_pending.max_x - g_view_pending.min_x, g_view_pending.max_y - g_view_pending.min_y);
+  printf("tool picture with holder (%d profile points, %d lines): median %.3f ms a step; "
+         "position panes %.3f ms\n", g_tool_picture.count, (g_tool_picture.count - 1) * TOOL_RING_POINTS,
+         median(tool), median(panes));
+}
+
 int main(void) {
   view_init_state();
   view_create_gdi_objects(GetModuleHandleA(nullptr));
@@ -218,6 +305,7 @@ int main(void) {
              median(proj), median(rend), (long long)calls);
     }
     time_steps(wnd, n, 1);
+    if (n == 1000) time_tool(wnd);
     make_grid(n, 0);
     view_set_client_size(VIEW_PANEL_WIDTH + 1140, VIEW_PANEL_TOP + 970);
     time_steps(wnd, n, 0);

@@ -263,6 +263,7 @@ static int prepare_new_run(int id) {
 // Steps shared by a new and a resumed run.
 static int take_window(int next) {
   view_set_run_display(g_run_batch.no_display, 1, g_run.sound_state == RUN_SOUND_ALARM);
+  view_set_run_paths(g_run.hide_rapid_paths, g_run.mode == RUN_COMMAND_POINT_PATH);
   if (!g_run_batch.unattended && g_run_settings.sync_mode == RUN_SYNC_OFF && g_run_window.bring_to_front)
     g_run_window.bring_to_front();
   if (display_on()) view_begin_draw(g_run_window.window);

@@ -116,6 +116,9 @@ void app_share_settings_with_view(void) {
   v->cut_direction_colors = g_settings.color_mode != 0;
   v->tool_display = g_settings.tool_display;
   v->batch_mode = g_batch_mode;
+  v->basic_axis = g_settings.basic_axis;
+  v->construction_point = g_settings.construction_point;
+  v->boundary_box = g_settings.boundary_box;
 }
 
 void app_apply_settings(void) {

@@ -147,8 +147,8 @@ void ui_cmd_display_toggle(HWND wnd, int id, LPARAM lparam) {
 
 void ui_cmd_axes(HWND wnd, int id, LPARAM lparam) {
   g_settings.basic_axis = !g_settings.basic_axis;
+  options_changed();  // the view draws the marks from its copy of the setting
   ui_view_redraw(wnd, 0);
-  options_changed();
 }
 
 void ui_cmd_progress_bar(HWND wnd, int id, LPARAM lparam) {

@@ -13,6 +13,11 @@
 #include "view/render.h"
 #include "view/shading.h"
 #include "view/view.h"
+#include "nc/interpreter.h"
+#include "view/info_panel.h"
+#include "view/overlays.h"
+#include "view/run_drawing.h"
+#include "view/tool_picture.h"
 #include "work/work_model.h"
 
 struct DrawingContext {
@@ -126,6 +131,10 @@ int view_create_back_buffer(void* window) {
   return 1;
 }
 
+void view_select_view_clip(void* dc, int on) {
+  SelectClipRgn((HDC)dc, on ? g_draw.view_clip : nullptr);  // the DC keeps a copy
+}
+
 void view_resize(void* window) { read_view_rect((HWND)window); }
 
 void view_release_back_buffer(void) {
@@ -209,8 +218,8 @@ void view_paint(void* window) {
   HDC dc = BeginPaint(wnd, &ps);
   g_draw.painting = 1;
   if (dc && !view_display_off() && g_draw.back_dc) {
-    // The info panel is drawn here unless a view-only change skipped it (panel_skip without
-    // panel_force); the panel itself is not part of the view's drawing yet.
+    // The info panel, unless a view-only change skipped it (panel_skip without panel_force).
+    if (!g_view_flags.panel_skip || g_view_flags.panel_force) view_draw_info_panel_on(dc);
     g_view_flags.panel_skip = 0;
     g_view_flags.panel_force = 0;
     int model = view_model_exists();
@@ -226,7 +235,11 @@ void view_paint(void* window) {
     } else {
       fill_view_rect(dc);
     }
-    // The tool picture and the axis triad are drawn on top here once they exist.
+    if (g_view_options.tool_display && model) {
+      view_project_tool(g_nc_modal.current_position);
+      view_draw_tool_on(dc);
+    }
+    view_draw_axis_triad_on(dc);
   }
   g_draw.painting = 0;
   EndPaint(wnd, &ps);
@@ -255,4 +268,17 @@ void view_redraw_changed_region(int defer) {
   HDC dc = g_draw.dc;
   if (!dc) return;  // outside view_begin_draw/view_end_draw only the back buffer is kept up to date
   BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, g_draw.back_dc, r.left, r.top, SRCCOPY);
+}
+
+// The back buffer's view rectangle to the window, with the tool and the axis triad on top.
+void view_copy_back_buffer(void) {
+  HDC dc = g_draw.dc;
+  if (!dc || view_display_off() || !g_draw.back_dc) return;
+  if (view_model_exists()) copy_view_rect(dc);
+  else fill_view_rect(dc);
+  if (g_view_options.tool_display && view_model_exists()) {
+    view_project_tool(g_nc_modal.current_position);
+    view_draw_tool_on(dc);
+  }
+  view_draw_axis_triad_on(dc);
 }

@@ -6,6 +6,7 @@
 #include "view/gdi_objects_gui.h"
 
 #include "definitions/tool_view.h"
+#include "view/tool_picture.h"
 #include "view/shading.h"
 #include "view/view.h"
 
@@ -121,12 +122,16 @@ void view_create_gdi_objects(void* instance) {
   if (!g_view_options.batch_mode) {
     g_tool_view.pen_exists = tool_top_pen_exists;
     g_tool_view.recreate_pen = recreate_tool_top_pen;
+    g_tool_view.build_outline = view_build_tool_outline;
+    g_tool_view.alloc_tables = view_alloc_tool_tables;
   }
 }
 
 void view_delete_gdi_objects(void) {
   g_tool_view.pen_exists = nullptr;
   g_tool_view.recreate_pen = nullptr;
+  g_tool_view.build_outline = nullptr;
+  g_tool_view.alloc_tables = nullptr;
   view_release_back_buffer();
   if (g_background_brush) DeleteObject(g_background_brush);
   g_background_brush = nullptr;

@@ -88,6 +88,11 @@ void view_set_run_display(int display_off, int run_active, int alarm) {
   g_view_run.alarm = alarm;
 }
 
+void view_set_run_paths(int hide_rapid_paths, int point_path) {
+  g_view_run.hide_rapid_paths = hide_rapid_paths;
+  g_view_run.point_path = point_path;
+}
+
 void view_set_client_size(int32_t client_right, int32_t client_bottom) {
   ViewRect* r = &g_view_rect;
   r->left = VIEW_PANEL_WIDTH;

@@ -103,6 +103,9 @@ struct ViewOptions {
   int tool_display;          // TOOL DISPLAY
   int sound;                 // SOUND
   int batch_mode;            // unattended run: nothing is drawn
+  int basic_axis;            // BASIC AXIS: the origin marks are drawn
+  int construction_point;    // CONSTRUCTION POINT: a square at each path's end
+  int boundary_box;          // BOUNDARY BOX: the work box stands in for the work while dragging
 };
 
 // What the runs tell the view (view_set_run_display).
@@ -110,6 +113,8 @@ struct ViewRunDisplay {
   int display_off;   // a run without display: every view operation returns at once
   int run_active;    // a run is active and not resuming from a pause: every paint re-renders
   int alarm;         // the run's alarm state: newly drawn cells in the red ramp
+  int hide_rapid_paths;   // Shift was held when the run started: no rapid paths
+  int point_path;         // command-point path run: paths keep the tip shift
 };
 
 extern ViewState g_view;
@@ -126,6 +131,8 @@ void view_init_state(void);
 int view_display_off(void);
 // The runs' view of a run: no-display switch, run active, alarm state.
 void view_set_run_display(int display_off, int run_active, int alarm);
+// The run's path rules: rapid paths hidden, command-point path (no tip shift).
+void view_set_run_paths(int hide_rapid_paths, int point_path);
 // The view rectangle from the client rectangle (right, bottom); the screen origin follows it.
 void view_set_client_size(int32_t client_right, int32_t client_bottom);
 // 1 when a work model with its layers exists.

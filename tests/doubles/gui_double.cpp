@@ -117,7 +117,6 @@ static std::string point_text(const double* p) {
   return text;
 }
 void view_show_tool_at(const double* position) { record_step("tool_at " + point_text(position)); }
-void view_project_tool(const double* position) { record("project_tool " + point_text(position)); }
 void view_draw_tool(void) { record("draw_tool"); }
 void view_draw_axis_triad(void) { record("axis_triad"); }
 void view_draw_info_panel(void) { record("info_panel"); }

@@ -58,7 +58,10 @@ bool red_near(HDC dc, int x, int y) {
 int red_pixels(HDC dc) {
   int n = 0;
   for (int y = g_view_rect.top; y < g_view_rect.bottom; y += 2)
-    for (int x = g_view_rect.left; x < g_view_rect.right; x += 2) n += GetPixel(dc, x, y) == RGB(255, 0, 0);
+    for (int x = g_view_rect.left; x < g_view_rect.right; x += 2) {
+      if (view_in_triad_corner(x - g_view_rect.left, y - g_view_rect.top, g_view_rect.height)) continue;
+      n += GetPixel(dc, x, y) == RGB(255, 0, 0);
+    }
   return n;
 }
 

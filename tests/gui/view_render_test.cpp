@@ -388,7 +388,18 @@ TEST(ViewRender, PaintCopiesTheBackBufferToTheWindow) {
   Image a, b;
   ASSERT_TRUE(read_png("view_back.png", &a));
   ASSERT_TRUE(read_png("view_window.png", &b));
-  EXPECT_EQ(a.rgb, b.rgb);
+  // The window shows the back buffer with the axis triad drawn over its corner.
+  ASSERT_EQ(a.w, b.w);
+  ASSERT_EQ(a.h, b.h);
+  int differ = 0, triad = 0;
+  for (int y = 0; y < a.h; y++)
+    for (int x = 0; x < a.w; x++) {
+      if (a.at(x, y) == b.at(x, y)) continue;
+      if (view_in_triad_corner(x, y, a.h)) triad++;
+      else differ++;
+    }
+  EXPECT_EQ(0, differ);
+  EXPECT_GT(triad, 60);
   int x0, y0, x1, y1;
   silhouette(b, &x0, &y0, &x1, &y1);
   EXPECT_GT(x1, x0);  // the block is there
@@ -402,8 +413,10 @@ TEST(ViewRender, PaintCopiesTheBackBufferToTheWindow) {
                                 g_view_rect.height));
   ReleaseDC(g_wnd, wdc);
   ASSERT_TRUE(read_png("view_no_model.png", &b));
-  silhouette(b, &x0, &y0, &x1, &y1);
-  EXPECT_EQ(-1, x1);
+  // Only the axis triad is drawn.
+  for (int y = 0; y < b.h; y++)
+    for (int x = 0; x < b.w; x++)
+      if (!view_in_triad_corner(x, y, b.h)) ASSERT_EQ(WHITE, b.at(x, y)) << x << "," << y;
 }
 
 // Two front-facing polygons of one batch that overlap (a nearer face of one shade over a farther

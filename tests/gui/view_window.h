@@ -31,3 +31,10 @@ inline HWND view_test_window(const char* class_name) {
   if (w) ShowWindow(w, SW_SHOWNOACTIVATE);
   return w;
 }
+
+// The axis triad's corner of the view (its arrows and letters lie inside): pixels the paint
+// draws over the work image. Coordinates relative to the view rectangle's left and top.
+enum { VIEW_TRIAD_CORNER = 90 };
+inline bool view_in_triad_corner(int x, int y, int view_height) {
+  return x < VIEW_TRIAD_CORNER && y >= view_height - VIEW_TRIAD_CORNER;
+}

@@ -658,11 +658,13 @@ static bool copy_examples(const std::string& dir, bool with_settings) {
 }
 
 // A raster program over the example block, long enough to be stopped while it runs.
+// Long enough to be paused and to take posted commands while it cuts (the tool and the panes
+// follow every step), short enough that a resumed run ends while the probe waits.
 static void write_raster(const std::string& path) {
   FILE* f = fopen(path.c_str(), "w");
   if (!f) return;
   fputs("%\nG21 G90 G17 G40 G49 G80\nT2 M06\nG54 G00 X0. Y0. S3000 M03\nG43 H02 Z10.\nG01 Z-1. F2000.\n", f);
-  for (int pass = 0; pass < 6; pass++)
+  for (int pass = 0; pass < 2; pass++)
     for (int row = 0; row <= 100; row++) fprintf(f, "Y%d.\nX%d.\n", row, row % 2 ? 0 : 100);
   fputs("G00 Z50.\nM05\nM30\n%\n", f);
   fclose(f);

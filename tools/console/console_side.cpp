@@ -30,13 +30,12 @@ void* view_back_dc(void) { return nullptr; }
 void view_render_back_buffer(void) {}
 void view_redraw_changed_region(int defer) {}
 
-// The run's drawing calls the view does not define yet do nothing here either.
+// The run's drawing calls draw nothing in a console program.
 #include "view/run_drawing.h"
 
 void view_show_position_panes(int force) {}
 void view_show_block_panes(int state, int line, const char* text) {}
 void view_show_tool_at(const double* position) {}
-void view_project_tool(const double* position) {}
 void view_draw_tool(void) {}
 void view_draw_axis_triad(void) {}
 void view_draw_info_panel(void) {}

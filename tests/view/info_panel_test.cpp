@@ -1,0 +1,246 @@
+// Tests of the info panel's panes: number formats by the display resolution, the measure and
+// trace rows, the work box, the NC block states in both languages and the per-step position
+// panes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "definitions/controller.h"
+#include "nc/interpreter.h"
+#include "shell/message_file.h"
+#include "view/info_panel.h"
+#include "view/measure.h"
+#include "view_fixture.h"
+
+namespace {
+
+class Panel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    view_fresh(11, 11, 1.0, 0.0, 10.0);
+    g_english_ui = 1;
+    g_controller.length_units = 1000;
+    memset(&g_nc_move, 0, sizeof g_nc_move);
+    memset(g_nc_modal.work_offset, 0, sizeof g_nc_modal.work_offset);
+    g_nc_modal.work_offset_index = 0;
+    g_nc_levels.level = 0;
+    g_nc_reader_plugin_active = 0;
+    view_reset_strokes();
+    g_view_measure = ViewMeasure{};
+    g_view_measure.traced_as_stored = 1;
+    g_view_panel.machine_coords = 0;
+    g_view_panel.mouse_tool = 11;
+    g_view_panel.label_right = 220;
+    list_.count = 0;
+  }
+  void TearDown() override { g_english_ui = 1; }
+  // The pane at (left, top), or null.
+  const ViewPane* at(int left, int top) const {
+    for (int i = list_.count - 1; i >= 0; i--)
+      if (list_.panes[i].left == left && list_.panes[i].top == top) return &list_.panes[i];
+    return nullptr;
+  }
+  std::string text(int left, int top) const {
+    const ViewPane* p = at(left, top);
+    return p ? p->text : "<none>";
+  }
+  ViewPaneList list_;
+};
+
+TEST_F(Panel, ValuesFollowTheDisplayResolution) {
+  struct { int unit; const char* text; } cases[] = {
+      {100, "\t\t   12.50"}, {1000, "\t\t   12.500"}, {10000, "\t\t   12.5000"}, {1, "\t\t   12.5000"}};
+  for (const auto& c : cases) {
+    g_controller.length_units = c.unit;
+    char t[PANE_TEXT_SIZE];
+    view_format_value(12.5, t, sizeof t);
+    EXPECT_STREQ(c.text, t) << c.unit;
+  }
+  // A huge value stays within its pane's buffer.
+  char t[PANE_TEXT_SIZE];
+  view_format_value(1e300, t, sizeof t);
+  EXPECT_LT(strlen(t), sizeof t);
+}
+
+TEST_F(Panel, OnlyMovedAxesAreRewrittenDuringARun) {
+  g_nc_modal.current_position[0] = 1.5;
+  g_nc_modal.current_position[1] = 2;
+  g_nc_modal.current_position[2] = 3;
+  g_nc_move.exec_start[0] = 1;
+  g_nc_move.exec_end[0] = 1.5;  // only X moves
+  view_panes_position(&list_, 0);
+  ASSERT_EQ(1, list_.count);
+  EXPECT_EQ(37, list_.panes[0].top);
+  EXPECT_EQ("\t\t    1.500", std::string(list_.panes[0].text));
+  list_.count = 0;
+  view_panes_position(&list_, 1);
+  ASSERT_EQ(3, list_.count);
+  EXPECT_EQ("\t\t    3.000", text(65, 67));
+  // Machine coordinates add the work offset, and the labels say so.
+  g_view_panel.machine_coords = 1;
+  g_nc_modal.work_offset[2] = 100;
+  list_.count = 0;
+  view_panes_position(&list_, 1);
+  view_panes_position_labels(&list_);
+  EXPECT_EQ("\t\t  103.000", text(65, 67));
+  EXPECT_EQ("\tZm", text(35, 67));
+}
+
+TEST_F(Panel, MeasureRowsShowFlatAndCollinearRadii) {
+  view_panes_measure(&list_);
+  for (int row = 5; row <= 11; row++) EXPECT_EQ("\t-", text(65, 150 + 15 * row)) << row;
+  g_strokes.count = 3;
+  g_view_measure.delta[0] = 1;
+  g_view_measure.distance = 2;
+  g_view_measure.radius_x = 12000;    // flat row
+  g_view_measure.radius_y = -25.25;
+  g_view_measure.radius_3pt = 100000; // collinear points
+  list_.count = 0;
+  view_panes_measure(&list_);
+  EXPECT_EQ("\t\t    1.000", text(65, 225));
+  EXPECT_EQ("\t\t    2.000", text(65, 270));
+  EXPECT_EQ("\t*PLANE*", text(65, 285));
+  EXPECT_EQ("\t\t  -25.250", text(65, 300));
+  EXPECT_EQ("\t*LINE*", text(65, 315));
+  g_view_measure.radius_3pt = 0;
+  list_.count = 0;
+  view_panes_measure(&list_);
+  EXPECT_EQ("\t-", text(65, 315));
+  // The pair rows of the base distance.
+  list_.count = 0;
+  view_panes_measure_pair(&list_, 0, 0.000004, -1.25);
+  EXPECT_EQ("\t\t   0.00000", text(65, 255));
+  EXPECT_EQ("\t\t  -1.25000", text(65, 270));
+  list_.count = 0;
+  view_panes_measure_pair(&list_, 2, 0, 0);
+  EXPECT_EQ("\tnone", text(65, 255));
+}
+
+TEST_F(Panel, TracedPointShownWhenRecordedOrSearching) {
+  g_view_measure.traced[0] = 7, g_view_measure.traced[1] = 8, g_view_measure.traced[2] = 9;
+  view_panes_trace(&list_);
+  EXPECT_EQ("\t\t    0", text(65, 165));
+  EXPECT_EQ("\t-", text(65, 180));
+  g_view_panel.mouse_tool = 5;
+  list_.count = 0;
+  view_panes_trace(&list_);
+  EXPECT_EQ("\t\t    7.000", text(65, 180));
+  // With the point display off, minus the work offset.
+  g_view_measure.traced_as_stored = 0;
+  g_nc_modal.work_offset[2] = 4;
+  list_.count = 0;
+  view_panes_trace(&list_);
+  EXPECT_EQ("\t\t    5.000", text(65, 210));
+  list_.count = 0;
+  view_panes_point_labels(&list_);
+  EXPECT_EQ("\tXm", text(5, 180));
+  g_view_measure.traced_as_stored = 1;
+  g_nc_modal.work_offset_index = 1;  // G54
+  list_.count = 0;
+  view_panes_point_labels(&list_);
+  EXPECT_EQ("\tXw", text(5, 180));
+}
+
+TEST_F(Panel, WorkBoxUndefinedWithoutAWork) {
+  view_panes_work_extent(&list_);
+  EXPECT_EQ("\t\t   10.000", text(65, 348));  // max X of the 11 x 11 block at pitch 1
+  work_free_grid();
+  list_.count = 0;
+  view_panes_work_extent(&list_);
+  ASSERT_EQ(6, list_.count);
+  for (int r = 0; r < 6; r++) EXPECT_EQ("\tundefined", std::string(list_.panes[r].text));
+}
+
+TEST_F(Panel, BlockStatesInBothLanguages) {
+  struct { int state, line; const char* text; int english; const char* label; const char* body; } cases[] = {
+      {BLOCK_PANE_NONE, 0, "", 1, "\tNcdata\t", "- Not Selected -"},
+      {BLOCK_PANE_NONE, 0, "", 0, "\tNCﾃﾞｰﾀ\t", "- 未選択 -"},
+      {BLOCK_PANE_SELECTED, 0, "C:\\nc\\a.nc", 1, "\tNcdata\t", "C:\\nc\\a.nc"},
+      {BLOCK_PANE_RUNNING, 42, "G01 X10.\r\n", 1, "\t\t42:", "G01 X10."},
+      {BLOCK_PANE_NOT_CUT, 0, "", 1, "", "Not Cut"},
+      {BLOCK_PANE_NOT_CUT, 0, "", 0, "", "そこは選択中のNCデータで切削されていません"},
+      {BLOCK_PANE_DASH, 0, "", 1, "", "-"},
+      {BLOCK_PANE_EMPTY, 0, "", 1, "", ""},
+  };
+  for (const auto& c : cases) {
+    g_english_ui = c.english;
+    list_.count = 0;
+    view_panes_block(&list_, c.state, c.line, c.text);
+    ASSERT_EQ(2, list_.count);
+    EXPECT_EQ(c.label, std::string(list_.panes[0].text)) << c.state;
+    EXPECT_EQ(c.body, std::string(list_.panes[1].text)) << c.state;
+    EXPECT_EQ(140, list_.panes[0].left);
+    EXPECT_EQ(list_.panes[0].right, list_.panes[1].left);
+    EXPECT_EQ(g_view_rect.right, list_.panes[1].right);
+  }
+}
+
+TEST_F(Panel, SearchResultLineNumberInItsColour) {
+  view_panes_block(&list_, BLOCK_PANE_SEARCH, 17, "G01 X1.\n");
+  ASSERT_EQ(3, list_.count);
+  EXPECT_EQ("", std::string(list_.panes[0].text));
+  EXPECT_EQ("G01 X1.", std::string(list_.panes[1].text));
+  EXPECT_EQ("17: ", std::string(list_.panes[2].text));
+  EXPECT_EQ(PANE_INK_RED, list_.panes[2].ink);
+  list_.count = 0;
+  view_panes_block(&list_, BLOCK_PANE_SEARCH, -17, "G01 X1.\n");
+  EXPECT_EQ("17: ", std::string(list_.panes[2].text));  // stored negated: its absolute value
+  EXPECT_EQ(PANE_INK_YELLOW, list_.panes[2].ink);
+}
+
+TEST_F(Panel, LongBlockTextsAreBounded) {
+  std::string line(600, 'X');
+  view_panes_block(&list_, BLOCK_PANE_RUNNING, 1, line.c_str());
+  EXPECT_EQ(PANE_TEXT_SIZE - 1, (int)strlen(list_.panes[1].text));
+  // Inside a subprogram the label names it and the text carries the label.
+  g_nc_levels.level = 1;
+  strcpy(g_nc_levels.levels[1].name, "O1234");
+  list_.count = 0;
+  view_panes_block(&list_, BLOCK_PANE_RUNNING, 5, "G00 Z5.");
+  EXPECT_EQ("\t\tO1234", std::string(list_.panes[0].text));
+  EXPECT_EQ("O1234G00 Z5.", std::string(list_.panes[1].text));
+  EXPECT_GE(list_.panes[0].right, 220);
+  g_nc_levels.level = 0;
+}
+
+TEST_F(Panel, StopModePanes) {
+  struct { int mode; int sunk_left, sunk_top; } cases[] = {{2, 5, 117}, {3, 48, 117}, {4, 91, 117}, {0, 5, 132}};
+  for (const auto& c : cases) {
+    g_controller.stop_mode = c.mode;
+    list_.count = 0;
+    view_panes_stop_mode(&list_);
+    int sunk = 0;
+    for (int i = 0; i < 4; i++) sunk += list_.panes[i].style == PANE_SUNK;
+    EXPECT_EQ(1, sunk);
+    EXPECT_EQ(PANE_SUNK, at(c.sunk_left, c.sunk_top)->style) << c.mode;
+  }
+  g_controller.stop_mode = 1;  // sinks no pane
+  list_.count = 0;
+  view_panes_stop_mode(&list_);
+  for (int i = 0; i < 4; i++) EXPECT_EQ(PANE_RAISED, list_.panes[i].style);
+  EXPECT_EQ(PANE_IDLE, at(55, 132)->style);
+  // A paused run blinks GO and ESC; one waiting for a partner shows neither.
+  g_view_panel.run_paused = 1;
+  g_view_panel.blink_on = 1;
+  list_.count = 0;
+  view_panes_stop_mode(&list_);
+  EXPECT_EQ("\tGO", text(55, 132));
+  EXPECT_EQ("\tESC", text(95, 132));
+  g_view_panel.partner_wait = 1;
+  list_.count = 0;
+  view_panes_stop_mode(&list_);
+  EXPECT_EQ(nullptr, at(55, 132));
+  g_view_panel.run_paused = g_view_panel.partner_wait = g_view_panel.blink_on = 0;
+}
+
+TEST_F(Panel, WholePanelFitsItsList) {
+  g_view_panel.sync_get = g_view_panel.sync_put = 1;
+  view_panes_whole(&list_);
+  EXPECT_LT(list_.count, PANE_LIST_MAX);
+  EXPECT_EQ("\tGET", text(71, 97));
+  EXPECT_EQ("\tControl Point", text(5, 22));
+  g_view_panel.sync_get = g_view_panel.sync_put = 0;
+}
+
+}  // namespace
