@@ -183,3 +183,41 @@ TEST_F(PluginWindow, F8RunsTheSimulatorWhichCutsTheBlock) {
   EXPECT_GT(p.number("work_cut_cells"), 0);
   ASSERT_EQ(bench_close(&b), 0);
 }
+
+// The modifier's item is enabled once a block exists and changes the model in place; the
+// NC-comment item carries its mark while the plug-in is switched off.
+TEST_F(PluginWindow, ModifierAndCommentSwitchInTheRealProgram) {
+  plugin("mod", program_dir_, "pdmod");
+  plugin("nccom", program_dir_, "pdnccom");
+  set("PDT_pdmod_PDMODMODWORK_LOWER", "1");
+  const char settings[] = "[DMFdata]\nINITIAL SIZE=(0,0,0,100,100,10)\n"
+                          "[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\nPITCH(WORK)=1.0\n";
+  Bench b = {};
+  BenchStart how = {settings, true, nullptr};
+  ASSERT_TRUE(bench_start(&b, work_dir_, how));
+  BenchProbe p;
+  ASSERT_TRUE(bench_probe(&b, &p));
+  ASSERT_NE(p.item(32911), nullptr);
+  EXPECT_EQ(p.item(32911)->grey, 1);
+  ASSERT_NE(p.item(32931), nullptr);
+  EXPECT_EQ(p.item(32931)->check, 0);
+  bench_post_command(&b, 32931);
+  ASSERT_TRUE(bench_probe(&b, &p));
+  EXPECT_EQ(p.item(32931)->check, 1);
+  bench_post_command(&b, 32931);
+  ASSERT_TRUE(bench_probe(&b, &p));
+  EXPECT_EQ(p.item(32931)->check, 0);
+
+  bench_post_command(&b, 32784, 1);  // a new block
+  ASSERT_TRUE(bench_probe(&b, &p));
+  EXPECT_EQ(p.item(32911)->grey, 0);
+  bench_post_command(&b, 32911);
+  ASSERT_TRUE(bench_probe(&b, &p));
+  std::vector<std::string> c = calls(log_);
+  int parameter = index_of(c, "pdmod PDMODPARAMETER"), mod = index_of(c, "pdmod PDMODMODWORK");
+  EXPECT_GE(parameter, 0);
+  EXPECT_GT(mod, parameter);
+  EXPECT_DOUBLE_EQ(p.real("work_lowest"), 9.0);
+  EXPECT_NE(p.number("work_state"), 0);
+  ASSERT_EQ(bench_close(&b), 0);
+}

@@ -317,6 +317,10 @@ KIND_TEXT_ENTRY(PROBE(PDMODMENUITEM), "PDMODMENUITEM", "Test modifier")
 PDT_EXPORT void NAME(PDMODMODWORK)(double* upper, double* origin, double* pitch, int32_t* nx, int32_t* ny,
                                   float* heights, uint8_t* attrs, int32_t* lines, int32_t* ok) {
   record("PDMODMODWORK", "%d %d", *nx, *ny);
+  // "lower": every cell goes down by one.
+  if (answer("PDMODMODWORK_LOWER")) {
+    for (long i = 0; i < (long)*nx * *ny; i++) heights[i] -= 1.0f;
+  }
   *ok = 1;
 }
 #ifndef PDT_MINIMAL
