@@ -49,14 +49,28 @@ static int index_of(const std::vector<std::string>& v, const std::string& s) {
   return -1;
 }
 
+static void empty_folder(const std::string& dir) {
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((dir + "\\" + fd.cFileName).c_str());
+  } while (FindNextFileA(h, &fd));
+  FindClose(h);
+}
+
 class PluginWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = bench_scratch("plugins");
+    // One folder per test, its program and work folders emptied: a library left by an earlier
+    // test or run would be loaded too.
+    dir_ = bench_scratch(::testing::UnitTest::GetInstance()->current_test_info()->name());
     program_dir_ = dir_ + "\\program";
-    CreateDirectoryA(program_dir_.c_str(), nullptr);
     work_dir_ = dir_ + "\\work";
-    CreateDirectoryA(work_dir_.c_str(), nullptr);
+    for (const std::string* d : {&program_dir_, &work_dir_}) {
+      CreateDirectoryA(d->c_str(), nullptr);
+      empty_folder(*d);
+    }
     exe_ = program_dir_ + "\\paldex.exe";
     ASSERT_TRUE(copy_file(bench_exe(), exe_));
     log_ = dir_ + "\\calls.log";
@@ -219,5 +233,29 @@ TEST_F(PluginWindow, ModifierAndCommentSwitchInTheRealProgram) {
   EXPECT_GT(mod, parameter);
   EXPECT_DOUBLE_EQ(p.real("work_lowest"), 9.0);
   EXPECT_NE(p.number("work_state"), 0);
+  ASSERT_EQ(bench_close(&b), 0);
+}
+
+// A model file of a loader plug-in's suffix, chosen in the load dialog, becomes the work.
+TEST_F(PluginWindow, ALoaderPlugInLoadsItsFormatInTheRealProgram) {
+  plugin("loader", program_dir_, "pdload");
+  set("PDT_pdload_PDLOADGETWORKSIZE", "40 30 6 0 0 -4 0.5");
+  set("PDT_pdload_PDLOADLOADWORK", "5");
+  std::string model = work_dir_ + "\\part.ldm";
+  FILE* f = fopen(model.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("test model\n", f);
+  fclose(f);
+  Bench b = {};
+  BenchStart how = {k_settings, true, nullptr};
+  ASSERT_TRUE(bench_start(&b, work_dir_, how));
+  bench_post_command(&b, 32784);
+  ASSERT_TRUE(bench_choose_file(&b, model));
+  BenchProbe p;
+  ASSERT_TRUE(bench_probe(&b, &p));
+  EXPECT_NE(p.number("work_state"), 0);
+  EXPECT_DOUBLE_EQ(p.real("work_lowest"), 4.0);  // cell 0 one below the rest
+  std::vector<std::string> c = calls(log_);
+  EXPECT_GE(index_of(c, "pdload PDLOADLOADWORK"), 0);
   ASSERT_EQ(bench_close(&b), 0);
 }

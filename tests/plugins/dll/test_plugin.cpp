@@ -295,12 +295,24 @@ VOID_ENTRY(NAME(PDSIMFREE), "PDSIMFREE")
 #ifdef PDT_LOADER
 SUFFIX_ENTRY(PROBE(PDLOADSUFFIX), "PDLOADSUFFIX", ".ldm")
 KIND_TEXT_ENTRY(NAME(PDLOADKIND), "PDLOADKIND", "Test models")
+// PDLOADGETWORKSIZE answer: "max_x max_y top_z origin_x origin_y bottom_z pitch".
 PDT_EXPORT void NAME(PDLOADGETWORKSIZE)(char* path, double* upper, double* origin, double* pitch) {
   record("PDLOADGETWORKSIZE", "%s %g", path, *pitch);
+  const char* a = answer("PDLOADGETWORKSIZE");
+  if (a) sscanf(a, "%lf %lf %lf %lf %lf %lf %lf", &upper[0], &upper[1], &upper[2], &origin[0], &origin[1], &origin[2], pitch);
 }
+// Every cell gets the answer's height, cell 0 one less.
 PDT_EXPORT void NAME(PDLOADLOADWORK)(char* path, double* pitch, int32_t* nx, int32_t* ny, float* h, uint8_t* a,
                                     int32_t* l) {
-  record("PDLOADLOADWORK", "%s", path);
+  record("PDLOADLOADWORK", "%s %g %d %d %s", path, *pitch, *nx, *ny, l ? "lines" : "nolines");
+  float v = (float)answer_int("PDLOADLOADWORK", 3);
+  for (long i = 0; i < (long)*nx * *ny; i++) h[i] = v;
+  h[0] = v - 1.0f;
+}
+PDT_EXPORT void NAME(PDLOADSTARTPOINT)(int32_t* flag, double* xyz) {
+  record("PDLOADSTARTPOINT");
+  const char* a = answer("PDLOADSTARTPOINT");
+  if (a) sscanf(a, "%d %lf %lf %lf", flag, &xyz[0], &xyz[1], &xyz[2]);
 }
 #ifndef PDT_MINIMAL
 OK_ENTRY(NAME(PDLOADINIT), "PDLOADINIT")
@@ -336,8 +348,20 @@ SUFFIX_ENTRY(PROBE(PDSAVESUFFIX), "PDSAVESUFFIX", ".svm")
 KIND_TEXT_ENTRY(NAME(PDSAVEKIND), "PDSAVEKIND", "Test saver")
 PDT_EXPORT void NAME(PDSAVESAVEWORK)(char* path, double* upper, double* origin, double* pitch, int32_t* nx,
                                     int32_t* ny, float* h, uint8_t* a, int32_t* l) {
-  record("PDSAVESAVEWORK", "%s", path);
+  record("PDSAVESAVEWORK", "%s %g %g %g %g %g %d %d %g", path, upper[0], upper[1], origin[0], origin[1], *pitch,
+         *nx, *ny, h[0]);
+  FILE* f = fopen(path, "w");
+  if (f) {
+    fprintf(f, "%d %d %g\n", *nx, *ny, h[0]);
+    fclose(f);
+  }
+  *nx = 1;  // a saver that scribbles on its arguments must not reach the model
 }
+PDT_EXPORT void NAME(PDSAVEGETSAVELEVEL)(int32_t* level) { record("PDSAVEGETSAVELEVEL", "%d", *level); }
+OK_ENTRY(NAME(PDSAVEPARAMETER), "PDSAVEPARAMETER")
+#ifdef PDT_SAVER_BASE
+PDT_EXPORT void NAME(PDSAVEGETBASICMODEL)(float* base) { record("PDSAVEGETBASICMODEL", "%s", base ? "base" : "none"); }
+#endif
 #ifndef PDT_MINIMAL
 OK_ENTRY(NAME(PDSAVEINIT), "PDSAVEINIT")
 VOID_ENTRY(NAME(PDSAVEFREE), "PDSAVEFREE")
