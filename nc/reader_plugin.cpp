@@ -4,7 +4,6 @@
 // A record is the plug-in's own translation of one block: a move (kind below 1000: end point,
 // arc centre, plane, feed) or a tool change (1000 + tool number). Whatever it writes is bounded
 // before use: the path type to 0..9, the plane to 17..19, the kind to a move kind or a tool.
-#include <cctype>
 #include <cstring>
 
 #include "cutting/cut.h"
@@ -17,30 +16,10 @@ NcPluginRecord g_nc_plugin_record;
 
 enum { RECORD_TOOL_BASE = 1000, PLANE_XY = 17, PLANE_YZ = 19 };
 
-static int suffix_matches(const char* path, const char* list) {
-  const char* dot = strrchr(path, '.');
-  const char* sep = strrchr(path, '\\');
-  const char* slash = strrchr(path, '/');
-  if (!dot || (sep && sep > dot) || (slash && slash > dot)) return 0;
-  size_t n = strlen(dot);
-  for (const char* p = list; *p;) {
-    const char* end = strchr(p, ';');
-    size_t len = end ? (size_t)(end - p) : strlen(p);
-    if (len == n) {
-      size_t i = 0;
-      while (i < n && tolower((unsigned char)p[i]) == tolower((unsigned char)dot[i])) i++;
-      if (i == n) return 1;
-    }
-    if (!end) break;
-    p = end + 1;
-  }
-  return 0;
-}
-
 int nc_reader_for_path(const char* path) {
   for (int i = 0; i < g_plugins.reader_count; i++) {
     const PluginReaderSlot* r = &g_plugins.readers[i];
-    if (r->handle && r->fn.path && r->suffix[0] && suffix_matches(path, r->suffix)) return i;
+    if (r->handle && r->fn.path && r->suffix[0] && app_plugin_suffix_listed(path, r->suffix)) return i;
   }
   return -1;
 }

@@ -1,7 +1,6 @@
 // model_plugins.cpp - models loaded and saved by loader and saver plug-ins (see model_plugins.h).
 #include "shell/model_plugins.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -14,27 +13,10 @@
 #include "work/backup.h"
 #include "work/work_model.h"
 
-// 1 when the path's suffix is one of a list ".a" or ".a;.b" (without regard to case).
-static int suffix_listed(const char* path, const char* list) {
-  const char* dot = strrchr(path, '.');
-  if (!dot || strchr(dot, '\\') || strchr(dot, '/')) return 0;
-  size_t n = strlen(dot);
-  for (const char* p = list; *p;) {
-    const char* end = strchr(p, ';');
-    size_t len = end ? (size_t)(end - p) : strlen(p);
-    size_t i = 0;
-    while (len == n && i < n && tolower((unsigned char)p[i]) == tolower((unsigned char)dot[i])) i++;
-    if (len == n && i == n) return 1;
-    if (!end) break;
-    p = end + 1;
-  }
-  return 0;
-}
-
 int app_loader_for_path(const char* path) {
   for (int i = 0; i < g_plugins.loader_count; i++) {
     const PluginLoaderSlot* l = &g_plugins.loaders[i];
-    if (l->handle && suffix_listed(path, l->suffix)) return i;
+    if (l->handle && app_plugin_suffix_listed(path, l->suffix)) return i;
   }
   return -1;
 }
@@ -42,7 +24,7 @@ int app_loader_for_path(const char* path) {
 int app_saver_for_path(const char* path) {
   for (int i = 0; i < g_plugins.saver_count; i++) {
     const PluginSaverSlot* s = &g_plugins.savers[i];
-    if (s->handle && suffix_listed(path, s->suffix)) return i;
+    if (s->handle && app_plugin_suffix_listed(path, s->suffix)) return i;
   }
   return -1;
 }

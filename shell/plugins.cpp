@@ -21,6 +21,7 @@
 // is bound in the underscore form and lacks GETWORK.
 #include "shell/plugins.h"
 
+#include <ctype.h>
 #include <string.h>
 
 #include "shell/os.h"
@@ -294,6 +295,22 @@ void app_plugin_text_end(char* buffer, size_t size) {
 }
 
 int app_plugin_clamp(int value, int lo, int hi) { return value < lo ? lo : value > hi ? hi : value; }
+
+int app_plugin_suffix_listed(const char* path, const char* list) {
+  const char* dot = strrchr(path, '.');
+  if (!dot || strchr(dot, '\\') || strchr(dot, '/')) return 0;
+  size_t n = strlen(dot);
+  for (const char* p = list; *p;) {
+    const char* end = strchr(p, ';');
+    size_t len = end ? (size_t)(end - p) : strlen(p);
+    size_t i = 0;
+    while (len == n && i < n && tolower((unsigned char)p[i]) == tolower((unsigned char)dot[i])) i++;
+    if (len == n && i == n) return 1;
+    if (!end) break;
+    p = end + 1;
+  }
+  return 0;
+}
 
 // The values the load step asks of readers, loaders and savers, bounded at once.
 static void ask_load_values(void) {

@@ -314,3 +314,6 @@ void app_set_active_reader_plugin(int slot);
 void app_plugin_text_end(char* buffer, size_t size);
 // value limited to lo..hi.
 int app_plugin_clamp(int value, int lo, int hi);
+// 1 when the suffix of path (after its last dot, in its last component) is one of a plug-in's
+// suffix list (".abc" or ".a;.b"), without regard to case.
+int app_plugin_suffix_listed(const char* path, const char* list);
