@@ -17,6 +17,7 @@
 #include "shell/message_file.h"
 #include "shell/model_plugins.h"
 #include "shell/system_info.h"
+#include "ui/color_settings.h"
 #include "ui/command_arms.h"
 #include "ui/commands.h"
 #include "ui/file_dialogs.h"
@@ -94,7 +95,7 @@ LRESULT ui_on_drop_files(HWND wnd, HDROP drop, int ctrl) {
   }
   for (int i = 0; i < count; i++) {
     if (kinds[i] != DROP_CTC) continue;
-    if (app_load_color_scheme(names[i])) ui_copy_colors_from_edit();
+    if (app_load_color_scheme(names[i])) ui_apply_color_edits();
     ui_view_redraw(wnd, 0);
     break;
   }

@@ -16,6 +16,7 @@
 #include "ui/main_window.h"
 #include "ui/menu_state.h"
 #include "ui/ui_state.h"
+#include "ui/window_probe.h"
 #include "view/display_grid.h"
 #include "view/projection.h"
 #include "view/view.h"
@@ -59,6 +60,7 @@ int ui_shell_open(HWND wnd, const char* target, const char* parameters) {
 void ui_cmd_exit(HWND wnd, int id, LPARAM lparam) { DestroyWindow(wnd); }
 
 void ui_cmd_version(HWND wnd, int id, LPARAM lparam) {
+  ui_probe_dialog_opening();
   DialogBoxParamA((HINSTANCE)g_instance, MAKEINTRESOURCEA(IDD_VERSION), wnd, ui_version_dialog_proc, 0);
 }
 

@@ -4,6 +4,7 @@
 
 #include <mmsystem.h>
 
+#include "resources/resource_ids.h"
 #include "runs/run.h"
 #include "runs/run_plugin.h"
 #include "shell/command_line.h"
@@ -11,6 +12,7 @@
 #include "shell/system_info.h"
 #include "ui/command_arms.h"
 #include "ui/menu_state.h"
+#include "ui/option_dialogs.h"
 #include "ui/timers.h"
 #include "ui/ui_state.h"
 
@@ -66,7 +68,11 @@ int ui_run_refuses(int id) {
   return !(g_run.resume && id == run_resume_command_id());
 }
 
-void ui_cmd_run(HWND wnd, int id, LPARAM lparam) { run_machining_command(wnd, id); }
+void ui_cmd_run(HWND wnd, int id, LPARAM lparam) {
+  // The optimised output asks for its options first; Cancel runs nothing.
+  if (id == CMD_RUN_OPTIMISED && !g_batch_mode && !ui_ask_nc_optimize(wnd)) return;
+  run_machining_command(wnd, id);
+}
 
 void ui_cmd_run_plugin(HWND wnd, int id, LPARAM lparam) { run_plugin_command(wnd, id); }
 

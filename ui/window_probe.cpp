@@ -138,6 +138,7 @@ static void write_probe(HWND wnd, WPARAM sequence) {
   fprintf(f, "focus\t%d\n", focus == wnd ? 1 : 0);
   write_work_and_run(f);
   ui_probe_work_edits(f);
+  ui_probe_write_options(f, wnd);
   fprintf(f, "end\n");
   fclose(f);
 }
