@@ -12,6 +12,7 @@
 // Shutdown after the loop: sync memory, worker buffers, substitutions, GDI objects, tool table,
 // work layers, stroke buffers, theme library, sounds, NC pre-scan, allowed characters, plug-ins.
 #include "shell/startup.h"
+#include "shell/progress.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -158,6 +159,7 @@ void app_startup_core(const char* command_line) {
   APP_STEP("sounds", app_load_sounds());
   APP_STEP("gdi objects", view_create_gdi_objects(g_instance));
   APP_STEP("composition", app_query_composition(&g_vista_or_later, &g_composition_enabled));
+  app_progress_set_composition(g_composition_enabled);
   APP_STEP("worker buffers", app_alloc_worker_buffers());
   APP_STEP("stroke buffers", alloc_stroke_buffers());
   APP_STEP("sync memory", app_create_sync_memory());

@@ -7,12 +7,15 @@
 #include <string.h>
 
 #include "resources/resource_ids.h"
+#include "shell/batch.h"
 #include "shell/command_line.h"
+#include "shell/progress.h"
 #include "shell/message_file.h"
 #include "shell/plugins.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
 #include "shell/system_info.h"
+#include "ui/batch_window.h"
 #include "ui/command_panel.h"
 #include "ui/commands.h"
 #include "ui/keys.h"
@@ -164,6 +167,7 @@ int ui_on_create(HWND wnd) {
     ui_create_command_panel(wnd);
   }
   ui_probe_init(wnd);
+  ui_connect_batch(wnd);
   DragAcceptFiles(wnd, TRUE);
   g_def_watch_state = 1;
   return 0;
@@ -220,6 +224,7 @@ void ui_on_size(HWND wnd, WPARAM kind, int width, int height) {
   }
   g_saved_view_size[0] = g_saved_view_size[1] = 0;
   place_modeless_windows(wnd);
+  if (g_settings.progress_bar) app_place_progress(wnd);
 }
 
 static void on_paint(HWND wnd) {
@@ -250,7 +255,8 @@ void ui_on_destroy(HWND wnd) {
   if (g_tool_popup_menu) DestroyMenu(g_tool_popup_menu);
   g_panel_font = nullptr;
   g_tool_popup_menu = nullptr;
-  PostQuitMessage(0);
+  // A batch that ended on a failure ends the process with its code.
+  PostQuitMessage(g_batch_exit_code);
 }
 
 // Activation by keyboard or mouse re-checks the definition files (unless a dropped file is

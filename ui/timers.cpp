@@ -6,6 +6,7 @@
 #include "ui/timers.h"
 
 #include "shell/settings.h"
+#include "ui/batch_window.h"
 #include "ui/command_arms.h"
 #include "ui/menu_state.h"
 #include "ui/run_window.h"
@@ -100,6 +101,7 @@ void ui_on_timer(HWND wnd, int id) {
       // Fires once: the batch driver runs after the window exists and has been painted.
       if (!g_timer_handles[TIMER_STARTUP]) return;
       ui_stop_timer(wnd, TIMER_STARTUP);
+      ui_run_startup_batch(wnd);  // may end the program: nothing touches wnd after it
       break;
   }
 }

@@ -37,6 +37,7 @@ char g_model_save_path[UI_PATH_SIZE];
 int g_base_model_fixed;
 int g_model_dropped;
 int g_work_load_done;
+int g_work_save_done;
 
 // The folder the model dialogs start in (Target_DMFdir at start-up, then the last one used).
 static char s_model_dir[UI_PATH_SIZE];
@@ -206,6 +207,7 @@ static int write_model(const char* path, int format) {
 
 void ui_cmd_save_work(HWND wnd, int id, LPARAM lparam) {
   (void)id;
+  g_work_save_done = 0;
   int format = (int)lparam;
   if (format == 0) {
     if (g_work_path[0]) ui_path_file_name(g_work_path, 0, g_model_save_path, sizeof g_model_save_path);
@@ -230,6 +232,7 @@ void ui_cmd_save_work(HWND wnd, int id, LPARAM lparam) {
   HCURSOR old = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
   int rc = write_model(g_model_save_path, format);
   SetCursor(old);
+  g_work_save_done = rc == DMF_WRITE_DONE;
   app_report_dmf_write(rc);
 }
 

@@ -11,6 +11,7 @@ extern char g_model_save_path[UI_PATH_SIZE];  // the name the model is saved und
 extern int g_base_model_fixed;  // 1: the base model was named by the settings or command line
 extern int g_model_dropped;     // a dropped work model is being loaded (no best-fitting block)
 extern int g_work_load_done;    // the last load command loaded its file (or made the block)
+extern int g_work_save_done;    // the last save command wrote its file
 
 // lParam UI_LOAD_HANDED_OVER: the work path is handed over as by a drop (the batch driver's
 // and the test drivers' form): no dialog, and an empty path makes a new block from the current

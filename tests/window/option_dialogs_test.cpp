@@ -450,6 +450,27 @@ TEST_F(OptionDialogs, ColoursRebuildOnlyWhatChangedAndLeakNothing) {
   EXPECT_EQ(pens.number("color9"), 4 | 5 << 8 | 6 << 16);
   EXPECT_EQ(pens.number("gdi_made"), changed.number("gdi_made") + 50);
   EXPECT_EQ(pens.number("gdi_held"), first.number("gdi_held"));
+  // Colouring by cut direction: pen 2's ramp now holds the down-cut colour, so a new pen 2
+  // changes the table only; the up-cut colour rebuilds its ramp.
+  bench_post_command(&b_, 32844);
+  BenchProbe by_direction = probe();
+  dlg = open(CMD_COLORS);
+  ASSERT_NE(dlg, nullptr);
+  PostMessageA(item(dlg, 1021), BM_CLICK, 0, 0);
+  choose(&b_, dlg, 7, 8, 9);
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  BenchProbe pen2 = probe();
+  EXPECT_EQ(pen2.number("color2"), 7 | 8 << 8 | 9 << 16);
+  EXPECT_EQ(pen2.number("gdi_made"), by_direction.number("gdi_made"));
+  dlg = open(CMD_COLORS);
+  ASSERT_NE(dlg, nullptr);
+  PostMessageA(item(dlg, 1038), BM_CLICK, 0, 0);
+  choose(&b_, dlg, 10, 11, 12);
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  EXPECT_EQ(probe().number("gdi_made"), by_direction.number("gdi_made") + 50);
+  bench_post_command(&b_, 32843);
+  pens = probe();
+
   // 100 rounds of open and OK hold no more objects: the view makes none, the swatches the
   // dialog paints with go with it, and no window stays behind. (Wine answers GetGuiResources
   // with 0: the program's own counts serve.)

@@ -1,0 +1,317 @@
+// batch.cpp - the batch driver.
+//
+// A work operation (offset, merge, move, rotate, paint, strip pen, modifier, difference; only the
+// first of that order) is: load, paint, the operation, save, end. Otherwise: load the model, select
+// the NC program, the report before the run, the run, the report after it, save; -X5 to -X7 then
+// end the program, -X2 to -X4 leave it open, a conversion (a model and -O without a run) ends it.
+//
+// The run resets the command line's run digit when it starts, so the driver works from its own
+// copy of the request taken before anything is sent. A batch that ends the program by itself
+// never goes on after a failure: a model that did not load, an NC program that names no file or
+// holds an error, a refused command, a run that ended on an error or stopped part-way (it is
+// abandoned and its half-cut model is not saved), a save that failed; each is logged and chooses
+// the exit code.
+#include "shell/batch.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "nc/interpreter.h"
+#include "runs/run.h"
+#include "shell/command_line.h"
+#include "shell/log.h"
+#include "shell/message_file.h"
+#include "shell/model_commands.h"
+#include "shell/settings.h"
+
+BatchWindowHooks g_batch_window;
+int g_batch_exit_code;
+
+namespace {
+
+struct BatchPass {
+  int run;           // the run request, copied before the run resets its digit
+  int ends_program;  // the batch ends the program by itself: no person to answer
+};
+
+int send(int id, intptr_t lparam) { return g_batch_window.command ? g_batch_window.command(id, lparam) : 0; }
+
+void end_program(void) {
+  if (g_batch_window.destroy) g_batch_window.destroy();
+}
+
+// Records a failure (the first one chooses the exit code; an aborted run's -1 stays) and tells it:
+// in the log when nobody is there to answer, else in a box.
+void fail(const BatchPass* b, int code, const char* text) {
+  if (b->ends_program || g_batch_mode) {
+    if (g_batch_exit_code == BATCH_EXIT_OK) g_batch_exit_code = code;
+    char line[600];
+    snprintf(line, sizeof line, "%s\n", text);
+    app_log_once(line);
+    return;
+  }
+  app_show_message(text, "PALDEX2000");
+}
+
+int nc_error(void) { return g_nc_modal.error; }
+
+// The command-line problems found while parsing, told once.
+void report_command_line(const BatchPass* b) {
+  char text[200];
+  if (g_cmdline.rejected[0]) {
+    snprintf(text, sizeof text, "Command line: the name \"%s\" is too long or holds wildcard characters; it was ignored.",
+             g_cmdline.rejected);
+    fail(b, BATCH_EXIT_COMMAND_LINE, text);
+  }
+  if (g_cmdline.cleared_ops) {
+    // Not a failure: the program opens as usual, with the model loaded.
+    snprintf(text, sizeof text, "%s",
+             "Command line: a work operation needs a model (-D) and an output model (-O); it was not carried out.");
+    if (b->ends_program || g_batch_mode) {
+      char line[240];
+      snprintf(line, sizeof line, "%s\n", text);
+      app_log_once(line);
+    } else {
+      app_show_message(text, "PALDEX2000");
+    }
+  }
+}
+
+// Sends the load; 1 when the model (or the block) is there.
+int load_model(const BatchPass* b) {
+  const CommandLineOptions* c = &g_cmdline;
+  if (g_batch_window.hand_over_model)
+    g_batch_window.hand_over_model(c->block_defined && !c->model_file[0] ? "" : g_paths.startup_model_path,
+                                   c->load_swing, c->load_reverse);
+  int ran = send(BATCH_CMD_LOAD_WORK, 0);
+  if (ran && g_batch_window.load_done && g_batch_window.load_done()) return 1;
+  char text[CMDLINE_PATH_SIZE + 64];
+  snprintf(text, sizeof text, "%s - %s", c->model_file[0] ? g_paths.startup_model_path : "(block)",
+           g_english_ui ? "The Work data does not exist." : "被切削材データが存在しません");
+  if (b->ends_program || g_batch_mode) fail(b, BATCH_EXIT_MODEL, text);
+  return 0;
+}
+
+// Sends the save with the -O format; 1 when the file was written.
+int save_model(const BatchPass* b) {
+  int format = g_cmdline.output_format;
+  g_cmdline.output_format = 0;
+  if (g_batch_window.set_save_path) g_batch_window.set_save_path(g_cmdline.output_file);
+  int ran = send(BATCH_CMD_SAVE_WORK, format);
+  if (ran && g_batch_window.save_done && g_batch_window.save_done()) return 1;
+  char text[CMDLINE_PATH_SIZE + 64];
+  snprintf(text, sizeof text, "%s - the model could not be written.", g_cmdline.output_file);
+  fail(b, BATCH_EXIT_SAVE, text);
+  return 0;
+}
+
+// ---- A: one work operation ----
+
+void run_work_operation(const BatchPass* b) {
+  CommandLineOptions* c = &g_cmdline;
+  if (!load_model(b) && c->model_file[0]) {
+    end_program();
+    return;
+  }
+  if (g_batch_window.paint) g_batch_window.paint();
+  c->model_named = 0;
+  int id = 0;
+  intptr_t lparam = 0;
+  if (c->offset_op) id = BATCH_CMD_OFFSET_WORK, lparam = c->offset_op;
+  else if (c->merge_op) id = BATCH_CMD_MERGE_WORK, lparam = c->merge_op;
+  else if (c->move_op) id = BATCH_CMD_MOVE_WORK, lparam = c->move_op;
+  else if (c->rotate_op) id = BATCH_CMD_ROTATE_MIRROR, lparam = c->rotate_op;
+  else if (c->paint_op) id = c->paint_op == 1 ? BATCH_CMD_PAINT_ALL : BATCH_CMD_STRIP_PAINT;
+  else if (c->strip_pen_op) id = BATCH_CMD_STRIP_PEN_COLOR, lparam = c->strip_pen_op;
+  else if (c->modifier_op) id = BATCH_CMD_MODIFIER_BASE + c->modifier_op;
+  else if (c->difference_op) id = BATCH_CMD_DIFFERENCE_PAINT;
+  int done = send(id, lparam);
+  c->offset_op = c->merge_op = c->move_op = c->rotate_op = c->paint_op = c->strip_pen_op = c->modifier_op =
+      c->difference_op = 0;
+  if (!done) {
+    // Saving the unchanged model would pass it off as the operation's result.
+    char text[96];
+    snprintf(text, sizeof text, "The work operation %d is not available; nothing was saved.", id);
+    fail(b, BATCH_EXIT_REFUSED, text);
+    end_program();
+    return;
+  }
+  if (c->output_format > 0) save_model(b);
+  end_program();
+}
+
+// ---- B: the run ----
+
+// The report before the run. 1 when the batch goes on.
+int report_before_run(const BatchPass* b) {
+  CommandLineOptions* c = &g_cmdline;
+  if (c->report_mode <= 0 || c->report_after_run) return 1;
+  if (nc_error() == 0) {
+    int quiet = b->run >= BATCH_RUN_RESULT_EXIT || c->report_mode >= REPORT_WRITE_EXIT || c->quiet_results;
+    if (!send(BATCH_CMD_WRITE_REPORT, quiet ? 1 : 0)) fail(b, BATCH_EXIT_REFUSED, "The cutting report could not be written.");
+  }
+  if ((b->run <= 0 && c->report_mode >= REPORT_WRITE_EXIT) || (b->run >= BATCH_RUN_RESULT_EXIT && nc_error())) {
+    end_program();
+    return 0;
+  }
+  c->report_mode = 0;
+  return 1;
+}
+
+int run_command(void) {
+  CommandLineOptions* c = &g_cmdline;
+  int run = c->run_request;
+  if (run == BATCH_RUN_REAL) return BATCH_CMD_RUN_REAL;
+  if (run == BATCH_RUN_SKIP) {
+    if (!c->fast_run) return BATCH_CMD_RUN_SKIP;
+    c->fast_run = 0;
+    return BATCH_CMD_RUN_HIGH_SPEED_SKIP;
+  }
+  if (run == BATCH_RUN_OPTIMISED) return BATCH_CMD_RUN_OPTIMISED;
+  if (c->fast_run) {
+    c->fast_run = 0;
+    return BATCH_CMD_RUN_HIGH_SPEED_RESULT;
+  }
+  if (c->simulator_request > 0) {
+    int id = BATCH_CMD_SIMULATOR_BASE + c->simulator_request;
+    c->simulator_request = 0;
+    return id;
+  }
+  return BATCH_CMD_RUN_RESULT;
+}
+
+enum RunOutcome { RUN_CLEAN = 0, RUN_FAILED = 1, RUN_STOPPED = 2 };
+
+// Sends the run and judges how it ended (RunOutcome).
+int run_program(const BatchPass* b) {
+  g_run_batch.run_digit = b->run;
+  g_run_batch.no_display = g_cmdline.quiet_results || g_cmdline.quiet_logs;
+  g_run_batch.exit_code = 0;
+  int id = run_command();
+  int ran = send(id, 0);
+  if (g_run.resume) {
+    // A paused run waits for a person. Unattended there is none: it is abandoned. Either way its
+    // half-cut model is no result to save.
+    if (b->ends_program || g_batch_mode) {
+      run_abandon_paused_run();
+      fail(b, BATCH_EXIT_RUN_PAUSED, "The run stopped before the end of the NC data; it was abandoned and nothing was saved.");
+    }
+    return RUN_STOPPED;
+  }
+  if (!ran) {
+    char text[80];
+    snprintf(text, sizeof text, "The run command %d is not available (no work model or no NC data).", id);
+    fail(b, BATCH_EXIT_REFUSED, text);
+    return RUN_FAILED;
+  }
+  if (g_run_batch.exit_code == -1 && g_cmdline.abort_sets_exit_code) {
+    g_batch_exit_code = BATCH_EXIT_ABORTED;
+    return RUN_FAILED;
+  }
+  if (g_run.error_code != 0) {
+    // The run has told the error itself (its box, or its line in the log).
+    if (g_batch_exit_code == BATCH_EXIT_OK && (b->ends_program || g_batch_mode))
+      g_batch_exit_code = g_run.error_code > RUN_ERROR_NC_BASE ? BATCH_EXIT_NC_ERROR : BATCH_EXIT_RUN;
+    return RUN_FAILED;
+  }
+  return RUN_CLEAN;
+}
+
+void run_batch_run(const BatchPass* b) {
+  CommandLineOptions* c = &g_cmdline;
+  // 1. The model.
+  if (c->model_named && !load_model(b) && (b->run >= BATCH_RUN_RESULT_EXIT || b->ends_program) && c->model_file[0]) {
+    end_program();
+    return;
+  }
+  // 2. The NC program.
+  if (c->nc_named) {
+    if (!c->nc_file[0]) {
+      // The word named no file, even grown to the end of the line.
+      fail(b, BATCH_EXIT_NC_MISSING, g_english_ui ? "The NC data does not exist." : "NCデータが存在しません。");
+      if (b->ends_program || g_batch_mode) end_program();
+      return;
+    }
+    if (g_batch_window.hand_over_nc) g_batch_window.hand_over_nc(c->nc_file);
+    send(BATCH_CMD_SELECT_NC, 0);
+    if ((b->run >= BATCH_RUN_RESULT_EXIT || c->report_mode >= REPORT_WRITE_EXIT) && nc_error()) {
+      // Unattended, an NC error must end the program: nobody is there to close it.
+      if (g_batch_mode) {
+        fail(b, BATCH_EXIT_NC_ERROR, "The NC data holds an error; it was not run.");
+        end_program();
+      }
+      return;
+    }
+  }
+  c->model_named = 0;
+  c->nc_named = 0;
+  // 4. The report before the run.
+  if (!report_before_run(b)) return;
+  // 5. The run.
+  if (b->run < BATCH_RUN_REAL) {
+    if (c->output_format > 0) {
+      save_model(b);
+      end_program();
+      return;
+    }
+    c->quiet_results = 0;
+    if (g_batch_mode) {
+      // A batch run whose NC program went missing (its word grew into another name): unattended,
+      // the window must not stay open with nothing done.
+      fail(b, BATCH_EXIT_NC_MISSING, g_english_ui ? "The NC data does not exist." : "NCデータが存在しません。");
+      end_program();
+    }
+    return;
+  }
+  int outcome = run_program(b);
+  // 6. The report after the run, and the model (never the half-cut one of a run that stopped).
+  if (c->report_mode > 0 && c->report_after_run) app_request_report(b->run >= 5 ? 5 : b->run);
+  if (c->output_format > 0 && outcome != RUN_STOPPED) save_model(b);
+  c->output_format = 0;
+  // 7.
+  if (b->run <= BATCH_RUN_RESULT) {
+    c->quiet_results = 0;
+    return;
+  }
+  if (!g_log_file && !app_open_log()) {
+    // The run's log could not be opened: whatever the run had to report is lost.
+    if (g_batch_exit_code == BATCH_EXIT_OK) g_batch_exit_code = BATCH_EXIT_LOG;
+  }
+  if (g_log_file) fputc('\n', g_log_file);
+  app_close_log();
+  end_program();
+}
+
+int any_work_operation(void) {
+  const CommandLineOptions* c = &g_cmdline;
+  return c->offset_op || c->merge_op || c->move_op || c->rotate_op || c->paint_op || c->strip_pen_op ||
+         c->modifier_op || c->difference_op;
+}
+
+}  // namespace
+
+void app_request_report(int run_request) {
+  CommandLineOptions* c = &g_cmdline;
+  if (nc_error() == 0) send(BATCH_CMD_WRITE_REPORT, run_request >= 5 || c->quiet_results ? 1 : 0);
+  c->report_after_run = 0;
+  c->report_mode = 0;
+}
+
+void app_run_batch(void) {
+  const CommandLineOptions* c = &g_cmdline;
+  BatchPass b;
+  b.run = c->run_request;
+  int ops = any_work_operation();
+  int conversion = !ops && b.run < BATCH_RUN_REAL && c->output_format > 0;
+  b.ends_program = ops || conversion || g_batch_mode || b.run >= BATCH_RUN_RESULT_EXIT ||
+                   (b.run <= 0 && c->report_mode >= REPORT_WRITE_EXIT);
+  report_command_line(&b);
+  if (g_batch_mode && !ops && !c->model_named && !c->nc_named) {
+    // An unattended window with nothing to do would stay open for ever.
+    fail(&b, BATCH_EXIT_COMMAND_LINE, "Command line: nothing to do in batch mode (no model and no NC data named).");
+    end_program();
+    return;
+  }
+  if (ops) run_work_operation(&b);
+  else run_batch_run(&b);
+}

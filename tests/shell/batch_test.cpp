@@ -1,0 +1,266 @@
+// The batch driver: the commands it sends for each kind of command line, in order, with their
+// lParams, and how an unattended batch ends on each failure (exit code, log, nothing saved after
+// a run that stopped part-way).
+//
+// The window side is a recording of the commands sent; its run commands behave as the runs do
+// towards the driver (they reset the run digit, and end, pause, abort or fail as the case says).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "nc/interpreter.h"
+#include "runs/run.h"
+#include "shell/batch.h"
+#include "shell/command_line.h"
+#include "shell/log.h"
+#include "shell/message_file.h"
+#include "shell/settings.h"
+#include "support/scratch.h"
+
+namespace {
+
+// How the recorded window answers.
+struct Answers {
+  int load_ok = 1, save_ok = 1, nc_error = 0;
+  int run_refused = 0, run_error = 0, run_pauses = 0, run_aborts = 0;
+  int refuse = 0;  // this command id is refused
+};
+
+Answers g_answers;
+std::vector<std::string> g_sent;
+int g_load_done, g_save_done;
+std::string g_save_path, g_model_path, g_nc_handed;
+
+bool is_run(int id) {
+  return (id >= 32774 && id <= 32776) || id == 32831 || id == 32881 || id == 32882 || (id >= 32941 && id <= 32943);
+}
+
+int record_command(int id, intptr_t lparam) {
+  g_sent.push_back(std::to_string(id) + ":" + std::to_string((long)lparam));
+  if (id == g_answers.refuse) return 0;
+  if (id == BATCH_CMD_LOAD_WORK) g_load_done = g_answers.load_ok;
+  if (id == BATCH_CMD_SAVE_WORK) g_save_done = g_answers.save_ok;
+  if (id == BATCH_CMD_SELECT_NC) g_nc_modal.error = g_answers.nc_error;
+  if (is_run(id)) {
+    if (g_answers.run_refused) return 0;
+    g_run_batch.run_digit = -1;  // as every run does at its start
+    g_run.error_code = g_answers.run_error;
+    if (g_answers.run_aborts) g_run_batch.exit_code = -1;
+    if (g_answers.run_pauses) g_run.resume = 1;
+  }
+  return 1;
+}
+
+void record_paint(void) { g_sent.push_back("paint"); }
+void record_destroy(void) { g_sent.push_back("destroy"); }
+void hand_over_model(const char* path, int swing, int reverse) { g_model_path = path; }
+void hand_over_nc(const char* path) { g_nc_handed = path; }
+void set_save_path(const char* path) { g_save_path = path; }
+int load_done(void) { return g_load_done; }
+int save_done(void) { return g_save_done; }
+
+std::string joined(void) {
+  std::string s;
+  for (const std::string& c : g_sent) s += (s.empty() ? "" : " ") + c;
+  return s;
+}
+
+class BatchDriver : public ::testing::Test {
+ protected:
+  std::string dir_;
+  void SetUp() override {
+    dir_ = scratch_dir();
+    ASSERT_TRUE(write_file(dir_ + "prog.nc", "%\nG00 X0 Y0\nM30\n%\n"));
+    app_set_log_dir(dir_.c_str());
+    english_ = g_english_ui;
+    g_english_ui = 1;
+    g_batch_window = {record_command, record_paint, record_destroy, hand_over_model,
+                      hand_over_nc,   set_save_path, load_done,     save_done};
+    reset_run_state();
+  }
+  void TearDown() override {
+    app_close_log();
+    g_batch_window = {};
+    app_reset_command_line();
+    reset_run_state();
+    app_set_log_dir("");
+    g_english_ui = english_;
+  }
+  int english_ = 0;
+  void reset_run_state(void) {
+    g_answers = Answers{};
+    g_sent.clear();
+    g_load_done = g_save_done = 0;
+    g_save_path.clear(), g_model_path.clear(), g_nc_handed.clear();
+    g_batch_exit_code = 0;
+    g_nc_modal.error = 0;
+    g_run.error_code = 0;
+    g_run.resume = 0;
+    g_run_batch.run_digit = -1;
+    g_run_batch.exit_code = 0;
+  }
+  // Parses the command line ("$/" the scratch folder) and runs the driver; the commands sent.
+  std::string drive(const char* line) {
+    std::string s = line;
+    for (size_t at; (at = s.find("$/")) != std::string::npos;) s.replace(at, 2, dir_);
+    app_parse_command_line(s.c_str());
+    snprintf(g_paths.startup_model_path, sizeof g_paths.startup_model_path, "%s", g_cmdline.model_file);
+    app_run_batch();
+    return joined();
+  }
+  std::string log(void) { return read_file(dir_ + "paldex.log"); }
+};
+
+struct Sequence {
+  const char* line;
+  const char* sent;  // "id:lParam" of every command, "paint", "destroy"
+  int exit_code;
+};
+
+TEST_F(BatchDriver, SendsEachRequestAsItsCommands) {
+  const Sequence rows[] = {
+      // Work operations: load, paint, the first operation only, save, end; the NC program never runs.
+      {"-D in.dmf -XON2 1.5 -O out.dmf", "32784:0 paint 32788:2 32786:1 destroy", 0},
+      {"-D in.dmf -XR3 -XPP -O out.dmf", "32784:0 paint 32826:3 32786:1 destroy", 0},
+      {"-D in.dmf -XPC -O out.stl,b", "32784:0 paint 32790:0 32786:3 destroy", 0},
+      {"-D in.dmf -XPAC -O out.dmf", "32784:0 paint 32820:8 32786:1 destroy", 0},
+      {"-D in.dmf -XAL low.dmf -O out.dmf", "32784:0 paint 32895:-1 32786:1 destroy", 0},
+      {"-D in.dmf -XMO(1,2,3) -O out.dmf", "32784:0 paint 32827:2 32786:1 destroy", 0},
+      {"-D in.dmf -XD0.1H -O out.dmf", "32784:0 paint 32893:0 32786:1 destroy", 0},
+      {"-D in.dmf -XON2 1.5 -O out.dmf $/prog.nc", "32784:0 paint 32788:2 32786:1 destroy", 0},
+      // Runs.
+      {"-X6s2 $/prog.nc", "32771:0 32942:0 destroy", 0},
+      {"-X4f $/prog.nc -VA", "32771:0 32882:0 32773:0", 0},
+      {"-X4fn $/prog.nc -VA", "32771:0 32882:0 32773:1", 0},
+      {"-X1 $/prog.nc", "32771:0", 0},
+      {"-X2 $/prog.nc", "32771:0 32774:0", 0},
+      {"-X3 $/prog.nc", "32771:0 32775:0", 0},
+      {"-X3f $/prog.nc", "32771:0 32881:0", 0},
+      {"-X4 $/prog.nc", "32771:0 32776:0", 0},
+      {"-X4s3 $/prog.nc", "32771:0 32943:0", 0},
+      {"-X5 $/prog.nc", "32771:0 32776:0 destroy", 0},
+      {"-X5f $/prog.nc", "32771:0 32882:0 destroy", 0},
+      {"-X7 $/prog.nc", "32771:0 32831:0 destroy", 0},
+      {"-X6 -D in.dmf -O out.stl $/prog.nc", "32784:0 32771:0 32776:0 32786:2 destroy", 0},
+      {"-X6 -D in.dmf -O out.dmf -VA $/prog.nc", "32784:0 32771:0 32776:0 32773:1 32786:1 destroy", 0},
+      // Reports: before the run, or alone.
+      {"-V5 $/prog.nc", "32771:0 32773:1 destroy", 0},
+      {"-V $/prog.nc", "32771:0 32773:0", 0},
+      {"-V -X2 $/prog.nc", "32771:0 32773:0 32774:0", 0},
+      {"-V5 -X5 $/prog.nc", "32771:0 32773:1 32776:0 destroy", 0},
+      // A conversion: load, save, end.
+      {"-D in.stl -O out.dmf", "32784:0 32786:1 destroy", 0},
+      {"-D in.dmf -O out.wrl,z", "32784:0 32786:6 destroy", 0},
+      // Only a model: loaded, and the window stays.
+      {"-D in.dmf", "32784:0", 0},
+  };
+  for (const Sequence& r : rows) {
+    reset_run_state();
+    EXPECT_EQ(drive(r.line), r.sent) << r.line;
+    EXPECT_EQ(g_batch_exit_code, r.exit_code) << r.line;
+  }
+}
+
+TEST_F(BatchDriver, HandsOverTheNamedFiles) {
+  drive("-X6 -D(10,10,5,0,0,0) -O out.stl,b2 $/prog.nc");
+  EXPECT_EQ(g_model_path, "");  // a block: the load makes it from the block definition
+  EXPECT_EQ(g_nc_handed, dir_ + "prog.nc");
+  EXPECT_EQ(g_save_path, "out.stl");
+  reset_run_state();
+  drive("-D part.dmf -XR1 -O \"my out.dmf\"");
+  EXPECT_EQ(g_model_path, "part.dmf");
+  EXPECT_EQ(g_save_path, "my out.dmf");
+}
+
+TEST_F(BatchDriver, EndsAnUnattendedBatchOnEveryFailure) {
+  struct Case {
+    const char* line;
+    void (*answer)(Answers*);
+    const char* sent;
+    int exit_code;
+    const char* logged;  // a text the log must hold ("" none)
+  };
+  const Case cases[] = {
+      {"-X6 -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->load_ok = 0; }, "32784:0 destroy", BATCH_EXIT_MODEL,
+       "The Work data does not exist."},
+      {"-D in.dmf -XR2 -O out.dmf", [](Answers* a) { a->load_ok = 0; }, "32784:0 destroy", BATCH_EXIT_MODEL, ""},
+      {"-D in.stl -O out.dmf", [](Answers* a) { a->load_ok = 0; }, "32784:0 destroy", BATCH_EXIT_MODEL, ""},
+      // The NC check found an error: unattended, the program ends instead of staying open.
+      {"-X6 -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->nc_error = 4; }, "32784:0 32771:0 destroy",
+       BATCH_EXIT_NC_ERROR, "holds an error"},
+      {"-X6 $/missing.nc", [](Answers*) {}, "destroy", BATCH_EXIT_NC_MISSING, "The NC data does not exist."},
+      // The missing NC word grows into the -O model name: a batch with no program left still ends.
+      {"-X6 -D in.dmf $/missing.nc -O n.dmf", [](Answers*) {}, "32784:0 destroy", BATCH_EXIT_NC_MISSING,
+       "The NC data does not exist."},
+      // A run that ended on an error: its model is saved as the run left it, and the exit says so.
+      {"-X6 -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->run_error = RUN_ERROR_ARBOR; },
+       "32784:0 32771:0 32776:0 32786:1 destroy", BATCH_EXIT_RUN, ""},
+      {"-X7 $/prog.nc", [](Answers* a) { a->run_error = RUN_ERROR_NC_BASE + 4; }, "32771:0 32831:0 destroy",
+       BATCH_EXIT_NC_ERROR, ""},
+      // A run that stopped part-way is abandoned and its half-cut model is not saved.
+      {"-X6 -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->run_pauses = 1; }, "32784:0 32771:0 32776:0 destroy",
+       BATCH_EXIT_RUN_PAUSED, "abandoned"},
+      {"-X6 -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->run_aborts = 1; },
+       "32784:0 32771:0 32776:0 32786:1 destroy", BATCH_EXIT_ABORTED, ""},
+      {"-X6f $/prog.nc", [](Answers* a) { a->run_refused = 1; }, "32771:0 32882:0 destroy", BATCH_EXIT_REFUSED,
+       "32882 is not available"},
+      {"-X6 -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->save_ok = 0; },
+       "32784:0 32771:0 32776:0 32786:1 destroy", BATCH_EXIT_SAVE, "could not be written"},
+      // An operation that is not available: nothing is saved, as if it had been done.
+      {"-D in.dmf -XOZ 1 -O out.dmf", [](Answers* a) { a->refuse = BATCH_CMD_OFFSET_WORK; },
+       "32784:0 paint 32788:11 destroy", BATCH_EXIT_REFUSED, "not available"},
+      {"-V5 $/prog.nc", [](Answers* a) { a->refuse = BATCH_CMD_WRITE_REPORT; }, "32771:0 32773:1 destroy",
+       BATCH_EXIT_REFUSED, "report"},
+      {"-X7", [](Answers*) {}, "destroy", BATCH_EXIT_COMMAND_LINE, "nothing"},
+      {"-X6 $/*.nc", [](Answers*) {}, "destroy", BATCH_EXIT_COMMAND_LINE, "wildcard"},
+  };
+  for (const Case& c : cases) {
+    reset_run_state();
+    remove((dir_ + "paldex.log").c_str());
+    c.answer(&g_answers);
+    EXPECT_EQ(drive(c.line), c.sent) << c.line;
+    EXPECT_EQ(g_batch_exit_code, c.exit_code) << c.line;
+    EXPECT_EQ(g_run.resume, 0) << c.line;  // nothing is left paused
+    if (c.logged[0]) {
+      std::string text = log();
+      for (char& ch : text) ch = (char)tolower((unsigned char)ch);
+      std::string want = c.logged;
+      for (char& ch : want) ch = (char)tolower((unsigned char)ch);
+      EXPECT_NE(text.find(want), std::string::npos) << c.line << "\nlog: " << log();
+    }
+  }
+}
+
+TEST_F(BatchDriver, KeepsItsOwnCopyOfTheRunRequest) {
+  // The run resets the command line's run digit; the driver still ends -X5 and closes the log
+  // with its line feed.
+  drive("-X5 $/prog.nc");
+  EXPECT_EQ(joined(), "32771:0 32776:0 destroy");
+  EXPECT_EQ(g_log_file, nullptr);
+  std::string text = log();
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_EQ(g_batch_exit_code, 0);
+}
+
+TEST_F(BatchDriver, InteractiveRequestsStayOpenAndLeaveAPausedRunPaused) {
+  // -X5 without batch mode: an NC error stops before the run and the window stays.
+  g_answers.nc_error = 4;
+  EXPECT_EQ(drive("-X5 $/prog.nc"), "32771:0");
+  EXPECT_EQ(g_batch_exit_code, 0);
+  reset_run_state();
+  g_answers.nc_error = 4;
+  EXPECT_EQ(drive("-X4 $/prog.nc"), "32771:0 32776:0");  // -X4 still runs
+  // A paused interactive run waits for its user; the model is not saved under it.
+  reset_run_state();
+  g_answers.run_pauses = 1;
+  EXPECT_EQ(drive("-X2 -D in.dmf -O out.dmf $/prog.nc"), "32784:0 32771:0 32774:0");
+  EXPECT_EQ(g_run.resume, 1);
+  EXPECT_EQ(g_batch_exit_code, 0);
+  g_run.resume = 0;
+}
+
+}  // namespace

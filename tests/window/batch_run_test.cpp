@@ -1,0 +1,351 @@
+// batch_run_test.cpp - paldex.exe started by another program with a command line, as a CAM
+// system or a scheduler starts it: batch runs of the example program against the example block
+// with every model format written, each run request, and the failures that must end an unattended
+// run with a non-zero exit code and a line in paldex.log. The models written are listed in
+// "expect.txt" for batch_run_test.sh, which reads them with readers of its own.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bench.h"
+
+#include <commctrl.h>
+
+namespace {
+
+const char k_block[] = "-D(100,100,30,0,0,0)";  // the example settings' block, maximum corner first
+
+std::string examples_dir(void) {
+  const char* e = getenv("PALDEX_EXAMPLES");
+  return e ? e : "";
+}
+
+bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string read_text(const std::string& path) {
+  std::string s;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return s;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+  fclose(f);
+  return s;
+}
+
+void write_text(const std::string& path, const std::string& text) {
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  fputs(text.c_str(), f);
+  fclose(f);
+}
+
+// A copy of examples/ (settings, definitions, sample.nc) and the English message file.
+std::string example_folder(const char* name) {
+  std::string dir = bench_scratch(name);
+  for (const char* f : {"paldex.ini", "atc.ttl", "zezuv.ctl", "zivar.mtl", "sample.nc"})
+    EXPECT_TRUE(CopyFileA((examples_dir() + "\\" + f).c_str(), (dir + "\\" + f).c_str(), FALSE)) << f;
+  const char* mes = getenv("PALDEX_MES");
+  EXPECT_TRUE(mes && CopyFileA(mes, (dir + "\\paldex.mes").c_str(), FALSE));
+  return dir;
+}
+
+struct BatchResult {
+  DWORD exit_code = 0xFFFFFFFF;  // 0xFFFFFFFF also when it did not end in time
+  bool ended = false;
+  std::vector<std::string> captions;  // every distinct caption of its main window, in order
+  bool minimised = false;             // its main window was seen minimised
+};
+
+// A top-level window of process pid with this class (and, when child is not 0, a visible one
+// holding that control), or null.
+struct FindWindowOf {
+  DWORD pid;
+  const char* cls;
+  int child;
+  HWND wnd;
+};
+
+BOOL CALLBACK find_window_of(HWND wnd, LPARAM param) {
+  FindWindowOf* f = (FindWindowOf*)param;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(wnd, &pid);
+  char cls[16];
+  if (pid != f->pid || !GetClassNameA(wnd, cls, sizeof cls) || strcmp(cls, f->cls) != 0) return TRUE;
+  if (f->child && (!IsWindowVisible(wnd) || !GetDlgItem(wnd, f->child))) return TRUE;
+  f->wnd = wnd;
+  return FALSE;
+}
+
+HWND window_of(DWORD pid, const char* cls, int child = 0) {
+  FindWindowOf f = {pid, cls, child, nullptr};
+  EnumWindows(find_window_of, (LPARAM)&f);
+  return f.wnd;
+}
+
+// Starts paldex.exe in dir with the arguments, watches its caption and waits for its end.
+BatchResult run_paldex(const std::string& dir, const std::string& args, int timeout_ms = 60000) {
+  BatchResult r;
+  std::string cmd = std::string("\"") + bench_exe() + "\" " + args;
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  SetEnvironmentVariableA("PALDEX_WINDOW_PROBE", nullptr);
+  if (!CreateProcessA(bench_exe(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi)) {
+    ADD_FAILURE() << "cannot start " << bench_exe();
+    return r;
+  }
+  for (int t = 0; t < timeout_ms; t += 5) {
+    if (HWND wnd = window_of(pi.dwProcessId, "PALDEX")) {
+      char text[256] = "";
+      GetWindowTextA(wnd, text, sizeof text);
+      if (r.captions.empty() || r.captions.back() != text) r.captions.push_back(text);
+      if (IsIconic(wnd)) r.minimised = true;
+    }
+    if (WaitForSingleObject(pi.hProcess, 5) == WAIT_OBJECT_0) {
+      r.ended = true;
+      break;
+    }
+  }
+  if (!r.ended) TerminateProcess(pi.hProcess, 99);
+  WaitForSingleObject(pi.hProcess, 5000);
+  GetExitCodeProcess(pi.hProcess, &r.exit_code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return r;
+}
+
+// The list of models written for the readers of batch_run_test.sh: "<kind> <path>" lines.
+void expect_model(const char* kind, const std::string& path) {
+  std::string list = bench_scratch_path("expect.txt");
+  FILE* f = fopen(list.c_str(), "a");
+  ASSERT_NE(f, nullptr);
+  fprintf(f, "%s %s\n", kind, path.c_str());
+  fclose(f);
+}
+
+// A raster over the example block of the given number of passes.
+std::string raster_program(int passes) {
+  std::string nc = "%\nG21 G90 G17 G40 G49 G80\nT2 M06\nG54 G00 X0. Y0. S3000 M03\nG43 H02 Z10.\nG01 Z-1. F2000.\n";
+  for (int pass = 0; pass < passes; pass++)
+    for (int row = 0; row <= 100; row++) nc += "Y" + std::to_string(row) + ".\nX" + (row % 2 ? "0." : "100.") + "\n";
+  return nc + "G00 Z50.\nM05\nM30\n%\n";
+}
+
+class BatchRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { DeleteFileA(bench_scratch_path("expect.txt").c_str()); }
+};
+
+TEST_F(BatchRun, RunsTheExampleAndSavesEveryFormat) {
+  struct Format {
+    const char* option;  // the -O argument
+    const char* file;    // the file it writes
+    const char* kind;    // for the readers
+  };
+  const Format formats[] = {{"cut.dmf", "cut.dmf", "dmf"},           {"cut.dmfz", "cut.dmfz", "dmfz"},
+                            {"cut.stl", "cut.stl", "stl_ascii"},     {"cut_b.stl,b", "cut_b.stl", "stl_binary"},
+                            {"cut_s.stl,b2", "cut_s.stl", "stl_swapped"}, {"cut.wrl", "cut.wrl", "vrml_faces"},
+                            {"cut_z.wrl,z", "cut_z.wrl", "vrml_grid"}};
+  std::string dir = example_folder("batch_formats");
+  for (const Format& f : formats) {
+    std::string out = dir + "\\" + f.file;
+    BatchResult r = run_paldex(dir, std::string("-X6 ") + k_block + " sample.nc -O " + dir + "\\" + f.option);
+    ASSERT_TRUE(r.ended) << f.option;
+    EXPECT_EQ(r.exit_code, 0u) << f.option;
+    EXPECT_TRUE(r.minimised) << f.option;
+    ASSERT_TRUE(exists(out)) << f.option;
+    expect_model(f.kind, out);
+  }
+  // The compressed model reads back as the same grid (a conversion: load, save, end).
+  BatchResult r = run_paldex(dir, "-D " + dir + "\\cut.dmfz -O " + dir + "\\back.dmf");
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 0u);
+  expect_model(("dmf_same_as:" + dir + "\\cut.dmf").c_str(), dir + "\\back.dmf");
+  // The run logged its NC program and the driver closed the log with a line feed after it.
+  std::string log = read_text(dir + "\\paldex.log");
+  EXPECT_NE(log.find("sample.nc"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Invalid"), std::string::npos) << log;
+  // An unattended run never writes the settings back.
+  EXPECT_EQ(read_text(dir + "\\paldex.ini"), read_text(examples_dir() + "\\paldex.ini"));
+}
+
+TEST_F(BatchRun, EachRunRequest) {
+  std::string dir = example_folder("batch_requests");
+  // -X5: the window is shown, the run logs its errors, the program ends after the save.
+  BatchResult r = run_paldex(dir, std::string("-X5 ") + k_block + " sample.nc -O x5.dmf");
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 0u);
+  EXPECT_FALSE(r.minimised);
+  expect_model("dmf_cut", dir + "\\x5.dmf");
+  // -X7: the optimised-output run, unattended.
+  r = run_paldex(dir, std::string("-X7 ") + k_block + " sample.nc -O " + dir + "\\x7.dmf");
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 0u);
+  EXPECT_TRUE(r.minimised);
+  expect_model("dmf_cut", dir + "\\x7.dmf");
+  // -X2, -X3, -X4: the run and the save, then the window stays open for its user.
+  for (const char* x : {"-X2", "-X3", "-X4"}) {
+    std::string out = dir + "\\" + std::string(x + 1) + ".dmf";
+    Bench b;
+    BenchStart how = {nullptr, true, nullptr};
+    std::string args = std::string(x) + " " + k_block + " sample.nc -O " + out;
+    how.arguments = args.c_str();
+    ASSERT_TRUE(bench_start(&b, dir, how)) << x;
+    bool saved = false;
+    for (int t = 0; t < 30000 && !saved; t += 100) {
+      Sleep(100);
+      saved = exists(out);
+    }
+    EXPECT_TRUE(saved) << x;
+    BenchProbe p;
+    ASSERT_TRUE(bench_probe(&b, &p)) << x;
+    std::vector<int> want = {32784, 32771, 32772 + atoi(x + 2), 32786};  // load, select, the run, save
+    EXPECT_EQ(p.ran, want) << x;
+    EXPECT_EQ(p.number("run_busy"), 0) << x;
+    EXPECT_EQ(bench_close(&b), 0) << x;
+    expect_model("dmf_cut", out);
+  }
+  // -X1: the NC program is only selected; nothing runs and nothing is saved.
+  Bench b;
+  BenchStart how = {nullptr, true, "-X1 sample.nc"};
+  ASSERT_TRUE(bench_start(&b, dir, how));
+  Sleep(500);
+  BenchProbe p;
+  ASSERT_TRUE(bench_probe(&b, &p));
+  EXPECT_EQ(p.ran, std::vector<int>{32771});
+  EXPECT_EQ(p.number("nc_selected"), 1);
+  EXPECT_EQ(bench_close(&b), 0);
+}
+
+TEST_F(BatchRun, ProgressShowsInTheCaption) {
+  std::string dir = example_folder("batch_caption");
+  write_text(dir + "\\raster.nc", raster_program(12));  // long enough for several caption writes
+  BatchResult r = run_paldex(dir, std::string("-X6 ") + k_block + " raster.nc", 120000);
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 0u);
+  std::vector<std::string> progress;
+  for (const std::string& c : r.captions)
+    if (c.rfind("Cutting:", 0) == 0) progress.push_back(c);
+  // About one caption every 700 ms of a run of some seconds (the first, 0 %, may pass too fast to
+  // be seen from outside).
+  ASSERT_GE(progress.size(), 3u) << "captions seen: " << r.captions.size();
+  // The percentages only grow, and each is a well-formed "%5.1f%" value.
+  double last = -1.0;
+  for (const std::string& c : progress) {
+    double v = atof(c.c_str() + 8);
+    EXPECT_GT(v, last) << c;
+    EXPECT_LE(v, 100.0) << c;
+    EXPECT_EQ(c.back(), '%') << c;
+    last = v;
+  }
+}
+
+TEST_F(BatchRun, InteractiveRunShowsTheProgressDialog) {
+  std::string dir = example_folder("progress_dialog");
+  write_text(dir + "\\raster.nc", raster_program(150));
+  Bench b;
+  std::string args = std::string("-X4 ") + k_block + " raster.nc";
+  BenchStart how = {nullptr, true, args.c_str()};
+  ASSERT_TRUE(bench_start(&b, dir, how));
+  std::vector<int> positions;
+  std::vector<std::string> texts;
+  std::string title;
+  bool seen = false, gone = false;
+  for (int t = 0; t < 60000 && !gone; t += 10) {
+    if (HWND dlg = window_of(b.pi.dwProcessId, "#32770", 1037)) {
+      seen = true;
+      title = bench_window_text(dlg);
+      // Read while the dialog is there: a window on its way out answers 0 and no text.
+      int pos = (int)SendDlgItemMessageA(dlg, 1037, PBM_GETPOS, 0, 0);
+      std::string text = bench_control_text(dlg, 1053);
+      if (!text.empty() && (positions.empty() || positions.back() != pos)) {
+        positions.push_back(pos);
+        texts.push_back(text);
+      }
+    } else if (seen) {
+      gone = true;  // closed at the end of the run
+    }
+    Sleep(10);
+  }
+  BenchProbe p;
+  ASSERT_TRUE(bench_probe(&b, &p));
+  EXPECT_EQ(p.number("run_busy"), 0);
+  EXPECT_EQ(bench_close(&b), 0);
+  ASSERT_TRUE(seen) << "no progress dialog during the run";
+  EXPECT_TRUE(gone);
+  EXPECT_EQ(title, "Cutting");
+  // The busy window answers only when the run lets it handle its queue (every 3 s), so only a
+  // few samples are seen in a run of some seconds.
+  ASSERT_GE(positions.size(), 1u);
+  std::string seq;
+  for (size_t i = 0; i < positions.size(); i++) seq += std::to_string(positions[i]) + " [" + texts[i] + "] ";
+  for (size_t i = 0; i < positions.size(); i++) {
+    if (i > 0) EXPECT_GT(positions[i], positions[i - 1]) << seq;  // forward only
+    EXPECT_LE(positions[i], 1000) << seq;
+    // The text is a per-mille value as "%5.1f%" (read a message later than the bar, it may be
+    // a step ahead of it), and it grows too.
+    double v = atof(texts[i].c_str());
+    char want[16];
+    snprintf(want, sizeof want, "%5.1f%%", v);
+    EXPECT_EQ(texts[i], want) << seq;
+    EXPECT_GE(v + 1e-9, positions[i] * 0.1) << seq;
+    if (i > 0) EXPECT_GT(v, atof(texts[i - 1].c_str())) << seq;
+  }
+}
+
+TEST_F(BatchRun, FailuresEndWithTheirExitCodeAndALogLine) {
+  std::string dir = example_folder("batch_failures");
+  // A sound start (tool, spindle, a rapid above the block) and then a character the controller
+  // does not allow.
+  write_text(dir + "\\bad.nc",
+             "%\nG21 G90 G17\nT2 M06\nG54 G00 X0. Y0. S3000 M03\nG43 H02 Z10.\nG01 Z-1. F300.\nX10.@\nM30\n%\n");
+  write_text(dir + "\\stops.nc",
+             "%\nG21 G90 G17\nT2 M06\nG54 G00 X0. Y0. S3000 M03\nG43 H02 Z10.\nG01 Z-1. F300.\nX20.\nM00\nY20.\nM30\n%\n");
+  struct Case {
+    std::string args;
+    DWORD exit_code;
+    const char* logged;  // "" nothing to look for
+    const char* absent;  // a file that must not be written
+  };
+  const Case cases[] = {
+      {std::string("-X6 -D missing.dmf sample.nc -O m.dmf"), 2, "The Work data does not exist.", "m.dmf"},
+      {std::string("-X6 ") + k_block + " missing.nc -O n.dmf", 3, "The NC data does not exist.", "n.dmf"},
+      {std::string("-X6 ") + k_block + " missing.nc", 3, "The NC data does not exist.", ""},
+      {std::string("-X6 ") + k_block + " bad.nc -O e.dmf", 4, "Invalid Character", ""},
+      {std::string("-X6 ") + k_block + " sample.nc -O " + "no_such_folder\\deeper\\s.dmf", 5, "", ""},
+      {std::string("-D missing.dmf -O c.stl"), 2, "The Work data does not exist.", "c.stl"},
+      {std::string("-X6 *.nc"), 9, "wildcard", ""},
+  };
+  for (const Case& c : cases) {
+    DeleteFileA((dir + "\\paldex.log").c_str());
+    BatchResult r = run_paldex(dir, c.args);
+    ASSERT_TRUE(r.ended) << c.args << ": a modal box or a window left open";
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.args;
+    std::string log = read_text(dir + "\\paldex.log");
+    if (c.logged[0]) {
+      EXPECT_NE(log.find(c.logged), std::string::npos) << c.args << "\nlog: " << log;
+    }
+    if (c.absent[0]) {
+      EXPECT_FALSE(exists(dir + "\\" + c.absent)) << c.args;
+    }
+  }
+  // A stop in the program does not hold an unattended run, and the model saved is the whole run:
+  // the cut after M00 is in it.
+  std::string ctl = read_text(dir + "\\zezuv.ctl");
+  size_t at = ctl.find("STOP OPTION NORMAL");
+  ASSERT_NE(at, std::string::npos);
+  ctl.replace(at, strlen("STOP OPTION NORMAL"), "STOP OPTION SINGLE");  // a stop at every block
+  write_text(dir + "\\zezuv.ctl", ctl);
+  BatchResult r = run_paldex(dir, std::string("-X6 ") + k_block + " stops.nc -O " + dir + "\\stops.dmf");
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 0u);
+  expect_model("dmf_after_stop", dir + "\\stops.dmf");
+}
+
+}  // namespace

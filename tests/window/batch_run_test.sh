@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs the batch-run tests of paldex.exe, then reads every model they saved with the readers of
+# batch_models.py: the DMF also with the independent DMF reader, the STL and VRML files by their
+# own layouts, each checked against the example's cut.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+exe=$1
+scratch=$2
+bash "$here/run_window_test.sh" "$exe"
+expect="$scratch/expect.txt"
+[ -f "$expect" ] || { echo "no expect.txt: the batch runs did not get to their saves"; exit 1; }
+python3 "$here/batch_models.py" "$expect"
