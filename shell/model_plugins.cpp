@@ -7,6 +7,7 @@
 #include "cutting/cut.h"
 #include "definitions/tools.h"
 #include "nc/interpreter.h"
+#include "shell/command_line.h"
 #include "shell/plugins.h"
 #include "view/projection.h"
 #include "view/view_state.h"
@@ -136,4 +137,15 @@ int app_save_model_with_plugin(int slot, const char* path) {
   s->fn.save_work(text, upper, origin, &pitch, &nx, &ny, w->heights, (uint8_t*)w->attrs,
                   w->keep_line_numbers ? w->line_numbers : nullptr);
   return MODEL_PLUGIN_DONE;
+}
+
+static int loader_matches(const char* name) { return app_loader_for_path(name) >= 0; }
+static int modifier_count(void) { return g_plugins.modifier_count; }
+static int modifier_slot(int library) {
+  if (library < 0 || library >= PLUGIN_NAMES_TRIED) return -1;
+  return g_plugins.modifier_by_name[library] - 1;
+}
+
+void app_link_command_line_plugins(void) {
+  g_cmdline_plugins = {loader_matches, app_saver_for_path, modifier_count, modifier_slot};
 }

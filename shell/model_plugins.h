@@ -20,3 +20,6 @@ int app_saver_for_path(const char* path);
 int app_load_model_with_plugin(int slot, const char* path);
 // Saves the work model to path with saver slot. ModelPluginResult.
 int app_save_model_with_plugin(int slot, const char* path);
+// Gives the command line the loaded plug-ins: loader suffixes, saver slots, modifier slots by
+// library name (start-up, right after the plug-ins are loaded).
+void app_link_command_line_plugins(void);

@@ -4,6 +4,7 @@
 #include "cutting/cut_fixture.h"
 #include "nc/interpreter.h"
 #include "plugin_support.h"
+#include "shell/command_line.h"
 #include "shell/model_plugins.h"
 #include "shell/plugins.h"
 #include "support/scratch.h"
@@ -104,6 +105,26 @@ TEST_F(ModelPlugins, ASaverThatNeedsABaseModelSavesNothingWithoutOne) {
   EXPECT_EQ(app_save_model_with_plugin(1, out.c_str()), MODEL_PLUGIN_NO_BASE);
   EXPECT_TRUE(plugin_calls_of(f_, "PDSAVESAVEWORK").empty());
   EXPECT_TRUE(read_file(out).empty());
+}
+
+TEST_F(ModelPlugins, TheCommandLineLearnsTheLoadedPlugIns) {
+  app_unload_plugins();
+  ASSERT_TRUE(plugin_folder_add(&f_, "mod", "pdmod1"));
+  ASSERT_TRUE(plugin_folder_add(&f_, "mod", "pdmod3"));
+  app_load_plugins_from(f_.dir.c_str());
+  app_link_command_line_plugins();
+  const CmdlinePluginLink& l = g_cmdline_plugins;
+  ASSERT_NE(l.loader_matches, nullptr);
+  EXPECT_EQ(l.loader_matches("part.LDM"), 1);
+  EXPECT_EQ(l.loader_matches("part.dmf"), 0);
+  EXPECT_EQ(l.saver_slot("out.bsm"), 1);
+  EXPECT_EQ(l.saver_slot("out.dmf"), -1);
+  EXPECT_EQ(l.modifier_count(), 2);
+  EXPECT_EQ(l.modifier_slot(0), -1);
+  EXPECT_EQ(l.modifier_slot(1), 0);
+  EXPECT_EQ(l.modifier_slot(3), 1);
+  EXPECT_EQ(l.modifier_slot(4), -1);
+  g_cmdline_plugins = CmdlinePluginLink();
 }
 
 }  // namespace
