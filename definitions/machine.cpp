@@ -14,6 +14,7 @@
 #include "shell/log.h"
 #include "shell/numbers.h"
 #include "shell/os.h"
+#include "shell/plugins.h"
 
 MachineDef g_machine;
 int g_sync_display = 1;
@@ -47,6 +48,16 @@ static void read_name(MachineDef* m, const char* line) {
   def_skip_bytes(&pos, line, 1);
   def_skip_blanks_equals(&pos, line);
   m->name_length = (int)app_copy_text(m->name, sizeof m->name, line + pos);
+  // The synchronisation partner learns the machine's name and may switch its panes off; it
+  // gets a copy, so that whatever it writes never reaches the definition.
+  const PluginSyncSlot* sync = &g_plugins.sync;
+  if (sync->handle && sync->fn.get_name) {
+    char name[sizeof m->name];
+    memcpy(name, m->name, sizeof name);
+    int32_t enabled = g_sync_display;
+    sync->fn.get_name(name, &enabled);
+    g_sync_display = enabled;
+  }
 }
 
 static void read_atc_type(MachineDef* m, const char* line) {

@@ -12,6 +12,7 @@
 
 #include "definitions/controller.h"
 #include "definitions/machine.h"
+#include "definitions/plugin_tools.h"
 #include "definitions/tools.h"
 #include "nc/interpreter.h"
 #include "nc/nurbs.h"
@@ -611,7 +612,11 @@ static void scan_block(const char* text) {
         if (d == NC_DIALECT_OSP && ieq_prefix(text + pos, "CYL")) m->cycle_skip = 1;
         else m->n_word = nc_read_int_word(&pos, text);
         break;
-      case '(': pos = at, nc_skip_comment(&pos, text); break;
+      case '(':
+        // The NC-comment tool plug-in may define the tool in any comment.
+        if (!g_nc_reader_plugin_active) def_get_plugin_tool_from_comment(text + at + 1);
+        pos = at, nc_skip_comment(&pos, text);
+        break;
       case ';':
         if (d == NC_DIALECT_HEIDENHAIN) stop = 1;
         break;
@@ -758,7 +763,10 @@ static void after_scan(void) {
 }
 
 void nc_interpret_block(const char* text) {
-  if (g_nc_reader_plugin_active) return;  // plug-in records are not supported by this build
+  if (g_nc_reader_plugin_active) {
+    nc_interpret_plugin_record();
+    return;
+  }
   block_start();
   scan_block(text);
   after_scan();

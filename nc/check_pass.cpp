@@ -413,6 +413,7 @@ int nc_check_program(void* window) {
   if (progress)
     app_open_progress(window, PROGRESS_FILE_SIZE, 0, g_nc_path, "データチェック", "Check Data");
   nc_reset_modal_state();
+  nc_plugin_start_pass();
   g_nc_file = app_open_file(g_nc_path, "rb");
   if (!g_nc_file) {
     if (progress) app_close_progress();
@@ -433,6 +434,7 @@ int nc_check_program(void* window) {
   }
   if (!m->error && !m->start_code_seen) m->error = NC_ERROR_NO_START_CODE;
   nc_reset_levels();
+  nc_plugin_close();
   fclose(g_nc_file);
   g_nc_file = nullptr;
   if (!g_tmp_tool_active) {

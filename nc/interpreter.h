@@ -363,7 +363,30 @@ void nc_step_compensated(void);
 int nc_lookahead_pending(void);
 int nc_block_is_deferred(void);
 void nc_read_nurbs_group(int* pos, const char* text, char knot_letter);
+// ---- reader plug-ins (reader_plugin.cpp) ----
+// The last record a reader plug-in delivered; data goes on unchanged to a simulator plug-in.
+struct NcPluginRecord {
+  int32_t line, kind;     // kind: NcMoveKind below 1000, 1000 + tool number for a tool change
+  double end[3], centre[3];
+  int32_t plane;          // 17, 18, 19
+  double feed;
+  int32_t path_type;      // 0..9: the pen of the path drawing
+  char data[800];
+};
+extern NcPluginRecord g_nc_plugin_record;
+// The reader slot whose suffix list names the file's suffix, -1 when none.
+int nc_reader_for_path(const char* path);
+// Makes slot (or -1: none) the reader of the current NC file.
+void nc_select_reader_plugin(int slot);
+// Fetches the next record; 0 when the program has no more.
 int nc_plugin_read_path(void);
+// The block of the last record: a move into g_nc_move, or a tool request.
+void nc_interpret_plugin_record(void);
+// The start of a pass, right after the NC reset: the reader opens its file again and gives its
+// tool and start point.
+void nc_plugin_start_pass(void);
+// The end of a pass over the reader's program (PDREADCLOSE).
+void nc_plugin_close(void);
 
 // ---- pieces of the stepper the look-ahead form shares (next_move.cpp, block_interpreter.cpp) ----
 void nc_take_rapid_leg(void);

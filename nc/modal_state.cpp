@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "definitions/controller.h"
+#include "definitions/plugin_tools.h"
 #include "definitions/tools.h"
 #include "nc/compensation.h"
 #include "nc/interpreter.h"
@@ -112,6 +113,7 @@ void nc_reset_modal_state(void) {
   nc_select_default_work_offset();
   if (!g_file_tool_given && g_tool_table.tools) def_clear_tmp_tool(&g_tool_table);
   if (!g_tmp_tool_keep) g_tmp_tool_active = 0;
+  def_reset_plugin_tool_answers();
   m->decimal_mode = g_controller.decimal_point_mode;
   m->cycle = 80, m->defined_cycle = 80;
   m->start_code_seen = (g_controller.start_code[0] == ' ' || g_controller.start_code[0] == 0 ||

@@ -156,6 +156,15 @@ extern RunSettings g_run_settings;
 extern RunBatchRequest g_run_batch;
 extern RunWindowHooks g_run_window;
 
+// The block's tool request as a run acts on it (run_take_tool_request).
+enum RunToolChange {
+  RUN_TOOL_NONE = 0,     // nothing to do (no request, or an undefined tool)
+  RUN_TOOL_PAIR = 1,     // WAIT2 with M06: *tool (the prepared one) goes in, *requested is prepared
+  RUN_TOOL_NOW = 2,      // *tool goes in now; the request is consumed
+  RUN_TOOL_PREPARE = 3   // *requested is only prepared: the tool window shows it
+};
+int run_take_tool_request(int* tool, int* requested);
+
 // The handler of the run commands (32774-32778, 32831) and of their resume posts. Returns 0.
 int run_machining_command(void* window, int command_id);
 // 1 while a run executes or is paused: the window side then refuses a second run, a model load

@@ -218,6 +218,7 @@ void run_start_at_current_position(void) {
   memcpy(g_run.start_position, position(), sizeof g_run.start_position);
   memcpy(g_run.start_work_offset, g_nc_modal.work_offset, sizeof g_run.start_work_offset);
   nc_reset_modal_state();
+  nc_plugin_start_pass();
   run_reset_interference();
 }
 
@@ -561,10 +562,6 @@ static int stage_resume(void) {
 
 // ---- block classification and tool change ----
 
-static int tool_defined(int t) {
-  return g_tool_table.tools && t >= 0 && t <= g_tool_table.max_magazine && g_tool_table.tools[t].defined;
-}
-
 static void repaint_tool_window(int request) {
   if (g_run_window.repaint_tool_window) g_run_window.repaint_tool_window(request);
 }
@@ -596,24 +593,16 @@ static void change_tool(int t, int change_case, int requested) {
 }
 
 static void handle_tool_request(void) {
-  NcModalState* m = &g_nc_modal;
-  int requested = m->tool_request;
-  if (requested <= 0) return;
-  int atc = g_machine.atc_type;
-  int m06 = m->last_m == 6;
-  if (atc == ATC_WAIT2 && m06 && m->t_word > 0) {
-    if (tool_defined(requested)) change_tool(g_shown_tool, CHANGE_WAIT2_PAIR, requested);
-    return;
-  }
-  if (atc == ATC_DIRECT || m06 || g_nc_reader_plugin_active) {
-    if (tool_defined(requested)) change_tool(requested, CHANGE_NOW, requested);
-    m->tool_request = 0;
-    return;
-  }
-  if (tool_defined(requested) && requested != g_shown_tool) {
-    g_shown_tool = requested;
-    repaint_tool_window(2);
-    focus_main_window();
+  int tool, requested;
+  switch (run_take_tool_request(&tool, &requested)) {
+    case RUN_TOOL_PAIR: change_tool(tool, CHANGE_WAIT2_PAIR, requested); break;
+    case RUN_TOOL_NOW: change_tool(tool, CHANGE_NOW, requested); break;
+    case RUN_TOOL_PREPARE:
+      g_shown_tool = requested;
+      repaint_tool_window(2);
+      focus_main_window();
+      break;
+    default: break;
   }
 }
 
@@ -1055,6 +1044,7 @@ static void restore_start_position(void) {
 
 static void close_nc_input(void) {
   nc_reset_levels();
+  nc_plugin_close();
   if (g_nc_file) fclose(g_nc_file);
   g_nc_file = nullptr;
 }

@@ -35,6 +35,7 @@
 #include "shell/log.h"
 #include "shell/numbers.h"
 #include "shell/os.h"
+#include "shell/plugins.h"
 #include "shell/profile.h"
 #include "shell/startup.h"
 #include "shell/system_info.h"
@@ -691,6 +692,17 @@ static void read_exec_keys(void) {
   AppSettings* s = &g_settings;
   text_key(S, "EXEC_PROGRAM", "notepad", s->exec_program, sizeof s->exec_program);
   text_key(S, "EXEC_OPTION", "%1", s->exec_option, sizeof s->exec_option);
+  // An editor plug-in may rewrite both texts in place; offering the program makes it the editor.
+  const PluginEditorSlot* editor = &g_plugins.editor;
+  if (editor->handle && editor->fn.exec_program) {
+    editor->fn.exec_program(s->exec_program);
+    app_plugin_text_end(s->exec_program, sizeof s->exec_program);
+    s->editor_kind = EDITOR_KIND_PLUGIN;
+  }
+  if (editor->handle && editor->fn.exec_option) {
+    editor->fn.exec_option(s->exec_option);
+    app_plugin_text_end(s->exec_option, sizeof s->exec_option);
+  }
   s->exec_macro_no = whole_int(S, "EXEC_MACRO_NO", "-1");
   text_key(S, "EXEC_MACRO_NAME", "PALDEXJUMP.MAC", s->exec_macro_name, sizeof s->exec_macro_name);
   s->select_open = word(S, "SELECT OPEN", "NO", {{"YES", 1}}, 0);

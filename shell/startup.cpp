@@ -26,6 +26,7 @@
 #include "shell/definition_commands.h"
 #include "shell/log.h"
 #include "shell/message_file.h"
+#include "shell/model_plugins.h"
 #include "shell/plugins.h"
 #include "shell/settings.h"
 #include "shell/sounds.h"
@@ -147,6 +148,7 @@ void app_startup_core(const char* command_line) {
   APP_STEP("build bits", g_build_bits = app_get_build_bits());
   APP_STEP("os detection", app_detect_os(&g_os_code, &g_os_build, g_os_text, g_os_sp_text));
   APP_STEP("plug-ins", app_load_plugins());
+  app_link_command_line_plugins();
   APP_STEP("pre-scan time", nc_clear_prescan_time());
   APP_STEP("wheel", app_detect_wheel());
   APP_STEP("command line", app_parse_command_line(command_line));

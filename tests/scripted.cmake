@@ -116,3 +116,15 @@ if(PALDEX_WINDOWS)
   set_tests_properties(option_dialogs_test PROPERTIES TIMEOUT 300 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine
     ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/option_dialogs;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes")
 endif()
+if(PALDEX_WINDOWS)
+  # paldex.exe copied into a folder with the test plug-in libraries.
+  add_executable(plugins_window_tests ${CMAKE_CURRENT_SOURCE_DIR}/window/plugins_window_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/window/bench.cpp)
+  target_link_libraries(plugins_window_tests PRIVATE gtest_main)
+  add_dependencies(plugins_window_tests ${PDT_TARGETS} paldex)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-scratch/plugins_window)
+  add_test(NAME plugins_window_test
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/run_window_test.sh $<TARGET_FILE:plugins_window_tests>)
+  set_tests_properties(plugins_window_test PROPERTIES TIMEOUT 300 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine
+    ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/plugins_window;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes;PDT_DLL_DIR=${PDT_DLL_DIR}")
+endif()

@@ -12,6 +12,7 @@
 #include "ui/nc_select.h"
 #include "ui/offset_dialogs.h"
 #include "ui/option_dialogs.h"
+#include "ui/plugin_commands.h"
 #include "ui/report_command.h"
 #include "ui/tool_window.h"
 #include "ui/run_window.h"
@@ -32,7 +33,6 @@ static const char k_editor[] = "the external-editor commands are not built yet";
 static const char k_work_load[] = "the work load command is not built yet";
 static const char k_work_define[] = "the work definition dialogs are not built yet";
 static const char k_dialog[] = "its dialog is not built yet";
-static const char k_plugin[] = "plug-in libraries are not loaded yet (stand-ins)";
 static const char k_strokes[] = "the traced-path NC output and its save dialog are not built yet";
 
 const UiCommand ui_command_table[] = {
@@ -64,9 +64,9 @@ const UiCommand ui_command_table[] = {
     LIVE(CMD_DIFFERENCE_PAINT, ui_cmd_difference_paint, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK),
     LIVE(CMD_PRINT, ui_cmd_print_view, UI_CMD_NEEDS_WORK),
     LIVE(CMD_SAVE_IMAGE, ui_cmd_save_image, UI_CMD_NEEDS_WORK),
-    LATER(CMD_MODIFIER_PLUGIN + 0, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_plugin),
-    LATER(CMD_MODIFIER_PLUGIN + 1, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_plugin),
-    LATER(CMD_MODIFIER_PLUGIN + 2, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_plugin),
+    LIVE(CMD_MODIFIER_PLUGIN + 0, ui_cmd_run_modifier_plugin, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK),
+    LIVE(CMD_MODIFIER_PLUGIN + 1, ui_cmd_run_modifier_plugin, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK),
+    LIVE(CMD_MODIFIER_PLUGIN + 2, ui_cmd_run_modifier_plugin, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK),
     // Machining menu: the runs
     LIVE(CMD_RUN_REAL, ui_cmd_run, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
     LIVE(CMD_RUN_SKIP, ui_cmd_run, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
@@ -76,9 +76,9 @@ const UiCommand ui_command_table[] = {
     LIVE(CMD_RUN_TOOL_TIP_PATH, ui_cmd_run, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
     LIVE(CMD_RUN_COMMAND_PATH, ui_cmd_run, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
     LIVE(CMD_RUN_OPTIMISED, ui_cmd_run, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
-    LATER(CMD_SIMULATOR_PLUGIN + 0, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_plugin),
-    LATER(CMD_SIMULATOR_PLUGIN + 1, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_plugin),
-    LATER(CMD_SIMULATOR_PLUGIN + 2, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_plugin),
+    LIVE(CMD_SIMULATOR_PLUGIN + 0, ui_cmd_run_plugin, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
+    LIVE(CMD_SIMULATOR_PLUGIN + 1, ui_cmd_run_plugin, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
+    LIVE(CMD_SIMULATOR_PLUGIN + 2, ui_cmd_run_plugin, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC),
     // Machining menu: stop modes, checks, dialogs
     LIVE(CMD_BLOCK_SKIP, ui_cmd_block_skip, 0),
     LIVE(CMD_STOP_NONE, ui_cmd_stop_mode, 0),
@@ -110,7 +110,7 @@ const UiCommand ui_command_table[] = {
     LIVE(CMD_TOOL_FILE, ui_cmd_definition_file, UI_CMD_RUN_GUARD),
     LIVE(CMD_CONTROLLER_FILE, ui_cmd_definition_file, UI_CMD_RUN_GUARD),
     LIVE(CMD_MACHINE_FILE, ui_cmd_definition_file, UI_CMD_RUN_GUARD),
-    LATER(CMD_NCCOM_PLUGIN, UI_CMD_RUN_GUARD, k_plugin),
+    LIVE(CMD_NCCOM_PLUGIN, ui_cmd_toggle_nccom_plugin, UI_CMD_RUN_GUARD),
     // Display menu
     LIVE(CMD_COMMAND_PANEL, ui_cmd_command_panel, 0),
     LIVE(CMD_TOOL_DISPLAY, ui_cmd_tool_display, 0),

@@ -15,6 +15,7 @@
 #include "shell/files.h"
 #include "shell/message_box.h"
 #include "shell/message_file.h"
+#include "shell/model_plugins.h"
 #include "shell/system_info.h"
 #include "ui/color_settings.h"
 #include "ui/command_arms.h"
@@ -33,7 +34,8 @@ static int kind_of(const char* name) {
   if (ui_name_ends_with(name, ".TTL")) return DROP_TTL;
   if (ui_name_ends_with(name, ".CTC")) return DROP_CTC;
   if (ui_name_ends_with(name, ".DMF") || ui_name_ends_with(name, ".DMFZ") || ui_name_ends_with(name, ".STL")) return DROP_MODEL;
-  return DROP_NC;  // no loader plug-in is loaded by this build: everything else is NC data
+  if (app_loader_for_path(name) >= 0) return DROP_MODEL;  // a loader plug-in's format
+  return DROP_NC;
 }
 
 // Reads the i-th name into out (UI_PATH_SIZE bytes): 1, or 0 for a name the program's paths

@@ -7,11 +7,13 @@
 #include "definitions/controller.h"
 #include "definitions/def_files.h"
 #include "definitions/machine.h"
+#include "definitions/plugin_tools.h"
 #include "nc/interpreter.h"
 #include "resources/resource_ids.h"
 #include "runs/run_checks.h"
 #include "shell/files.h"
 #include "shell/message_file.h"
+#include "shell/plugins.h"
 #include "shell/settings.h"
 #include "ui/commands.h"
 #include "ui/ui_state.h"
@@ -88,6 +90,8 @@ void ui_update_menu_checks(HMENU menu) {
   }
   check(menu, CMD_DIFFERENCE_ALWAYS, g_settings.difference.always);
   check(menu, CMD_DIFFERENCE_TEMPORARY, !g_settings.difference.always);
+  // The NC-comment tool plug-in's item carries its mark while the plug-in is switched off.
+  if (g_plugins.nccom.handle) check(menu, CMD_NCCOM_PLUGIN, !g_nccom_enabled);
 }
 
 int ui_menu_position_of(HMENU popup, UINT id) {

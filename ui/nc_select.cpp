@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include "definitions/plugin_tools.h"
 #include "nc/check_pass.h"
 #include "nc/interpreter.h"
 #include "resources/resource_ids.h"
@@ -98,6 +99,12 @@ void ui_cmd_select_nc(HWND wnd, int id, LPARAM lparam) {
   int later = g_nc_selected != 0;
   g_nc_selected = later ? 2 : 1;
   g_file_handed_over = 0;
+  // A reader plug-in reads the file when its suffix is one of the reader's. A tool a plug-in
+  // gave for the previous file goes; the comment plug-in or the reader may give this one's.
+  nc_select_reader_plugin(nc_reader_for_path(g_nc_path));
+  def_drop_plugin_tool();
+  def_get_plugin_tool_from_file(g_nc_path);
+  nc_plugin_start_pass();
   if (!g_batch_mode) ui_update_caption(wnd);
   if (wants_block(wnd, id, later)) ui_fit_work_to_nc(wnd);
   if (!g_batch_mode && g_settings.select_open) PostMessageA(wnd, WM_COMMAND, CMD_EDIT_NC, 0);

@@ -7,6 +7,7 @@
 #include "resources/resource_ids.h"
 #include "runs/run.h"
 #include "runs/run_high_speed.h"
+#include "runs/run_plugin.h"
 #include "shell/command_line.h"
 #include "shell/settings.h"
 #include "shell/system_info.h"
@@ -73,6 +74,8 @@ void ui_cmd_run(HWND wnd, int id, LPARAM lparam) {
   if (id == CMD_RUN_OPTIMISED && !g_batch_mode && !ui_ask_nc_optimize(wnd)) return;
   run_machining_command(wnd, id);
 }
+
+void ui_cmd_run_plugin(HWND wnd, int id, LPARAM lparam) { run_plugin_command(wnd, id); }
 
 // Ends the pause: the spin stops, the timer goes, the resume command is posted.
 static void resume_with(HWND wnd, int id) {

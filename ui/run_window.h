@@ -10,6 +10,8 @@ void ui_install_run_hooks(HWND wnd);
 void ui_cmd_run(HWND wnd, int id, LPARAM lparam);
 // The high-speed runs (32881, 32882) and their resume.
 void ui_cmd_run_high_speed(HWND wnd, int id, LPARAM lparam);
+// The simulator plug-in commands 32941-32943.
+void ui_cmd_run_plugin(HWND wnd, int id, LPARAM lparam);
 // TIMER_PAUSED_RUN: blinks the pause text, resumes a run whose wait is over, drops the timer
 // once no run is paused.
 void ui_on_paused_run_timer(HWND wnd);

@@ -19,6 +19,7 @@
 #include "shell/message_box.h"
 #include "shell/message_file.h"
 #include "shell/model_commands.h"
+#include "shell/model_plugins.h"
 #include "shell/settings.h"
 #include "ui/commands.h"
 #include "ui/file_dialogs.h"
@@ -86,8 +87,27 @@ static void show_loaded_work(HWND wnd) {
   ui_update_caption(wnd);
 }
 
-// Loads path (a .DMF, .DMFZ or STL file) as the workpiece. 1, or 0 after the failure's message.
+// Loads path with loader plug-in slot. 1, or 0 (declined quietly, or after a message).
+static int load_with_plugin(HWND wnd, const char* path, int slot) {
+  int rc = app_load_model_with_plugin(slot, path);
+  if (rc == MODEL_PLUGIN_NO_MEMORY) {
+    app_message_box(wnd, "Memory over! Try again!", "Work Size", APP_BOX_ERROR);
+    InvalidateRect(wnd, nullptr, TRUE);
+  } else if (rc == MODEL_PLUGIN_BAD_SIZE) {
+    app_show_message(g_english_ui ? "The plug-in gave a work size no grid can have." : "プラグインの被切削材サイズが不正です",
+                     "Work Size");
+  }
+  if (rc != MODEL_PLUGIN_DONE) return 0;
+  work_save_backup();
+  nc_select_default_work_offset();
+  return 1;
+}
+
+// Loads path (a .DMF, .DMFZ or STL file, or a file of a loader plug-in's suffix) as the
+// workpiece. 1, or 0 after the failure's message.
 static int load_model_file(HWND wnd, const char* path) {
+  int loader = app_loader_for_path(path);
+  if (loader >= 0) return load_with_plugin(wnd, path, loader);
   int dmf = ui_name_ends_with(path, ".DMF") || ui_name_ends_with(path, ".DMFZ");
   int rc;
   if (dmf) {
@@ -159,6 +179,15 @@ void ui_cmd_load_work(HWND wnd, int id, LPARAM lparam) {
 // Writes the model to path in format (ModelFileKind). DmfWriteResult.
 static int write_model(const char* path, int format) {
   uint32_t color = (uint32_t)g_settings.save.work_color;
+  // A saver plug-in writes the files of its suffix; one that declines writes nothing.
+  int saver = app_saver_for_path(path);
+  if (saver >= 0) {
+    int rc = app_save_model_with_plugin(saver, path);
+    // A saver of base-model data with no base model: the user learns that nothing was written.
+    if (rc == MODEL_PLUGIN_NO_BASE) app_show_message("Please select!", "Basic Model");
+    return rc == MODEL_PLUGIN_DONE || rc == MODEL_PLUGIN_CANCELLED || rc == MODEL_PLUGIN_NO_BASE ? DMF_WRITE_DONE
+                                                                                                : DMF_WRITE_FAILED;
+  }
   switch (format) {
     case MODEL_DMF:
       // A .DMFZ name always gets the compressed form: a plain DMF under it would be refused
@@ -172,7 +201,7 @@ static int write_model(const char* path, int format) {
     case MODEL_VRML_GRID:
       return work_export_vrml_grid(path, color);
     default:
-      return DMF_WRITE_FAILED;  // saver plug-ins: none is loaded by this build
+      return DMF_WRITE_FAILED;
   }
 }
 

@@ -405,3 +405,30 @@ int work_grid_fits(int64_t nx, int64_t ny) {
     avail += work_estimate_bytes(w->alloc_nx, w->alloc_ny, 0);
   return need <= avail;
 }
+
+int work_adopt_grid_size(int32_t old_nx, int32_t old_ny, double old_pitch) {
+  WorkModel* w = &g_work;
+  int64_t cells = (int64_t)w->nx * w->ny;
+  bool fits = w->nx >= 2 && w->ny >= 2 && (uint64_t)cells <= w->cap_cells && w->nx <= w->cap_row &&
+              w->ny <= w->cap_column && work_max_i32(w->nx, w->ny) <= w->cap_coords &&
+              std::isfinite(w->pitch) && w->pitch > 0.0;
+  if (!fits) {
+    // Layers of another size than they were made for: nothing may read them at that size.
+    w->nx = old_nx;
+    w->ny = old_ny;
+    w->pitch = old_pitch;
+  }
+  w->cell_count = (uint32_t)work_cells(w->nx, w->ny);
+  w->last_ix = w->nx - 1;
+  w->last_iy = w->ny - 1;
+  w->cell_area = w->pitch * w->pitch;
+  w->max_x = w->origin_x + w->last_ix * w->pitch;
+  w->max_y = w->origin_y + w->last_iy * w->pitch;
+  int32_t m = work_max_i32(w->nx, w->ny);
+  for (int32_t i = 0; i < m; i++) w->coord_table[i] = i * w->pitch;
+  float top = w->heights[0];
+  for (uint32_t k = 1; k < w->cell_count; k++)
+    if (w->heights[k] > top) top = w->heights[k];
+  w->top_z = top;
+  return fits ? 1 : 0;
+}

@@ -191,6 +191,10 @@ CellAttr* work_other_attrs(void);
 void work_reset_heights(void);
 // The model was changed (a cut or a mark; CutStepResult.work_state): it is WORK_MODIFIED now.
 void work_set_modified(void);
+// After a plug-in changed nx, ny or the pitch in place: the size fields, extent, coordinate
+// table and top Z follow them. A size the layers were not made for is refused (the old size is
+// kept) and gives 0.
+int work_adopt_grid_size(int32_t old_nx, int32_t old_ny, double old_pitch);
 void work_clear_line_numbers(void);
 void work_clear_attributes(void);
 

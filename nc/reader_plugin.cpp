@@ -1,0 +1,104 @@
+// reader_plugin.cpp - NC programs read by a reader plug-in: the plug-in chosen by the file's
+// suffix, its path records fetched one per block and interpreted as moves or tool changes.
+//
+// A record is the plug-in's own translation of one block: a move (kind below 1000: end point,
+// arc centre, plane, feed) or a tool change (1000 + tool number). Whatever it writes is bounded
+// before use: the path type to 0..9, the plane to 17..19, the kind to a move kind or a tool.
+#include <cstring>
+
+#include "cutting/cut.h"
+#include "definitions/plugin_tools.h"
+#include "definitions/tools.h"
+#include "nc/interpreter.h"
+#include "shell/plugins.h"
+
+NcPluginRecord g_nc_plugin_record;
+
+enum { RECORD_TOOL_BASE = 1000, PLANE_XY = 17, PLANE_YZ = 19 };
+
+int nc_reader_for_path(const char* path) {
+  for (int i = 0; i < g_plugins.reader_count; i++) {
+    const PluginReaderSlot* r = &g_plugins.readers[i];
+    if (r->handle && r->fn.path && r->suffix[0] && app_plugin_suffix_listed(path, r->suffix)) return i;
+  }
+  return -1;
+}
+
+void nc_select_reader_plugin(int slot) {
+  app_set_active_reader_plugin(slot);
+  g_nc_reader_plugin_active = g_active_reader_plugin >= 0 ? 1 : 0;
+}
+
+static const PluginReaderSlot* active_reader(void) {
+  int r = g_active_reader_plugin;
+  if (!g_nc_reader_plugin_active || r < 0 || r >= g_plugins.reader_count) return nullptr;
+  const PluginReaderSlot* s = &g_plugins.readers[r];
+  return s->handle && s->fn.path ? s : nullptr;
+}
+
+int nc_plugin_read_path(void) {
+  const PluginReaderSlot* r = active_reader();
+  if (!r) return 0;
+  // Read into a scratch record: the last record delivered stays as it was at the end.
+  static NcPluginRecord next;
+  NcPluginRecord* rec = &next;
+  memcpy(rec, &g_nc_plugin_record, sizeof *rec);
+  char area[PLUGIN_PATH_AREA_SIZE];
+  int32_t more = 0;
+  rec->line = 0;
+  rec->path_type = 0;
+  r->fn.path(&rec->line, &rec->kind, area, rec->end, rec->centre, &rec->plane, &rec->feed, rec->data,
+             &rec->path_type, &more);
+  if (!more) return 0;
+  rec->path_type = app_plugin_clamp(rec->path_type, 0, PLUGIN_MAX_PATH_TYPES - 1);
+  if (rec->plane < PLANE_XY || rec->plane > PLANE_YZ) rec->plane = PLANE_XY;
+  if (rec->kind < 0 || (rec->kind > NC_ARC_CCW && rec->kind < RECORD_TOOL_BASE)) rec->kind = NC_LINEAR;
+  memcpy(&g_nc_plugin_record, rec, sizeof *rec);
+  NcModalState* m = &g_nc_modal;
+  m->main_line = rec->line != 0 ? rec->line : m->main_line + 1;
+  if (m->comp_phase == 0) m->counted_line = rec->line != 0 ? rec->line : m->counted_line + 1;
+  return 1;
+}
+
+void nc_plugin_close(void) {
+  const PluginReaderSlot* r = active_reader();
+  if (r && r->fn.close) r->fn.close();
+}
+
+void nc_interpret_plugin_record(void) {
+  NcModalState* m = &g_nc_modal;
+  NcMove* mv = &g_nc_move;
+  const NcPluginRecord* rec = &g_nc_plugin_record;
+  memcpy(mv->start, mv->end, sizeof mv->start);
+  if (rec->kind >= RECORD_TOOL_BASE) {
+    g_tmp_tool_active = 0;  // the record's tool replaces the reader's own
+    m->t_word = rec->kind - RECORD_TOOL_BASE;
+    if (m->t_word > 0) m->tool_request = m->t_word;
+    return;
+  }
+  memcpy(mv->end, rec->end, sizeof mv->end);
+  memcpy(mv->centre, rec->centre, sizeof mv->centre);
+  mv->feed = rec->feed;
+  mv->kind = rec->kind;
+  m->plane = rec->plane;
+  if (mv->kind != NC_ARC_CW && mv->kind != NC_ARC_CCW) return;
+  nc_select_plane();
+  const int* ax = m->plane_axes;
+  m->arc_direction = mv->kind;
+  mv->axial_length = mv->end[ax[2]] - mv->start[ax[2]];
+  mv->arc_normal[ax[0]] = 0, mv->arc_normal[ax[1]] = 0, mv->arc_normal[ax[2]] = 1;
+  mv->start_vector[ax[0]] = mv->start[ax[0]] - mv->centre[ax[0]];
+  mv->start_vector[ax[1]] = mv->start[ax[1]] - mv->centre[ax[1]];
+  nc_complete_block_arc();
+}
+
+void nc_plugin_start_pass(void) {
+  if (!active_reader()) return;
+  double p[3];
+  if (!def_get_plugin_tool_from_reader(g_active_reader_plugin, g_nc_path, p)) return;
+  // The reader's start point is where the tool stands before its first record.
+  memcpy(g_nc_modal.current_position, p, sizeof p);
+  memcpy(g_nc_move.start, p, sizeof p);
+  memcpy(g_nc_move.end, p, sizeof p);
+  memcpy(g_prev_tool_position, p, sizeof p);
+}

@@ -1,0 +1,107 @@
+// reader_plugin_test.cpp - NC programs read through a reader plug-in (the test reader takes a
+// path file of "line kind x y z cx cy cz plane feed type" lines): its choice by suffix, the
+// records as moves and tool changes, the passes that open and close it, and its records handed
+// on to a simulator plug-in.
+#include "plugin_support.h"
+#include "runs/run_fixture.h"
+#include "runs/run_plugin.h"
+#include "shell/plugins.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+class ReaderPlugin : public RunTest {
+ protected:
+  void SetUp() override {
+    RunTest::SetUp();
+    plugin_folder_make(&f_);
+    ASSERT_TRUE(plugin_folder_add(&f_, "reader", "pdread"));
+    ASSERT_TRUE(plugin_folder_add(&f_, "sim", "pdsim"));
+    app_load_plugins_from(f_.dir.c_str());
+    ASSERT_EQ(g_plugins.reader_count, 1);
+    plugin_calls_clear(f_);
+  }
+  void TearDown() override {
+    nc_select_reader_plugin(-1);
+    app_unload_plugins();
+    plugin_folder_done(&f_);
+    RunTest::TearDown();
+  }
+  void paths(const std::string& text) {
+    program(text, "part.pth");
+    nc_select_reader_plugin(nc_reader_for_path(g_nc_path));
+    ASSERT_EQ(g_nc_reader_plugin_active, 1);
+  }
+  Names entries() {
+    Names out;
+    for (const std::string& l : plugin_calls(f_)) {
+      size_t a = l.find(' ');
+      size_t b = l.find(' ', a + 1);
+      out.push_back(l.substr(0, b));
+    }
+    return out;
+  }
+  PluginFolder f_;
+};
+
+TEST_F(ReaderPlugin, TheReaderIsChosenByTheFileSuffix) {
+  EXPECT_EQ(nc_reader_for_path("C:\\nc\\part.pth"), 0);
+  EXPECT_EQ(nc_reader_for_path("C:\\nc\\PART.PTH"), 0);
+  EXPECT_EQ(nc_reader_for_path("C:\\nc\\part.nc"), -1);
+  EXPECT_EQ(nc_reader_for_path("C:\\nc.pth\\part"), -1);
+  EXPECT_EQ(nc_reader_for_path("part.pthx"), -1);
+  nc_select_reader_plugin(0);
+  EXPECT_EQ(g_active_reader_plugin, 0);
+  nc_select_reader_plugin(2);  // no library there
+  EXPECT_EQ(g_active_reader_plugin, -1);
+  EXPECT_EQ(g_nc_reader_plugin_active, 0);
+}
+
+TEST_F(ReaderPlugin, ARunCutsTheRecordsAndOpensAndClosesTheReader) {
+  paths("1 0 20 50 5 0 0 0 17 0 0\n"
+        "2 1 20 50 -1 0 0 0 17 300 0\n"
+        "3 1 80 50 -1 0 0 0 17 300 1\n"
+        "4 0 80 50 20 0 0 0 17 0 0\n");
+  run();
+  EXPECT_EQ(g_run.error_code, 0) << box_captions();
+  EXPECT_FLOAT_EQ(height_at(50.0, 50.0), -1.0f);
+  EXPECT_EQ(line_at(50.0, 50.0), 3);
+  EXPECT_FLOAT_EQ(height_at(50.0, 70.0), 0.0f);
+  Names e = entries();
+  ASSERT_GE(e.size(), 3u);
+  EXPECT_EQ(e.front(), "pdread PDREADOPEN");
+  EXPECT_EQ(e.back(), "pdread PDREADCLOSE");
+  EXPECT_EQ(plugin_calls_of(f_, "PDREADPATH").size(), 5u);  // four records and the end
+}
+
+TEST_F(ReaderPlugin, ToolRecordsChangeTheToolAndValuesAreBounded) {
+  paths("1 0 20 50 5 0 0 0 17 0 0\n"
+        "2 1004 0 0 0 0 0 0 17 0 0\n"
+        "3 1 20 50 -1 0 0 0 5 300 25\n");
+  run();
+  EXPECT_EQ(g_current_tool, 4);
+  EXPECT_EQ(g_nc_plugin_record.path_type, 9);
+  EXPECT_EQ(g_nc_plugin_record.plane, 17);
+  EXPECT_EQ(g_active_tool.tool.kind, TOOL_KIND_BALL);
+}
+
+TEST_F(ReaderPlugin, TheSimulatorGetsTheReadersRecordsAndArcs) {
+  set_start(10.0, 20.0, 10.0);
+  paths("1 0 10 20 0 0 0 0 17 0 0\n"
+        "2 2 20 10 0 10 10 0 17 100 0\n");
+  g_work.move_pitch = 1.0;
+  run_plugin_command(nullptr, PLUGIN_CMD_SIMULATOR);
+  Names cuts = plugin_calls_of(f_, "PDSIMCUTWORK");
+  ASSERT_EQ(cuts.size(), 2u) << box_captions();
+  // "line kind start end centre plane feed record"
+  EXPECT_EQ(cuts[1].substr(0, 20), "pdsim PDSIMCUTWORK 2");
+  EXPECT_NE(cuts[1].find(" 2 10.0000 20.0000 0.0000 20.0000 10.0000 0.0000 10.0000 10.0000 0.0000 17 100 rec2"),
+            std::string::npos)
+      << cuts[1];
+  Names e = entries();
+  ASSERT_GE(e.size(), 2u);
+  EXPECT_EQ(Names(e.end() - 2, e.end()), (Names{"pdsim PDSIMEND", "pdread PDREADCLOSE"}));
+}
+
+}  // namespace

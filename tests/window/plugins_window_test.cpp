@@ -1,0 +1,261 @@
+// plugins_window_test.cpp - paldex.exe with test plug-in libraries in its own folder: their
+// INIT at window creation, the menu items they ask for, their release at window destruction;
+// and libraries in the working folder that must never be loaded.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "bench.h"
+
+static const char k_settings[] = "[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\n";
+
+static bool copy_file(const std::string& from, const std::string& to) {
+  return CopyFileA(from.c_str(), to.c_str(), FALSE) != 0;
+}
+
+static std::vector<std::string> log_lines(const std::string& path) {
+  std::vector<std::string> lines;
+  FILE* f = fopen(path.c_str(), "r");
+  if (!f) return lines;
+  char line[1024];
+  while (fgets(line, sizeof line, f)) {
+    size_t n = strlen(line);
+    while (n && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = 0;
+    lines.push_back(line);
+  }
+  fclose(f);
+  return lines;
+}
+
+// "<library> <ENTRY>" of every call, in order.
+static std::vector<std::string> calls(const std::string& path) {
+  std::vector<std::string> out;
+  for (const std::string& l : log_lines(path)) {
+    size_t a = l.find(' ');
+    size_t b = a == std::string::npos ? a : l.find(' ', a + 1);
+    out.push_back(l.substr(0, b));
+  }
+  return out;
+}
+
+static int index_of(const std::vector<std::string>& v, const std::string& s) {
+  for (size_t i = 0; i < v.size(); i++)
+    if (v[i] == s) return (int)i;
+  return -1;
+}
+
+static void empty_folder(const std::string& dir) {
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((dir + "\\" + fd.cFileName).c_str());
+  } while (FindNextFileA(h, &fd));
+  FindClose(h);
+}
+
+class PluginWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // One folder per test, its program and work folders emptied: a library left by an earlier
+    // test or run would be loaded too.
+    dir_ = bench_scratch(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    program_dir_ = dir_ + "\\program";
+    work_dir_ = dir_ + "\\work";
+    for (const std::string* d : {&program_dir_, &work_dir_}) {
+      CreateDirectoryA(d->c_str(), nullptr);
+      empty_folder(*d);
+    }
+    exe_ = program_dir_ + "\\paldex.exe";
+    ASSERT_TRUE(copy_file(bench_exe(), exe_));
+    log_ = dir_ + "\\calls.log";
+    DeleteFileA(log_.c_str());
+    set("PDT_LOG", log_);
+    saved_exe_ = bench_exe();
+    set("PALDEX_EXE", exe_);
+  }
+  void TearDown() override {
+    for (const std::string& v : vars_) SetEnvironmentVariableA(v.c_str(), nullptr);
+    SetEnvironmentVariableA("PALDEX_EXE", saved_exe_.c_str());
+    _putenv(("PALDEX_EXE=" + saved_exe_).c_str());
+  }
+  void set(const std::string& name, const std::string& value) {
+    SetEnvironmentVariableA(name.c_str(), value.c_str());
+    _putenv((name + "=" + value).c_str());
+    vars_.push_back(name);
+  }
+  void plugin(const char* variant, const std::string& folder, const char* name) {
+    std::string from = std::string(getenv("PDT_DLL_DIR")) + "\\pdt_" + variant + ".dll";
+    ASSERT_TRUE(copy_file(from, folder + "\\" + name + ".dll")) << from;
+  }
+  std::string dir_, program_dir_, work_dir_, exe_, log_, saved_exe_;
+  std::vector<std::string> vars_;
+};
+
+TEST_F(PluginWindow, InitMenuItemsAndReleaseInTheRealProgram) {
+  plugin("sim", program_dir_, "pdsim");
+  plugin("sim", program_dir_, "pdsim1");
+  plugin("sim", program_dir_, "pdsim2");
+  plugin("mod", program_dir_, "pdmod");
+  plugin("nccom", program_dir_, "pdnccom");
+  set("PDT_pdsim_PDSIMMENUITEM", "Sim zero");
+  set("PDT_pdsim1_PDSIMMENUITEM", "Sim one");
+  set("PDT_pdsim2_PDSIMINIT", "0");  // says no: no item, no release
+  // A simulator in the working folder (where NC files are) is never loaded.
+  plugin("sim", work_dir_, "pdsim3");
+
+  Bench b = {};
+  BenchStart how = {k_settings, true, nullptr};
+  ASSERT_TRUE(bench_start(&b, work_dir_, how));
+  BenchProbe p;
+  ASSERT_TRUE(bench_probe(&b, &p));
+  ASSERT_NE(p.item(32941), nullptr);
+  EXPECT_EQ(p.item(32941)->text, "Sim zero or F8");
+  EXPECT_EQ(p.item(32941)->path, "2.6");
+  EXPECT_EQ(p.item(32941)->grey, 1);
+  ASSERT_NE(p.item(32942), nullptr);
+  EXPECT_EQ(p.item(32942)->text, "Sim one or F9");
+  EXPECT_EQ(p.item(32942)->path, "2.7");
+  EXPECT_EQ(p.item(32943), nullptr);
+  ASSERT_NE(p.item(32911), nullptr);
+  EXPECT_EQ(p.item(32911)->text, "Test modifier");
+  EXPECT_EQ(p.item(32911)->path, "1.13");
+  EXPECT_EQ(p.item(32911)->grey, 1);  // no model yet
+  ASSERT_NE(p.item(32931), nullptr);
+  EXPECT_EQ(p.item(32931)->text, "Disable dazoruv.dll(&N)");
+  EXPECT_EQ(p.item(32931)->path, "3.0");
+
+  std::vector<std::string> before = calls(log_);
+  for (const char* lib : {"pdsim", "pdsim1", "pdsim2"}) EXPECT_GE(index_of(before, std::string(lib) + " PDSIMINIT"), 0) << lib;
+  EXPECT_GE(index_of(before, "pdmod PDMODINIT"), 0);
+  EXPECT_GE(index_of(before, "pdnccom DAZORUVINIT"), 0);
+  EXPECT_LT(index_of(before, "pdsim2 PDSIMMENUITEM"), 0);
+  for (const std::string& c : before) EXPECT_NE(c.rfind("pdsim3 ", 0), 0u) << c;
+  for (const std::string& c : before) EXPECT_EQ(c.find("FREE"), std::string::npos) << c;
+
+  ASSERT_EQ(bench_close(&b), 0);
+  std::vector<std::string> after = calls(log_);
+  std::vector<std::string> frees;
+  for (const std::string& c : after)
+    if (c.find("FREE") != std::string::npos) frees.push_back(c);
+  EXPECT_EQ(frees, (std::vector<std::string>{"pdsim PDSIMFREE", "pdsim1 PDSIMFREE", "pdmod PDMODFREE",
+                                             "pdnccom DAZORUVFREE"}));
+}
+
+// The F8 key runs simulator slot 0 once a block and a program are there; the plug-in cuts.
+TEST_F(PluginWindow, F8RunsTheSimulatorWhichCutsTheBlock) {
+  plugin("sim", program_dir_, "pdsim");
+  struct File {
+    const char* name;
+    const char* text;
+  } files[] = {
+      {"run.ttl", "MAGAZINE 1 FLAT 10, 25 LENGTH 45\nI1\n"},
+      {"run.CTL", "PRODUCT NORMAL\nUNIT 1/1000\nDECIMAL POINT=NORMAL\nINITIAL PLANE XY\nG00MODE LINE\n"
+                  "MEMORY G54= (0.000000,0.000000,0.000000)\n"},
+      {"run.mtl", "NAME = TEST\n"},
+      {"part1.nc", "G90 G00 Z30.\nX20. Y50.\nG01 Z9. F300.\nX80.\nG00 Z30.\nM30\n"},
+  };
+  for (const File& file : files) {
+    FILE* f = fopen((work_dir_ + "\\" + file.name).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs(file.text, f);
+    fclose(f);
+  }
+  const char settings[] =
+      "[Table]\nTOOL_TABLE=run.ttl\nCONTROLLER_TABLE=run.CTL\nMACHINE_TABLE=run.mtl\n"
+      "[DMFdata]\nINITIAL SIZE=(0,0,0,100,100,10)\n"
+      "[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\nPITCH(WORK)=0.5\n";
+  Bench b = {};
+  BenchStart how = {settings, true, nullptr};
+  ASSERT_TRUE(bench_start(&b, work_dir_, how));
+  bench_key(&b, VK_F8);  // no NC program yet: nothing happens
+  bench_post_command(&b, 32784, 1);  // the empty work path handed over: a new block
+  bench_post_command(&b, 32771);
+  ASSERT_TRUE(bench_choose_file(&b, work_dir_ + "\\part1.nc"));
+  BenchProbe p;
+  ASSERT_TRUE(bench_probe(&b, &p));
+  ASSERT_NE(p.item(32941), nullptr);
+  EXPECT_EQ(p.item(32941)->grey, 0);
+  std::vector<std::string> before = calls(log_);
+  EXPECT_LT(index_of(before, "pdsim PDSIMCUTWORK"), 0);
+  bench_key(&b, VK_F8);
+  ASSERT_TRUE(bench_probe(&b, &p));
+  EXPECT_EQ(p.number("run_mode"), 0);
+  EXPECT_EQ(p.number("run_error"), 0);
+  std::vector<std::string> after = calls(log_);
+  int cuts = 0;
+  for (const std::string& c : after) cuts += c == "pdsim PDSIMCUTWORK";
+  // Five blocks, five calls: the Z-only moves in one step each, the others whole.
+  EXPECT_EQ(cuts, 5);
+  EXPECT_GE(index_of(after, "pdsim PDSIMEND"), 0);
+  EXPECT_DOUBLE_EQ(p.real("work_lowest"), 9.0);
+  EXPECT_GT(p.number("work_cut_cells"), 0);
+  ASSERT_EQ(bench_close(&b), 0);
+}
+
+// The modifier's item is enabled once a block exists and changes the model in place; the
+// NC-comment item carries its mark while the plug-in is switched off.
+TEST_F(PluginWindow, ModifierAndCommentSwitchInTheRealProgram) {
+  plugin("mod", program_dir_, "pdmod");
+  plugin("nccom", program_dir_, "pdnccom");
+  set("PDT_pdmod_PDMODMODWORK_LOWER", "1");
+  const char settings[] = "[DMFdata]\nINITIAL SIZE=(0,0,0,100,100,10)\n"
+                          "[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\nPITCH(WORK)=1.0\n";
+  Bench b = {};
+  BenchStart how = {settings, true, nullptr};
+  ASSERT_TRUE(bench_start(&b, work_dir_, how));
+  BenchProbe p;
+  ASSERT_TRUE(bench_probe(&b, &p));
+  ASSERT_NE(p.item(32911), nullptr);
+  EXPECT_EQ(p.item(32911)->grey, 1);
+  ASSERT_NE(p.item(32931), nullptr);
+  EXPECT_EQ(p.item(32931)->check, 0);
+  bench_post_command(&b, 32931);
+  ASSERT_TRUE(bench_probe(&b, &p));
+  EXPECT_EQ(p.item(32931)->check, 1);
+  bench_post_command(&b, 32931);
+  ASSERT_TRUE(bench_probe(&b, &p));
+  EXPECT_EQ(p.item(32931)->check, 0);
+
+  bench_post_command(&b, 32784, 1);  // a new block
+  ASSERT_TRUE(bench_probe(&b, &p));
+  EXPECT_EQ(p.item(32911)->grey, 0);
+  bench_post_command(&b, 32911);
+  ASSERT_TRUE(bench_probe(&b, &p));
+  std::vector<std::string> c = calls(log_);
+  int parameter = index_of(c, "pdmod PDMODPARAMETER"), mod = index_of(c, "pdmod PDMODMODWORK");
+  EXPECT_GE(parameter, 0);
+  EXPECT_GT(mod, parameter);
+  EXPECT_DOUBLE_EQ(p.real("work_lowest"), 9.0);
+  EXPECT_NE(p.number("work_state"), 0);
+  ASSERT_EQ(bench_close(&b), 0);
+}
+
+// A model file of a loader plug-in's suffix, chosen in the load dialog, becomes the work.
+TEST_F(PluginWindow, ALoaderPlugInLoadsItsFormatInTheRealProgram) {
+  plugin("loader", program_dir_, "pdload");
+  set("PDT_pdload_PDLOADGETWORKSIZE", "40 30 6 0 0 -4 0.5");
+  set("PDT_pdload_PDLOADLOADWORK", "5");
+  std::string model = work_dir_ + "\\part.ldm";
+  FILE* f = fopen(model.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("test model\n", f);
+  fclose(f);
+  Bench b = {};
+  BenchStart how = {k_settings, true, nullptr};
+  ASSERT_TRUE(bench_start(&b, work_dir_, how));
+  bench_post_command(&b, 32784);
+  ASSERT_TRUE(bench_choose_file(&b, model));
+  BenchProbe p;
+  ASSERT_TRUE(bench_probe(&b, &p));
+  EXPECT_NE(p.number("work_state"), 0);
+  EXPECT_DOUBLE_EQ(p.real("work_lowest"), 4.0);  // cell 0 one below the rest
+  std::vector<std::string> c = calls(log_);
+  EXPECT_GE(index_of(c, "pdload PDLOADLOADWORK"), 0);
+  ASSERT_EQ(bench_close(&b), 0);
+}
