@@ -2,6 +2,7 @@
 // painting, activation, destruction, and the hand-over of every other message to its handler
 // (commands, keys, timers).
 #include "ui/main_window.h"
+#include "ui/mouse.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -329,6 +330,18 @@ LRESULT CALLBACK ui_main_window_proc(HWND wnd, UINT msg, WPARAM wparam, LPARAM l
     case WM_TIMER:
       ui_on_timer(wnd, (int)wparam);
       return 0;
+    case WM_LBUTTONDOWN:
+      return ui_on_left_button_down(wnd, wparam, lparam);
+    case WM_MOUSEMOVE:
+      return ui_on_mouse_move(wnd, wparam, lparam);
+    case WM_LBUTTONUP:
+      return ui_on_left_button_up(wnd, wparam, lparam);
+    case WM_RBUTTONDOWN:
+      return ui_on_right_button_down(wnd, wparam, lparam);
+    case WM_RBUTTONUP:
+      return ui_on_right_button_up(wnd, wparam, lparam);
+    case WM_MOUSEWHEEL:
+      return ui_on_mouse_wheel(wnd, wparam, lparam);
     case WM_DROPFILES:
       return ui_on_drop_files(wnd, (HDROP)wparam, GetKeyState(VK_CONTROL) < 0 || ui_probe_take_drop_ctrl());
     case WM_CLOSE:

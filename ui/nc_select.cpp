@@ -18,6 +18,8 @@
 #include "ui/menu_state.h"
 #include "ui/ui_state.h"
 #include "ui/work_block.h"
+#include "view/info_panel.h"
+#include "view/run_drawing.h"
 #include "ui/work_files.h"
 #include "work/work_model.h"
 
@@ -60,6 +62,13 @@ int ui_fit_work_to_nc(HWND wnd) {
   return ui_cmd_new_block(wnd);
 }
 
+// The NC block panes name the selected file.
+static void show_selected(HWND wnd) {
+  int drawing = !g_batch_mode && view_begin_draw(wnd);
+  view_show_block_panes(BLOCK_PANE_SELECTED, 0, g_nc_path);  // kept for the next paint otherwise
+  if (drawing) view_end_draw(wnd);
+}
+
 // Whether the selection defines the best-fitting block (the questions of the two commands).
 static int wants_block(HWND wnd, int id, int later) {
   if (g_model_dropped) return 0;  // the dropped model is the work
@@ -98,6 +107,7 @@ void ui_cmd_select_nc(HWND wnd, int id, LPARAM lparam) {
   g_nc_selected = later ? 2 : 1;
   g_file_handed_over = 0;
   if (!g_batch_mode) ui_update_caption(wnd);
+  show_selected(wnd);
   if (wants_block(wnd, id, later)) ui_fit_work_to_nc(wnd);
   if (!g_batch_mode && g_settings.select_open) PostMessageA(wnd, WM_COMMAND, CMD_EDIT_NC, 0);
 }
