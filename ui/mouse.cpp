@@ -27,6 +27,8 @@
 #include "ui/mouse.h"
 #include "ui/run_window.h"
 #include "ui/ui_state.h"
+#include "cutting/hand_strokes.h"
+#include "view/hand_strokes.h"
 #include "view/info_panel.h"
 #include "view/measure.h"
 #include "view/overlays.h"
@@ -40,6 +42,7 @@ int g_popup_menu_open;
 int g_rbutton_held;
 int g_measure_drag;
 int g_measure_kind;
+int g_hand_drag;  // the mouse tool of a welding, grinder, paper, brush or spatula drag, else 0
 
 static DWORD tick_count(void) { return GetTickCount(); }
 DWORD (*g_mouse_clock)(void) = tick_count;
@@ -230,6 +233,35 @@ static void nc_search(HWND wnd) {
   }
 }
 
+// ---- hand tools ----
+
+static void hand_step(HWND wnd, int start) {
+  const HandToolParams* h = &g_settings.hand_tool;
+  POINT p = cursor_in_client(wnd);
+  switch (g_hand_drag) {
+    case MOUSE_WELD:
+      view_hand_stroke(wnd, HAND_WELD, h->welding_height, h->welding_width, h->welding_pen, p.x, p.y);
+      break;
+    case MOUSE_GRIND:
+      if (view_hand_stroke(wnd, HAND_GRIND, -h->grinder_depth, h->grinder_width, h->grinder_pen, p.x, p.y))
+        set_cursor(IDC_CUR_GRIND_STROKE);
+      break;
+    case MOUSE_PAPER:
+      if (!start) view_hand_stroke(wnd, HAND_PAPER, -h->paper_depth, h->paper_width, h->paper_pen, p.x, p.y);
+      break;
+    case MOUSE_BRUSH:
+      set_cursor(IDC_CUR_BRUSH);
+      view_trace_stroke(wnd, 1, h->brush_width, start, p.x, p.y);
+      break;
+    case MOUSE_SPATULA:
+      set_cursor(IDC_CUR_SPATULA);
+      view_trace_stroke(wnd, 0, h->hera_width, start, p.x, p.y);
+      break;
+    default:
+      break;
+  }
+}
+
 // ---- view drags ----
 
 static void view_drag_picture(HWND wnd) {
@@ -274,6 +306,14 @@ static void begin_view_drag(HWND wnd, POINT p) {
     case MOUSE_NC_SEARCH:
       nc_search(wnd);
       break;
+    case MOUSE_WELD:
+    case MOUSE_GRIND:
+    case MOUSE_PAPER:
+    case MOUSE_BRUSH:
+    case MOUSE_SPATULA:
+      g_hand_drag = g_mouse_tool;
+      hand_step(wnd, 1);
+      break;
     default:
       break;
   }
@@ -313,6 +353,8 @@ LRESULT ui_on_mouse_move(HWND wnd, WPARAM wparam, LPARAM lparam) {
   if (g_measure_drag) {
     set_cursor(IDC_CUR_MEASURE);
     measure_pick(wnd, MOUSE_MEASURE);
+  } else if (g_hand_drag) {
+    hand_step(wnd, 0);
   }
   return 0;
 }
@@ -335,7 +377,9 @@ LRESULT ui_on_left_button_up(HWND wnd, WPARAM wparam, LPARAM lparam) {
   }
   // The end of a click or stroke: the stroke ends at its last point.
   if (g_strokes.count > 0) g_strokes.pen[g_strokes.count - 1] = 0;
+  cut_hand_reset_level();
   g_measure_drag = 0;
+  g_hand_drag = 0;
   ReleaseCapture();
   return 0;
 }
@@ -359,6 +403,7 @@ LRESULT ui_on_right_button_down(HWND wnd, WPARAM wparam, LPARAM lparam) {
   POINT p = cursor_in_client(wnd);
   if (!in_view(p) || !g_tool_popup_menu) return 0;
   g_measure_drag = 0;
+  g_hand_drag = 0;
   g_popup_menu_open = 1;
   POINT s = p;
   ClientToScreen(wnd, &s);

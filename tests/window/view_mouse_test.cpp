@@ -15,7 +15,8 @@
 
 enum {
   CMD_SELECT_NC = 32771, CMD_TOOL_MEASURE = 250, CMD_TOOL_NC_SEARCH = 254, CMD_TOOL_VIEW = 257,
-  CMD_BOUNDARY_BOX = 32840
+  CMD_BOUNDARY_BOX = 32840, CMD_TOOL_WELD = 251, CMD_TOOL_GRIND = 252, CMD_TOOL_BRUSH = 255,
+  CMD_STROKE_NC_OUTPUT = 32793
 };
 
 class Mouse : public ::testing::Test {
@@ -242,4 +243,58 @@ TEST_F(Mouse, PanelPanesAnswerClicks) {
   release(20, 125);
   p = probe();
   EXPECT_EQ(mode == 2 ? 2 : 1, p.number("stop_mode"));
+}
+
+TEST_F(Mouse, HandToolStrokesAndTheirNcOutput) {
+  BenchProbe p = probe();
+  int x, y;
+  middle(p, &x, &y);
+  double top = p.real("top_z");
+  // Welding (the example settings' height) raises the block's top where it lands.
+  bench_post_command(&b_, CMD_TOOL_WELD);
+  p = probe();
+  EXPECT_EQ(0, p.number("strokes"));
+  press(x, y);
+  p = probe();
+  EXPECT_EQ(1, p.number("strokes"));
+  // (In this tilted view the raised disc moves under the pointer: the moves the pointer's own
+  // placing makes may weld the next cell too.)
+  release(x, y);
+  p = probe();
+  int welded = p.number("strokes");
+  EXPECT_GE(welded, 1);
+  EXPECT_GT(p.real("top_z"), top);
+  EXPECT_EQ(2, p.number("work_state"));
+  // A grinder stroke along a path: points recorded, the pen lifted at the release.
+  bench_post_command(&b_, CMD_TOOL_GRIND);
+  press(x - 60, y + 40);
+  move(x - 30, y + 40);
+  move(x, y + 40);
+  release(x, y + 40);
+  p = probe();
+  int ground = p.number("strokes");
+  EXPECT_GE(ground, welded + 3);
+  // The brush records its stroke too.
+  bench_post_command(&b_, CMD_TOOL_BRUSH);
+  press(x + 40, y - 40);
+  move(x + 80, y - 40);
+  release(x + 80, y - 40);
+  p = probe();
+  EXPECT_GE(p.number("strokes"), ground + 2);
+  // The recorded strokes as an NC program, through the save dialog.
+  std::string out = dir_ + "\\traced.nc";
+  bench_post_command(&b_, CMD_STROKE_NC_OUTPUT);
+  ASSERT_TRUE(bench_choose_file(&b_, out));
+  probe();
+  FILE* f = fopen(out.c_str(), "rb");
+  ASSERT_NE(nullptr, f);
+  char text[4096] = "";
+  size_t n = fread(text, 1, sizeof text - 1, f);
+  fclose(f);
+  text[n] = 0;
+  std::string t = text;
+  EXPECT_NE(std::string::npos, t.find("G92X0Y0Z")) << t;
+  EXPECT_NE(std::string::npos, t.find("\r\nG01X")) << t;
+  EXPECT_NE(std::string::npos, t.find("G00Z")) << t;  // a retract at each lifted pen
+  EXPECT_NE(std::string::npos, t.find("X0Y0\r\n")) << t;
 }
