@@ -15,6 +15,7 @@
 #include "view/display_grid.h"
 #include "view/measure.h"
 #include "view/projection.h"
+#include "view/render.h"
 #include "view/view_state.h"
 #include "work/work_model.h"
 
@@ -166,11 +167,23 @@ void view_find_cell_at_point(int32_t px, int32_t py, int32_t* oi, int32_t* oj) {
   if (px <= v->left || px >= v->right || py <= v->top || py >= v->bottom) return;
   const DrawOrder* ox = &g_view.draw_order[0];
   const DrawOrder* oy = &g_view.draw_order[1];
-  // Nearest first: the painter's order backwards, rows outside.
+  // Nearest first: the painter's order backwards, rows outside. A run of quads whose tile's
+  // screen box misses the point is passed over in one step.
+  int tiles = view_tiles_ready();
+  int32_t walk = -ox->direction;
   for (int32_t r = oy->clip_last;; r -= oy->direction) {
-    for (int32_t c = ox->clip_last;; c -= ox->direction) {
-      if (r >= 0 && c >= 0 && r < g->dny - 1 && c < g->dnx - 1 && quad_hit(c, r, px, py, oi, oj)) return;
+    int32_t c = ox->clip_last;
+    for (;;) {
+      int inside = r >= 0 && c >= 0 && r < g->dny - 1 && c < g->dnx - 1;
+      if (inside && tiles && !view_tile_holds_point(c, r, px, py)) {
+        int32_t t = c / VIEW_TILE_QUADS;
+        c = walk < 0 ? t * VIEW_TILE_QUADS : t * VIEW_TILE_QUADS + VIEW_TILE_QUADS - 1;  // the tile's last
+        if (walk < 0 ? c <= ox->clip_first : c >= ox->clip_first) break;
+      } else if (inside && quad_hit(c, r, px, py, oi, oj)) {
+        return;
+      }
       if (c == ox->clip_first) break;
+      c += walk;
     }
     if (r == oy->clip_first) break;
   }
