@@ -38,6 +38,7 @@
 #include "runs/run_checks.h"
 #include "runs/run_limits.h"
 #include "runs/run_messages.h"
+#include "runs/run_outputs.h"
 #include "runs/run_required.h"
 #include "shell/files.h"
 #include "shell/log.h"
@@ -131,6 +132,7 @@ void run_init_settings(void) {
   s->progress_bar = 1;
   s->length_type = 1;
   s->rapid_feed_limit = 999999999.0;
+  run_init_output_settings();
 }
 
 void run_set_message_pump(int on) { g_run.pump_messages = on ? 1 : 0; }

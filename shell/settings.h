@@ -252,6 +252,8 @@ void app_apply_settings(void);
 void app_share_settings_with_definitions(void);
 // Its part for the runs: the run settings record (g_run_settings).
 void app_share_settings_with_runs(void);
+// Its part for the run outputs: report, optimised program and cutting data (g_run_output_settings).
+void app_share_settings_with_run_outputs(void);
 // Its part for the cutting engine: the slice count and the run settings of its steps.
 void app_share_settings_with_cutting(void);
 // Its part for the interpreter: what the check pass and the report display need.

@@ -12,6 +12,7 @@
 #include "nc/check_pass.h"
 #include "nc/report_display.h"
 #include "runs/run.h"
+#include "runs/run_outputs.h"
 #include "shell/colors.h"
 #include "shell/command_line.h"
 #include "shell/log.h"
@@ -60,6 +61,35 @@ void app_share_settings_with_runs(void) {
   g_run_batch.unattended = g_batch_mode;
 }
 
+static void copy_text(char* out, size_t size, const char* text) { snprintf(out, size, "%s", text); }
+
+// The report's, the optimised program's and the cutting data's settings.
+void app_share_settings_with_run_outputs(void) {
+  const AppSettings* s = &g_settings;
+  RunOutputSettings* o = &g_run_output_settings;
+  copy_text(o->verify_dir, sizeof o->verify_dir, g_paths.verify_dir);
+  copy_text(o->verify_suffix, sizeof o->verify_suffix, s->verify_suffix);
+  o->verify_auto_name = s->naming_mode_verify == 2;
+  o->verify_append = s->create_mode_verify == 1;
+  copy_text(o->program_dir, sizeof o->program_dir, g_paths.program_dir);
+  o->opt_nc = s->opt_nc;
+  o->opt_nc_auto_name = s->opt_nc_name_mode == 1;
+  copy_text(o->opt_nc_suffix, sizeof o->opt_nc_suffix, s->opt_nc_suffix);
+  o->opt_cut = s->opt_cut;
+  o->opt_aircut = s->opt_aircut;
+  o->escape_width = s->escape_width;
+  o->escape_height = s->escape_height;
+  copy_text(o->opt_nc_dir, sizeof o->opt_nc_dir, g_paths.opt_nc_dir);
+  copy_text(o->nc_dir, sizeof o->nc_dir, g_paths.nc_dir);
+  o->cut_data = s->cut_data;
+  o->cut_data_auto_name = s->cut_data_name_mode == 1;
+  copy_text(o->cut_data_suffix_txt, sizeof o->cut_data_suffix_txt, s->cut_data_suffix_txt);
+  copy_text(o->cut_data_suffix_bin, sizeof o->cut_data_suffix_bin, s->cut_data_suffix_bin);
+  copy_text(o->cut_data_dir, sizeof o->cut_data_dir, g_paths.cut_data_dir);
+  o->torque_load = s->v_value == 1;
+  o->lathe = s->machine_type == 2;
+}
+
 void app_share_settings_with_cutting(void) {
   CutSettings* c = &g_cut_settings;
   c->slices = g_settings.cut_slices;
@@ -96,6 +126,7 @@ void app_apply_settings(void) {
   app_pump_set_ime_version(g_settings.ime_version);
   app_share_settings_with_definitions();
   app_share_settings_with_runs();
+  app_share_settings_with_run_outputs();
   app_share_settings_with_cutting();
   app_share_settings_with_nc();
   g_stl_import.fill_pinholes = g_settings.stl_filter;

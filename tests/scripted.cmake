@@ -69,3 +69,14 @@ if(PALDEX_WINDOWS)
   set_tests_properties(work_files_test PROPERTIES TIMEOUT 300 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine
     ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/work_files;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes")
 endif()
+if(PALDEX_WINDOWS)
+  # The run outputs in the real program: the cutting report command.
+  add_executable(run_outputs_tests ${CMAKE_CURRENT_SOURCE_DIR}/window/run_outputs_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/window/bench.cpp)
+  target_link_libraries(run_outputs_tests PRIVATE gtest_main)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-scratch/run_outputs)
+  add_test(NAME run_outputs_test
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/run_window_test.sh $<TARGET_FILE:run_outputs_tests>)
+  set_tests_properties(run_outputs_test PROPERTIES TIMEOUT 300 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine
+    ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/run_outputs;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes;PALDEX_EXAMPLES=${CMAKE_SOURCE_DIR}/examples")
+endif()

@@ -8,6 +8,7 @@
 #include "runs/run.h"
 #include "ui/command_arms.h"
 #include "ui/nc_select.h"
+#include "ui/report_command.h"
 #include "ui/run_window.h"
 #include "ui/ui_state.h"
 #include "ui/work_block.h"
@@ -21,7 +22,6 @@ int g_ui_command_refused;
 #define LIVE(id, arm, flags) {id, arm, flags, nullptr}
 #define LATER(id, flags, why) {id, nullptr, flags, why}
 
-static const char k_report[] = "the cutting report writer is not built yet";
 static const char k_editor[] = "the external-editor commands are not built yet";
 static const char k_work_load[] = "the work load command is not built yet";
 static const char k_work_define[] = "the work definition dialogs are not built yet";
@@ -36,7 +36,7 @@ const UiCommand ui_command_table[] = {
     // NC data menu
     LIVE(CMD_SELECT_NC, ui_cmd_select_nc, UI_CMD_RUN_GUARD),
     LIVE(CMD_SELECT_NC_FIT_WORK, ui_cmd_select_nc, UI_CMD_RUN_GUARD),
-    LATER(CMD_WRITE_REPORT, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_report),
+    LIVE(CMD_WRITE_REPORT, ui_cmd_write_report, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC),
     LATER(CMD_EDIT_NC, UI_CMD_NEEDS_NC, k_editor),
     LIVE(CMD_EXIT, ui_cmd_exit, UI_CMD_RUN_GUARD),
     // Work menu
