@@ -303,6 +303,11 @@ LRESULT CALLBACK ui_main_window_proc(HWND wnd, UINT msg, WPARAM wparam, LPARAM l
       on_activate(wnd, 0, wparam);
       return DefWindowProcA(wnd, msg, wparam, lparam);
     case WM_ACTIVATE:
+      // Leaving the window ends an armed zoom box and frees the cursor.
+      if (LOWORD(wparam) == WA_INACTIVE && g_zoom_box_armed) {
+        g_zoom_box_armed = 0;
+        ClipCursor(nullptr);
+      }
       on_activate(wnd, 1, wparam);
       // The default handling gives the window the keyboard focus: without it the keys after a
       // switch back to this window arrive as system keys and are lost.

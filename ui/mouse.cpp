@@ -5,8 +5,9 @@
 // The handlers read the cursor with GetCursorPos (the message's own point may be stale after a
 // queue of moves), so that every step works from where the pointer really is.
 //
-//   press    panes (buttons, stop modes, coordinate switches, GO and ESC), else by mouse tool:
-//            11-13 view drag, 1 measure drag, 8/9 stop-cell pick, 5 NC search
+//   press    the zoom box's first corner (armed by Z); panes (buttons, stop modes, coordinate
+//            switches, GO and ESC); else by mouse tool: 11-13 view drag, 14 light drag,
+//            1 measure drag, 8/9 stop-cell pick, 5 NC search, 2-4 and 6-7 hand-tool strokes
 //   move     the drag's step
 //   release  the end of the drag; a fling (released within 75 ms of the last step) spins on
 //   right    during a view drag: rotate <-> pan (MOVE SWITCH); otherwise the tool popup
@@ -28,6 +29,7 @@
 #include "ui/run_window.h"
 #include "ui/ui_state.h"
 #include "cutting/hand_strokes.h"
+#include "view/gdi_objects_gui.h"
 #include "view/hand_strokes.h"
 #include "view/info_panel.h"
 #include "view/measure.h"
@@ -132,7 +134,7 @@ static int press_pane(HWND wnd, POINT p) {
     return 1;
   }
   if (in_rect(p, 55, 132, 95, 147)) {
-    if (ui_run_paused() && !g_run.wait_flag) PostMessageA(wnd, WM_KEYDOWN, 'G', 0);
+    if (ui_run_paused() && !g_run.wait_flag) ui_resume_paused_run(wnd);
     return 1;
   }
   if (in_rect(p, 95, 132, 135, 147)) {
@@ -262,6 +264,62 @@ static void hand_step(HWND wnd, int start) {
   }
 }
 
+// ---- the light ----
+
+static void light_picture(HWND wnd, int wide) {
+  if (!view_begin_draw(wnd)) return;
+  view_copy_back_buffer();
+  view_draw_light_marker(view_drawing_dc(), wide);
+  view_end_draw(wnd);
+}
+
+// ---- the zoom box ----
+
+static int g_box_started;
+static POINT g_box[2];
+
+static void draw_zoom_box(HWND wnd, POINT a, POINT b) {
+  if (!view_begin_draw(wnd)) return;
+  HDC dc = (HDC)view_drawing_dc();
+  HDC back = (HDC)view_back_dc();
+  // The old box's area back from the back buffer, with the pen's width around it.
+  int x0 = g_box[0].x < g_box[1].x ? g_box[0].x : g_box[1].x, y0 = g_box[0].y < g_box[1].y ? g_box[0].y : g_box[1].y;
+  int w = abs(g_box[1].x - g_box[0].x), h = abs(g_box[1].y - g_box[0].y);
+  if (back) BitBlt(dc, x0 - 1, y0 - 1, w + 3, h + 3, back, x0 - 1, y0 - 1, SRCCOPY);
+  g_box[0] = a, g_box[1] = b;
+  POINT q[5] = {a, {b.x, a.y}, b, {a.x, b.y}, a};
+  int old_mode = SetBkMode(dc, TRANSPARENT);
+  SelectObject(dc, view_pen(PEN_RED_DOT_WIDE));
+  Polyline(dc, q, 5);
+  SetBkMode(dc, old_mode);
+  SelectObject(dc, GetStockObject(NULL_PEN));
+  if (g_view_options.tool_display) view_draw_tool();
+  view_draw_axis_triad();
+  view_end_draw(wnd);
+}
+
+static int zoom_box_cursor(POINT a, POINT b) {
+  if (b.x >= a.x) return b.y >= a.y ? IDC_CUR_ZOOM_DOWN_RIGHT : IDC_CUR_ZOOM_UP_RIGHT;
+  return b.y >= a.y ? IDC_CUR_ZOOM_DOWN_LEFT : IDC_CUR_ZOOM_UP_LEFT;
+}
+
+static void zoom_box_release(HWND wnd) {
+  POINT p = cursor_in_client(wnd);
+  if (!g_box_started) return;
+  SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
+  if (!view_zoom_to_box(g_box[0].x, g_box[0].y, p.x, p.y)) {
+    // Under 5 pixels: the box stays armed for another try.
+    draw_zoom_box(wnd, g_box[0], g_box[0]);
+    g_box_started = 0;
+    return;
+  }
+  g_zoom_box_armed = 0;
+  g_box_started = 0;
+  ClipCursor(nullptr);
+  ui_view_redraw(wnd, 1);
+  SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_ARROW));
+}
+
 // ---- view drags ----
 
 static void view_drag_picture(HWND wnd) {
@@ -306,6 +364,12 @@ static void begin_view_drag(HWND wnd, POINT p) {
     case MOUSE_NC_SEARCH:
       nc_search(wnd);
       break;
+    case MOUSE_LIGHT:
+      set_cursor(IDC_CUR_TOOL_B);
+      view_drag_begin(p.x, p.y);
+      light_picture(wnd, 1);
+      g_light_drag = 1;
+      break;
     case MOUSE_WELD:
     case MOUSE_GRIND:
     case MOUSE_PAPER:
@@ -324,6 +388,15 @@ LRESULT ui_on_left_button_down(HWND wnd, WPARAM wparam, LPARAM lparam) {
     g_popup_menu_open = 0;
     return 0;
   }
+  if (!g_zoom_box_armed) g_box_started = 0;  // a box Esc or a switch to another window ended
+  if (g_zoom_box_armed) {
+    if (g_box_started) return 0;
+    POINT p = cursor_in_client(wnd);
+    set_cursor(IDC_CUR_ZOOM_BOX);
+    g_box[0] = g_box[1] = p;
+    g_box_started = 1;
+    return 0;
+  }
   SetCapture(wnd);
   POINT p = cursor_in_client(wnd);
   g_mouse_position = p;
@@ -337,6 +410,19 @@ LRESULT ui_on_left_button_down(HWND wnd, WPARAM wparam, LPARAM lparam) {
 LRESULT ui_on_mouse_move(HWND wnd, WPARAM wparam, LPARAM lparam) {
   POINT p = cursor_in_client(wnd);
   g_mouse_position = p;
+  if (g_zoom_box_armed) {
+    if (!g_box_started) {
+      set_cursor(IDC_CUR_ZOOM_BOX);
+      return 0;
+    }
+    draw_zoom_box(wnd, g_box[0], p);
+    set_cursor(zoom_box_cursor(g_box[0], p));
+    return 0;
+  }
+  if (g_light_drag) {
+    if (view_drag_light(p.x, p.y, g_mouse_clock())) light_picture(wnd, 1);
+    return 0;
+  }
   if (g_view_drag) {
     if (GetKeyState(VK_LBUTTON) >= 0 && !(wparam & MK_LBUTTON)) {
       g_mouse_tool = MOUSE_VIEW_ROTATE;
@@ -361,6 +447,25 @@ LRESULT ui_on_mouse_move(HWND wnd, WPARAM wparam, LPARAM lparam) {
 
 LRESULT ui_on_left_button_up(HWND wnd, WPARAM wparam, LPARAM lparam) {
   g_measure_kind = 0;
+  if (g_zoom_box_armed) {
+    zoom_box_release(wnd);
+    return 0;
+  }
+  if (g_light_drag) {
+    ui_view_redraw(wnd, 0);
+    g_light_drag = 0;
+    g_mouse_tool = MOUSE_LIGHT;
+    ReleaseCapture();
+    uint32_t last = g_view_drag_state.tick;
+    if (g_view.spin_step != 0 && last != 0 && g_mouse_clock() - last < FLING_MS) {
+      light_picture(wnd, 0);
+      SetClassLongPtrA(wnd, GCLP_HCURSOR, (LONG_PTR)LoadCursorA((HINSTANCE)g_instance, MAKEINTRESOURCEA(IDC_CUR_LIGHT)));
+      g_view_spinning = 1;
+      g_spin_timer = TIMER_LIGHT_SPIN;
+      ui_start_timer(wnd, TIMER_LIGHT_SPIN, SPIN_TIMER_MS);
+    }
+    return 0;
+  }
   if (g_view_drag) {
     if (g_view_options.boundary_box && !g_wheel_pending) ui_view_redraw(wnd, 1);
     g_view_drag = 0;

@@ -39,7 +39,8 @@ static void write_mouse_state(FILE* f) {
   fprintf(f, "radius_x\t%.9g\nradius_y\t%.9g\n", g_view_measure.radius_x, g_view_measure.radius_y);
   fprintf(f, "block_state\t%d\nblock_line\t%d\nblock_text\t%s\n", g_view_panel.block_state, g_view_panel.block_line,
           g_view_panel.block_text);
-  fprintf(f, "machine_coords\t%d\n", g_view_panel.machine_coords);
+  fprintf(f, "machine_coords\t%d\nzoom_box_armed\t%d\nlight_azimuth\t%.9g\n", g_view_panel.machine_coords,
+          g_zoom_box_armed, g_view.light_azimuth);
 }
 static LONGLONG g_paint_end, g_paint_ticks;  // performance counter at the end of the last paint, its length
 

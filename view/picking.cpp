@@ -119,6 +119,101 @@ int view_drag_view(int mode, int32_t x, int32_t y, uint32_t tick) {
   return 1;
 }
 
+static const double RADIANS_PER_DEGREE = 0.017453292519943295;
+
+static float wrap360(float a) {
+  if (a >= 360.0f) a -= 360.0f;
+  if (a < 0.0f) a += 360.0f;
+  return a;
+}
+
+static int light_tilt(int32_t dy) {
+  ViewState* v = &g_view;
+  double frame = wrap360((float)(360.0 - v->azimuth_d));
+  double d = v->light_azimuth - frame;
+  if (d >= 180.0) d -= 360.0;
+  double lx = v->light_vector[0], ly = v->light_vector[1], lz = v->light_vector[2];
+  double h = sqrt(lx * lx + ly * ly);
+  double across = sin(d * RADIANS_PER_DEGREE) * h;
+  double radius = sqrt(lz * lz + across * across);
+  if (radius == 0.0) return 0;
+  v->light_frame_azimuth = frame;
+  v->light_frame_along = cos(d * RADIANS_PER_DEGREE) * h;
+  v->light_frame_radius = radius;
+  double tilt = asin(across / radius) / RADIANS_PER_DEGREE;
+  int step = (int)(abs(dy) * 36 / view_centre(1) + 0.5);
+  if (step == 0) {
+    v->light_frame_tilt = tilt;
+    return 0;
+  }
+  if (dy > 0) step = -step;
+  double t = tilt + ROTATE_STEP_DEGREES * step;
+  if (step > 0 && t > 90.0) t = 90.0;
+  if (step < 0 && t < -90.0) t = -90.0;
+  if (t == tilt) return -1;
+  v->light_frame_tilt = t;
+  v->spin_axis = 2;
+  v->spin_step = step;
+  view_update_light(2);
+  return 1;
+}
+
+int view_drag_light(int32_t x, int32_t y, uint32_t tick) {
+  ViewDragState* d = &g_view_drag_state;
+  ViewState* v = &g_view;
+  if (view_display_off() || !view_model_exists()) return 0;
+  d->tick = tick;
+  int32_t dx = x - d->last[0], dy = y - d->last[1];
+  if (abs(dx) + abs(dy) < DRAG_DEAD_ZONE) return 0;
+  if (abs(dx) > abs(dy)) {
+    int step = (int)(abs(dx) * 72 / view_centre(0) + 0.5);
+    if (step == 0) {
+      v->spin_step = 0;
+      return 0;
+    }
+    if (dx < 0) step = -step;
+    v->light_azimuth = wrap360((float)(v->light_azimuth + ROTATE_STEP_DEGREES * step));
+    v->spin_axis = 1;
+    v->spin_step = step;
+    view_update_light(1);
+  } else {
+    int r = light_tilt(dy);
+    if (r == 0) return 0;
+    if (r < 0) {
+      d->last[0] = x, d->last[1] = y;
+      return 0;
+    }
+  }
+  d->last[0] = x, d->last[1] = y;
+  g_view_flags.panel_skip = 1;
+  g_view_flags.render_due = 1;
+  return 1;
+}
+
+enum { ZOOM_BOX_MIN = 5 };
+
+int view_zoom_to_box(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  int32_t bw = abs(x1 - x0), bh = abs(y1 - y0);
+  if (bw < ZOOM_BOX_MIN || bh < ZOOM_BOX_MIN || !view_model_exists()) return 0;
+  const ViewRect* r = &g_view_rect;
+  int32_t mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+  double centre[3];
+  view_screen_to_model(mx, my, centre);
+  int32_t ci, cj;
+  view_find_cell_at_point(mx, my, &ci, &cj);
+  ViewState* v = &g_view;
+  if (r->width / bw < r->height / bh) v->scale = v->scale * ((double)r->width / bw);
+  else v->scale = v->scale * ((double)r->height / bh);
+  view_update_decimation(1);
+  g_view_flags.panel_skip = 1;
+  g_view_flags.render_due = 1;
+  memcpy(v->picked_point, centre, sizeof centre);
+  if (ci >= 0) view_center_on_cell(ci, cj);
+  else view_center_on_picked_point();
+  g_view_flags.zoomed_in = 1;
+  return 1;
+}
+
 // ---- picking ----
 
 static void node_point(int32_t i, int32_t j, int32_t* x, int32_t* y) {

@@ -3,7 +3,7 @@
 // across the cell, three-point radius, deltas, the stop cell). Points are client pixels: the
 // window side reads the cursor and hands it in.
 //
-//   drag     view_drag_begin, view_drag_view
+//   drag     view_drag_begin, view_drag_view, view_drag_light, view_zoom_to_box
 //   pick     view_find_cell_at_point, view_pick_cell_at
 //   measure  view_pick_measure_point, view_three_point_radius, view_cell_radius
 #pragma once
@@ -34,6 +34,14 @@ void view_drag_begin(int32_t x, int32_t y);
 // One drag step of mode 11, 12 or 13 with the cursor at (x, y) at time tick. Returns 1 when the
 // view changed (render_due is then set), 0 when it did not.
 int view_drag_view(int mode, int32_t x, int32_t y, uint32_t tick);
+
+// One light drag step (mode 14): horizontally the light's azimuth, vertically its tilt in the
+// frame turned with the view. Returns 1 when the light moved.
+int view_drag_light(int32_t x, int32_t y, uint32_t tick);
+
+// The zoom box from (x0, y0) to (x1, y1): the view zooms on the box's middle so that the box
+// fills the view along its tighter axis. Returns 0 (nothing done) for a box under 5 pixels.
+int view_zoom_to_box(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 
 // The cell whose drawn node lies nearest to (x, y), or i = -1, j = 0.
 void view_find_cell_at_point(int32_t x, int32_t y, int32_t* i, int32_t* j);

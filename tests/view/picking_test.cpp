@@ -226,4 +226,42 @@ TEST_F(Picking, SmallDragsAddUpAndTheTopViewStops) {
   EXPECT_EQ(0u, g_view_drag_state.tick);
 }
 
+TEST_F(Picking, ZoomBoxFillsTheViewAlongItsTighterAxis) {
+  double scale = g_view.scale;
+  EXPECT_EQ(0, view_zoom_to_box(300, 200, 304, 260));  // under 5 pixels wide: nothing
+  EXPECT_EQ(scale, g_view.scale);
+  // 150 x 50 in a 600 x 400 view: 600 / 150 = 4 is below 400 / 50 = 8, so the width decides.
+  int32_t i, j;
+  view_find_cell_at_point(440, 215, &i, &j);  // the view's middle
+  ASSERT_GE(i, 0);
+  ASSERT_EQ(1, view_zoom_to_box(365, 190, 515, 240));
+  EXPECT_DOUBLE_EQ(scale * 4.0, g_view.scale);
+  EXPECT_EQ(1, g_view_flags.zoomed_in);
+  EXPECT_DOUBLE_EQ(i * g_work.pitch, g_view.center[0]);  // centred on the box's cell
+  EXPECT_DOUBLE_EQ(j * g_work.pitch, g_view.center[1]);
+  // A box taller than wide: the height decides.
+  scale = g_view.scale;
+  ASSERT_EQ(1, view_zoom_to_box(390, 115, 490, 315));
+  EXPECT_DOUBLE_EQ(scale * 2.0, g_view.scale);
+}
+
+TEST_F(Picking, LightDragTurnsTheLight) {
+  g_view.light_azimuth = 90.0;
+  view_update_light(1);
+  view_drag_begin(300, 200);
+  EXPECT_EQ(0, view_drag_view(MOUSE_LIGHT, 302, 200, 1));  // not a view mode
+  EXPECT_EQ(1, view_drag_light(340, 200, 2));
+  int step = (int)(40 * 72.0 / ((g_view_rect.left + g_view_rect.right) / 2) + 0.5);
+  EXPECT_FLOAT_EQ((float)(90.0 + 2.5 * step), (float)g_view.light_azimuth);
+  double a = g_view.light_azimuth * 3.14159265358979323846 / 180.0, e = g_view.light_polar * 3.14159265358979323846 / 180.0;
+  EXPECT_NEAR(std::cos(a) * std::sin(e), g_view.light_vector[0], 1e-12);
+  // Vertically the light tilts in the view's frame: the vector changes, stays a unit vector.
+  double before[3] = {g_view.light_vector[0], g_view.light_vector[1], g_view.light_vector[2]};
+  EXPECT_EQ(1, view_drag_light(340, 260, 3));
+  const double* l = g_view.light_vector;
+  EXPECT_NEAR(1.0, std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]), 1e-9);
+  EXPECT_GT(std::fabs(l[0] - before[0]) + std::fabs(l[1] - before[1]) + std::fabs(l[2] - before[2]), 1e-3);
+  EXPECT_EQ(2, g_view.spin_axis);
+}
+
 }  // namespace

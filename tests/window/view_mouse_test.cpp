@@ -16,7 +16,7 @@
 enum {
   CMD_SELECT_NC = 32771, CMD_TOOL_MEASURE = 250, CMD_TOOL_NC_SEARCH = 254, CMD_TOOL_VIEW = 257,
   CMD_BOUNDARY_BOX = 32840, CMD_TOOL_WELD = 251, CMD_TOOL_GRIND = 252, CMD_TOOL_BRUSH = 255,
-  CMD_STROKE_NC_OUTPUT = 32793
+  CMD_STROKE_NC_OUTPUT = 32793, CMD_TOOL_LIGHT = 261
 };
 
 class Mouse : public ::testing::Test {
@@ -74,6 +74,12 @@ class Mouse : public ::testing::Test {
   void release(int x, int y) {
     point(x, y);
     send(WM_LBUTTONUP, x, y, 0);
+  }
+  // A command posted and handled: the mouse messages after it are sent, and a sent message
+  // would overtake a posted one.
+  void command(int id) {
+    bench_post_command(&b_, id);
+    probe();
   }
   // The view's middle in client coordinates.
   void middle(const BenchProbe& p, int* x, int* y) {
@@ -194,7 +200,7 @@ TEST_F(Mouse, MeasurePicksAndNcSearch) {
   BenchProbe p = probe();
   int x, y;
   middle(p, &x, &y);
-  bench_post_command(&b_, CMD_TOOL_MEASURE);
+  command(CMD_TOOL_MEASURE);
   press(x, y, WM_LBUTTONDOWN, MK_LBUTTON);
   release(x, y);
   p = probe();
@@ -215,7 +221,7 @@ TEST_F(Mouse, MeasurePicksAndNcSearch) {
   // NC search: before any cut the cell was not cut by the program; beside the work a dash.
   bench_post_command(&b_, CMD_SELECT_NC);
   ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\sample.nc"));
-  bench_post_command(&b_, CMD_TOOL_NC_SEARCH);
+  command(CMD_TOOL_NC_SEARCH);
   press(x, y);
   release(x, y);
   p = probe();
@@ -251,36 +257,34 @@ TEST_F(Mouse, HandToolStrokesAndTheirNcOutput) {
   middle(p, &x, &y);
   double top = p.real("top_z");
   // Welding (the example settings' height) raises the block's top where it lands.
-  bench_post_command(&b_, CMD_TOOL_WELD);
+  command(CMD_TOOL_WELD);
   p = probe();
   EXPECT_EQ(0, p.number("strokes"));
   press(x, y);
-  p = probe();
-  EXPECT_EQ(1, p.number("strokes"));
-  // (In this tilted view the raised disc moves under the pointer: the moves the pointer's own
-  // placing makes may weld the next cell too.)
   release(x, y);
   p = probe();
-  int welded = p.number("strokes");
-  EXPECT_GE(welded, 1);
+  // (In this tilted view the raised disc moves under the pointer: the moves the pointer's own
+  // placing makes may weld the next cell too.)
+  EXPECT_GE(p.number("strokes"), 1);
   EXPECT_GT(p.real("top_z"), top);
   EXPECT_EQ(2, p.number("work_state"));
-  // A grinder stroke along a path: points recorded, the pen lifted at the release.
-  bench_post_command(&b_, CMD_TOOL_GRIND);
+  // A new tool starts a new record; a grinder stroke along a path records its points.
+  command(CMD_TOOL_GRIND);
+  p = probe();
+  EXPECT_EQ(0, p.number("strokes"));
   press(x - 60, y + 40);
   move(x - 30, y + 40);
   move(x, y + 40);
   release(x, y + 40);
   p = probe();
-  int ground = p.number("strokes");
-  EXPECT_GE(ground, welded + 3);
+  EXPECT_GE(p.number("strokes"), 3);
   // The brush records its stroke too.
-  bench_post_command(&b_, CMD_TOOL_BRUSH);
+  command(CMD_TOOL_BRUSH);
   press(x + 40, y - 40);
   move(x + 80, y - 40);
   release(x + 80, y - 40);
   p = probe();
-  EXPECT_GE(p.number("strokes"), ground + 2);
+  EXPECT_GE(p.number("strokes"), 2);
   // The recorded strokes as an NC program, through the save dialog.
   std::string out = dir_ + "\\traced.nc";
   bench_post_command(&b_, CMD_STROKE_NC_OUTPUT);
@@ -297,4 +301,47 @@ TEST_F(Mouse, HandToolStrokesAndTheirNcOutput) {
   EXPECT_NE(std::string::npos, t.find("\r\nG01X")) << t;
   EXPECT_NE(std::string::npos, t.find("G00Z")) << t;  // a retract at each lifted pen
   EXPECT_NE(std::string::npos, t.find("X0Y0\r\n")) << t;
+}
+
+TEST_F(Mouse, TheZoomBoxAndTheLightDrag) {
+  BenchProbe p = probe();
+  int x, y;
+  middle(p, &x, &y);
+  double scale = p.real("scale");
+  bench_key(&b_, 'Z');
+  p = probe();
+  ASSERT_EQ(1, p.number("zoom_box_armed"));
+  // A box under 5 pixels does nothing and stays armed.
+  press(x, y);
+  move(x + 3, y + 3);
+  release(x + 3, y + 3);
+  p = probe();
+  EXPECT_EQ(1, p.number("zoom_box_armed"));
+  EXPECT_EQ(scale, p.real("scale"));
+  // A box a quarter of the view wide zooms by four along its tighter axis.
+  int w = p.number("view_width"), h = p.number("view_height");
+  press(x - w / 8, y - h / 16);
+  move(x, y);
+  move(x + w / 8, y + h / 16);
+  release(x + w / 8, y + h / 16);
+  p = probe();
+  EXPECT_EQ(0, p.number("zoom_box_armed"));
+  int bw = 2 * (w / 8), bh = 2 * (h / 16);
+  double want = w / bw < h / bh ? scale * w / bw : scale * h / bh;
+  EXPECT_NEAR(want, p.real("scale"), want * 1e-9);
+  // Esc gives an armed box up.
+  bench_key(&b_, 'Z');
+  bench_key(&b_, VK_ESCAPE);
+  p = probe();
+  EXPECT_EQ(0, p.number("zoom_box_armed"));
+  // The light turns with a horizontal drag in the light mode.
+  command(CMD_TOOL_LIGHT);
+  double light = p.real("light_azimuth");
+  press(x, y);
+  move(x + 60, y);
+  Sleep(200);
+  release(x + 60, y);
+  p = probe();
+  EXPECT_NE(light, p.real("light_azimuth"));
+  EXPECT_EQ(14, p.number("mouse_tool"));
 }
