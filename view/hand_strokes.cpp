@@ -30,6 +30,42 @@ static void record_at_count(int32_t i, int32_t j, float z) {
   s->pen[s->count] = 1;
 }
 
+// The path from (si, sj) to (ci, cj): n = the distance in cells rounded, at least 1; cell s of
+// it is the start plus s/n of the way (+0.1, truncated), the end itself for s = n.
+struct CellPath {
+  int32_t si, sj, ci, cj, n;
+  float di, dj;
+};
+
+static CellPath cell_path(int32_t si, int32_t sj, int32_t ci, int32_t cj) {
+  CellPath p = {si, sj, ci, cj, 1, (float)(ci - si), (float)(cj - sj)};
+  p.n = (int32_t)(0.5f + sqrtf(p.di * p.di + p.dj * p.dj));
+  if (p.n < 1) p.n = 1;
+  return p;
+}
+
+static void path_cell(const CellPath* p, int32_t step, int32_t* i, int32_t* j) {
+  if (step >= p->n) {
+    *i = p->ci, *j = p->cj;
+    return;
+  }
+  *i = (int32_t)(p->si + p->di * step / p->n + 0.1f);
+  *j = (int32_t)(p->sj + p->dj * step / p->n + 0.1f);
+}
+
+// A stroke step that visited cells ends at (i, j): the record's count grows (or the full record
+// starts again).
+static void end_step(int drawing, int32_t i, int32_t j) {
+  StrokeRecord* s = &g_strokes;
+  if (s->count >= VIEW_STROKE_MAX) {
+    view_reset_strokes();
+    return;
+  }
+  s->count++;
+  s->last_cell[0] = i, s->last_cell[1] = j;
+  if (drawing) view_show_trace_panes();
+}
+
 int view_hand_stroke(void* window, int kind, float amount, float width, int pen, int32_t x, int32_t y) {
   WorkModel* w = &g_work;
   StrokeRecord* s = &g_strokes;
@@ -44,19 +80,14 @@ int view_hand_stroke(void* window, int kind, float amount, float width, int pen,
   int32_t si = ci, sj = cj;
   if (kind == HAND_GRIND && s->count > 0 && s->pen[s->count - 1] == 1 && s->last_cell[0] >= 0)
     si = s->last_cell[0], sj = s->last_cell[1];
-  float di = (float)(ci - si), dj = (float)(cj - sj);
-  int32_t n = (int32_t)(0.5f + sqrtf(di * di + dj * dj));
-  if (n < 1) n = 1;
+  CellPath path = cell_path(si, sj, ci, cj);
   int drawing = view_begin_draw(window);
   int applied = 0, visited = 0;
   int32_t li = ci, lj = cj;
   float top = (float)w->top_z, highest = top;
-  for (int32_t step = 1; step <= n; step++) {
-    int32_t i = ci, j = cj;
-    if (step < n) {
-      i = (int32_t)(si + di * step / n + 0.1f);
-      j = (int32_t)(sj + dj * step / n + 0.1f);
-    }
+  for (int32_t step = 1; step <= path.n; step++) {
+    int32_t i, j;
+    path_cell(&path, step, &i, &j);
     float before = w->heights[(size_t)j * w->nx + i];
     HandApplyResult r = cut_hand_apply(kind, amount, width, i, j, pen);
     if (!r.applied) continue;
@@ -73,15 +104,7 @@ int view_hand_stroke(void* window, int kind, float amount, float width, int pen,
     w->top_z = highest;
     if (drawing) view_show_work_extent_panes();
   }
-  if (visited) {
-    if (s->count < VIEW_STROKE_MAX) {
-      s->count++;
-      s->last_cell[0] = li, s->last_cell[1] = lj;
-      if (drawing) view_show_trace_panes();
-    } else {
-      view_reset_strokes();
-    }
-  }
+  if (visited) end_step(drawing, li, lj);
   if (drawing) view_end_draw(window);
   return applied;
 }
@@ -105,33 +128,22 @@ int view_trace_stroke(void* window, int paint, float width, int start, int32_t x
   int32_t pi = pen_down || !paint ? s->last_cell[0] : ci, pj = pen_down || !paint ? s->last_cell[1] : cj;
   if (pi < 0) pi = ci, pj = cj;
   record_at_count(ci, cj, w->heights[(size_t)cj * w->nx + ci]);
-  float di = (float)(ci - pi), dj = (float)(cj - pj);
-  int32_t n = (int32_t)(0.5f + sqrtf(di * di + dj * dj));
-  if (n < 1) n = 1;
+  CellPath path = cell_path(pi, pj, ci, cj);
   // The spatula scrapes only while the pointer moves up or sideways on the screen.
   int scrape = paint || y <= g_view_drag_state.previous[1];
   int drawing = view_begin_draw(window);
   int changed = 0;
   int32_t li = ci, lj = cj;
-  for (int32_t step = 1; step <= n; step++) {
-    int32_t i = ci, j = cj;
-    if (step < n) {
-      i = (int32_t)(pi + di * step / n + 0.1f);
-      j = (int32_t)(pj + dj * step / n + 0.1f);
-    }
+  for (int32_t step = 1; step <= path.n; step++) {
+    int32_t i, j;
+    path_cell(&path, step, &i, &j);
     li = i, lj = j;
     if (!scrape) continue;
     cut_hand_paint(paint, r, i, j);
     changed = 1;
     if (drawing) view_redraw_changed_region(0);
   }
-  if (s->count < VIEW_STROKE_MAX) {
-    s->count++;
-    s->last_cell[0] = li, s->last_cell[1] = lj;
-    if (drawing) view_show_trace_panes();
-  } else {
-    view_reset_strokes();
-  }
+  end_step(drawing, li, lj);
   if (drawing) view_end_draw(window);
   return changed;
 }
