@@ -38,6 +38,7 @@ class Mouse : public ::testing::Test {
       Sleep(50);
     }
     bench_post_command(&b_, 32784, 1);  // the example block
+    SetForegroundWindow(b_.wnd);
     p = probe();
     ASSERT_EQ(1, p.number("work_exists"));
   }
@@ -56,6 +57,14 @@ class Mouse : public ::testing::Test {
     POINT s = {x, y};
     ClientToScreen(b_.wnd, &s);
     SetCursorPos(s.x, s.y);
+    // The pointer is the display's: wait until it is seen where it was put.
+    for (int t = 0; t < 1000; t += 10) {
+      POINT now;
+      if (GetCursorPos(&now) && now.x == s.x && now.y == s.y) return;
+      Sleep(10);
+      SetCursorPos(s.x, s.y);
+    }
+    ADD_FAILURE() << "the pointer did not move to " << s.x << "," << s.y;
   }
   // A mouse message handled before the pointer moves on: sent, not posted, since the handlers
   // read where the pointer is when they run.
