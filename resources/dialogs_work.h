@@ -1,2 +1,131 @@
 /* dialogs_work.h - resource ids of the work definition, transform, paint, volume, merge and thin dialogs. */
 #pragma once
+
+/* Dialogs (the numbers the program has always used). */
+#define IDD_XYZ_CUT 216
+#define IDD_STRIP_PEN 219
+#define IDD_REMOVED_VOLUME 220
+#define IDD_ROTATE_MIRROR 223
+#define IDD_MOVE_WORK 224
+#define IDD_OFFSET_WORK 201
+#define IDD_DIFFERENCE_PAINT 271
+#define IDD_EMPHASIS 272
+#define IDD_MERGE 273
+#define IDD_THIN 274
+
+/* 223 rotation and mirror */
+#define IDC_ROT_90 1040
+#define IDC_ROT_180 1041
+#define IDC_ROT_MINUS_90 1042
+#define IDC_MIRROR_X 1038
+#define IDC_MIRROR_Y 1039
+
+/* 224 move */
+#define IDC_MOVE_SHIFT 1043
+#define IDC_MOVE_POSITION 1044
+#define IDC_MOVE_X 1045
+#define IDC_MOVE_Y 1046
+#define IDC_MOVE_Z 1047
+#define IDC_MOVE_MIN_X 1048
+#define IDC_MOVE_MIN_Y 1050
+#define IDC_MOVE_MIN_Z 1049
+#define IDC_MOVE_SHIFT_X_LABEL 1245
+#define IDC_MOVE_SHIFT_Y_LABEL 1246
+#define IDC_MOVE_SHIFT_Z_LABEL 1247
+#define IDC_MOVE_MIN_X_LABEL 1248
+#define IDC_MOVE_MIN_Y_LABEL 1249
+#define IDC_MOVE_MIN_Z_LABEL 1250
+
+/* 201 offset */
+#define IDC_OFFSET_GROUP 1200
+#define IDC_OFFSET_NORMAL 204
+#define IDC_OFFSET_Z 205
+#define IDC_OFFSET_HORIZONTAL 207
+#define IDC_OFFSET_VALUE 206
+#define IDC_OFFSET_VALUE_LABEL 1201
+#define IDC_OFFSET_PAINTED 1264
+#define IDC_OFFSET_BLUR 1265
+
+/* 216 XYZ cut */
+#define IDC_CUT_Z 1014
+#define IDC_CUT_Z_MIN 1019
+#define IDC_CUT_Z_LABEL 1202
+#define IDC_CUT_Z_MIN_LABEL 1203
+#define IDC_CUT_TO_BOTTOM 1181
+#define IDC_CUT_BOTTOM_FOLLOWS 1182
+#define IDC_CUT_USE_XMAX 1255
+#define IDC_CUT_USE_YMAX 1256
+#define IDC_CUT_USE_XMIN 1257
+#define IDC_CUT_USE_YMIN 1258
+#define IDC_CUT_XMAX 1016
+#define IDC_CUT_YMAX 1018
+#define IDC_CUT_XMIN 1015
+#define IDC_CUT_YMIN 1017
+#define IDC_CUT_SPIN_XMAX 1253
+#define IDC_CUT_SPIN_YMAX 1254
+#define IDC_CUT_SPIN_XMIN 1251
+#define IDC_CUT_SPIN_YMIN 1252
+
+/* 220 removed volume */
+#define IDC_VOLUME_LABEL 1206
+#define IDC_VOLUME_PLUS 1207
+#define IDC_VOLUME_MINUS 1208
+#define IDC_VOLUME_VALUE 1036
+
+/* 219 strip pen and 272 emphasis: pen buttons and their colour swatches */
+#define IDC_PEN_1 1020
+#define IDC_PEN_2 1021
+#define IDC_PEN_3 1022
+#define IDC_PEN_4 1047
+#define IDC_PEN_5 1044
+#define IDC_PEN_6 1045
+#define IDC_PEN_7 1046
+#define IDC_SWATCH_1 1030
+#define IDC_SWATCH_2 1031
+#define IDC_SWATCH_3 1032
+#define IDC_SWATCH_4 1040
+#define IDC_SWATCH_5 1041
+#define IDC_SWATCH_6 1042
+#define IDC_SWATCH_7 1043
+#define IDC_PEN_ALL 1024
+#define IDC_PEN_PAINT 1025
+#define IDC_SWATCH_PAINT 1029
+#define IDC_WIDTH 1341
+#define IDC_WIDTH_LABEL 1204
+
+/* 271 difference paint */
+#define IDC_DIFF_AREA_GROUP 1210
+#define IDC_DIFF_PLUS 1322
+#define IDC_DIFF_MINUS 1323
+#define IDC_DIFF_MARGIN_GROUP 1211
+#define IDC_DIFF_MARGIN 1324
+#define IDC_DIFF_DIRECTION_GROUP 1212
+#define IDC_DIFF_HEIGHT 1325
+#define IDC_DIFF_NORMAL 1326
+#define IDC_DIFF_COLOR_GROUP 1213
+#define IDC_DIFF_PAINT 1336
+#define IDC_DIFF_PEN 1337
+#define IDC_DIFF_PEN_NUMBER 1338
+#define IDC_DIFF_KEEP 1352
+
+/* 273 merge */
+#define IDC_MERGE_HIGHER 1342
+#define IDC_MERGE_LOWER 1343
+
+/* 274 thin */
+#define IDC_THIN_COUNT 1000
+#define IDC_THIN_COUNT_LABEL 1214
+#define IDC_THIN_SPIN 1349
+#define IDC_THIN_END_GROUP 1215
+#define IDC_THIN_X_LABEL 1216
+#define IDC_THIN_Y_LABEL 1217
+#define IDC_THIN_X_ADD 1004
+#define IDC_THIN_X_CUT 1005
+#define IDC_THIN_Y_ADD 1006
+#define IDC_THIN_Y_CUT 1007
+#define IDC_THIN_DMF 1008
+#define IDC_THIN_DME 1009
+#define IDC_THIN_DMF_LABEL 1218
+#define IDC_THIN_DME_LABEL 1219
+#define IDC_THIN_DMF_UNIT 1220
+#define IDC_THIN_DME_UNIT 1221

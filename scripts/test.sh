@@ -23,7 +23,7 @@ cmake -S . -B build/native -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build/native -j"$jobs"
 echo "== native build with ThreadSanitizer (the worker pool's tests)"
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DPALDEX_SANITIZE=OFF -DPALDEX_TSAN=ON -DPALDEX_BENCH=OFF >/dev/null
-cmake --build build/tsan -j"$jobs" --target paldex_cutting_tests
+cmake --build build/tsan -j"$jobs" --target paldex_cutting_tests paldex_work_tests
 echo "== windows build"
 cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/win -j"$jobs"
@@ -53,6 +53,7 @@ echo "== fuzz targets of the readers (a bounded run each)"
 FUZZ_SEED=1 "$root/scripts/fuzz.sh" "${PALDEX_FUZZ_SECONDS:-10}" || status=1
 echo "== ThreadSanitizer tests"
 (cd build/tsan && ctest --output-on-failure -R cutting_tests) || status=1
+(cd build/tsan/test-scratch/work && "$root/build/tsan/tests/paldex_work_tests" --gtest_filter='Offset*') || status=1
 echo "== windows tests (Wine)"
 (cd build/win && ctest --output-on-failure -j4) || status=1
 exit $status

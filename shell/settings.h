@@ -260,6 +260,8 @@ void app_share_settings_with_cutting(void);
 void app_share_settings_with_nc(void);
 // The colours, the colour mode, the tool display switch and batch mode into g_view_options.
 void app_share_settings_with_view(void);
+// The work edits' links, and once the parameters their dialogs edit.
+void app_share_settings_with_work_edits(void);
 // The path to open for a configured data file (a name with "\", a name in dir, the name as it
 // stands, the name in the program directory).
 void app_resolve_data_file(const char* dir, const char* name, char* out);

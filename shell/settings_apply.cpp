@@ -20,6 +20,9 @@
 #include "shell/pump.h"
 #include "shell/settings.h"
 #include "view/view_state.h"
+#include "work/comparison.h"
+#include "work/crop.h"
+#include "work/offset.h"
 #include "work/stl_import.h"
 
 void app_share_settings_with_definitions(void) {
@@ -121,6 +124,29 @@ void app_share_settings_with_view(void) {
   v->boundary_box = g_settings.boundary_box;
 }
 
+// The work edits: their links every time; the parameters the edit dialogs change only once, so
+// that a later settings dialog does not undo what the user chose in an edit dialog.
+void app_share_settings_with_work_edits(void) {
+  static int s_parameters_taken;
+  g_work_offset_link.bands = g_settings.offset_bands;
+  g_work_offset_link.progress_bar = g_settings.progress_bar;
+  g_work_offset_link.batch = g_batch_mode;
+  if (s_parameters_taken) return;
+  s_parameters_taken = 1;
+  const DifferenceKeys* d = &g_settings.difference;
+  g_difference.area = d->area;
+  g_difference.margin = d->margin;
+  g_difference.along_normal = d->along_normal;
+  g_difference.use_pen = d->use_pen;
+  g_difference.pen = d->pen;
+  g_difference.unmark_same = d->unmark_same;
+  g_difference.spread = d->spread;
+  g_offset.amount = g_settings.offset_value;
+  g_thin.factor = g_settings.thin.factor;
+  g_thin.add_x_edge = g_settings.thin.add_x_edge;
+  g_thin.add_y_edge = g_settings.thin.add_y_edge;
+}
+
 void app_apply_settings(void) {
   app_set_log_dir(g_paths.log_dir);
   app_pump_set_ime_version(g_settings.ime_version);
@@ -133,4 +159,5 @@ void app_apply_settings(void) {
   g_stl_import.draw_overlay = g_settings.stl_check;
   g_stl_import.progress_bar = g_settings.progress_bar;
   app_share_settings_with_view();
+  app_share_settings_with_work_edits();
 }

@@ -70,6 +70,25 @@ if(PALDEX_WINDOWS)
     ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/work_files;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes")
 endif()
 if(PALDEX_WINDOWS)
+  # The work edit commands and their dialogs through the window test bench; the model and the
+  # image they save are read back by the independent DMF reader and pngcheck.
+  add_executable(work_edits_tests ${CMAKE_CURRENT_SOURCE_DIR}/window/work_edits_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/window/bench.cpp)
+  target_link_libraries(work_edits_tests PRIVATE gtest_main)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-scratch/work_edits)
+  add_test(NAME work_edits_test
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/work_edits_test.sh $<TARGET_FILE:work_edits_tests>
+      ${CMAKE_BINARY_DIR}/test-scratch/work_edits)
+  set_tests_properties(work_edits_test PROPERTIES TIMEOUT 300 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine
+    ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/work_edits;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes")
+  # Once in a Japanese system: the dialogs' own texts.
+  add_test(NAME work_edits_japanese_test
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/run_window_test.sh $<TARGET_FILE:work_edits_tests>
+      --gtest_filter=WorkEditsJapanese.*)
+  set_tests_properties(work_edits_japanese_test PROPERTIES TIMEOUT 180 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine
+    ENVIRONMENT "LC_ALL=ja_JP.UTF-8;PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/work_edits;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes")
+endif()
+if(PALDEX_WINDOWS)
   # The run outputs in the real program: the cutting report command.
   add_executable(run_outputs_tests ${CMAKE_CURRENT_SOURCE_DIR}/window/run_outputs_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/window/bench.cpp)

@@ -12,6 +12,7 @@
 #include "ui/run_window.h"
 #include "ui/ui_state.h"
 #include "ui/work_block.h"
+#include "ui/work_edit_commands.h"
 #include "ui/work_files.h"
 #include "work/work_model.h"
 
@@ -25,8 +26,6 @@ int g_ui_command_refused;
 static const char k_editor[] = "the external-editor commands are not built yet";
 static const char k_work_load[] = "the work load command is not built yet";
 static const char k_work_define[] = "the work definition dialogs are not built yet";
-static const char k_work_edit[] = "the work edit commands and their dialogs are not built yet";
-static const char k_print[] = "printing and the merge command are not built yet";
 static const char k_runs[] = "the high-speed run is not built yet";
 static const char k_dialog[] = "its dialog is not built yet";
 static const char k_plugin[] = "plug-in libraries are not loaded yet (stand-ins)";
@@ -46,21 +45,21 @@ const UiCommand ui_command_table[] = {
     LATER(CMD_DEFINE_WORK_TWO_POINTS, UI_CMD_RUN_GUARD, k_work_define),
     LATER(CMD_DEFINE_WORK_ORIGIN, UI_CMD_RUN_GUARD, k_work_define),
     LIVE(CMD_SAVE_WORK, ui_cmd_save_work, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK),
-    LATER(CMD_MERGE_WORK, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_print),
-    LATER(CMD_ROTATE_MIRROR, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_work_edit),
-    LATER(CMD_MOVE_WORK, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_work_edit),
-    LATER(CMD_OFFSET_WORK, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_work_edit),
-    LATER(CMD_XYZ_CUT, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_work_edit),
-    LATER(CMD_THIN_WORK, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_work_edit),
-    LATER(CMD_PAINT_ALL, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_work_edit),
-    LATER(CMD_STRIP_PAINT, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_work_edit),
-    LATER(CMD_STRIP_PEN_COLOR, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_work_edit),
-    LATER(CMD_EMPHASIS, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_work_edit),
-    LATER(CMD_REMOVED_VOLUME, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_work_edit),
-    LATER(CMD_CHOOSE_BASE_MODEL, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_work_edit),
-    LATER(CMD_DIFFERENCE_PAINT, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_work_edit),
-    LATER(CMD_PRINT, UI_CMD_NEEDS_WORK, k_print),
-    LATER(CMD_SAVE_IMAGE, UI_CMD_NEEDS_WORK, k_work_edit),
+    LIVE(CMD_MERGE_WORK, ui_cmd_merge_work, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK),
+    LIVE(CMD_ROTATE_MIRROR, ui_cmd_rotate_mirror, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK),
+    LIVE(CMD_MOVE_WORK, ui_cmd_move_work, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK),
+    LIVE(CMD_OFFSET_WORK, ui_cmd_offset_work, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK),
+    LIVE(CMD_XYZ_CUT, ui_cmd_xyz_cut, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK),
+    LIVE(CMD_THIN_WORK, ui_cmd_thin_work, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK),
+    LIVE(CMD_PAINT_ALL, ui_cmd_paint_all, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK),
+    LIVE(CMD_STRIP_PAINT, ui_cmd_strip_paint, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK),
+    LIVE(CMD_STRIP_PEN_COLOR, ui_cmd_strip_pen_color, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK),
+    LIVE(CMD_EMPHASIS, ui_cmd_emphasize_colors, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK),
+    LIVE(CMD_REMOVED_VOLUME, ui_cmd_removed_volume, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK),
+    LIVE(CMD_CHOOSE_BASE_MODEL, ui_cmd_choose_base_model, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK),
+    LIVE(CMD_DIFFERENCE_PAINT, ui_cmd_difference_paint, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK),
+    LIVE(CMD_PRINT, ui_cmd_print_view, UI_CMD_NEEDS_WORK),
+    LIVE(CMD_SAVE_IMAGE, ui_cmd_save_image, UI_CMD_NEEDS_WORK),
     LATER(CMD_MODIFIER_PLUGIN + 0, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_plugin),
     LATER(CMD_MODIFIER_PLUGIN + 1, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_plugin),
     LATER(CMD_MODIFIER_PLUGIN + 2, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK, k_plugin),

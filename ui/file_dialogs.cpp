@@ -316,8 +316,9 @@ int ui_evaluate_field_expression(const char* text, double* out) {
 void ui_insert_thousands_separators(char* text) {
   char digits[64];
   lstrcpynA(digits, text, sizeof digits);
-  int n = (int)strlen(digits), k = 0;
-  for (int i = 0; i < n; i++) {
+  int n = (int)strlen(digits), k = 0, i = 0;
+  if (digits[0] == '-' || digits[0] == '+') text[k++] = digits[i++];  // the sign stays in front
+  for (; i < n; i++) {
     text[k++] = digits[i];
     int left = n - 1 - i;
     if (left > 0 && left % 3 == 0) text[k++] = ',';

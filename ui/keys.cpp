@@ -18,6 +18,7 @@
 #include "ui/menu_state.h"
 #include "ui/run_window.h"
 #include "ui/ui_state.h"
+#include "ui/work_edit_commands.h"
 #include "view/display_grid.h"
 #include "view/projection.h"
 #include "view/view.h"
@@ -117,6 +118,9 @@ static int command_key(HWND wnd, int ch) {
       return 1;
     case 'H': PostMessageA(wnd, WM_COMMAND, CMD_MESH, 0); return 1;
     case 'X': start_second_copy(wnd); return 1;
+    case 'L': ui_difference_key(wnd, DIFFERENCE_BOTH); return 1;
+    case '+': ui_difference_key(wnd, DIFFERENCE_PLUS); return 1;
+    case '-': ui_difference_key(wnd, DIFFERENCE_MINUS); return 1;
   }
   return 0;
 }

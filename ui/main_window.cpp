@@ -20,6 +20,7 @@
 #include "ui/run_window.h"
 #include "ui/timers.h"
 #include "ui/ui_state.h"
+#include "ui/work_edit_commands.h"
 #include "ui/window_probe.h"
 #include "ui/dropped_files.h"
 #include <shellapi.h>
@@ -228,6 +229,7 @@ static void on_paint(HWND wnd) {
   }
   ui_probe_paint_started();
   view_paint(wnd);
+  ui_paint_base_difference(wnd);
   ui_probe_count_paint(g_resize_redraw_pending);
   if (!g_resize_redraw_pending) ui_update_caption(wnd);
   if (!g_batch_mode) arm_startup_timer(wnd, 10);

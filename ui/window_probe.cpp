@@ -10,6 +10,7 @@
 #include "runs/run.h"
 #include "shell/settings.h"
 #include "ui/commands.h"
+#include "ui/work_edit_commands.h"
 #include "ui/work_files.h"
 #include "definitions/def_files.h"
 #include "nc/interpreter.h"
@@ -156,6 +157,7 @@ static void write_probe(HWND wnd, WPARAM sequence) {
   fprintf(f, "focus\t%d\n", focus == wnd ? 1 : 0);
   write_mouse_state(f);
   write_work_and_run(f);
+  ui_probe_work_edits(f);
   fprintf(f, "end\n");
   fclose(f);
 }

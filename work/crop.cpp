@@ -34,8 +34,16 @@ static void work_apply_z_band(void) {
     if (w->paint_state == PAINT_ALL) w->paint_state = PAINT_MIXED;
   }
   if (!any_unchanged) w->paint_state = PAINT_NONE;
-  w->bottom_z = w->file_bottom_z = l;
-  w->top_z = u;
+  // The top is the cut level and the bottom the minimum, unless cells end beyond them: a minimum
+  // above the cut level raises cells over the top, and cells dropped to the old bottom lie below
+  // the minimum. The top never stays below a cell, nor the bottom above one.
+  float top = u, low = l;
+  for (uint32_t i = 0; i < w->cell_count; i++) {
+    if (w->heights[i] > top) top = w->heights[i];
+    if (w->heights[i] < low) low = w->heights[i];
+  }
+  w->bottom_z = w->file_bottom_z = low;
+  w->top_z = top;
 }
 
 int work_cut_z(void) {
@@ -47,14 +55,6 @@ int work_cut_z(void) {
 
 static int32_t work_node_index(double v, double origin, double pitch) {
   return (int32_t)((v - origin) * (1.0 / pitch) + 0.1);
-}
-
-static float work_highest_height(float from) {
-  const WorkModel* w = &g_work;
-  float m = from;
-  for (uint32_t i = 0; i < w->cell_count; i++)
-    if (w->heights[i] > m) m = w->heights[i];
-  return m;
 }
 
 int work_crop_xy(double x0, double y0, double x1, double y1) {
@@ -98,7 +98,7 @@ int work_crop_xy(double x0, double y0, double x1, double y1) {
   w->origin_y = w->block_min[1] = y0;
   w->max_x = x1;
   w->max_y = y1;
-  w->top_z = work_highest_height(-9999999.0f);
+  w->top_z = work_highest_height(-9999999.0);
   const XyzCutSettings* c = &g_xyz_cut;
   if (w->top_z <= c->cut_z && (!c->cut_to_bottom || c->cut_z != w->top_z) &&
       c->min_z == (float)w->file_bottom_z)
@@ -148,7 +148,7 @@ int work_thin_grid(void) {
   int32_t m = cx > cy ? cx : cy;
   for (int32_t k = 0; k < m && k < w->cap_coords; k++) w->coord_table[k] = k * w->pitch;
   w->state = w->share_mode ? WORK_MODIFIED : WORK_UNIFORM;
-  w->top_z = work_highest_height(-999999.9f);
+  w->top_z = work_highest_height((float)-999999.9);
   for (uint32_t k = 0; k < w->cell_count && w->state != WORK_MODIFIED; k++)
     if (w->heights[k] != (float)w->top_z || w->attrs[k] != 0) w->state = WORK_MODIFIED;
   return WORK_EDIT_OK;

@@ -383,6 +383,23 @@ int work_read_dmf_header(double* origin_x, double* origin_y, double* origin_z, i
   return 1;
 }
 
+// The header of a base or merge model: only the file's own grid of floats has to fit, since it
+// is read beside the work model, not in its place.
+int work_read_dmf_grid_header(double* origin_x, double* origin_y, int32_t* nx, int32_t* ny) {
+  int rc = work_take_dmf_header();
+  if (rc != 1) return rc;
+  uint64_t c = (uint64_t)s_pending.nx * (uint64_t)s_pending.ny;
+  if (c > 0xFFFFFFFFu || 4.0 * (double)c > (double)SIZE_MAX) {
+    s_pending_valid = 0;
+    return DMF_LOAD_NO_MEMORY;
+  }
+  *origin_x = s_pending.origin[0];
+  *origin_y = s_pending.origin[1];
+  *nx = s_pending.nx;
+  *ny = s_pending.ny;
+  return 1;
+}
+
 // Converts stored height words of the pending file into floats.
 struct DmfHeightReader {
   int int_heights;
@@ -547,6 +564,31 @@ int work_read_dmf_into_grid(int32_t nx, int32_t ny, double* pitch, float* grid) 
   int ok = 1;
   for (int32_t iy = 0; iy < ny && ok; iy++)
     ok = work_read_height_row(&r, grid + (size_t)iy * (size_t)nx, row, nx);
+  free(row);
+  return ok ? 1 : DMF_LOAD_BAD_DATA;
+}
+
+int work_read_dmf_rows(int32_t first, int32_t count, float* out) {
+  const DmfHeader* h = &s_pending;
+  if (!s_pending_valid || !g_work.model_file || first < 0 || count < 0 || first + count > h->ny)
+    return DMF_LOAD_BAD_DATA;
+  work_apply_z_unit(h);
+  DmfHeightReader r = work_dmf_height_reader(h);
+  size_t n = (size_t)h->nx * (size_t)count;
+  if (h->uniform) {
+    float v;
+    if (!work_seek(g_work.model_file, DMF_HEADER_SIZE, SEEK_SET) || !work_read_height(&r, &v))
+      return DMF_LOAD_BAD_DATA;
+    for (size_t i = 0; i < n; i++) out[i] = v;
+    return 1;
+  }
+  if (!work_seek(g_work.model_file, DMF_HEADER_SIZE + 4 * (int64_t)first * h->nx, SEEK_SET))
+    return DMF_LOAD_BAD_DATA;
+  int32_t* row = (int32_t*)malloc(4 * (size_t)h->nx);
+  if (!row) return DMF_LOAD_NO_MEMORY;
+  int ok = 1;
+  for (int32_t i = 0; i < count && ok; i++)
+    ok = work_read_height_row(&r, out + (size_t)i * (size_t)h->nx, row, h->nx);
   free(row);
   return ok ? 1 : DMF_LOAD_BAD_DATA;
 }

@@ -77,11 +77,17 @@ void work_close_dmf(void);
 // and size. 1, or DMF_LOAD_BAD_DATA.
 int work_read_dmf_header(double* origin_x, double* origin_y, double* origin_z, int32_t* nx,
                          int32_t* ny);
+// The same for a base or merge model read beside the work: the memory check counts only the
+// file's own grid of floats.
+int work_read_dmf_grid_header(double* origin_x, double* origin_y, int32_t* nx, int32_t* ny);
 // Reads the rest of the open file into the allocated layers. 1, or DMF_LOAD_BAD_DATA.
 int work_read_dmf_body(void);
 // After work_read_dmf_header: the pitch and heights of the open file into a grid of nx*ny
 // floats (base and merge models). 1, or DMF_LOAD_BAD_DATA.
 int work_read_dmf_into_grid(int32_t nx, int32_t ny, double* pitch, float* grid);
+// After a header read: count rows of heights from row first into out (nx floats a row), by
+// seeking; a uniform file gives its one height everywhere. 1, or a DmfLoadResult failure.
+int work_read_dmf_rows(int32_t first, int32_t count, float* out);
 DmfMatch work_check_dmf_compatible(const char* path);
 // The two passes of the tilted load over the open file (g_axis_swing); the caller allocates
 // between them. Each returns 1 or a DmfLoadResult failure.

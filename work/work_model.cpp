@@ -373,6 +373,14 @@ static double work_estimate_bytes(double nx, double ny, int with_base) {
   return bytes;
 }
 
+double work_highest_height(double from) {
+  const WorkModel* w = &g_work;
+  double top = from;
+  for (uint32_t i = 0; w->heights && i < w->cell_count; i++)
+    if (w->heights[i] > top) top = w->heights[i];
+  return top;
+}
+
 uint64_t work_grid_memory_bytes(void) {
   const WorkModel* w = &g_work;
   if (w->state == WORK_NONE) return 0;

@@ -9,7 +9,7 @@
 //   layers     work_alloc_grid, work_free_undersized_buffers, work_free_grid,
 //              work_alloc_base_grid, work_free_base_grid, work_other_heights
 //   contents   work_reset_heights, work_clear_line_numbers, work_clear_attributes
-//   figures    work_grid_memory_bytes, work_grid_fits
+//   figures    work_highest_height, work_grid_memory_bytes, work_grid_fits
 //
 // The two sides: while the backup copy is kept, heights and attribute bytes exist twice. `heights`
 // and `attrs` point at the current side (primary or other buffers, always the same side for
@@ -193,6 +193,9 @@ void work_reset_heights(void);
 void work_set_modified(void);
 void work_clear_line_numbers(void);
 void work_clear_attributes(void);
+
+// The highest height of the current side, or from when every height is lower.
+double work_highest_height(double from);
 
 // Estimated bytes of the model's layers; 0 while state is WORK_NONE.
 uint64_t work_grid_memory_bytes(void);

@@ -33,7 +33,8 @@ TEST(FieldExpression, EvaluatesOneOperatorAfterTheLeadingNumber) {
 TEST(ThousandsSeparators, GroupsFromTheRightNeverInFront) {
   struct Case {
     const char *in, *out;
-  } cases[] = {{"1234567", "1,234,567"}, {"123", "123"}, {"1234", "1,234"}, {"123456", "123,456"}, {"", ""}};
+  } cases[] = {{"1234567", "1,234,567"}, {"123", "123"}, {"1234", "1,234"}, {"123456", "123,456"}, {"", ""},
+               {"-123456", "-123,456"}, {"-123", "-123"}, {"-1234567", "-1,234,567"}};
   for (const Case& c : cases) {
     char text[32];
     strcpy(text, c.in);

@@ -129,6 +129,7 @@ TEST(WorkCutZ, BandRules) {
       {{10, 1, 0, 1, {}, {}}, {2, 5, 8, 1}, PAINT_MIXED},  // at the old bottom: to the minimum
       {{10, -1, 0, 1, {}, {}}, {2, 5, 8, -1}, PAINT_MIXED},
       {{1, 0.5f, 0, 0, {}, {}}, {1, 1, 1, 0.5f}, PAINT_NONE},  // every cell changed
+      {{3, 6, 0, 0, {}, {}}, {6, 3, 3, 6}, PAINT_NONE},        // a minimum above the cut level
   };
   for (const auto& c : cases) {
     work_fresh();
@@ -147,9 +148,12 @@ TEST(WorkCutZ, BandRules) {
       EXPECT_EQ(g_work.attrs[k], changed ? 0 : 0x4F) << k;
       EXPECT_EQ(g_work.line_numbers[k], changed ? 0 : 9) << k;
     }
-    EXPECT_DOUBLE_EQ(g_work.top_z, c.c.cut_z);
-    EXPECT_DOUBLE_EQ(g_work.bottom_z, c.c.min_z);
-    EXPECT_DOUBLE_EQ(g_work.file_bottom_z, c.c.min_z);
+    // The top is the cut level and the bottom the minimum, unless cells end beyond them.
+    float top = c.c.cut_z, low = c.c.min_z;
+    for (float v : c.expect) top = v > top ? v : top, low = v < low ? v : low;
+    EXPECT_DOUBLE_EQ(g_work.top_z, top);
+    EXPECT_DOUBLE_EQ(g_work.bottom_z, low);
+    EXPECT_DOUBLE_EQ(g_work.file_bottom_z, low);
     work_restore_backup();
     EXPECT_EQ(work_fingerprint(), before);
   }

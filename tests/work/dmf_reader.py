@@ -4,13 +4,14 @@
 Prints one "key=value" line per field: the header fields, the origin by the placement's
 identity test, cell counts of each layer, the first and last height, sums of the attribute
 bytes and line numbers, the bottom Z and whether the file size matches the header.
+With --cells also every height ("heights=", row by row) and every attribute byte ("attrs=").
 Exit code 0 when the file is well formed, 1 otherwise.
 """
 import struct
 import sys
 
 
-def main(path):
+def main(path, cells_wanted=False):
     data = open(path, "rb").read()
     out = []
     if len(data) < 168:
@@ -45,11 +46,16 @@ def main(path):
         u = struct.unpack("<f", struct.pack("<f", unit))[0]
         heights = [struct.unpack("<f", struct.pack("<f", n * u))[0] for n in heights]
     out.append("height_first=%r" % heights[0])
+    if cells_wanted:
+        every = list(heights) * (nx * ny if uniform else 1)
+        out.append("heights=%s" % ",".join(repr(v) for v in every))
     out.append("height_last=%r" % heights[-1])
     if has_attr:
         attrs = data[pos:pos + cells]
         pos += cells
         out.append("attr_sum=%d" % sum(attrs))
+        if cells_wanted:
+            out.append("attrs=%s" % ",".join(str(a) for a in (list(attrs) * (nx * ny if uniform else 1))))
     if has_lines:
         lines = struct.unpack_from("<%di" % cells, data, pos)
         pos += 4 * cells
@@ -71,4 +77,5 @@ def main(path):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    args = [a for a in sys.argv[1:] if a != "--cells"]
+    sys.exit(main(args[0], "--cells" in sys.argv[1:]))

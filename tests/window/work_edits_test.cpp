@@ -1,0 +1,445 @@
+// work_edits_test.cpp - the work edit commands of paldex.exe and their dialogs through the window
+// test bench: each dialog opened by its command as a user would, its fields read against the
+// values behind them, changed and confirmed (or cancelled); the edits sent with the batch
+// driver's lParams; the models saved by the save command. work_edits_test.sh then reads the
+// saved model with the independent DMF reader and the image with pngcheck, against the grid and
+// the size this test leaves in "expect.txt".
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "bench.h"
+
+enum {
+  CMD_LOAD_WORK = 32784, CMD_SAVE_WORK = 32786, CMD_OFFSET_WORK = 32788, CMD_PAINT_ALL = 32789,
+  CMD_STRIP_PAINT = 32790, CMD_PRINT = 32815, CMD_XYZ_CUT = 32817, CMD_STRIP_PEN_COLOR = 32820,
+  CMD_REMOVED_VOLUME = 32822, CMD_ROTATE_MIRROR = 32826, CMD_MOVE_WORK = 32827, CMD_SAVE_IMAGE = 32889,
+  CMD_DIFFERENCE_PAINT = 32893, CMD_EMPHASIS = 32894, CMD_CHOOSE_BASE_MODEL = 32851, CMD_MERGE_WORK = 32895, CMD_THIN_WORK = 32896,
+};
+
+// A 30 x 20 block of pitch 1, 10 high; offsets of -2.
+static const char k_settings[] =
+    "[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\nPITCH(WORK)=1.0\nOFFSET VALUE=-2.0\n"
+    "[DMFdata]\nINITIAL SIZE=(0,0,0,29,19,10)\n";
+
+static HWND item(HWND dlg, int id) { return GetDlgItem(dlg, id); }
+static void set_text(HWND dlg, int id, const char* text) { SendMessageA(item(dlg, id), WM_SETTEXT, 0, (LPARAM)text); }
+static void click(HWND dlg, int id) { SendMessageA(item(dlg, id), BM_CLICK, 0, 0); }
+static int checked(HWND dlg, int id) { return (int)SendMessageA(item(dlg, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+static int enabled(HWND dlg, int id) { return IsWindowEnabled(item(dlg, id)) ? 1 : 0; }
+
+// Presses and releases the up (or down) arrow of an up-down control with the mouse.
+static void click_spin(HWND dlg, int id, bool up) {
+  HWND spin = GetDlgItem(dlg, id);
+  RECT r;
+  GetClientRect(spin, &r);
+  LPARAM at = MAKELPARAM(r.right / 2, up ? r.bottom / 4 : r.bottom * 3 / 4);
+  PostMessageA(spin, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageA(spin, WM_LBUTTONUP, 0, at);
+}
+
+static std::string format(const char* f, double v) {
+  char text[64];
+  snprintf(text, sizeof text, f, v);
+  return text;
+}
+
+class WorkEdits : public ::testing::Test {
+ protected:
+  void start(const char* folder) {
+    dir_ = bench_scratch(folder);
+    BenchStart how = {k_settings, true, nullptr};
+    ASSERT_TRUE(bench_start(&b_, dir_, how));
+    started_ = true;
+    bench_post_command(&b_, CMD_LOAD_WORK, 1);  // the empty work path handed over: a new block
+    BenchProbe p = probe();
+    ASSERT_EQ(p.number("work_exists"), 1);
+    ASSERT_EQ(p.number("nx"), 30);
+    ASSERT_EQ(p.number("ny"), 20);
+  }
+  BenchProbe probe() {
+    BenchProbe p;
+    EXPECT_TRUE(bench_probe(&b_, &p));
+    return p;
+  }
+  // Posts a command and waits for the dialog it opens.
+  HWND open(int command, const char* title) {
+    bench_post_command(&b_, command);
+    HWND dlg = bench_wait_window(&b_, "#32770", title, 10000);
+    EXPECT_NE(dlg, nullptr) << title;
+    if (dlg) EXPECT_TRUE(GetWindowLongA(dlg, GWL_EXSTYLE) & WS_EX_TOPMOST) << title;
+    return dlg;
+  }
+  // Answers the message box over a dialog and returns "text|caption".
+  std::string answer_box(HWND over) {
+    for (int t = 0; t < 10000; t += 50) {
+      HWND w = nullptr;
+      while ((w = FindWindowExA(nullptr, w, "#32770", nullptr)) != nullptr) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (w == over || pid != b_.pi.dwProcessId || !IsWindowVisible(w)) continue;
+        std::string got = bench_control_text(w, 0xFFFF) + "|" + bench_window_text(w);
+        EXPECT_TRUE(bench_answer(w, IDOK));
+        return got;
+      }
+      Sleep(50);
+    }
+    return "(no box)";
+  }
+  void key(int vk) {
+    bench_key(&b_, vk);
+    probe();
+  }
+  void TearDown() override {
+    if (started_) EXPECT_EQ(bench_close(&b_), 0);
+  }
+  Bench b_ = {};
+  std::string dir_;
+  bool started_ = false;
+};
+
+// A .DMF of nx x ny float heights at pitch 1 from (ox, oy), as the format says.
+static void write_dmf(const std::string& path, int nx, int ny, double ox, double oy, const std::vector<float>& h) {
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite("PALDEX          ", 1, 16, f);
+  const double e[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, ox, oy, 0};
+  fwrite(e, 8, 12, f);
+  const int32_t size[3] = {nx, ny, 2};
+  fwrite(size, 4, 3, f);
+  const double pitches[3] = {1.0, 1.0, 0.0};
+  fwrite(pitches, 8, 3, f);
+  const int32_t layers[2] = {0, 0};
+  fwrite(layers, 4, 2, f);
+  fwrite(h.data(), 4, h.size(), f);
+  const int32_t trailer[2] = {0, 1};
+  fwrite(trailer, 4, 2, f);
+  const float bottom = 0.0f;
+  fwrite(&bottom, 4, 1, f);
+  fclose(f);
+}
+
+// Pixels of a colour (0x00BBGGRR) in a screenshot of the main window.
+static int count_color(Bench* b, const std::string& path, unsigned color) {
+  if (!bench_screenshot(b->wnd, path)) return -1;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return -1;
+  BITMAPFILEHEADER fh;
+  BITMAPINFOHEADER ih;
+  int n = 0;
+  if (fread(&fh, sizeof fh, 1, f) == 1 && fread(&ih, sizeof ih, 1, f) == 1 && ih.biBitCount == 24) {
+    int stride = ((ih.biWidth * 3 + 3) / 4) * 4;
+    std::vector<unsigned char> row((size_t)stride);
+    fseek(f, (long)fh.bfOffBits, SEEK_SET);
+    for (int y = 0; y < abs(ih.biHeight) && fread(row.data(), 1, row.size(), f) == row.size(); y++)
+      for (int x = 0; x < ih.biWidth; x++) {
+        const unsigned char* p = &row[(size_t)x * 3];  // B, G, R
+        n += (unsigned)(p[2] | (p[1] << 8) | (p[0] << 16)) == color;
+      }
+  }
+  fclose(f);
+  return n;
+}
+
+TEST_F(WorkEdits, DialogsAndBatchEditsChangeTheWorkAsTheirCommandsSay) {
+  start("edits");
+
+  // Rotation: the dialog shows the stored choice; Cancel stores nothing; the batch lParam turns.
+  BenchProbe p = probe();
+  HWND dlg = open(CMD_ROTATE_MIRROR, "Rotation and Mirror");
+  ASSERT_NE(dlg, nullptr);
+  const int rotate_ids[5] = {1040, 1041, 1042, 1038, 1039};
+  EXPECT_EQ(checked(dlg, rotate_ids[p.number("rotate_choice") - 1]), 1);
+  EXPECT_EQ(bench_control_text(dlg, 1038), "X-Mirror");
+  click(dlg, 1041);
+  ASSERT_TRUE(bench_answer(dlg, IDCANCEL));
+  EXPECT_EQ(probe().number("rotate_choice"), p.number("rotate_choice"));
+  bench_post_command(&b_, CMD_ROTATE_MIRROR, 1);
+  p = probe();
+  EXPECT_EQ(p.number("nx"), 20) << "30 x 20 turned by 90 degrees";
+  EXPECT_EQ(p.number("ny"), 30);
+  EXPECT_DOUBLE_EQ(p.real("max_x"), p.real("origin_x") + 19.0);
+  EXPECT_DOUBLE_EQ(p.real("max_y"), p.real("origin_y") + 29.0);
+
+  // Offset: the amount from the settings; the Z direction; the check boxes store at once.
+  dlg = open(CMD_OFFSET_WORK, "Offset");
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(bench_control_text(dlg, 206), format("%8.3f", p.real("offset_amount")));
+  EXPECT_EQ(bench_control_text(dlg, 206), "  -2.000");
+  EXPECT_EQ(checked(dlg, 204), p.number("offset_direction") == 1);
+  EXPECT_EQ(enabled(dlg, 1265), 0) << "boundary blur needs painted only";
+  click(dlg, 1264);
+  EXPECT_EQ(enabled(dlg, 1265), 1);
+  click(dlg, 205);
+  EXPECT_EQ(enabled(dlg, 1265), 0) << "no blur along Z";
+  ASSERT_TRUE(bench_answer(dlg, IDCANCEL));
+  p = probe();
+  EXPECT_EQ(p.number("offset_painted"), 1) << "stored at once, kept by Cancel";
+  EXPECT_EQ(p.number("offset_direction"), 1) << "the direction waits for OK";
+  dlg = open(CMD_OFFSET_WORK, "Offset");
+  ASSERT_NE(dlg, nullptr);
+  click(dlg, 1264);
+  click(dlg, 205);
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  p = probe();
+  EXPECT_EQ(p.number("offset_direction"), 2);
+  EXPECT_EQ(p.number("offset_painted"), 0);
+  EXPECT_DOUBLE_EQ(p.real("top_z"), 8.0);
+  bench_post_command(&b_, CMD_OFFSET_WORK, 11);  // the batch driver's Z-axis offset
+  EXPECT_DOUBLE_EQ(probe().real("top_z"), 6.0);
+  // An offset of 0 does nothing and takes no backup copy: the undo still gives the top before
+  // the last offset.
+  dlg = open(CMD_OFFSET_WORK, "Offset");
+  ASSERT_NE(dlg, nullptr);
+  set_text(dlg, 206, "0");
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  key('C');
+  EXPECT_DOUBLE_EQ(probe().real("top_z"), 8.0);
+  key('C');
+  EXPECT_DOUBLE_EQ(probe().real("top_z"), 6.0);
+
+  // Move by a shift; the position fields show the work's minimum corner.
+  p = probe();
+  dlg = open(CMD_MOVE_WORK, "Move");
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(bench_control_text(dlg, 1048), format("%8.3f", p.real("origin_x")));
+  EXPECT_EQ(bench_control_text(dlg, 1049), format("%8.3f", p.real("bottom_z")));
+  click(dlg, 1043);
+  EXPECT_EQ(enabled(dlg, 1045), 1);
+  EXPECT_EQ(enabled(dlg, 1048), 0);
+  set_text(dlg, 1045, "5");
+  set_text(dlg, 1046, "0");
+  set_text(dlg, 1047, "1");
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  BenchProbe moved = probe();
+  EXPECT_DOUBLE_EQ(moved.real("origin_x"), p.real("origin_x") + 5.0);
+  EXPECT_DOUBLE_EQ(moved.real("bottom_z"), p.real("bottom_z") + 1.0);
+  EXPECT_DOUBLE_EQ(moved.real("top_z"), 7.0);
+  key('C');  // after an interactive move the undo gives the moved work
+  EXPECT_DOUBLE_EQ(probe().real("origin_x"), moved.real("origin_x"));
+
+  // Merge +1 through the dialogs, then -1 by the batch lParam on the same model: a step at 12
+  // over columns 0-9 and 4 elsewhere.
+  double ox = moved.real("origin_x"), oy = moved.real("origin_y");
+  std::vector<float> merge, want;
+  for (int iy = 0; iy < 30; iy++)
+    for (int ix = 0; ix < 20; ix++) {
+      merge.push_back(ix < 10 ? 12.0f : 4.0f);
+      want.push_back(ix < 10 ? 12.0f : 4.0f);
+    }
+  write_dmf(dir_ + "\\merge.DMF", 20, 30, ox, oy, merge);
+  bench_post_command(&b_, CMD_MERGE_WORK);
+  ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\merge.DMF"));
+  dlg = bench_wait_window(&b_, "#32770", "Merge Work", 10000);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(checked(dlg, 1342), 1) << "+1 at start";
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  p = probe();
+  EXPECT_DOUBLE_EQ(p.real("top_z"), 12.0);
+  bench_post_command(&b_, CMD_MERGE_WORK, (LPARAM)-1);
+  p = probe();
+  EXPECT_DOUBLE_EQ(p.real("top_z"), 12.0);
+
+  // Saved by the save command, for the independent reader.
+  bench_post_command(&b_, CMD_SAVE_WORK);
+  ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\edits.DMF"));
+  probe();
+
+  // Paint all and strip paint.
+  bench_post_command(&b_, CMD_PAINT_ALL);
+  EXPECT_EQ(probe().number("painted_cells"), 600);
+  bench_post_command(&b_, CMD_STRIP_PAINT);
+  EXPECT_EQ(probe().number("painted_cells"), 0);
+
+  // The strip-pen dialog closes on one click.
+  dlg = open(CMD_STRIP_PEN_COLOR, "Clear Penki");
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(bench_control_text(dlg, 1024), "Clear All(&A)");
+  PostMessageA(item(dlg, 1022), BM_CLICK, 0, 0);
+  for (int t = 0; t < 5000 && IsWindow(dlg); t += 50) Sleep(50);
+  EXPECT_FALSE(IsWindow(dlg));
+  EXPECT_EQ(probe().number("strip_pen"), 3);
+
+  // Thinning: the live prediction from the field, a count below 2 refused, Cancel keeps all.
+  p = probe();
+  dlg = open(CMD_THIN_WORK, "Thin");
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(bench_control_text(dlg, 1000), std::to_string(p.number("thin_factor")));
+  set_text(dlg, 1000, "4");
+  Sleep(400);  // the prediction follows within a timer tick
+  // 20 x 30 by 4 with both ends added: 6 x 9 cells, 4 bytes each at save level 1.
+  if (p.number("save_level") == 1) EXPECT_EQ(bench_control_text(dlg, 1008), "384");
+  set_text(dlg, 1000, "1");
+  PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(answer_box(dlg), "2以上の値を設定して下さい。|間引き数エラー");
+  EXPECT_TRUE(IsWindow(dlg));
+  EXPECT_EQ(bench_control_text(dlg, 1000), "2");
+  ASSERT_TRUE(bench_answer(dlg, IDCANCEL));
+  EXPECT_EQ(probe().number("thin_factor"), p.number("thin_factor"));
+
+  // XYZ cut: nothing snaps while typing; OK snaps 12.4 from the origin to 12 and crops.
+  p = probe();
+  dlg = open(CMD_XYZ_CUT, "XYZ-Cut");
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(bench_control_text(dlg, 1014), format("%12.5f", p.real("top_z")));
+  EXPECT_EQ(bench_control_text(dlg, 1016), format("%9.3f", p.real("max_x")));
+  EXPECT_EQ(enabled(dlg, 1016), 0);
+  click(dlg, 1255);
+  EXPECT_EQ(enabled(dlg, 1016), 1);
+  // The up arrow of X max at the work's max X cannot enlarge it.
+  click_spin(dlg, 1253, true);
+  EXPECT_EQ(answer_box(dlg), "It cannot enlarge.|PALDEX2000");
+  EXPECT_EQ(bench_control_text(dlg, 1016), format("%9.3f", p.real("max_x")));
+  click_spin(dlg, 1253, false);  // the down arrow takes one pitch off
+  for (int t = 0; t < 2000 && bench_control_text(dlg, 1016) == format("%9.3f", p.real("max_x")); t += 50) Sleep(50);
+  EXPECT_EQ(bench_control_text(dlg, 1016), format("%9.3f", p.real("max_x") - 1.0));
+  std::string typed = format("%.1f", p.real("origin_x") + 12.4);
+  set_text(dlg, 1016, typed.c_str());
+  EXPECT_EQ(bench_control_text(dlg, 1016), typed) << "no snapping while typing";
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  BenchProbe cut = probe();
+  EXPECT_DOUBLE_EQ(cut.real("crop_max_x"), p.real("origin_x") + 12.0);
+  EXPECT_EQ(cut.number("nx"), 13);
+  key('C');  // the undo gives the whole grid back
+  EXPECT_EQ(probe().number("nx"), 20);
+
+  // Removed volume: the dialog shows the figure the model computed.
+  dlg = open(CMD_REMOVED_VOLUME, "Cutting Volume");
+  ASSERT_NE(dlg, nullptr);
+  p = probe();
+  EXPECT_EQ(bench_control_text(dlg, 1036), format("%.3f (Cubic mm)", p.real("removed_volume")));
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+
+  // Difference paint: a pen number outside 1-7 warns and keeps the dialog open.
+  dlg = open(CMD_DIFFERENCE_PAINT, "Penki of Difference");
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(bench_control_text(dlg, 1324), format("%8.3f", p.real("diff_margin")));
+  EXPECT_EQ(checked(dlg, 1352), p.number("diff_unmark") == 0);
+  click(dlg, 1337);
+  EXPECT_EQ(enabled(dlg, 1338), 1);
+  set_text(dlg, 1338, "8");
+  PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(answer_box(dlg), "Pen No = 1-7|Warning");
+  EXPECT_TRUE(IsWindow(dlg));
+  set_text(dlg, 1338, "3");
+  set_text(dlg, 1324, "0.25");
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  p = probe();
+  EXPECT_EQ(p.number("diff_use_pen"), 1);
+  EXPECT_EQ(p.number("diff_pen"), 3);
+  EXPECT_DOUBLE_EQ(p.real("diff_margin"), 0.25);
+
+  // A base model of the work's grid at 4 everywhere: the columns at 12 lie above it by more than
+  // the margin and get pen 3; the widening by 1.5 does not reach over the step of 8; pen 3 is
+  // stripped again by the batch lParam.
+  std::vector<float> base(600, 4.0f);
+  write_dmf(dir_ + "\\base.DMF", 20, 30, ox, oy, base);
+  bench_post_command(&b_, CMD_CHOOSE_BASE_MODEL);
+  ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\base.DMF"));
+  p = probe();
+  EXPECT_EQ(p.number("base_cells"), 600);
+  EXPECT_NE(p.text("base_model_path").find("base.DMF"), std::string::npos);
+  EXPECT_EQ(p.item(CMD_DIFFERENCE_PAINT)->grey, 0) << "a loaded base model enables the difference paint";
+  dlg = open(CMD_DIFFERENCE_PAINT, "Penki of Difference");
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(checked(dlg, 1337), 1);
+  EXPECT_EQ(bench_control_text(dlg, 1338), "3");
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  EXPECT_EQ(probe().number("pen_cells"), 300);
+  // The L key draws the difference lines over the view once: the PLUS colour appears on the
+  // screen, and it was not there before.
+  unsigned plus = (unsigned)p.number("plus_color");
+  int before = count_color(&b_, dir_ + "\\before.bmp", plus);
+  key('L');
+  p = probe();
+  EXPECT_EQ(p.number("difference_display"), 1);
+  EXPECT_EQ(p.number("difference_result"), 0);
+  int after = count_color(&b_, dir_ + "\\difference.bmp", plus);
+  EXPECT_GT(after, before + 100) << "the lines of 300 raised cells, 8 high";
+  bench_post_command(&b_, CMD_EMPHASIS, 3);
+  EXPECT_EQ(probe().number("pen_cells"), 300);
+  bench_post_command(&b_, CMD_STRIP_PEN_COLOR, 3);
+  EXPECT_EQ(probe().number("pen_cells"), 0);
+
+  // Emphasis: pen and width stored on OK.
+  dlg = open(CMD_EMPHASIS, "Emphasis Pen or Penki Color");
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(bench_control_text(dlg, 1341), "   3.000");
+  EXPECT_EQ(checked(dlg, 1025), 1) << "the paint mark at start";
+  click(dlg, 1021);
+  set_text(dlg, 1341, "1.5");
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  p = probe();
+  EXPECT_EQ(p.number("emphasis_pen"), 2);
+  EXPECT_DOUBLE_EQ(p.real("emphasis_width"), 1.5);
+
+  // Print: no printer here; the command ends quietly and says so once in the log.
+  bench_post_command(&b_, CMD_PRINT);
+  probe();
+  FILE* log = fopen((dir_ + "\\paldex.log").c_str(), "rb");
+  ASSERT_NE(log, nullptr);
+  char text[4096] = {};
+  fread(text, 1, sizeof text - 1, log);
+  fclose(log);
+  EXPECT_NE(strstr(text, "nothing was printed"), nullptr) << text;
+
+  // The view as an image.
+  bench_post_command(&b_, CMD_SAVE_IMAGE);
+  ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\view.png"));
+  p = probe();
+
+  FILE* e = fopen((dir_ + "\\expect.txt").c_str(), "w");
+  ASSERT_NE(e, nullptr);
+  fprintf(e, "edits.DMF 20 30\nview.png %d %d\nheights=", p.number("view_width"), p.number("view_height"));
+  for (size_t i = 0; i < want.size(); i++) fprintf(e, "%s%.1f", i ? "," : "", want[i]);
+  fprintf(e, "\n");
+  fclose(e);
+}
+
+// The same dialogs without the message file in a Japanese system (code page 932): the texts of
+// the resources, byte for byte.
+TEST(WorkEditsJapanese, DialogsShowTheJapaneseTextsOfTheResources) {
+  if (GetACP() != 932) GTEST_SKIP() << "needs the Japanese code page (LC_ALL=ja_JP.UTF-8)";
+  Bench b = {};
+  std::string dir = bench_scratch("japanese");
+  BenchStart how = {k_settings, false, nullptr};
+  ASSERT_TRUE(bench_start(&b, dir, how));
+  bench_post_command(&b, CMD_LOAD_WORK, 1);
+  BenchProbe p;
+  ASSERT_TRUE(bench_probe(&b, &p));
+  ASSERT_EQ(p.number("english"), 0);
+  struct Row {
+    int command;
+    const char* title;
+    int control;
+    const char* text;
+  } rows[] = {
+      {CMD_ROTATE_MIRROR, "回転／ミラー", 1038, "Ｘ方向ミラー"},
+      {CMD_MOVE_WORK, "移動", 1043, "移動量指定"},
+      {CMD_OFFSET_WORK, "ワークのオフセット", 1264, "ペンキ塗装部のみ対象"},
+      {CMD_XYZ_CUT, "XYZ値カット", 1181, "カット部を最下点まで下げる"},
+      {CMD_THIN_WORK, "間引き", 1004, "付加"},
+      {CMD_EMPHASIS, "ペン/ペンキの強調表示", 1025, "ペンキ(&P)"},
+      {CMD_DIFFERENCE_PAINT, "差分塗り", 1352, "元の同色部分は維持"},
+      {CMD_REMOVED_VOLUME, "除去体積算出", 1208, "※－値は、減少分"},
+      {CMD_STRIP_PEN_COLOR, "はがすペンの色を指定", 1024, "全てはがす(&A)"},
+  };
+  for (const Row& r : rows) {
+    bench_post_command(&b, r.command);
+    HWND dlg = bench_wait_window(&b, "#32770", r.title, 10000);
+    ASSERT_NE(dlg, nullptr) << r.title;
+    EXPECT_EQ(bench_control_text(dlg, r.control), r.text) << r.title;
+    EXPECT_TRUE(bench_answer(dlg, IDCANCEL)) << r.title;
+  }
+  // The volume in the Japanese unit text.
+  bench_post_command(&b, CMD_REMOVED_VOLUME);
+  HWND dlg = bench_wait_window(&b, "#32770", "除去体積算出", 10000);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_NE(bench_control_text(dlg, 1036).find("(立法mm)"), std::string::npos);
+  EXPECT_TRUE(bench_answer(dlg, IDOK));
+  EXPECT_EQ(bench_close(&b), 0);
+}
