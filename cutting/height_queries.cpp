@@ -90,6 +90,70 @@ void touch_side(double x, double dy, int32_t j, int32_t from, int32_t to, int32_
   }
 }
 
+// The sampled form: the touch height at every move-pitch step along the move. Kept for tools
+// with an attachment, whose square outline has no single distance to a move.
+float sampled_max_height(const double* ga, const double* gb) {
+  const WorkModel& w = g_work;
+  double ex = gb[0] - ga[0], ey = gb[1] - ga[1];
+  double len = std::sqrt(ex * ex + ey * ey);
+  double steps = w.move_pitch > 0.0 ? std::ceil(len / w.move_pitch) : 1.0;
+  if (!(steps >= 1.0)) steps = 1.0;
+  if (steps > 1073741824.0) steps = 1073741824.0;  // the count must fit an int
+  int32_t n = (int32_t)steps;
+  float m = LOWEST;
+  for (int32_t k = 0; k <= n; k++) {
+    double pt[3];
+    if (k == 0) pt[0] = ga[0], pt[1] = ga[1];
+    else if (k == n) pt[0] = gb[0], pt[1] = gb[1];
+    else pt[0] = ga[0] + k * ex / n, pt[1] = ga[1] + k * ey / n;
+    pt[2] = m;
+    m = cut_tool_touch_height(pt);
+  }
+  return m;
+}
+
+// Distance from grid node (x, y) to the move from ga to gb (in the plane).
+double distance_to_move(double x, double y, const double* ga, const double* gb) {
+  double ex = gb[0] - ga[0], ey = gb[1] - ga[1], px = x - ga[0], py = y - ga[1];
+  double l2 = ex * ex + ey * ey, t = l2 > 0.0 ? (px * ex + py * ey) / l2 : 0.0;
+  if (t < 0.0) t = 0.0;
+  if (t > 1.0) t = 1.0;
+  double dx = px - t * ex, dy = py - t * ey;
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+// The highest tip height at which the tool resting anywhere on the move meets the grid: each
+// cell in reach of the move is met first where the tool passes nearest to it, so one pass over
+// the cells around the move gives it, at a cost linear in those cells.
+float swept_max_height(const double* ga, const double* gb) {
+  const ActiveTool& t = g_active_tool;
+  const WorkModel& w = g_work;
+  double rq = query_radius();
+  int32_t c0, c1, r0, r1;
+  float m = LOWEST;
+  double lo_x = (ga[0] < gb[0] ? ga[0] : gb[0]) - rq, hi_x = (ga[0] > gb[0] ? ga[0] : gb[0]) + rq;
+  double lo_y = (ga[1] < gb[1] ? ga[1] : gb[1]) - rq, hi_y = (ga[1] > gb[1] ? ga[1] : gb[1]) + rq;
+  if (!index_range(lo_x, hi_x, w.pitch, w.nx, &c0, &c1) || !index_range(lo_y, hi_y, w.pitch, w.ny, &r0, &r1))
+    return m;
+  int off = g_cut_settings.run.arbor_mode == ARBOR_CHECK_OFF;
+  for (int32_t j = r0; j <= r1; j++) {
+    const float* row = w.heights + (size_t)j * (size_t)w.nx;
+    for (int32_t i = c0; i <= c1; i++) {
+      float h = row[i];
+      if (h <= m) continue;  // the tool's surface never lies below its tip
+      double r = distance_to_move(i * w.pitch, j * w.pitch, ga, gb) - t.tool_clearance;
+      if (!(r > 0.0)) r = 0.0;
+      double r2 = r * r;
+      if (off ? r2 > t.blade_top_r2 : r2 > t.holder_max_r2) continue;
+      float s;
+      if (!surface_at(0.0, r, r2, 0.0, 0.0, &s)) continue;
+      float z = (float)((double)h - (double)s);
+      if (z > m) m = z;
+    }
+  }
+  return m;
+}
+
 }  // namespace
 
 float cut_tool_touch_height(const double* p) {
@@ -121,24 +185,8 @@ float cut_max_height_on_segment(const double* a, const double* b) {
   double ga[2], gb[2];
   to_grid(a, ga);
   to_grid(b, gb);
-  if (a[0] == b[0] || a[1] == b[1]) {
-    double ex = gb[0] - ga[0], ey = gb[1] - ga[1];
-    double len = std::sqrt(ex * ex + ey * ey);
-    double steps = w.move_pitch > 0.0 ? std::ceil(len / w.move_pitch) : 1.0;
-    if (!(steps >= 1.0)) steps = 1.0;
-    if (steps > 1073741824.0) steps = 1073741824.0;  // the count must fit an int
-    int32_t n = (int32_t)steps;
-    float m = LOWEST;
-    for (int32_t k = 0; k <= n; k++) {
-      double pt[3];
-      if (k == 0) pt[0] = ga[0], pt[1] = ga[1];
-      else if (k == n) pt[0] = gb[0], pt[1] = gb[1];
-      else pt[0] = ga[0] + k * ex / n, pt[1] = ga[1] + k * ey / n;
-      pt[2] = m;
-      m = cut_tool_touch_height(pt);
-    }
-    return m;
-  }
+  if ((a[0] == b[0] || a[1] == b[1]) && g_active_tool.attachment_on) return sampled_max_height(ga, gb);
+  if (a[0] == b[0] || a[1] == b[1]) return swept_max_height(ga, gb);
   double rq = query_radius();
   double lo_x = (ga[0] < gb[0] ? ga[0] : gb[0]) - rq, hi_x = (ga[0] > gb[0] ? ga[0] : gb[0]) + rq;
   double lo_y = (ga[1] < gb[1] ? ga[1] : gb[1]) - rq, hi_y = (ga[1] > gb[1] ? ga[1] : gb[1]) + rq;

@@ -395,6 +395,11 @@ static int counted_step(void) {
   return !m->error;
 }
 
+void nc_restore_check_start(void) {
+  memcpy(g_nc_modal.current_position, g_check_stats.start_position, sizeof g_nc_modal.current_position);
+  memcpy(g_nc_modal.work_offset, g_check_stats.start_work_offset, sizeof g_nc_modal.work_offset);
+}
+
 int nc_check_program(void* window) {
   NcModalState* m = &g_nc_modal;
   CheckStatistics* s = &g_check_stats;
@@ -402,6 +407,8 @@ int nc_check_program(void* window) {
   if (g_controller.subprograms_in_memory) nc_prescan_program();
   int saved_tool = g_current_tool, saved_shown = g_shown_tool;
   reset_figures();
+  memcpy(s->start_position, m->current_position, sizeof s->start_position);
+  memcpy(s->start_work_offset, m->work_offset, sizeof s->start_work_offset);
   int progress = g_nc_check_link.progress_bar;
   if (progress)
     app_open_progress(window, PROGRESS_FILE_SIZE, 0, g_nc_path, "データチェック", "Check Data");

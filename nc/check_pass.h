@@ -23,6 +23,9 @@ struct CheckStatistics {
   double max_feed, max_cut_feed, min_feed, max_spindle;
   uint8_t d_used[NC_CHECK_OFFSET_FLAGS], h_used[NC_CHECK_OFFSET_FLAGS];
   int32_t line_count;
+  // Where the tool stood and the work offset in force when the pass began: the pass moves both
+  // through the program, and its callers put them back (nc_restore_check_start).
+  double start_position[3], start_work_offset[3];
 };
 
 struct FeedRun {
@@ -39,6 +42,9 @@ struct NcCheckLink {
 };
 
 extern CheckStatistics g_check_stats;
+
+// Puts the tool position and the work offset back where the last check pass found them.
+void nc_restore_check_start(void);
 extern FeedRun g_feed_run;
 extern NcCheckLink g_nc_check_link;
 extern int g_check_pass_active;

@@ -249,6 +249,8 @@ extern int g_nc_reader_plugin_active;   // a reader plug-in supplies the program
 
 // ---- modal state (modal_state.cpp) ----
 void nc_reset_modal_state(void);
+// The control point: the tool position shown, and where the next run starts.
+void nc_set_tool_position(const double position[3]);
 void nc_select_default_work_offset(void);
 void nc_select_plane(void);
 // Empties every point list.

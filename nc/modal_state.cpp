@@ -57,6 +57,10 @@ void nc_select_plane(void) {
   memcpy(m->plane_axes, axes[row], sizeof m->plane_axes);
 }
 
+void nc_set_tool_position(const double position[3]) {
+  memcpy(g_nc_modal.current_position, position, sizeof g_nc_modal.current_position);
+}
+
 void nc_select_default_work_offset(void) {
   NcModalState* m = &g_nc_modal;
   const WorkCoord* w = g_controller.work_coords;

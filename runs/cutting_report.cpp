@@ -272,9 +272,9 @@ void run_expand_report_line(FILE* f, const char* line, size_t n) {
 
 int run_cutting_report_path(const char* nc_path, char* out, size_t size) {
   const RunOutputSettings* s = &g_run_output_settings;
-  char name[64];
+  char name[RUN_OUTPUT_SUFFIX_SIZE + 8];
   if (!s->verify_auto_name) {
-    snprintf(name, sizeof name, "verify.%s", s->verify_suffix);
+    snprintf(name, sizeof name, "verify.%.*s", RUN_OUTPUT_SUFFIX_SIZE - 1, s->verify_suffix);
     return run_join_output_path(out, size, s->verify_dir, name);
   }
   const char* dot = app_find_last_char(nc_path, '.');

@@ -67,7 +67,8 @@ struct RunState {
   int32_t pause_request;    // one-shot: the next stop test stops
   int32_t wait_flag;        // the pause waits for a marker file or a partner
   int32_t wait_entry;
-  int32_t sync_result;
+  int32_t sync_result;       // SyncWaitResult of the last barrier; SYNC_END (4) stays after a run
+                             // that another copy's end ended (the batch driver exits non-zero)
   int32_t aborted;
   int32_t error_code;       // RunErrorCode of the last run
   int32_t log_errors;       // errors go to the log; the run never waits for a person
@@ -88,6 +89,7 @@ struct RunState {
   double start_work_offset[3];  // active work offset at the set-up
   double abort_position[3];     // where the last aborted run stopped
   int32_t steps;                // cutting steps handed to the engine in this run
+  int32_t sync_barriers;        // synchronisation barriers passed in this run
 };
 
 // What the run reads of the settings (copied in by the application's settings apply).

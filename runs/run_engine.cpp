@@ -34,14 +34,17 @@
 #include "nc/nurbs.h"
 #include "nc/report_display.h"
 #include "runs/nurbs_steps.h"
+#include "runs/opt_output.h"
 #include "runs/run.h"
 #include "runs/run_checks.h"
 #include "runs/run_limits.h"
 #include "runs/run_messages.h"
 #include "runs/run_outputs.h"
 #include "runs/run_required.h"
+#include "runs/run_sync.h"
 #include "shell/files.h"
 #include "shell/log.h"
+#include "shell/message_file.h"
 #include "shell/os.h"
 #include "shell/progress.h"
 #include "shell/pump.h"
@@ -217,6 +220,8 @@ static int prepare_new_run(int id) {
   g_run.wait_flag = 0;
   g_run.aborted = 0;
   g_run.steps = 0;
+  g_run.sync_result = SYNC_GO_ON;
+  g_run.sync_barriers = 0;
   g_run.high_speed = 0;
   set_run_flags(0);
   g_run.sound_state = RUN_SOUND_CUT;
@@ -245,6 +250,7 @@ static int prepare_new_run(int id) {
   }
   nc_set_nc_dir(g_nc_path);
   if (g_controller.subprograms_in_memory) nc_prescan_program();
+  if (g_run_settings.sync_mode == RUN_SYNC_STATES) run_sync_start_run();
   memcpy(g_run.start_position, position(), sizeof g_run.start_position);
   memcpy(g_run.start_work_offset, g_nc_modal.work_offset, sizeof g_run.start_work_offset);
   nc_reset_modal_state();
@@ -254,6 +260,7 @@ static int prepare_new_run(int id) {
   run_close_limit_log(0);
   g_limit_log.records = 0;
   run_open_limit_log(g_current_tool);
+  if (g_run.optimise_output) run_open_output_files();
   memcpy(g_prev_tool_position, position(), sizeof g_prev_tool_position);
   memset(&s_move.d, 0, sizeof s_move.d);
   return STAGE_LOOP_HEAD;
@@ -321,6 +328,9 @@ static void check_wait_codes(void) {
   }
 }
 
+// An unattended run never waits for a person at a stop.
+static int run_may_pause(void) { return !g_run.optimise_output && !g_run.log_errors && !g_run_batch.unattended; }
+
 static void abort_run(void) {
   hook_sound(RUN_PLAY_STOP);
   g_run.aborted = 1;
@@ -367,8 +377,80 @@ static int poll_block_requests(void) {
   return 0;
 }
 
+// ---- synchronisation ----
+
+static int sync_states_on(void) { return g_run_settings.sync_mode == RUN_SYNC_STATES && g_run_sync.states; }
+static int mapfile_on(void) {
+  return g_run_settings.sync_mode == RUN_SYNC_MAPFILE && g_run_sync.mapfile && !g_run.optimise_output;
+}
+
+// This copy waits at a barrier that a partner holds, or was let through it while paused.
+static int sync_slot_waits(void) {
+  if (!sync_states_on()) return 0;
+  uint8_t s = g_run_sync.states[g_run_sync.slot];
+  return s == SYNC_HELD || s == SYNC_RELEASED;
+}
+
+// Another copy's run ended: this one ends too, and says so (a batch run exits non-zero).
+static int sync_ended(void) {
+  g_run.sync_result = SYNC_END;
+  abort_run();
+  if (g_run_batch.unattended) g_run_batch.exit_code = -1;
+  app_log_once(g_run_batch.unattended || g_english_ui ? "The run was ended by another synchronised copy.\n"
+                                                      : "同期している他のプログラムの終了で加工を終了しました。\n");
+  return STAGE_FINISH;
+}
+
+// The barrier before a block. A hold pauses a run that may pause; an unattended one waits in
+// the barrier until the partner lets go. A person can leave a barrier whose partners never
+// come with the abort key: the run ends, and with it the others at their next barrier.
+// Returns the next stage, or -1 to go on.
+static int pass_barrier(int may_pause) {
+  int r;
+  for (unsigned pass = 1;; pass++) {
+    r = run_sync_step();
+    if (r == SYNC_HOLD && !may_pause) r = -1;
+    if (r >= 0) break;
+    if (!g_run_batch.unattended && pass % 256 == 0 && key_pressed(g_run_settings.escape_key)) {
+      abort_run();
+      return STAGE_FINISH;
+    }
+    app_os_sleep_ms(0);
+  }
+  g_run.sync_result = r;
+  if (r == SYNC_END) return sync_ended();
+  if (r == SYNC_HOLD) {
+    g_run.pause_request = 1;
+    return STAGE_STOP_TEST;
+  }
+  g_run.sync_barriers++;
+  return -1;
+}
+
+// An unattended MAPFILE run holds the block here until the partner releases it.
+static int mapfile_wait_unattended(void) {
+  g_run.wait_flag = 0;
+  g_run.pause_request = 0;
+  if (!nc_fetch_block()) return STAGE_FETCH;
+  g_run.resume = 1;
+  nc_hold_line();
+  run_mapfile_publish(g_nc_modal.main_line, position());
+  while (!run_mapfile_released()) app_os_sleep_ms(1);
+  nc_next_move();
+  g_run.resume = 0;
+  return STAGE_CLASSIFY;
+}
+
 static int stage_loop_head(void) {
   if (g_run.resume) return STAGE_RESUME;
+  if (sync_states_on()) {
+    int next = pass_barrier(run_may_pause());
+    if (next >= 0) return next;
+  }
+  if (mapfile_on()) {
+    g_run.wait_flag = 1;
+    g_run.pause_request = 1;
+  }
   if (g_run.mode >= RUN_RESULT && g_run_settings.sync_mode == RUN_SYNC_OFF &&
       key_pressed(g_run_settings.escape_key)) {
     abort_run();
@@ -385,10 +467,9 @@ static int stage_fetch(void) {
   return STAGE_CLASSIFY;
 }
 
-// An unattended run never waits for a person at a stop.
-static int run_may_pause(void) { return !g_run.optimise_output && !g_run.log_errors && !g_run_batch.unattended; }
 
 static int stage_stop_test(void) {
+  if (!run_may_pause() && g_run.wait_flag && mapfile_on()) return mapfile_wait_unattended();
   if (!run_may_pause()) {
     g_run.wait_flag = 0;
     if (!g_run.optimise_output) g_run.pause_request = 0;
@@ -402,6 +483,8 @@ static int stage_stop_test(void) {
   nc_hold_line();
   int stop = nc_should_stop_here(g_run.pause_request);
   g_run.pause_request = 0;
+  // The partner sees the line of the block now held, the one about to run.
+  if (stop && g_run.wait_flag && mapfile_on()) run_mapfile_publish(g_nc_modal.main_line, position());
   if (!stop) {
     g_run.wait_flag = 0;
     nc_next_move();
@@ -433,6 +516,7 @@ static int stage_paused(void) {
   view_set_run_display(g_run_batch.no_display, 0, 0);
   int ms = PAUSE_TIMER_MS;
   if (g_run.wait_flag) ms = g_run_settings.sync_mode == RUN_SYNC_MAPFILE ? 0 : WAIT_TIMER_MS;
+  if (sync_slot_waits()) ms = WAIT_TIMER_MS;  // a held copy goes on soon after the partner lets go
   if (g_run_window.start_pause_timer) g_run_window.start_pause_timer(ms);
   if (g_run_window.update_caption) g_run_window.update_caption();
   return STAGE_COUNT;
@@ -440,6 +524,16 @@ static int stage_paused(void) {
 
 static int stage_resume(void) {
   g_run.mode = s_move.command_id - RUN_COMMAND_BASE;
+  // A held copy enters the barrier again before the held block; held once more, it pauses
+  // again on the same block.
+  if (sync_slot_waits()) {
+    int next = pass_barrier(run_may_pause());
+    if (next == STAGE_FINISH) return STAGE_FINISH;
+    if (next == STAGE_STOP_TEST) {
+      g_run.pause_request = 0;
+      return STAGE_PAUSED;
+    }
+  }
   if (g_run_settings.sync_mode == RUN_SYNC_OFF && g_run_window.enable_menus) g_run_window.enable_menus();
   g_run.wait_flag = 0;
   nc_next_move();
@@ -465,6 +559,7 @@ static void focus_main_window(void) {
 
 static void change_tool(int t, int change_case, int requested) {
   run_write_limit_tool(t);
+  if (g_run.optimise_output) run_output_tool_change(t);
   if (change_case == CHANGE_NOW) g_shown_tool = t;
   run_write_required_value_line(0, 0);
   if (g_run.mode < RUN_RESULT) {
@@ -525,6 +620,7 @@ static int stage_classify(void) {
   handle_tool_request();
   if (m->last_g == 92) {
     g_run.g92_pending = 0;
+    if (g_run.optimise_output) run_output_g92();
     return STAGE_BACK_EDGE;
   }
   if (m->last_g == 68) return STAGE_BACK_EDGE;
@@ -550,6 +646,7 @@ static void sound_above_work(void) {
 static int move_above_work(void) {
   if (g_run.mode != RUN_RESULT) view_show_position_panes(1);
   g_cut_result.cut = 0;
+  if (g_run.optimise_output) run_output_step(0, 1);
   sound_above_work();
   show_tool_at_end();
   return STAGE_BACK_EDGE;
@@ -580,6 +677,7 @@ static int stage_setup(void) {
     app_update_progress();
   }
   if (g_run.pump_messages) app_pump_messages();
+  if (g_run.optimise_output) run_output_tms_line(m->t_word, m->last_m, m->s_word);
   for (int a = 0; a < 3; a++) s_move.delta[a] = mv->exec_end[a] - mv->exec_start[a];
   const double* d = s_move.delta;
   int line_move = mv->kind == NC_RAPID || mv->kind == NC_LINEAR;
@@ -792,6 +890,7 @@ static int cut_one_step(int k) {
     g_run.step_area = g_cut_result.volume / g_run.step_length;
     g_run.step_torque = g_cut_result.torque / g_run.step_length;
   }
+  if (g_run.optimise_output) run_output_step(g_cut_result.cut || g_cut_result.contact > 0, k);
   step_sound();
   int alarm = g_run.sound_state == RUN_SOUND_ALARM;
   if (g_run.mode == RUN_REAL) {
@@ -832,11 +931,12 @@ int run_cut_curve_step(const double* previous, int k, int last) {
   if (!g_run.optimise_output && g_cut_result.cut == 1 && run_tool_limit_mode(g_current_tool) != LOAD_LIMIT_NONE)
     run_check_load_limit();
   if (g_run.optimise_output) {
-    const double* s = g_nc_move.exec_start;
-    const double* e = g_nc_move.exec_end;
-    double L = sqrt((e[0] - s[0]) * (e[0] - s[0]) + (e[1] - s[1]) * (e[1] - s[1]) + (e[2] - s[2]) * (e[2] - s[2]));
+    // The load of a curve step is measured over its own chord (a closed curve's move has none).
+    double L = sqrt(rq.dx * rq.dx + rq.dy * rq.dy + rq.dz * rq.dz);
     g_run.step_length = L;
-    if (L > 0.0) g_run.step_area = g_cut_result.volume / L, g_run.step_torque = g_cut_result.torque / L;
+    g_run.step_area = L > 0.0 ? g_cut_result.volume / L : 0.0;
+    g_run.step_torque = L > 0.0 ? g_cut_result.torque / L : 0.0;
+    run_output_step(g_cut_result.cut || g_cut_result.contact > 0, 1);
   }
   // A load alarm raised on the curve makes alarm steps only from the next line or arc on.
   int load_alarm = g_run.load_alarm;
@@ -1019,6 +1119,9 @@ static int stage_finish(void) {
   run_close_limit_log(show_results());
   nc_show_alarm_report();
   run_show_interference_report(show_results());
+  if (g_run.optimise_output) run_close_output_files(show_results());
+  if (sync_states_on()) run_sync_end_run();
+  if (mapfile_on()) run_mapfile_end_run();
   view_restore_cursor();
   release_run();
   return STAGE_COUNT;
@@ -1057,6 +1160,12 @@ int run_machining_command(void* window, int command_id) {
 
 void run_abandon_paused_run(void) {
   if (!g_run.resume || s_move.inside) return;
+  // A held copy is ended through the control byte: every copy then ends at its barrier.
+  if (sync_slot_waits()) {
+    g_run_sync.states[g_run_sync.total] = SYNC_CONTROL_END;
+    return;
+  }
+  if (mapfile_on()) run_mapfile_end_run();
   run_write_required_value_line(1, 0);
   run_close_required_value_file(show_results());
   cut_stop_pool();
@@ -1073,7 +1182,14 @@ void run_abandon_paused_run(void) {
 
 int run_poll_paused_run(void) {
   if (!g_run.resume || s_move.inside) return -1;
+  if (sync_slot_waits())
+    return g_run_sync.states[g_run_sync.total] != SYNC_CONTROL_HOLD ? run_resume_command_id() : 0;
   if (!g_run.wait_flag) return 0;
+  if (g_run_settings.sync_mode == RUN_SYNC_MAPFILE) {
+    if (!run_mapfile_released()) return 0;
+    g_run.wait_flag = 0;
+    return run_resume_command_id();
+  }
   const char* name = g_controller.wait_files[g_run.wait_entry];
   if (app_os_file_exists(name)) return 0;
   g_run.wait_flag = 0;
@@ -1082,6 +1198,11 @@ int run_poll_paused_run(void) {
 
 int run_release_paused_run(void) {
   if (!g_run.resume || g_run.wait_flag || s_move.inside) return 0;
+  // A held copy goes on with the others: the control byte lets them all go, the timer resumes.
+  if (sync_slot_waits()) {
+    g_run_sync.states[g_run_sync.total] = SYNC_CONTROL_RUN;
+    return 0;
+  }
   run_clear_interference_kinds();
   nc_clear_block_stop();
   return run_resume_command_id();

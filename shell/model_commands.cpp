@@ -2,12 +2,15 @@
 #include "shell/model_commands.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include "cutting/cut.h"
 #include "definitions/tools.h"
+#include "nc/interpreter.h"
 #include "shell/command_line.h"
 #include "shell/log.h"
 #include "shell/message_box.h"
+#include "shell/settings.h"
 #include "view/projection.h"
 #include "view/view_state.h"
 #include "work/backup.h"
@@ -49,6 +52,29 @@ int app_new_block(void) {
   work_clear_attributes();
   work_save_backup();
   return 1;
+}
+
+void app_place_control_point(int rule, const double specified[3]) {
+  const WorkModel* w = &g_work;
+  double p[3];
+  memcpy(p, g_nc_modal.current_position, sizeof p);
+  if (rule == CONTROL_POINT_SPECIFIED) {
+    memcpy(p, specified, sizeof p);
+  } else if (rule == CONTROL_POINT_CURRENT) {
+    if (p[2] < w->top_z) p[2] = w->top_z;
+  } else {
+    p[0] = w->origin_x, p[1] = w->origin_y, p[2] = w->top_z;
+  }
+  nc_set_tool_position(p);
+}
+
+void app_place_loaded_control_point(void) {
+  static int start_point_used;
+  if (g_cmdline.start_given && !start_point_used) {
+    start_point_used = 1;  // the settings reader put it in place
+    return;
+  }
+  app_place_control_point(g_settings.new_control_point_d, g_settings.specified_point_d);
 }
 
 int app_load_model(const char* path, int tilted) {

@@ -31,5 +31,14 @@ int app_load_model(const char* path, int tilted);
 // tool again for the pitch the import chose. Returns work_load_stl's result.
 int app_import_stl(void* window, const char* path, int swing);
 
+// The control point (where the tool stands and the next run starts) on a new model, by rule:
+// CONTROL_POINT_BOX_TOP the block's XY minimum at its top, CONTROL_POINT_CURRENT kept with Z
+// raised to the top when below it, CONTROL_POINT_SPECIFIED the given point.
+enum { CONTROL_POINT_BOX_TOP = 0, CONTROL_POINT_CURRENT = 1, CONTROL_POINT_SPECIFIED = 2 };
+void app_place_control_point(int rule, const double specified[3]);
+// The rule of a loaded model or a new block from the current definition ([Define] NEW CONTROL
+// POINTD with SPECIFIED POINTD); a start point named on the command line is kept instead, once.
+void app_place_loaded_control_point(void);
+
 void app_report_dmf_load(int result, const char* path);
 void app_report_dmf_write(int result);

@@ -28,6 +28,7 @@
 
 #include "definitions/tokenizers.h"
 #include "definitions/tools.h"
+#include "nc/interpreter.h"
 #include "shell/colors.h"
 #include "shell/command_line.h"
 #include "shell/files.h"
@@ -771,7 +772,10 @@ static void read_mouse_save_sync(void) {
   g_sync_total = to_byte(whole_int("Sync", "SYNC TOTAL", "0"));
   // The file counts copies from 1; the subtraction is made in 64 bits, since the whole text
   // may be the smallest int.
-  g_sync_slot = to_byte((long long)whole_int("Sync", "SYNC NO", "0") - 1);
+  // A number below 1 names no copy: it is held as out of range, so that the start-up check
+  // switches synchronisation off instead of taking slot 0.
+  long long no = whole_int("Sync", "SYNC NO", "0");
+  g_sync_slot = no < 1 ? 255 : to_byte(no - 1);
 }
 
 // ---- steps 8 and 9 ----
@@ -808,6 +812,7 @@ void app_read_settings_file(void) {
   apply_color_scheme_request();
   apply_batch_overrides();
   app_apply_settings();
+  nc_set_tool_position(g_settings.control_point);  // CONTROL POINT, or the command line's start
 }
 
 void app_load_settings(void) {

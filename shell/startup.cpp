@@ -120,12 +120,17 @@ void app_create_sync_memory(void) {
   } else {
     g_sync_mapfile = static_cast<SyncMapFileRecord*>(g_sync_memory.view);  // kept as it is
   }
+  g_run_sync.states = g_sync_states;
+  g_run_sync.mapfile = g_sync_mapfile;
+  g_run_sync.total = g_sync_total;
+  g_run_sync.slot = g_sync_slot;
 }
 
 void app_close_sync_memory(void) {
   app_os_unmap_shared(&g_sync_memory);
   g_sync_states = nullptr;
   g_sync_mapfile = nullptr;
+  g_run_sync = RunSyncLink();
 }
 
 // Runs one step, records its name and shows the observer what it did.

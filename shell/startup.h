@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "runs/run_sync.h"  // the layouts of the synchronisation memory
 #include "shell/os.h"
 
 enum WheelKind { WHEEL_NONE = 0, WHEEL_LEGACY = 1, WHEEL_SYSTEM = 2 };
@@ -14,18 +15,6 @@ enum { STROKE_POINT_CAPACITY = 10000 };
 
 struct StrokePoint {
   float x, y, z;
-};
-
-// SyncStateBlock: one state byte per copy, then the control byte.
-enum { SYNC_STATES_SIZE = 9, SYNC_MAPFILE_SIZE = 120, SYNC_MAX_COPIES = 8 };
-enum SyncSlotState { SYNC_RUNNING = 0, SYNC_RELEASED = 1, SYNC_ARRIVED = 2, SYNC_HELD = 3, SYNC_ABSENT = 9 };
-enum SyncControl { SYNC_CONTROL_RUN = 0, SYNC_CONTROL_HOLD = 1, SYNC_CONTROL_END = 2 };
-
-// SyncMapFileBlock head, little-endian (120 bytes in all, the rest reserved).
-struct SyncMapFileRecord {
-  int32_t state;    // 1: this copy waits at a block; 0: released; 2: the run ended
-  int32_t nc_line;
-  double x, y, z;
 };
 
 extern void* g_instance;

@@ -61,7 +61,7 @@ if(PALDEX_WINDOWS)
   # independent DMF reader.
   add_executable(work_files_tests ${CMAKE_CURRENT_SOURCE_DIR}/window/work_files_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/window/bench.cpp)
-  target_link_libraries(work_files_tests PRIVATE gtest_main)
+  target_link_libraries(work_files_tests PRIVATE gtest_main ole32 uuid)
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-scratch/work_files)
   add_test(NAME work_files_test
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/work_files_test.sh $<TARGET_FILE:work_files_tests>

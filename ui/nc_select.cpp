@@ -36,6 +36,7 @@ int ui_fit_work_to_nc(HWND wnd) {
   int rc = nc_check_program(wnd);
   SetCursor(old);
   int error = rc < 0 ? 101 : g_nc_modal.error;
+  nc_restore_check_start();  // the pass moved the tool through the program
   nc_select_default_work_offset();
   const CheckStatistics& s = g_check_stats;
   double lo[3] = {s.min_cut[0], s.min_cut[1], s.min_cut[2]};

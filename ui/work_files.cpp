@@ -110,6 +110,7 @@ static int load_model_file(HWND wnd, const char* path) {
     return 0;
   }
   g_work.allocated = 1;
+  app_place_loaded_control_point();
   work_save_backup();
   if (!dmf && g_settings.stl_filter) work_fill_stl_pinholes();
   nc_select_default_work_offset();
@@ -136,6 +137,7 @@ void ui_cmd_load_work(HWND wnd, int id, LPARAM lparam) {
   }
   if (!path[0]) {
     g_work_load_done = ui_cmd_new_block(wnd);
+    if (g_work_load_done) app_place_loaded_control_point();
     return;
   }
   HCURSOR old = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));

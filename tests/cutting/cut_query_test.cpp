@@ -169,3 +169,29 @@ TEST_F(CutRequired, UnderNeckLengthAndTaperOfAOneTaperForm) {
 }
 
 }  // namespace
+
+// Along an axis the tool meets each cell where it passes nearest: the answer is the touch
+// height of the tool resting on the move, at least that of every point of the move and no
+// higher than the finest sampling of it shows.
+TEST_F(CutQuery, MaxHeightAlongAnAxisIsTheTouchOfTheSweptTool) {
+  ASSERT_TRUE(fx::make_grid(81, 81, 0.5, 0.0));
+  g_work.move_pitch = 2.0;
+  fx::set_tool(tool(TOOL_KIND_BALL, 6.0, 3.0));
+  for (int k = 0; k < 81 * 81; k++) g_work.heights[k] = (float)((k * 2654435761u) % 997) * 0.004f;
+  struct Move {
+    double a[3], b[3];
+  } moves[] = {{{5, 13, 0}, {35, 13, 0}}, {{21.25, 3, 0}, {21.25, 37, 0}}, {{30, 20, 0}, {10, 20, 0}}};
+  for (const Move& mv : moves) {
+    float swept = cut_max_height_on_segment(mv.a, mv.b);
+    float finest = -1e9f;
+    for (int k = 0; k <= 4000; k++) {
+      double p[3];
+      for (int i = 0; i < 3; i++) p[i] = mv.a[i] + (mv.b[i] - mv.a[i]) * k / 4000.0;
+      p[2] = -100.0;
+      float z = cut_tool_touch_height(p);
+      if (z > finest) finest = z;
+    }
+    EXPECT_GE(swept, finest - 1e-4f) << mv.a[0] << "," << mv.a[1];
+    EXPECT_LE(swept, finest + 1e-3f) << mv.a[0] << "," << mv.a[1];
+  }
+}

@@ -119,6 +119,27 @@ TEST_F(CheckFixture, FiguresOfASmallProgram) {
   EXPECT_EQ(0, s.d_used[1]);
 }
 
+// The pass walks the tool and the work offset through the program; it records where they were,
+// and its callers put them back, so that a later run starts where the tool stands.
+TEST_F(CheckFixture, TheStartPositionAndWorkOffsetArePutBack) {
+  ASSERT_TRUE(use_controller("MEMORY G54= (5.000000,6.000000,7.000000)\n"));
+  std::string path = scratch_dir() + "start.nc";
+  write_file(path, "G90 G54 G00 X100 Y50\nG01 Z-3 F100\nM30\n");
+  snprintf(g_nc_path, sizeof g_nc_path, "%s", path.c_str());
+  const double start[3] = {1.5, -2.5, 40.0};
+  nc_set_tool_position(start);
+  const double offset[3] = {0.25, 0.5, 0.75};
+  memcpy(g_nc_modal.work_offset, offset, sizeof offset);
+  ASSERT_EQ(0, nc_check_program(nullptr));
+  EXPECT_NE(start[0], g_nc_modal.current_position[0]) << "the pass moved the tool";
+  for (int a = 0; a < 3; a++) EXPECT_EQ(start[a], g_check_stats.start_position[a]);
+  nc_restore_check_start();
+  for (int a = 0; a < 3; a++) {
+    EXPECT_EQ(start[a], g_nc_modal.current_position[a]) << a;
+    EXPECT_EQ(offset[a], g_nc_modal.work_offset[a]) << a;
+  }
+}
+
 TEST_F(CheckFixture, RapidFeedrateClassAndFeedChanges) {
   ASSERT_TRUE(use_controller(""));
   g_nc_check_link.rapid_feedrate = 500;

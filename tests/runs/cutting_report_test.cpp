@@ -22,6 +22,9 @@ class CuttingReport : public RunTest {
   void SetUp() override {
     RunTest::SetUp();
     std::remove("verify_form.def");
+    // The interpreter keeps the modal D and H numbers from one program to the next: a test run
+    // before this one must not leave its offsets in these programs' code lists.
+    g_nc_modal.h_number = g_nc_modal.d_number = 0;
     RunOutputSettings* s = &g_run_output_settings;
     snprintf(s->verify_dir, sizeof s->verify_dir, "%s", dir.c_str());
     s->verify_auto_name = 0;
@@ -40,7 +43,9 @@ class CuttingReport : public RunTest {
   // Runs the check pass as the report command does and writes the report (twice in a row gives
   // the same figures: the pass puts the tool back where it started).
   std::string report(const std::string& templ, bool with_template = true, int suppress = 1) {
-    if (with_template) EXPECT_TRUE(write_file("verify_form.def", templ));
+    if (with_template) {
+      EXPECT_TRUE(write_file("verify_form.def", templ));
+    }
     EXPECT_EQ(0, run_check_for_report(nullptr));
     EXPECT_EQ(1, run_write_cutting_report(nullptr, suppress));
     return lf_text(read_file(dir + "verify.txt"));

@@ -8,9 +8,11 @@
 #include "cutting/cut.h"
 #include "definitions/tools.h"
 #include "doubles/gui_double.h"
+#include "nc/interpreter.h"
 #include "shell/command_line.h"
 #include "shell/log.h"
 #include "shell/model_commands.h"
+#include "shell/settings.h"
 #include "support/scratch.h"
 #include "view/view_state.h"
 #include "work/dmf.h"
@@ -48,6 +50,37 @@ class ModelCommands : public ::testing::Test {
     return path;
   }
 };
+
+// Where the tool stands on a new model, by each rule; a start point from the command line wins
+// once, on the first load only.
+TEST_F(ModelCommands, TheControlPointOfANewModelFollowsItsRule) {
+  ASSERT_TRUE(work_make_block(6, 4, 1.0, -3.0, 9.0));
+  g_work.origin_x = 10.0, g_work.origin_y = -4.0;
+  const double specified[3] = {1.0, 2.0, 100.0};
+  struct Row {
+    int rule;
+    double before[3], after[3];
+  } rows[] = {
+      {CONTROL_POINT_BOX_TOP, {50.0, 60.0, 70.0}, {10.0, -4.0, 9.0}},
+      {CONTROL_POINT_CURRENT, {50.0, 60.0, 2.0}, {50.0, 60.0, 9.0}},   // below the top: raised
+      {CONTROL_POINT_CURRENT, {50.0, 60.0, 20.0}, {50.0, 60.0, 20.0}},  // above it: kept
+      {CONTROL_POINT_SPECIFIED, {50.0, 60.0, 70.0}, {1.0, 2.0, 100.0}},
+  };
+  for (const Row& r : rows) {
+    nc_set_tool_position(r.before);
+    app_place_control_point(r.rule, specified);
+    for (int a = 0; a < 3; a++) EXPECT_EQ(r.after[a], g_nc_modal.current_position[a]) << r.rule << " axis " << a;
+  }
+  g_settings.new_control_point_d = CONTROL_POINT_BOX_TOP;
+  g_cmdline.start_given = 1;
+  const double start[3] = {7.0, 8.0, 9.5};
+  nc_set_tool_position(start);
+  app_place_loaded_control_point();
+  EXPECT_EQ(7.0, g_nc_modal.current_position[0]) << "the command line's start point is kept";
+  app_place_loaded_control_point();
+  EXPECT_EQ(10.0, g_nc_modal.current_position[0]) << "but only for the first model";
+  g_cmdline.start_given = 0;
+}
 
 TEST_F(ModelCommands, ABlockResetClearsTheStopCellAndSetsTheBand) {
   ASSERT_TRUE(work_make_block(6, 4, 1.0, -3.0, 9.0));

@@ -17,6 +17,7 @@
 #include "shell/system_info.h"
 #include "view/view_state.h"
 #include "definitions/tools.h"
+#include "nc/interpreter.h"
 #include "work/work_model.h"
 #include "support/scratch.h"
 #include "support/settings_fixture.h"
@@ -167,10 +168,10 @@ TEST(SettingsKeys, MouseSaveSync) {
       {"[Sync]\nSYNC MODE=YES\n", GET(g_sync_mode), SYNC_MODE_OFF},
       {"[Sync]\nSYNC TOTAL=3\n", GET(g_sync_total), 3},
       {"[Sync]\nSYNC TOTAL=257\n", GET(g_sync_total), 255},
-      {"[Sync]\nSYNC NO=0\n", GET(g_sync_slot), 0},
+      {"[Sync]\nSYNC NO=0\n", GET(g_sync_slot), 255},  // names no copy: out of range
       {"[Sync]\nSYNC NO=1\n", GET(g_sync_slot), 0},
       {"[Sync]\nSYNC NO=3\n", GET(g_sync_slot), 2},
-      {"[Sync]\nSYNC NO=-3000000000\n", GET(g_sync_slot), 0},  // the smallest int, minus 1
+      {"[Sync]\nSYNC NO=-3000000000\n", GET(g_sync_slot), 255},  // below the smallest int
       {"[Sync]\nSYNC NO=3000000000\n", GET(g_sync_slot), 255},
       {"[Sync]\nSYNC TOTAL=-99999999999\n", GET(g_sync_total), 0},
   });
@@ -289,6 +290,21 @@ TEST(SettingsKeys, WorkBlockPitchAndHandTools) {
       {"[Define]\nMAX MAGAZINE=0\n", GET(g_tool_table.max_magazine), 200},  // mended: default
       {"[Define]\nMAX MAGAZINE=-5\n", GET(g_tool_table.max_magazine), 200},
   });
+}
+
+// The tool starts where CONTROL POINT puts it, unless the command line named a start point.
+TEST(SettingsKeys, TheToolStartsAtTheControlPoint) {
+  load("[Define]\nCONTROL POINT=(12.5,-3.0,80.0)\n");
+  EXPECT_EQ(12.5, g_nc_modal.current_position[0]);
+  EXPECT_EQ(-3.0, g_nc_modal.current_position[1]);
+  EXPECT_EQ(80.0, g_nc_modal.current_position[2]);
+  load("[Define]\nCONTROL POINT=(12.5,-3.0,80.0)\n", [] {
+    g_cmdline.start_given = 1;
+    g_cmdline.start_point[0] = 1.0, g_cmdline.start_point[1] = 2.0, g_cmdline.start_point[2] = 3.0;
+  });
+  EXPECT_EQ(1.0, g_nc_modal.current_position[0]);
+  EXPECT_EQ(3.0, g_nc_modal.current_position[2]);
+  g_cmdline.start_given = 0;
 }
 
 TEST(SettingsKeys, ChecksAndRunControl) {

@@ -524,6 +524,104 @@ TEST_F(MainWindow, AResultRunCutsTheBlockInTheWindow) {
   EXPECT_LT(p.number("work_cut_cells"), 3000);
 }
 
+// The titles of the visible text viewers the program opened with the shell, and closing them.
+static BOOL CALLBACK collect_viewer_title(HWND w, LPARAM out) {
+  char cls[32] = "", title[256] = "";
+  GetClassNameA(w, cls, sizeof cls);
+  GetWindowTextA(w, title, sizeof title);
+  if (strcmp(cls, "Notepad") == 0 && IsWindowVisible(w)) ((std::set<std::string>*)out)->insert(title);
+  return TRUE;
+}
+static BOOL CALLBACK close_viewer(HWND w, LPARAM) {
+  char cls[32] = "";
+  GetClassNameA(w, cls, sizeof cls);
+  if (strcmp(cls, "Notepad") == 0) PostMessageA(w, WM_CLOSE, 0, 0);
+  return TRUE;
+}
+
+// The files a run writes, from the real window: the required blade length of a compute check
+// and the load-limit log of a tool with a logging limit, each opened for the user at the end.
+TEST_F(MainWindow, AResultRunWritesItsCheckFilesInTheWindow) {
+  dir_ = bench_scratch("run_files");
+  struct File {
+    const char* name;
+    const char* text;
+  } files[] = {
+      {"run.ttl", "MAGAZINE 1 FLAT 10, 25 LENGTH 45 LIMITP 5.0, 5.0, 5.0, 5.0\nI1\n"},
+      {"run.CTL", "PRODUCT NORMAL\nUNIT 1/1000\nDECIMAL POINT=NORMAL\nINITIAL PLANE XY\nG00MODE LINE\n"
+                  "MEMORY G54= (0.000000,0.000000,0.000000)\n"},
+      {"run.mtl", "NAME = TEST\n"},
+      {"part1.nc", "G90 G00 Z30.\nX20. Y50.\nG01 Z8.5 F300.\nX80.\nG00 Z30.\nM30\n"},
+  };
+  for (const File& file : files) {
+    FILE* f = fopen((dir_ + "\\" + file.name).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs(file.text, f);
+    fclose(f);
+  }
+  const char settings[] =
+      "[Table]\nTOOL_TABLE=run.ttl\nCONTROLLER_TABLE=run.CTL\nMACHINE_TABLE=run.mtl\n"
+      "[DMFdata]\nINITIAL SIZE=(0,0,0,100,100,10)\n"
+      "[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\nPITCH(WORK)=0.5\n"
+      "INTERFERENCE=NO\nARBOR CHECK=NO\nHEIGHT CHECK=OUTPUT\nCHIP-W CHECK=NO\nSPINDLE CHECK=NO\n";
+  BenchStart how = {settings, true, nullptr};
+  ASSERT_TRUE(bench_start(&b_, dir_, how));
+  started_ = true;
+  enum { CMD_LOAD_WORK = 32784 };
+  bench_post_command(&b_, CMD_LOAD_WORK, 1);
+  bench_post_command(&b_, CMD_SELECT_NC);
+  ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\part1.nc"));
+  bench_post_command(&b_, CMD_RUN_RESULT);
+  BenchProbe p = probe();
+  EXPECT_EQ(p.number("run_error"), 0);
+  EXPECT_DOUBLE_EQ(p.real("work_lowest"), 8.5);
+  auto text_of = [&](const char* name) {
+    std::string out;
+    FILE* f = fopen((dir_ + "\\" + name).c_str(), "rb");
+    if (!f) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    fclose(f);
+    return out;
+  };
+  // The block top is 10, the cut 1.5 deep: 1.5 of blade plus the 1 mm margin.
+  std::string height = text_of("height.txt");
+  size_t eol = height.find('\n');
+  ASSERT_NE(eol, std::string::npos) << height;
+  EXPECT_NE(height.find("part1.nc"), std::string::npos) << height;
+  std::string line = height.substr(eol + 1);
+  EXPECT_EQ(line.find("T01:"), 0u) << height;
+  EXPECT_NE(line.find(":Height=   2.500"), std::string::npos) << height;
+  // Every step of the slot removes more than 5 mm^2 per mm: the log lists them from the plunge.
+  std::string limits = text_of("limitp.txt");
+  int first_line = 0;
+  double x, y, z, area;
+  char tag;
+  ASSERT_EQ(sscanf(limits.c_str(), "%d:X%lfY%lfZ%lf:%lf(%c)", &first_line, &x, &y, &z, &area, &tag), 6) << limits;
+  EXPECT_EQ(first_line, 3);
+  EXPECT_GT(area, 5.0);
+  int records = 0;
+  for (char c : limits) records += c == '\n';
+  EXPECT_GT(records, 50);  // the plunge and the 60 mm along, at a move pitch of 1
+  // Both files were opened for the user: the viewers' titles name them. Then they are closed.
+  // A viewer shows "Untitled" until it has read its file.
+  std::set<std::string> titles;
+  std::string shown;
+  for (int t = 0; t < 15000; t += 100) {
+    titles.clear();
+    EnumWindows(collect_viewer_title, (LPARAM)&titles);
+    shown.clear();
+    for (const std::string& title : titles) shown += title + "; ";
+    if (shown.find("height.txt") != std::string::npos && shown.find("limitp.txt") != std::string::npos) break;
+    Sleep(100);
+  }
+  EXPECT_EQ(titles.size(), 2u) << shown;
+  EXPECT_NE(shown.find("height.txt"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("limitp.txt"), std::string::npos) << shown;
+  EnumWindows(close_viewer, 0);
+}
+
 TEST_F(MainWindow, ViewKeysTurnTheViewAsTheirTableSays) {
   start("keys", true);
   struct Step {

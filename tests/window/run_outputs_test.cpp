@@ -1,8 +1,12 @@
-// The run outputs in the real program under Wine: the cutting report command.
+// The run outputs in the real program under Wine: the cutting report command, and copies of
+// the program running in step through the synchronisation memory, with this test as the
+// outside partner that maps the same memory.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdio>
+#include <functional>
+#include <vector>
 #include <cstdlib>
 #include <string>
 
@@ -27,6 +31,23 @@ static bool write_text(const std::string& path, const std::string& text) {
   return fclose(f) == 0;
 }
 
+// A raster over the example block, long enough to be held while it runs.
+static std::string raster_program(void) {
+  std::string s = "%\nG21 G90 G17 G40 G49 G80\nT2 M06\nG54 G00 X0. Y0. S3000 M03\nG43 H02 Z10.\nG01 Z-1. F2000.\n";
+  char b[64];
+  for (int pass = 0; pass < 16; pass++)
+    for (int row = 0; row <= 100; row++) {
+      snprintf(b, sizeof b, "Y%d.\nX%d.\n", row, row % 2 ? 0 : 100);
+      s += b;
+    }
+  return s + "G00 Z50.\nM05\nM30\n%\n";
+}
+
+static std::string example_settings(const char* extra) {
+  std::string ini = read_text(std::string(getenv("PALDEX_EXAMPLES")) + "\\paldex.ini");
+  return ini + "\n[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\n" + extra;
+}
+
 class RunOutputs : public ::testing::Test {
  protected:
   Bench b_{};
@@ -38,30 +59,37 @@ class RunOutputs : public ::testing::Test {
   }
   // The example definitions in a fresh folder, the program started there with the example
   // block, and sample.nc selected.
-  void start_with_sample(const char* folder) {
-    dir_ = bench_scratch(folder);
+  void start_with_sample(const char* folder) { start_copy(&b_, &dir_, folder, nullptr, "sample.nc"); }
+
+ public:
+  // One copy in its own folder with the example definitions, the example block and the NC
+  // file nc selected; settings: the example settings with extra appended (null: as they are).
+  static void start_copy(Bench* b, std::string* dir, const char* folder, const char* extra, const char* nc) {
+    *dir = bench_scratch(folder);
     const char* examples = getenv("PALDEX_EXAMPLES");
     ASSERT_NE(examples, nullptr);
     const char* names[] = {"paldex.ini", "atc.ttl", "zezuv.ctl", "zivar.mtl", "sample.nc"};
     for (const char* name : names)
-      ASSERT_TRUE(CopyFileA((std::string(examples) + "\\" + name).c_str(), (dir_ + "\\" + name).c_str(), FALSE));
-    BenchStart how = {nullptr, true, nullptr};
-    ASSERT_TRUE(bench_start(&b_, dir_, how));
-    started_ = true;
+      ASSERT_TRUE(CopyFileA((std::string(examples) + "\\" + name).c_str(), (*dir + "\\" + name).c_str(), FALSE));
+    ASSERT_TRUE(write_text(*dir + "\\raster.nc", raster_program()));
+    std::string ini = extra ? example_settings(extra) : std::string();
+    BenchStart how = {extra ? ini.c_str() : nullptr, true, nullptr};
+    ASSERT_TRUE(bench_start(b, *dir, how));
     BenchProbe p;
     for (int t = 0; t < 5000 && p.number("settled_paints") == 0; t += 50) {
-      ASSERT_TRUE(bench_probe(&b_, &p));
+      ASSERT_TRUE(bench_probe(b, &p));
       Sleep(50);
     }
-    bench_post_command(&b_, CMD_EXAMPLE_BLOCK, 1);
-    bench_post_command(&b_, CMD_SELECT_NC);
-    ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\sample.nc"));
-    ASSERT_TRUE(bench_probe(&b_, &p));
+    bench_post_command(b, CMD_EXAMPLE_BLOCK, 1);
+    bench_post_command(b, CMD_SELECT_NC);
+    ASSERT_TRUE(bench_choose_file(b, *dir + "\\" + nc));
+    ASSERT_TRUE(bench_probe(b, &p));
   }
 };
 
 TEST_F(RunOutputs, TheReportCommandWritesTheTemplateAndOpensItUnlessAsked) {
   start_with_sample("report");
+  started_ = true;
   ASSERT_TRUE(write_text(dir_ + "\\verify_form.def", "NC=$NC\nrapid $LEN1 feed $LEN2 T=$TCODE G=$GCODEW\nV=$VOLUME\n"));
   bench_post_command(&b_, CMD_WRITE_REPORT, 1);  // lParam 1: written, not opened
   BenchProbe p;
@@ -93,4 +121,162 @@ TEST_F(RunOutputs, TheReportCommandWritesTheTemplateAndOpensItUnlessAsked) {
   ASSERT_EQ(r.substr(0, 2), "V=");
   EXPECT_LT(atof(r.c_str() + 2), -100.0) << r;  // removed material counts negative
   EXPECT_TRUE(bench_close_window_of_class("Notepad", 30000));
+}
+
+// A view of the synchronisation memory as the outside partner sees it.
+struct Partner {
+  HANDLE mapping = nullptr;
+  volatile uint8_t* bytes = nullptr;
+  bool open(const std::string& name, DWORD size) {
+    mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name.c_str());
+    if (!mapping) return false;
+    bytes = (volatile uint8_t*)MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, size);
+    return bytes != nullptr;
+  }
+  ~Partner() {
+    if (bytes) UnmapViewOfFile((void*)bytes);
+    if (mapping) CloseHandle(mapping);
+  }
+};
+
+static bool wait_until(int ms, const std::function<bool()>& done) {
+  for (int t = 0; t < ms; t += 2) {
+    if (done()) return true;
+    Sleep(2);
+  }
+  return done();
+}
+
+class SyncCopies : public ::testing::TestWithParam<int> {
+ protected:
+  std::vector<Bench> copies_;
+  void TearDown() override {
+    for (Bench& b : copies_)
+      if (bench_close(&b) != 0) bench_kill(&b);
+  }
+};
+
+// Every copy runs the raster in step: the partner holds them at a barrier now and then, and
+// once every slot is held each copy has passed exactly as many barriers as the others.
+TEST_P(SyncCopies, CopiesRunTheSameProgramInStep) {
+  int n = GetParam();
+  std::string name = "PALDEXSYNCTEST" + std::to_string(n) + "_" + std::to_string(GetCurrentProcessId());
+  copies_.resize(n);
+  for (int k = 0; k < n; k++) {
+    char extra[256], folder[32];
+    snprintf(extra, sizeof extra, "[Sync]\nSYNC MODE=SYNC\nSHARE NAME=%s\nSYNC TOTAL=%d\nSYNC NO=%d\n", name.c_str(), n, k + 1);
+    snprintf(folder, sizeof folder, "sync%d_%d", n, k + 1);
+    std::string dir;
+    ASSERT_NO_FATAL_FAILURE(RunOutputs::start_copy(&copies_[k], &dir, folder, extra, "raster.nc"));
+  }
+  Partner partner;
+  ASSERT_TRUE(partner.open(name, 9));
+  volatile uint8_t* b = partner.bytes;
+  // The first copy clears the block at its run start and waits at its first barrier; the hold
+  // set then is kept by the later starters, which join a run on its way.
+  bench_post_command(&copies_[0], CMD_RUN_RESULT);
+  ASSERT_TRUE(wait_until(30000, [&] { return b[0] == 2; }));
+  b[n] = 1;
+  for (int k = 1; k < n; k++) bench_post_command(&copies_[k], CMD_RUN_RESULT);
+  int last = -1;
+  for (int round = 0; round < 3; round++) {
+    if (round > 0) Sleep(150);
+    b[n] = 1;  // hold
+    bool held = wait_until(30000, [&] {
+      for (int k = 0; k < n; k++)
+        if (b[k] != 3) return false;
+      return true;
+    });
+    std::string seen;
+    for (int k = 0; k <= n; k++) seen += std::to_string((int)b[k]) + " ";
+    for (int k = 0; !held && k < n; k++) {
+      BenchProbe p;
+      bench_probe(&copies_[k], &p);
+      seen += "| copy " + std::to_string(k + 1) + ": busy " + p.text("run_busy") + " error " + p.text("run_error") +
+              " steps " + p.text("run_steps") + " barriers " + p.text("run_sync_barriers") + " result " +
+              p.text("run_sync_result") + " ";
+    }
+    ASSERT_TRUE(held) << "round " << round << ": states and control " << seen;
+    std::vector<int> counts;
+    for (int k = 0; k < n; k++) {
+      BenchProbe p;
+      ASSERT_TRUE(bench_probe(&copies_[k], &p));
+      EXPECT_EQ(p.number("run_paused"), 1) << "copy " << k + 1;
+      counts.push_back(p.number("run_sync_barriers"));
+    }
+    for (int k = 1; k < n; k++) EXPECT_EQ(counts[k], counts[0]) << "round " << round << " copy " << k + 1;
+    EXPECT_GT(counts[0], last);  // the runs went on between the holds (none before the first)
+    last = counts[0];
+    b[n] = 0;  // let them go, and wait until they have
+    ASSERT_TRUE(wait_until(30000, [&] {
+      for (int k = 0; k < n; k++)
+        if (b[k] != 3) return true;
+      return false;
+    }));
+  }
+  // They finish together: the same number of barriers, no copy ended early.
+  std::vector<int> totals;
+  for (int k = 0; k < n; k++) {
+    BenchProbe p;
+    ASSERT_TRUE(wait_until(60000, [&] { return bench_probe(&copies_[k], &p) && p.number("run_busy") == 0; }));
+    EXPECT_EQ(p.number("run_sync_result"), 0) << "copy " << k + 1;
+    EXPECT_EQ(p.number("run_error"), 0);
+    EXPECT_GT(p.number("run_steps"), 0);
+    totals.push_back(p.number("run_sync_barriers"));
+  }
+  for (int k = 1; k < n; k++) EXPECT_EQ(totals[k], totals[0]);
+  EXPECT_GT(totals[0], 3000);  // a barrier before every block of the raster
+  EXPECT_EQ(b[n], 2);         // the end of the runs
+}
+INSTANTIATE_TEST_SUITE_P(TwoAndThree, SyncCopies, ::testing::Values(2, 3));
+
+struct MapRecord {
+  int32_t state, line;
+  double x, y, z;
+};
+
+// MAPFILE: the copy publishes each block's line and the tool position before it and waits
+// until the partner releases it.
+TEST_F(RunOutputs, AMapFilePartnerSeesAndReleasesEveryBlock) {
+  std::string name = "PALDEXMAPTEST_" + std::to_string(GetCurrentProcessId());
+  std::string extra = "[Sync]\nSYNC MODE=MAPFILE\nSHARE NAME=" + name + "\n";
+  ASSERT_NO_FATAL_FAILURE(start_copy(&b_, &dir_, "mapfile", extra.c_str(), "sample.nc"));
+  started_ = true;
+  Partner partner;
+  ASSERT_TRUE(partner.open(name, 120));
+  volatile MapRecord* r = (volatile MapRecord*)partner.bytes;
+  r->state = 0;
+  bench_post_command(&b_, CMD_RUN_RESULT);
+  std::vector<MapRecord> seen;
+  for (int t = 0; t < 60000 && r->state != 2; t++) {
+    if (r->state != 1) {
+      Sleep(1);
+      continue;
+    }
+    MapRecord m = {r->state, r->line, r->x, r->y, r->z};
+    seen.push_back(m);
+    r->state = 0;
+  }
+  ASSERT_EQ(r->state, 2);
+  ASSERT_GT(seen.size(), 15u);
+  for (size_t i = 1; i < seen.size(); i++) EXPECT_GE(seen[i].line, seen[i - 1].line) << i;
+  // The block on line 8 ("X40. Y0.") starts where line 7 plunged: X0 Y0 of the program.
+  bool line8 = false, line9 = false;
+  for (const MapRecord& m : seen) {
+    if (m.line == 8) {
+      line8 = true;
+      EXPECT_NEAR(m.x, 0.0, 1e-6);
+      EXPECT_NEAR(m.y, 0.0, 1e-6);
+    }
+    if (m.line == 9) {
+      line9 = true;
+      EXPECT_NEAR(m.x, 40.0, 1e-6);
+      EXPECT_NEAR(m.y, 0.0, 1e-6);
+    }
+  }
+  EXPECT_TRUE(line8 && line9);
+  BenchProbe p;
+  ASSERT_TRUE(bench_probe(&b_, &p));
+  EXPECT_EQ(p.number("run_busy"), 0);
+  EXPECT_EQ(p.number("run_error"), 0);
 }

@@ -12,10 +12,14 @@
 #include <string>
 #include <vector>
 
+#include <objbase.h>
+#include <shlobj.h>
+
 #include "bench.h"
 
 enum {
-  CMD_SELECT_NC = 32771, CMD_SAVE_WORK = 32786,
+  CMD_SELECT_NC = 32771, CMD_SAVE_WORK = 32786, CMD_LOAD_WORK = 32784, CMD_RUN_REAL = 32774,
+  CMD_STOP_SINGLE = 32856,
 };
 
 // A 20 x 10 x 5 block at pitch 1, no sound.
@@ -258,3 +262,63 @@ TEST_F(WorkFiles, NcSelectionFitsABlockSavesLoadsAndRefusesWhatItMust) {
   fprintf(e, "a.DMF %d %d %s\n", nx, ny, block.text("bottom_z").c_str());
   fclose(e);
 }
+
+// A dropped shortcut counts as its target: a shortcut to a controller file sets the controller.
+TEST_F(WorkFiles, ADroppedShortcutIsItsTarget) {
+  start("drop_shortcut");
+  std::string ctl = dir_ + "\\linked.CTL", lnk = dir_ + "\\to the controller.lnk";
+  std::string src = source_dir() + "\\examples\\";
+  ASSERT_TRUE(copy(src + "zezuv.ctl", ctl));
+  char full_ctl[MAX_PATH], full_lnk[MAX_PATH];
+  GetFullPathNameA(ctl.c_str(), sizeof full_ctl, full_ctl, nullptr);
+  GetFullPathNameA(lnk.c_str(), sizeof full_lnk, full_lnk, nullptr);
+  ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  IShellLinkA* link = nullptr;
+  ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, (void**)&link)));
+  link->SetPath(full_ctl);
+  IPersistFile* file = nullptr;
+  ASSERT_TRUE(SUCCEEDED(link->QueryInterface(IID_IPersistFile, (void**)&file)));
+  WCHAR wide[MAX_PATH];
+  MultiByteToWideChar(CP_ACP, 0, full_lnk, -1, wide, MAX_PATH);
+  ASSERT_TRUE(SUCCEEDED(file->Save(wide, TRUE)));
+  file->Release();
+  link->Release();
+  CoUninitialize();
+  bench_drop_files(&b_, {lnk});
+  BenchProbe p = probe();
+  EXPECT_EQ(p.text("ctl"), std::string(full_ctl));
+  EXPECT_EQ(p.number("nc_selected"), 0) << "the shortcut is no NC program";
+}
+
+// While a run is paused a dropped model is not loaded: the load is refused and the model stays.
+TEST_F(WorkFiles, ADropDuringAPausedRunLoadsNothing) {
+  start("drop_in_run");
+  bench_post_command(&b_, CMD_LOAD_WORK, 1);
+  std::string nc = dir_ + "\\part.nc", small = dir_ + "\\small.STL";
+  write_file(nc, "G90 G00 X5. Y5. Z10.\nG01 Z-1. F100.\nX15.\nY8.\nG00 Z10.\nM30\n");
+  write_file(small,
+             "solid t\n"
+             "facet normal 0 0 -1\nouter loop\nvertex 0 0 0\nvertex 0 3 0\nvertex 4 0 0\nendloop\nendfacet\n"
+             "facet normal 1 1 1\nouter loop\nvertex 4 0 0\nvertex 0 3 0\nvertex 0 0 2\nendloop\nendfacet\n"
+             "endsolid t\n");
+  bench_post_command(&b_, CMD_SELECT_NC);
+  ASSERT_TRUE(bench_choose_file(&b_, nc));
+  BenchProbe p = probe();
+  ASSERT_EQ(p.number("nc_selected"), 1);
+  int nx = p.number("nx");
+  bench_post_command(&b_, CMD_STOP_SINGLE);
+  SetForegroundWindow(b_.wnd);
+  bench_post_command(&b_, CMD_RUN_REAL);
+  p = probe();
+  ASSERT_EQ(p.number("run_paused"), 1) << "single block stops at the first block";
+  int refused = p.number("refused");
+  bench_drop_files(&b_, {small});
+  p = probe();
+  EXPECT_EQ(p.number("refused"), refused + 1);
+  EXPECT_EQ(p.number("nx"), nx);
+  EXPECT_EQ(p.number("run_paused"), 1);
+  EXPECT_EQ(other_box(&b_, nullptr, 300), nullptr) << "no message waits";
+  bench_key(&b_, VK_ESCAPE);  // abandon the run so that the program can close
+  EXPECT_EQ(probe().number("run_paused"), 0);
+}
+
