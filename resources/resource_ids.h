@@ -7,8 +7,7 @@
 #define IDR_MAIN_MENU 109      /* menu of the main window */
 #define IDR_ACCELERATORS 109   /* "?" and "/" send CMD_VERSION */
 #define IDI_APP 107            /* large and small program icon */
-#define IDD_VERSION 103        /* the version and environment dialog */
-#define IDC_VERSION_TEXT 1001  /* its text */
+#define IDD_VERSION 103        /* the version and environment dialog (dialogs_options.rc) */
 
 /* ---- NC data menu ---- */
 #define CMD_SELECT_NC 32771

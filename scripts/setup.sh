@@ -9,7 +9,8 @@ packages=(cmake g++ make python3 mingw-w64 g++-mingw-w64-i686 wine wine32:i386 x
           imagemagick libpng-dev zlib1g-dev libz-mingw-w64-dev libbenchmark-dev dpkg-dev
           pngcheck python3-mpmath python3-sympy googletest x11-utils
           python3-scipy python3-shapely
-          libwim-dev wimtools admesh python3-stl libcoin-dev clang libclang-rt-14-dev)
+          libwim-dev wimtools admesh python3-stl libcoin-dev clang libclang-rt-14-dev
+          crudini locales)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -26,6 +27,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $as_root dpkg --configure -a >/dev/null 2>&1 || true
   $as_root apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# The Japanese locale: under it Wine runs with code page 932 (the Japanese interface tests).
+if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
+  as_root=""
+  [ "$(id -u)" -eq 0 ] || as_root="sudo"
+  $as_root sed -i 's/^# *\(ja_JP.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' | $as_root tee -a /etc/locale.gen >/dev/null
+  $as_root locale-gen >/dev/null
 fi
 
 # LinuxCNC's rs274, the independent NC interpreter the NC tests compare against.

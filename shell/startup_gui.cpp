@@ -6,6 +6,7 @@
 #include "shell/startup_gui.h"
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,6 +17,7 @@
 #include "shell/pump.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
+#include "ui/command_panel.h"
 #include "ui/main_window.h"
 
 static char g_class_name[11];
@@ -100,6 +102,9 @@ int app_win_main(void* instance, void* previous, const char* command_line, int s
   if (LoadStringA((HINSTANCE)instance, IDS_APP_CLASS, g_class_name, sizeof g_class_name) == 0)
     lstrcpynA(g_class_name, "PALDEX", sizeof g_class_name);
   app_register_main_class(instance);
+  // The common control classes the dialogs use, registered before any window or dialog.
+  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
   app_trace_step("main window");
   if (!app_create_main_window(instance, show)) {
     write_trace();
@@ -109,7 +114,11 @@ int app_win_main(void* instance, void* previous, const char* command_line, int s
   HACCEL accel = LoadAcceleratorsA((HINSTANCE)instance, MAKEINTRESOURCEA(IDR_ACCELERATORS));
   MSG msg = {};
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-    if (accel && TranslateAcceleratorA(msg.hwnd, accel, &msg)) continue;
+    // The accelerators are the main window's commands, also while a panel has the focus; the
+    // panels get Tab, Enter and their mnemonics from the dialog manager.
+    HWND target = g_main_window ? (HWND)g_main_window : msg.hwnd;
+    if (accel && TranslateAcceleratorA(target, accel, &msg)) continue;
+    if (ui_is_modeless_message(&msg)) continue;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }

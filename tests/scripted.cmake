@@ -99,3 +99,16 @@ if(PALDEX_WINDOWS)
   set_tests_properties(run_outputs_test PROPERTIES TIMEOUT 300 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine
     ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/run_outputs;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes;PALDEX_EXAMPLES=${CMAKE_SOURCE_DIR}/examples")
 endif()
+if(PALDEX_WINDOWS)
+  # The option, colour, panel and version dialogs through the window test bench; the settings
+  # written at exit are read back with crudini, and the Japanese texts run once under ja_JP.
+  add_executable(option_dialogs_tests ${CMAKE_CURRENT_SOURCE_DIR}/window/option_dialogs_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/window/bench.cpp)
+  target_link_libraries(option_dialogs_tests PRIVATE gtest_main)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-scratch/option_dialogs)
+  add_test(NAME option_dialogs_test
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/option_dialogs_test.sh $<TARGET_FILE:option_dialogs_tests>
+      ${CMAKE_BINARY_DIR}/test-scratch/option_dialogs)
+  set_tests_properties(option_dialogs_test PROPERTIES TIMEOUT 300 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine
+    ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/option_dialogs;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes")
+endif()

@@ -6,8 +6,11 @@
 
 #include "resources/resource_ids.h"
 #include "runs/run.h"
+#include "ui/color_settings.h"
 #include "ui/command_arms.h"
+#include "ui/command_panel.h"
 #include "ui/nc_select.h"
+#include "ui/option_dialogs.h"
 #include "ui/report_command.h"
 #include "ui/run_window.h"
 #include "ui/ui_state.h"
@@ -29,7 +32,7 @@ static const char k_work_define[] = "the work definition dialogs are not built y
 static const char k_runs[] = "the high-speed run is not built yet";
 static const char k_dialog[] = "its dialog is not built yet";
 static const char k_plugin[] = "plug-in libraries are not loaded yet (stand-ins)";
-static const char k_panel[] = "the command panel and the tool display window are not built yet";
+static const char k_panel[] = "the tool display window is not built yet";
 
 const UiCommand ui_command_table[] = {
     // NC data menu
@@ -76,7 +79,7 @@ const UiCommand ui_command_table[] = {
     LATER(CMD_SIMULATOR_PLUGIN + 1, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_plugin),
     LATER(CMD_SIMULATOR_PLUGIN + 2, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC, k_plugin),
     // Machining menu: stop modes, checks, dialogs
-    LATER(CMD_BLOCK_SKIP, 0, k_dialog),
+    LIVE(CMD_BLOCK_SKIP, ui_cmd_block_skip, 0),
     LIVE(CMD_STOP_NONE, ui_cmd_stop_mode, 0),
     LIVE(CMD_STOP_M00, ui_cmd_stop_mode, 0),
     LIVE(CMD_STOP_M01, ui_cmd_stop_mode, 0),
@@ -98,7 +101,7 @@ const UiCommand ui_command_table[] = {
     LIVE(CMD_TIP_COMPUTE, ui_cmd_check_mode, 0),
     LIVE(CMD_TIP_STOP, ui_cmd_check_mode, 0),
     LIVE(CMD_TIP_PAUSE, ui_cmd_check_mode, 0),
-    LATER(CMD_CONTROL_POINT, UI_CMD_RUN_GUARD, k_dialog),
+    LIVE(CMD_CONTROL_POINT, ui_cmd_control_point, UI_CMD_RUN_GUARD),
     LATER(CMD_D_CODES, 0, k_dialog),
     LATER(CMD_H_CODES, 0, k_dialog),
     LATER(CMD_WORK_COORDINATES, 0, k_dialog),
@@ -108,7 +111,7 @@ const UiCommand ui_command_table[] = {
     LIVE(CMD_MACHINE_FILE, ui_cmd_definition_file, UI_CMD_RUN_GUARD),
     LATER(CMD_NCCOM_PLUGIN, UI_CMD_RUN_GUARD, k_plugin),
     // Display menu
-    LATER(CMD_COMMAND_PANEL, 0, k_panel),
+    LIVE(CMD_COMMAND_PANEL, ui_cmd_command_panel, 0),
     LIVE(CMD_TOOL_DISPLAY, ui_cmd_tool_display, 0),
     LATER(CMD_TOOL_WINDOW, 0, k_panel),
     LIVE(CMD_AXES, ui_cmd_axes, 0),
@@ -117,20 +120,20 @@ const UiCommand ui_command_table[] = {
     LIVE(CMD_PATH_WHILE_CUTTING, ui_cmd_display_toggle, 0),
     LIVE(CMD_PATH_IN_RESULT, ui_cmd_display_toggle, 0),
     LIVE(CMD_CONSTRUCTION_POINTS, ui_cmd_display_toggle, 0),
-    LATER(CMD_DISCOLORATION, 0, k_dialog),
-    LATER(CMD_COLORS, 0, k_dialog),
+    LIVE(CMD_DISCOLORATION, ui_cmd_discoloration, 0),
+    LIVE(CMD_COLORS, ui_cmd_colors, 0),
     LIVE(CMD_COLOR_BY_TOOL, ui_cmd_color_mode, 0),
     LIVE(CMD_COLOR_BY_DIRECTION, ui_cmd_color_mode, 0),
     LIVE(CMD_MESH, ui_cmd_mesh, 0),
     LIVE(CMD_DISPLAY_OPTIMISE, ui_cmd_mesh, 0),
     LIVE(CMD_DIFFERENCE_TEMPORARY, ui_cmd_difference_mode, 0),
     LIVE(CMD_DIFFERENCE_ALWAYS, ui_cmd_difference_mode, 0),
-    LATER(CMD_RESIZE_ADJUST, 0, k_dialog),
-    LATER(CMD_ZOOM_RATE, 0, k_dialog),
+    LIVE(CMD_RESIZE_ADJUST, ui_cmd_resize_adjust, 0),
+    LIVE(CMD_ZOOM_RATE, ui_cmd_zoom_rate, 0),
     // Options, output and help menus
     LIVE(CMD_SOUND, ui_cmd_sound, 0),
-    LATER(CMD_PITCH, 0, k_dialog),
-    LATER(CMD_HAND_TOOL_PARAMS, 0, k_dialog),
+    LIVE(CMD_PITCH, ui_cmd_pitch, 0),
+    LIVE(CMD_HAND_TOOL_PARAMS, ui_cmd_hand_tool_params, 0),
     LIVE(CMD_SAVE_LEVEL_1, ui_cmd_save_level, 0),
     LIVE(CMD_SAVE_LEVEL_2, ui_cmd_save_level, 0),
     LIVE(CMD_SAVE_LEVEL_3, ui_cmd_save_level, 0),
@@ -138,7 +141,7 @@ const UiCommand ui_command_table[] = {
     LIVE(CMD_DATA_LEVEL_2, ui_cmd_data_level, 0),
     LIVE(CMD_DATA_LEVEL_3, ui_cmd_data_level, 0),
     LIVE(CMD_DATA_LEVEL_4, ui_cmd_data_level, 0),
-    LATER(CMD_STARTUP_STATE, 0, k_dialog),
+    LIVE(CMD_STARTUP_STATE, ui_cmd_startup_state, 0),
     LIVE(CMD_STROKE_NC_OUTPUT, ui_cmd_stroke_nc_output, 0),
     LIVE(CMD_HELP, ui_cmd_help, 0),
     LIVE(CMD_HOME_PAGE, ui_cmd_home_page, 0),

@@ -16,6 +16,7 @@
 #include "shell/message_box.h"
 #include "shell/message_file.h"
 #include "shell/system_info.h"
+#include "ui/color_settings.h"
 #include "ui/command_arms.h"
 #include "ui/commands.h"
 #include "ui/file_dialogs.h"
@@ -92,7 +93,7 @@ LRESULT ui_on_drop_files(HWND wnd, HDROP drop, int ctrl) {
   }
   for (int i = 0; i < count; i++) {
     if (kinds[i] != DROP_CTC) continue;
-    if (app_load_color_scheme(names[i])) ui_copy_colors_from_edit();
+    if (app_load_color_scheme(names[i])) ui_apply_color_edits();
     ui_view_redraw(wnd, 0);
     break;
   }

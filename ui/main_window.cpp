@@ -14,6 +14,7 @@
 #include "shell/settings.h"
 #include "shell/startup.h"
 #include "shell/system_info.h"
+#include "ui/command_panel.h"
 #include "ui/commands.h"
 #include "ui/keys.h"
 #include "ui/menu_state.h"
@@ -160,6 +161,8 @@ int ui_on_create(HWND wnd) {
   if (!g_batch_mode) {
     g_tool_popup_menu = build_tool_popup();
     read_frame_metrics(wnd);
+    g_show_command_panel = g_settings.save.view_p != 0;
+    ui_create_command_panel(wnd);
   }
   ui_probe_init(wnd);
   DragAcceptFiles(wnd, TRUE);
@@ -241,44 +244,14 @@ void ui_on_destroy(HWND wnd) {
     view_free_tool_tables();
   }
   app_release_plugins();
+  ui_close_basis_point_popup();
+  ui_destroy_command_panel();
   view_set_panel_font(nullptr);
   if (g_panel_font) DeleteObject(g_panel_font);
   if (g_tool_popup_menu) DestroyMenu(g_tool_popup_menu);
   g_panel_font = nullptr;
   g_tool_popup_menu = nullptr;
   PostQuitMessage(0);
-}
-
-static void fill_version_text(HWND dlg) {
-  double total_phys, avail_phys, total_page, avail_page;
-  app_read_memory_status(&total_phys, &avail_phys, &total_page, &avail_page);
-  char text[512];
-  snprintf(text, sizeof text,
-           "PALDEX2000\r\nWindows %s\r\nWheel: %d\r\nMemory: %.0f KB / %.0f KB\r\n"
-           "Page file: %.0f KB / %.0f KB\r\nOther windows: %d",
-           g_os_text, g_wheel_kind, avail_phys, total_phys, avail_page, total_page,
-           app_list_other_windows(GetParent(dlg)));
-  SetDlgItemTextA(dlg, IDC_VERSION_TEXT, text);
-}
-
-INT_PTR CALLBACK ui_version_dialog_proc(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam) {
-  switch (msg) {
-    case WM_INITDIALOG:
-      fill_version_text(dlg);
-      SetTimer(dlg, 1, 1000, nullptr);
-      return TRUE;
-    case WM_TIMER:
-      fill_version_text(dlg);
-      return TRUE;
-    case WM_COMMAND:
-      if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) {
-        KillTimer(dlg, 1);
-        EndDialog(dlg, LOWORD(wparam));
-        return TRUE;
-      }
-      break;
-  }
-  return FALSE;
 }
 
 // Activation by keyboard or mouse re-checks the definition files (unless a dropped file is
@@ -332,10 +305,14 @@ LRESULT CALLBACK ui_main_window_proc(HWND wnd, UINT msg, WPARAM wparam, LPARAM l
       ui_on_key_up(wnd, (int)wparam);
       return 0;
     case WM_KEYDOWN:
+      ui_probe_note_key((int)wparam);
       ui_on_key_down(wnd, (int)wparam);
       return 0;
     case WM_TIMER:
       ui_on_timer(wnd, (int)wparam);
+      return 0;
+    case WM_ENTERIDLE:
+      if (wparam == MSGF_DIALOGBOX) ui_probe_dialog_idle();
       return 0;
     case WM_LBUTTONDOWN:
       return ui_on_left_button_down(wnd, wparam, lparam);

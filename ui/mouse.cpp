@@ -23,6 +23,7 @@
 #include "shell/startup.h"
 #include "shell/settings.h"
 #include "ui/command_arms.h"
+#include "ui/command_panel.h"
 #include "ui/commands.h"
 #include "ui/menu_state.h"
 #include "ui/mouse.h"
@@ -506,6 +507,8 @@ LRESULT ui_on_right_button_down(HWND wnd, WPARAM wparam, LPARAM lparam) {
   }
   if (g_light_drag) return 0;
   POINT p = cursor_in_client(wnd);
+  // Near the control-coordinate origin the basis-point popup opens instead of the tool menu.
+  if (ui_open_basis_point_popup(wnd, p.x, p.y)) return 0;
   if (!in_view(p) || !g_tool_popup_menu) return 0;
   g_measure_drag = 0;
   g_hand_drag = 0;
@@ -518,6 +521,7 @@ LRESULT ui_on_right_button_down(HWND wnd, WPARAM wparam, LPARAM lparam) {
 
 LRESULT ui_on_right_button_up(HWND wnd, WPARAM wparam, LPARAM lparam) {
   g_rbutton_held = 0;
+  ui_close_basis_point_popup();
   int down = g_settings.move_switch == 1;
   if (g_view_drag) {
     if (down) g_mouse_tool = g_ctrl_held ? MOUSE_VIEW_ZOOM : MOUSE_VIEW_ROTATE;

@@ -18,6 +18,7 @@
 #include "ui/ui_state.h"
 #include "cutting/cut.h"
 #include "ui/mouse.h"
+#include "ui/window_probe.h"
 #include "view/display_grid.h"
 #include "view/info_panel.h"
 #include "view/measure.h"
@@ -63,6 +64,7 @@ int ui_shell_open(HWND wnd, const char* target, const char* parameters) {
 void ui_cmd_exit(HWND wnd, int id, LPARAM lparam) { DestroyWindow(wnd); }
 
 void ui_cmd_version(HWND wnd, int id, LPARAM lparam) {
+  ui_probe_dialog_opening();
   DialogBoxParamA((HINSTANCE)g_instance, MAKEINTRESOURCEA(IDD_VERSION), wnd, ui_version_dialog_proc, 0);
 }
 

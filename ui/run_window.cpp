@@ -4,12 +4,14 @@
 
 #include <mmsystem.h>
 
+#include "resources/resource_ids.h"
 #include "runs/run.h"
 #include "shell/command_line.h"
 #include "shell/settings.h"
 #include "shell/system_info.h"
 #include "ui/command_arms.h"
 #include "ui/menu_state.h"
+#include "ui/option_dialogs.h"
 #include "ui/timers.h"
 #include "ui/ui_state.h"
 #include "view/info_panel.h"
@@ -67,7 +69,11 @@ int ui_run_refuses(int id) {
   return !(g_run.resume && id == run_resume_command_id());
 }
 
-void ui_cmd_run(HWND wnd, int id, LPARAM lparam) { run_machining_command(wnd, id); }
+void ui_cmd_run(HWND wnd, int id, LPARAM lparam) {
+  // The optimised output asks for its options first; Cancel runs nothing.
+  if (id == CMD_RUN_OPTIMISED && !g_batch_mode && !ui_ask_nc_optimize(wnd)) return;
+  run_machining_command(wnd, id);
+}
 
 // The GO and ESC panes: blinking with the pause timer while a run is paused (blank while it
 // waits for a synchronisation partner), idle otherwise.

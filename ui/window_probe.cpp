@@ -159,6 +159,7 @@ static void write_probe(HWND wnd, WPARAM sequence) {
   write_mouse_state(f);
   write_work_and_run(f);
   ui_probe_work_edits(f);
+  ui_probe_write_options(f, wnd);
   fprintf(f, "end\n");
   fclose(f);
 }

@@ -8,6 +8,8 @@
 #pragma once
 #include <windows.h>
 
+#include <stdio.h>
+
 void ui_probe_init(HWND wnd);
 // Handles the probe message; returns 1 (and the result) when msg was it.
 int ui_probe_message(HWND wnd, UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* result);
@@ -20,3 +22,11 @@ void ui_probe_count_paint(int resize_pending);
 enum { PROBE_DROP_DATA = 0x44524F50 };
 // 1 once when the last bench drop was made with Ctrl held.
 int ui_probe_take_drop_ctrl(void);
+// The option dialogs' settings, the panels and the view's GDI figures (option_probe.cpp).
+void ui_probe_write_options(FILE* f, HWND wnd);
+// Notes a key the main window received, with the suppress-next-pick switch as it stood.
+void ui_probe_note_key(int vk);
+// Marks a modal dialog's command, and the first idle moment of its modal loop (WM_ENTERIDLE of
+// the owner): the probe shows the time between them.
+void ui_probe_dialog_opening(void);
+void ui_probe_dialog_idle(void);

@@ -15,6 +15,7 @@ static HBRUSH g_background_brush;
 static HPEN g_pens[VIEW_PEN_COUNT];
 static HFONT g_panel_font;
 static HCURSOR g_arrow_cursor, g_wait_cursor;
+static int g_objects_made;  // pens and brushes created since start-up
 
 HBRUSH view_ramp_brush(int index) {
   if (index < 0 || index >= VIEW_BRUSH_COUNT || !g_brushes[index]) return view_background_brush();
@@ -70,6 +71,7 @@ static const PenSpec PEN_SPECS[VIEW_PEN_COUNT] = {
 static void create_pen(int id) {
   const PenSpec* s = &PEN_SPECS[id];
   g_pens[id] = CreatePen(s->style, s->width, s->color_index >= 0 ? color(s->color_index) : s->fixed);
+  g_objects_made++;
 }
 
 // The 50 brushes of one ramp into the table at `first`; 1 when every brush was made.
@@ -77,6 +79,7 @@ static int make_shade_ramp(int first, COLORREF c) {
   int ok = 1;
   for (int i = 0; i < VIEW_RAMP_STEPS; i++) {
     g_brushes[first + i] = CreateSolidBrush(view_ramp_color((uint32_t)c, i));
+    g_objects_made++;
     if (!g_brushes[first + i]) ok = 0;
   }
   return ok;
@@ -118,7 +121,10 @@ void view_create_gdi_objects(void* instance) {
   for (int id = 0; id < VIEW_PEN_COUNT; id++)
     if (!g_pens[id]) create_pen(id);
   view_rebuild_ramps(0, VIEW_RAMP_COUNT);
-  if (!g_background_brush) g_background_brush = CreateSolidBrush(color(COLOR_VIEW_BACKGROUND));
+  if (!g_background_brush) {
+    g_background_brush = CreateSolidBrush(color(COLOR_VIEW_BACKGROUND));
+    g_objects_made++;
+  }
   if (!g_view_options.batch_mode) {
     g_tool_view.pen_exists = tool_top_pen_exists;
     g_tool_view.recreate_pen = recreate_tool_top_pen;
@@ -142,6 +148,29 @@ void view_delete_gdi_objects(void) {
   }
   g_panel_font = nullptr;  // the window's: it deletes it
 }
+
+void view_rebuild_pen(int id) {
+  if (id <= PEN_NULL || id >= VIEW_PEN_COUNT) return;
+  if (view_back_dc()) SelectObject((HDC)view_back_dc(), GetStockObject(BLACK_PEN));
+  if (g_pens[id]) DeleteObject(g_pens[id]);
+  create_pen(id);
+}
+
+void view_rebuild_ramp(int ramp) {
+  if (ramp < 0 || ramp >= VIEW_RAMP_COUNT) return;
+  if (view_back_dc()) SelectObject((HDC)view_back_dc(), view_background_brush());
+  delete_ramp(ramp * VIEW_RAMP_STEPS);
+  make_shade_ramp(ramp * VIEW_RAMP_STEPS, view_ramp_base_color(ramp));
+}
+
+void view_rebuild_background_brush(void) {
+  if (view_back_dc()) SelectObject((HDC)view_back_dc(), GetStockObject(WHITE_BRUSH));
+  if (g_background_brush) DeleteObject(g_background_brush);
+  g_background_brush = CreateSolidBrush(color(COLOR_VIEW_BACKGROUND));
+  g_objects_made++;
+}
+
+int view_gdi_objects_made(void) { return g_objects_made; }
 
 int view_gdi_object_count(void) {
   int n = g_background_brush ? 1 : 0;

@@ -24,5 +24,12 @@ HPEN view_work_pen(void);
 HFONT view_panel_font(void);
 // The back buffer's DC, bitmap and clip region (deleted with the GDI objects).
 void view_release_back_buffer(void);
+// One object again from the current colours (the colour dialog rebuilds only what changed):
+// a pen, one shade ramp of 50 brushes (ramp 0..10, no pen with it), the background brush.
+void view_rebuild_pen(int id);
+void view_rebuild_ramp(int ramp);
+void view_rebuild_background_brush(void);
+// Pens and brushes created since start-up (every rebuild counts): tests of the rebuilds.
+int view_gdi_objects_made(void);
 // Number of GDI objects the view holds now (pens, brushes, back buffer): tests of the rebuilds.
 int view_gdi_object_count(void);

@@ -16,10 +16,11 @@
 #include "view/measure.h"
 #include "view/projection.h"
 #include "view/render.h"
+#include "view/view_pick.h"
 #include "view/view_state.h"
 #include "work/work_model.h"
 
-ViewDragState g_view_drag_state = {{0, 0}, {0, 0}, 0, 0, VIEW_NO_LINE, 0};
+ViewDragState g_view_drag_state = {{0, 0}, {0, 0}, 0, VIEW_NO_LINE, 0};
 
 enum { DRAG_DEAD_ZONE = 3 };
 static const double ROTATE_STEP_DEGREES = 2.5;
@@ -286,8 +287,7 @@ void view_find_cell_at_point(int32_t px, int32_t py, int32_t* oi, int32_t* oj) {
 
 void view_pick_cell_at(int32_t x, int32_t y, int32_t* i, int32_t* j) {
   ViewDragState* d = &g_view_drag_state;
-  if (d->suppress_pick) {
-    d->suppress_pick = 0;
+  if (view_take_pick_suppression()) {  // a key the command panel sent: no pick
     *i = -1, *j = 0;
     return;
   }

@@ -23,7 +23,6 @@ struct ViewDragState {
   int32_t last[2];        // last drag point: small moves add up until they pass the dead zone
   int32_t previous[2];    // the cursor point before the last pick
   uint32_t tick;          // time of the last drag step (0 after zoom and pan steps)
-  int32_t suppress_pick;  // the next pick finds nothing (a key sent by the command panel)
   int32_t picked_line;    // NC line of the last measure pick, VIEW_NO_LINE for none
   int32_t line_layer;     // 1 when the pick found a line-number layer
 };

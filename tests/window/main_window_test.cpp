@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -178,11 +179,17 @@ TEST_F(MainWindow, EveryCommandReachesItsArmOrIsDisabledAndRefused) {
     BenchProbe before = probe();
     bench_post_command(&b_, c.id);
     static const std::set<int> k_file_dialogs = {CMD_SELECT_NC, 32772, 32784, 32781, 32782, 32783};
-    if (c.id == CMD_VERSION || k_file_dialogs.count(c.id)) {
-      // Its dialog appears; it is closed again (the file dialogs cancelled).
-      HWND dlg = bench_wait_window(&b_, "#32770", c.id == CMD_VERSION ? "Version" : nullptr, 10000);
+    // The modal dialogs of the option commands, by their English titles.
+    static const std::map<int, const char*> k_dialogs = {
+        {CMD_VERSION, "Version/Environment"}, {32852, "Optional Block Skip"}, {32819, "Discoloration Region in Work"},
+        {138, "Setting of Pitch"}, {CMD_CONTROL_POINT, "Control Point"}, {122, "Resize Work by Resizing Window"},
+        {32812, "Expand Rate"}, {128, "Tool Parameter"}, {208, "Initial Condition"}, {32779, "Setting of Color"}};
+    auto dialog = k_dialogs.find(c.id);
+    if (dialog != k_dialogs.end() || k_file_dialogs.count(c.id)) {
+      // Its dialog appears; it is closed again (cancelled).
+      HWND dlg = bench_wait_window(&b_, "#32770", dialog != k_dialogs.end() ? dialog->second : nullptr, 10000);
       ASSERT_NE(dlg, nullptr) << c.id;
-      EXPECT_TRUE(bench_answer(dlg, c.id == CMD_VERSION ? IDOK : IDCANCEL)) << c.id;
+      EXPECT_TRUE(bench_answer(dlg, IDCANCEL)) << c.id;
     }
     BenchProbe after = probe();
     if (c.live && (c.flags & (UI_CMD_NEEDS_WORK | UI_CMD_NEEDS_NC))) {
@@ -722,14 +729,14 @@ TEST_F(MainWindow, KeysStillArriveAfterSwitchingToAnotherWindowAndBack) {
 TEST_F(MainWindow, TheBenchReadsDialogsAndTakesScreenshots) {
   start("dialogs", true);
   PostMessageA(b_.wnd, WM_CHAR, '?', 1);  // the accelerator of the version dialog
-  HWND dlg = bench_wait_window(&b_, "#32770", "Version", 10000);
+  HWND dlg = bench_wait_window(&b_, "#32770", "Version/Environment", 10000);
   ASSERT_NE(dlg, nullptr);
   std::string text;
   for (int t = 0; t < 5000 && text.empty(); t += 50) {
-    text = bench_control_text(dlg, 1001);
+    text = bench_control_text(dlg, 1089);
     if (text.empty()) Sleep(50);
   }
-  EXPECT_NE(text.find("Memory: "), std::string::npos) << text;
+  EXPECT_EQ(text.rfind("OS: Windows ", 0), 0u) << text;
   EXPECT_TRUE(bench_answer(dlg, IDOK));
   std::string shot = dir_ + "\\main.bmp";
   ASSERT_TRUE(bench_screenshot(b_.wnd, shot));

@@ -233,17 +233,19 @@ int main(int argc, char** argv) {
   if (main_wnd) {
     for (char key : {'?', '/'}) {
       PostMessageA(main_wnd, WM_CHAR, (WPARAM)key, 1);
-      HWND dlg = wait_window(pi.dwProcessId, "#32770", "Version", 10000);
+      HWND dlg = wait_window(pi.dwProcessId, "#32770", nullptr, 10000);
       std::string what = std::string("typing ") + key + " opens the version dialog (command 104)";
       check(dlg != nullptr, what.c_str());
       if (dlg) {
         // The dialog is found as soon as it exists; its text is set while it initialises.
         char text[512] = "";
         for (int t = 0; t < 5000 && !text[0]; t += 50) {
-          GetDlgItemTextA(dlg, 1001, text, sizeof text);
+          GetDlgItemTextA(dlg, 1089, text, sizeof text);
           if (!text[0]) Sleep(50);
         }
-        check(strstr(text, "Windows ") != nullptr && strstr(text, "Memory: ") != nullptr,
+        char total[64] = "";
+        GetDlgItemTextA(dlg, 1274, total, sizeof total);
+        check(strncmp(text, "OS: Windows ", 12) == 0 && total[0] >= '1' && total[0] <= '9',
               "the version dialog shows the system and memory figures");
         PostMessageA(dlg, WM_COMMAND, IDOK, 0);
         for (int t = 0; t < 5000 && IsWindow(dlg); t += 50) Sleep(50);

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Runs the option-dialog window tests, then reads the settings files the program wrote back at
+# exit with crudini (an INI reader nobody here wrote), against the lists the tests left in
+# expect.txt ("section key value" per line); then the Japanese test once under the Japanese
+# locale, where Wine runs with code page 932.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+exe=$1
+scratch=$2
+# Without a window manager, Wine waits up to 2 s for every captioned window it hides to be
+# withdrawn; for hundreds of dialog rounds the tests run a copy of the program whose windows
+# Wine does not hand to a window manager (a setting of that copy's name only).
+copy="$scratch/paldex_dialogs.exe"
+cp "$PALDEX_EXE" "$copy" || exit 1
+bash "$here/run_window_test.sh" reg add 'HKCU\Software\Wine\AppDefaults\paldex_dialogs.exe\X11 Driver' \
+  /v Managed /d N /f >/dev/null || exit 1
+export PALDEX_EXE="$copy"
+bash "$here/run_window_test.sh" "$exe" --gtest_filter=-*Japanese* || exit 1
+found=0
+for expect in "$scratch"/*/expect.txt; do
+  [ -f "$expect" ] || continue
+  found=1
+  ini="$(dirname "$expect")/paldex.ini"
+  while IFS= read -r line; do
+    line=${line%$'\r'}
+    [ -n "$line" ] || continue
+    section=${line%% *}
+    rest=${line#* }
+    value=${rest##* }
+    key=${rest% *}
+    got=$(crudini --get "$ini" "$section" "$key" 2>&1) || { echo "crudini: [$section] $key missing in $ini"; exit 1; }
+    got=${got%$'\r'}
+    [ "$got" = "$value" ] || { echo "crudini: [$section] $key is '$got', expected '$value' ($ini)"; exit 1; }
+  done <"$expect"
+done
+[ "$found" = 1 ] || { echo "no expect.txt: the tests did not get to their settings"; exit 1; }
+echo "crudini: the settings written at exit are as the dialogs set them"
+LC_ALL=ja_JP.UTF-8 LANG=ja_JP.UTF-8 PALDEX_EXPECT_JAPANESE=1 \
+  bash "$here/run_window_test.sh" "$exe" --gtest_filter=*Japanese*
