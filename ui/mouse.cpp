@@ -506,7 +506,8 @@ LRESULT ui_on_right_button_down(HWND wnd, WPARAM wparam, LPARAM lparam) {
     return 0;
   }
   if (g_light_drag) return 0;
-  POINT p = cursor_in_client(wnd);
+  // The click's own point: the popups open where the button went down.
+  POINT p = {(short)LOWORD(lparam), (short)HIWORD(lparam)};
   // Near the control-coordinate origin the basis-point popup opens instead of the tool menu.
   if (ui_open_basis_point_popup(wnd, p.x, p.y)) return 0;
   if (!in_view(p) || !g_tool_popup_menu) return 0;
