@@ -139,6 +139,8 @@ BENCHMARK_MAIN();
 
 #include "definitions/tools.h"
 #include "nc/interpreter.h"
+#include "view/overlays.h"
+#include "view/picking.h"
 #include "view/run_drawing.h"
 #include "view/tool_picture.h"
 #include "view/view.h"
@@ -266,6 +268,55 @@ static void time_tool(HWND wnd) {
          median(tool), median(panes));
 }
 
+// Picks on a grid of 633 x 633 nodes drawn in full (400,000 quads): points over the work and
+// beside it (a miss walks every quad).
+static void time_pick(void) {
+  if (!make_grid(633)) return;
+  view_update_decimation(0);
+  view_project_grid();
+  std::vector<double> hit, miss;
+  for (int k = 0; k < 200; k++) {
+    int32_t i, j;
+    double t0 = now_ms();
+    view_find_cell_at_point(400 + (k * 37) % 600, 200 + (k * 53) % 500, &i, &j);
+    double t1 = now_ms();
+    view_find_cell_at_point(VIEW_PANEL_WIDTH + 2, VIEW_PANEL_TOP + 2, &i, &j);
+    double t2 = now_ms();
+    hit.push_back(t1 - t0);
+    miss.push_back(t2 - t1);
+  }
+  printf("pick on %d quads: median %.3f ms over the work, %.3f ms beside it\n", 632 * 632, median(hit), median(miss));
+}
+
+// A quarter arc 1000 mm long at move pitch 0.01 drawn as the block path.
+static void time_arc(HWND wnd) {
+  make_grid(500);
+  g_work.move_pitch = 0.01;
+  NcMove* m = &g_nc_move;
+  memset(m, 0, sizeof *m);
+  double r = 1000.0 / (3.14159265358979 / 2);
+  m->kind = NC_ARC_CCW;
+  m->exec_start[0] = r;
+  m->exec_end[1] = r;
+  m->start_radius = m->end_radius = r;
+  m->start_vector[0] = 1;
+  m->sweep = 3.14159265358979 / 2;
+  m->arc_length = 1000.0;
+  g_nc_modal.plane_axes[0] = 0, g_nc_modal.plane_axes[1] = 1, g_nc_modal.plane_axes[2] = 2;
+  g_nc_modal.rotation_mode = 0;
+  view_begin_draw(wnd);
+  std::vector<double> t;
+  for (int k = 0; k < 20; k++) {
+    double t0 = now_ms();
+    view_draw_block_path(VIEW_PENS_CUT);
+    GdiFlush();
+    t.push_back(now_ms() - t0);
+  }
+  view_end_draw(wnd);
+  printf("1000 mm arc at move pitch 0.01 (%d chords for %.0f pixels of arc): median %.3f ms\n",
+         view_arc_chord_count(1000.0, 0.01, 1000.0 * g_view.scale), 1000.0 * g_view.scale, median(t));
+}
+
 int main(void) {
   view_init_state();
   view_create_gdi_objects(GetModuleHandleA(nullptr));
@@ -310,6 +361,8 @@ int main(void) {
     view_set_client_size(VIEW_PANEL_WIDTH + 1140, VIEW_PANEL_TOP + 970);
     time_steps(wnd, n, 0);
   }
+  time_pick();
+  time_arc(wnd);
   view_delete_gdi_objects();
   DestroyWindow(wnd);
   return 0;

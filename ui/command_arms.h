@@ -20,6 +20,8 @@ void ui_cmd_tool_display(HWND wnd, int id, LPARAM lparam);
 void ui_cmd_help(HWND wnd, int id, LPARAM lparam);
 void ui_cmd_home_page(HWND wnd, int id, LPARAM lparam);
 void ui_cmd_pick_mouse_tool(HWND wnd, int id, LPARAM lparam);
+// The NC-data output of the recorded strokes (save dialog, then the file).
+void ui_cmd_stroke_nc_output(HWND wnd, int id, LPARAM lparam);
 
 // The view redraw of the main window: the next paint re-renders the view (re-projecting the
 // grid first when project is 1), and it runs at once.

@@ -33,7 +33,6 @@ static const char k_editor[] = "the external-editor commands are not built yet";
 static const char k_work_load[] = "the work load command is not built yet";
 static const char k_work_define[] = "the work definition dialogs are not built yet";
 static const char k_dialog[] = "its dialog is not built yet";
-static const char k_strokes[] = "the traced-path NC output and its save dialog are not built yet";
 
 const UiCommand ui_command_table[] = {
     // NC data menu
@@ -143,7 +142,7 @@ const UiCommand ui_command_table[] = {
     LIVE(CMD_DATA_LEVEL_3, ui_cmd_data_level, 0),
     LIVE(CMD_DATA_LEVEL_4, ui_cmd_data_level, 0),
     LIVE(CMD_STARTUP_STATE, ui_cmd_startup_state, 0),
-    LATER(CMD_STROKE_NC_OUTPUT, 0, k_strokes),
+    LIVE(CMD_STROKE_NC_OUTPUT, ui_cmd_stroke_nc_output, 0),
     LIVE(CMD_HELP, ui_cmd_help, 0),
     LIVE(CMD_HOME_PAGE, ui_cmd_home_page, 0),
     LIVE(CMD_VERSION, ui_cmd_version, 0),

@@ -47,6 +47,16 @@ void ui_on_key_up(HWND wnd, int vk) {
   }
 }
 
+// Arms the zoom box: the cursor is held in the view until the mouse draws the box.
+static void arm_zoom_box(HWND wnd) {
+  if (!view_model_exists()) return;
+  RECT r = {g_view_rect.left, g_view_rect.top, g_view_rect.right, g_view_rect.bottom};
+  MapWindowPoints(wnd, nullptr, (POINT*)&r, 2);
+  ClipCursor(&r);
+  g_zoom_box_armed = 1;
+  SetCursor(LoadCursorA((HINSTANCE)g_instance, MAKEINTRESOURCEA(IDC_CUR_ZOOM_BOX)));
+}
+
 // Ends the zoom box: the cursor is free again.
 static void cancel_zoom_box(void) {
   g_zoom_box_armed = 0;
@@ -265,6 +275,9 @@ static int model_key(HWND wnd, int vk, int ch) {
       view_center_on_work();
       view_fit_work();
       return KEY_REDRAW;
+    case 'Z':
+      arm_zoom_box(wnd);
+      return KEY_DONE;
     case 'W':
       g_view.scale *= expand_rate();
       g_view_flags.panel_skip = 1;

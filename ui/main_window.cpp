@@ -2,6 +2,7 @@
 // painting, activation, destruction, and the hand-over of every other message to its handler
 // (commands, keys, timers).
 #include "ui/main_window.h"
+#include "ui/mouse.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -288,6 +289,11 @@ LRESULT CALLBACK ui_main_window_proc(HWND wnd, UINT msg, WPARAM wparam, LPARAM l
       on_activate(wnd, 0, wparam);
       return DefWindowProcA(wnd, msg, wparam, lparam);
     case WM_ACTIVATE:
+      // Leaving the window ends an armed zoom box and frees the cursor.
+      if (LOWORD(wparam) == WA_INACTIVE && g_zoom_box_armed) {
+        g_zoom_box_armed = 0;
+        ClipCursor(nullptr);
+      }
       on_activate(wnd, 1, wparam);
       // The default handling gives the window the keyboard focus: without it the keys after a
       // switch back to this window arrive as system keys and are lost.
@@ -319,12 +325,18 @@ LRESULT CALLBACK ui_main_window_proc(HWND wnd, UINT msg, WPARAM wparam, LPARAM l
     case WM_ENTERIDLE:
       if (wparam == MSGF_DIALOGBOX) ui_probe_dialog_idle();
       return 0;
+    case WM_LBUTTONDOWN:
+      return ui_on_left_button_down(wnd, wparam, lparam);
+    case WM_MOUSEMOVE:
+      return ui_on_mouse_move(wnd, wparam, lparam);
+    case WM_LBUTTONUP:
+      return ui_on_left_button_up(wnd, wparam, lparam);
     case WM_RBUTTONDOWN:
-      ui_open_basis_point_popup(wnd, (short)LOWORD(lparam), (short)HIWORD(lparam));
-      return 0;
+      return ui_on_right_button_down(wnd, wparam, lparam);
     case WM_RBUTTONUP:
-      ui_close_basis_point_popup();
-      return 0;
+      return ui_on_right_button_up(wnd, wparam, lparam);
+    case WM_MOUSEWHEEL:
+      return ui_on_mouse_wheel(wnd, wparam, lparam);
     case WM_DROPFILES:
       return ui_on_drop_files(wnd, (HDROP)wparam, GetKeyState(VK_CONTROL) < 0 || ui_probe_take_drop_ctrl());
     case WM_CLOSE:

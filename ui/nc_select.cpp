@@ -19,6 +19,8 @@
 #include "ui/menu_state.h"
 #include "ui/ui_state.h"
 #include "ui/work_block.h"
+#include "view/info_panel.h"
+#include "view/run_drawing.h"
 #include "ui/work_files.h"
 #include "work/work_model.h"
 
@@ -60,6 +62,13 @@ int ui_fit_work_to_nc(HWND wnd) {
   g_work.block_max[1] = hi[1] + margin[1];
   g_work.block_max[2] = hi[2] + margin[2];
   return ui_cmd_new_block(wnd);
+}
+
+// The NC block panes name the selected file.
+static void show_selected(HWND wnd) {
+  int drawing = !g_batch_mode && view_begin_draw(wnd);
+  view_show_block_panes(BLOCK_PANE_SELECTED, 0, g_nc_path);  // kept for the next paint otherwise
+  if (drawing) view_end_draw(wnd);
 }
 
 // Whether the selection defines the best-fitting block (the questions of the two commands).
@@ -106,6 +115,7 @@ void ui_cmd_select_nc(HWND wnd, int id, LPARAM lparam) {
   def_get_plugin_tool_from_file(g_nc_path);
   nc_plugin_start_pass();
   if (!g_batch_mode) ui_update_caption(wnd);
+  show_selected(wnd);
   if (wants_block(wnd, id, later)) ui_fit_work_to_nc(wnd);
   if (!g_batch_mode && g_settings.select_open) PostMessageA(wnd, WM_COMMAND, CMD_EDIT_NC, 0);
 }

@@ -16,8 +16,12 @@
 #include "ui/main_window.h"
 #include "ui/menu_state.h"
 #include "ui/ui_state.h"
+#include "cutting/cut.h"
+#include "ui/mouse.h"
 #include "ui/window_probe.h"
 #include "view/display_grid.h"
+#include "view/info_panel.h"
+#include "view/measure.h"
 #include "view/projection.h"
 #include "view/view.h"
 #include "view/view_state.h"
@@ -90,6 +94,10 @@ void ui_cmd_check_mode(HWND wnd, int id, LPARAM lparam) {
 void ui_cmd_stop_mode(HWND wnd, int id, LPARAM lparam) {
   g_controller.stop_mode = id - CMD_STOP_NONE;
   ui_update_menu_checks(g_main_menu);
+  if (view_begin_draw(wnd)) {
+    view_show_stop_mode_panes();
+    view_end_draw(wnd);
+  }
 }
 
 void ui_cmd_save_level(HWND wnd, int id, LPARAM lparam) {
@@ -194,9 +202,20 @@ void ui_cmd_pick_mouse_tool(HWND wnd, int id, LPARAM lparam) {
   for (const Pick& p : picks) {
     if (p.id != id) continue;
     g_mouse_tool = p.mode;
+    g_view_panel.mouse_tool = p.mode;
     HCURSOR cursor = LoadCursorA((HINSTANCE)g_instance, MAKEINTRESOURCEA(p.cursor));
     SetClassLongPtrA(wnd, GCLP_HCURSOR, (LONG_PTR)cursor);
     SetCursor(cursor);
+    g_popup_menu_open = 0;
+    if (id == CMD_TOOL_VIEW || id == CMD_TOOL_LIGHT) return;
+    // Ctrl keeps adding to the recorded strokes; otherwise a new tool starts a new record.
+    if (GetKeyState(VK_CONTROL) >= 0) view_reset_strokes();
+    if (id == CMD_TOOL_STOP_CELL_HEIGHT) g_cut_stop_cell.height_condition = 1;
+    if (id == CMD_TOOL_STOP_CELL) g_cut_stop_cell.height_condition = 0;
+    if (view_begin_draw(wnd)) {
+      view_show_trace_panes();
+      view_end_draw(wnd);
+    }
     return;
   }
 }

@@ -16,6 +16,8 @@
 #include "ui/option_dialogs.h"
 #include "ui/timers.h"
 #include "ui/ui_state.h"
+#include "view/info_panel.h"
+#include "view/view.h"
 
 static HWND s_main;
 
@@ -77,8 +79,20 @@ void ui_cmd_run(HWND wnd, int id, LPARAM lparam) {
 
 void ui_cmd_run_plugin(HWND wnd, int id, LPARAM lparam) { run_plugin_command(wnd, id); }
 
+// The GO and ESC panes: blinking with the pause timer while a run is paused (blank while it
+// waits for a synchronisation partner), idle otherwise.
+static void show_pause_hints(HWND wnd, int paused) {
+  g_view_panel.run_paused = paused;
+  g_view_panel.partner_wait = paused && g_run.wait_flag && g_sync_mode != SYNC_MODE_OFF;
+  g_view_panel.blink_on = g_pause_blink;
+  if (!view_begin_draw(wnd)) return;
+  view_show_stop_mode_panes();
+  view_end_draw(wnd);
+}
+
 // Ends the pause: the spin stops, the timer goes, the resume command is posted.
 static void resume_with(HWND wnd, int id) {
+  show_pause_hints(wnd, 0);
   ui_stop_view_spin(wnd, g_spin_timer);
   ui_stop_timer(wnd, TIMER_PAUSED_RUN);
   if (id > 0) PostMessageA(wnd, WM_COMMAND, (WPARAM)id, 0);
@@ -99,6 +113,7 @@ void ui_on_paused_run_timer(HWND wnd) {
       g_pause_blink = !g_pause_blink;
       ui_update_caption(wnd);
     }
+    show_pause_hints(wnd, 1);
     if (id > 0) resume_with(wnd, id);
   }
   active = 0;
@@ -119,6 +134,7 @@ int ui_abort_paused_run(HWND wnd) {
   ui_stop_timer(wnd, TIMER_PAUSED_RUN);
   g_spin_timer = 0;
   g_pause_blink = 0;
+  show_pause_hints(wnd, 0);
   ui_update_caption(wnd);
   ui_enable_menus_after_run(wnd, g_main_menu);
   return 1;

@@ -14,11 +14,7 @@ enum TimerId {
   TIMER_STARTUP = 7,
 };
 
-enum MouseToolMode {
-  MOUSE_MEASURE = 1, MOUSE_WELD = 2, MOUSE_GRIND = 3, MOUSE_PAPER = 4, MOUSE_NC_SEARCH = 5,
-  MOUSE_BRUSH = 6, MOUSE_SPATULA = 7, MOUSE_MEASURE_2 = 8, MOUSE_MEASURE_3 = 9,
-  MOUSE_VIEW_ROTATE = 11, MOUSE_VIEW_ZOOM = 12, MOUSE_VIEW_PAN = 13, MOUSE_LIGHT = 14,
-};
+#include "view/picking.h"  // MouseToolMode
 
 enum { UI_PATH_SIZE = 256 };
 

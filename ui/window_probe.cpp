@@ -19,12 +19,32 @@
 #include <shlobj.h>
 #include <string.h>
 #include "ui/ui_state.h"
+#include "ui/mouse.h"
+#include "view/info_panel.h"
+#include "view/measure.h"
+#include "view/picking.h"
+#include "view/view.h"
 #include "view/view_state.h"
 #include "work/work_model.h"
 
 static UINT g_probe_message;
 static char g_probe_path[MAX_PATH];
 static int g_paint_count, g_settled_paint_count;
+
+// The mouse tools' state: drags, picks, the stroke record, the block panes, full renders.
+static void write_mouse_state(FILE* f) {
+  fprintf(f, "view_drag\t%d\npopup_open\t%d\nspinning\t%d\nrenders\t%d\n", g_view_drag, g_popup_menu_open,
+          g_view_spinning, g_view_full_renders);
+  fprintf(f, "strokes\t%d\npicked_i\t%d\npicked_j\t%d\npicked_line\t%d\n", g_strokes.count, g_view.picked_cell[0],
+          g_view.picked_cell[1], g_view_drag_state.picked_line);
+  fprintf(f, "traced_x\t%.9g\ntraced_y\t%.9g\ntraced_z\t%.9g\n", g_view_measure.traced[0], g_view_measure.traced[1],
+          g_view_measure.traced[2]);
+  fprintf(f, "radius_x\t%.9g\nradius_y\t%.9g\n", g_view_measure.radius_x, g_view_measure.radius_y);
+  fprintf(f, "block_state\t%d\nblock_line\t%d\nblock_text\t%s\n", g_view_panel.block_state, g_view_panel.block_line,
+          g_view_panel.block_text);
+  fprintf(f, "machine_coords\t%d\nzoom_box_armed\t%d\nlight_azimuth\t%.9g\n", g_view_panel.machine_coords,
+          g_zoom_box_armed, g_view.light_azimuth);
+}
 static LONGLONG g_paint_end, g_paint_ticks;  // performance counter at the end of the last paint, its length
 
 void ui_probe_init(HWND wnd) {
@@ -144,6 +164,7 @@ static void write_probe(HWND wnd, WPARAM sequence) {
   fprintf(f, "run_sync_barriers\t%d\nrun_sync_result\t%d\n", g_run.sync_barriers, g_run.sync_result);
   HWND focus = GetFocus();
   fprintf(f, "focus\t%d\n", focus == wnd ? 1 : 0);
+  write_mouse_state(f);
   write_work_and_run(f);
   ui_probe_work_edits(f);
   ui_probe_write_options(f, wnd);

@@ -185,8 +185,11 @@ int view_drawing_open(void) { return g_draw.depth != 0; }
 
 // ---- paint ----
 
+int g_view_full_renders;
+
 void view_render_back_buffer(void) {
   if (!g_draw.back_dc || view_display_off()) return;
+  g_view_full_renders++;
   prepare_back_dc();
   view_update_flat_shade();
   g_display_grid.render_step = g_display_grid.step;

@@ -70,3 +70,6 @@ void view_work_box_points(int32_t points[8][2]);
 void view_draw_axis_triad_on(void* dc);
 void view_draw_origin_marks(void* dc);
 void view_draw_work_box(void* dc);
+// The light direction: a line from a third of the way out to the full length (half the view's
+// height) along the light from the view's centre, red dotted (wide while dragging).
+void view_draw_light_marker(void* dc, int wide);

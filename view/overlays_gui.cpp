@@ -120,3 +120,22 @@ void view_draw_work_box(void* target) {
   }
   SelectObject(dc, GetStockObject(NULL_PEN));
 }
+
+void view_draw_light_marker(void* target, int wide) {
+  HDC dc = (HDC)target;
+  if (!dc || view_display_off() || !(g_view.scale > 0.0)) return;
+  double L = (g_view_rect.height / g_view.scale) * 0.5;
+  const double* c = g_view.center;
+  const double* l = g_view.light_vector;
+  int32_t x0, y0, x1, y1;
+  view_project_point_int(c[0] + L / 3 * l[0], c[1] + L / 3 * l[1], c[2] + L / 3 * l[2], &x0, &y0);
+  view_project_point_int(c[0] + L * l[0], c[1] + L * l[1], c[2] + L * l[2], &x1, &y1);
+  view_select_view_clip(dc, 1);
+  int old_mode = SetBkMode(dc, TRANSPARENT);
+  SelectObject(dc, view_pen(wide ? PEN_RED_DOT_WIDE : PEN_RED_DOT));
+  POINT q[2] = {{x0, y0}, {x1, y1}};
+  Polyline(dc, q, 2);
+  SetBkMode(dc, old_mode);
+  view_select_view_clip(dc, 0);
+  SelectObject(dc, GetStockObject(NULL_PEN));
+}

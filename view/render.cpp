@@ -163,7 +163,7 @@ typedef void (*QuadVisit)(const ViewCanvas* cv, const Quad* q, const void* arg);
 // node moved by a cut lies in the changed rectangle with its old point (the engine grows the
 // rectangle with both), so the tile's box, which still holds the old point, meets it: the tile is
 // visited, and its box renewed.
-enum { TILE_QUADS = 16 };
+enum { TILE_QUADS = VIEW_TILE_QUADS };
 
 struct TileBox {
   int32_t x0, y0, x1, y1;  // inclusive; a tile without points has x0 > x1
@@ -234,6 +234,13 @@ static int tiles_ready(void) {
       t->cells == (int32_t)g_work.cell_count)
     return 1;
   return tiles_build_all();
+}
+
+int view_tiles_ready(void) { return tiles_ready(); }
+
+int view_tile_holds_point(int32_t c, int32_t r, int32_t x, int32_t y) {
+  const TileBox* b = &g_tiles.boxes[(size_t)(r / TILE_QUADS) * g_tiles.nx + c / TILE_QUADS];
+  return x >= b->x0 && x <= b->x1 && y >= b->y0 && y <= b->y1;
 }
 
 static int tile_misses(int32_t tx, int32_t ty, const ViewBox* r) {

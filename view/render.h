@@ -54,6 +54,11 @@ void view_redraw_rect(const ViewCanvas* canvas, const ViewBox* r);
 // every quad that reaches into that, so that a redraw gives the pixels of a full render. 0 when
 // empty or outside the view.
 int view_changed_redraw_rect(ViewBox* r);
+// The screen boxes of 16 x 16 quad tiles, kept up to date by the renders and redraws: 1 when
+// they are ready, and whether the tile of decimated quad (c, r) holds point (x, y).
+enum { VIEW_TILE_QUADS = 16 };
+int view_tiles_ready(void);
+int view_tile_holds_point(int32_t c, int32_t r, int32_t x, int32_t y);
 // Margin around the changed rectangle: one decimated quad.
 int32_t view_changed_margin(void);
 // The screen points were projected anew: the redraw's tile boxes are rebuilt before next use.

@@ -59,6 +59,8 @@ int view_drawing_open(void);
 void view_paint(void* window);
 // Renders the work into the back buffer now (the paint's re-render, without copying).
 void view_render_back_buffer(void);
+// Full renders made so far (window tests count them).
+extern int g_view_full_renders;
 
 // ---- per step ----
 // Repaints the engine's changed rectangle into the back buffer and brings it to the window: at

@@ -6,6 +6,7 @@
 #include "shell/pump.h"
 #include "shell/startup.h"
 #include "shell/system_info.h"
+#include "view/info_panel.h"
 #include "view/view.h"
 
 GuiDouble g_gui_double;
@@ -111,6 +112,8 @@ void view_show_position_panes(int force) {
 void view_show_block_panes(int state, int line, const char* text) {
   record("block_panes " + std::to_string(line) + " " + text);
 }
+void view_show_trace_panes(void) { record("trace_panes"); }
+void view_show_work_extent_panes(void) { record("work_extent_panes"); }
 static std::string point_text(const double* p) {
   char text[96];
   snprintf(text, sizeof text, "%.3f,%.3f,%.3f", p[0], p[1], p[2]);

@@ -416,7 +416,9 @@ TEST(ViewRender, PaintCopiesTheBackBufferToTheWindow) {
   // Only the axis triad is drawn.
   for (int y = 0; y < b.h; y++)
     for (int x = 0; x < b.w; x++)
-      if (!view_in_triad_corner(x, y, b.h)) ASSERT_EQ(WHITE, b.at(x, y)) << x << "," << y;
+      if (!view_in_triad_corner(x, y, b.h)) {
+        ASSERT_EQ(WHITE, b.at(x, y)) << x << "," << y;
+      }
 }
 
 // Two front-facing polygons of one batch that overlap (a nearer face of one shade over a farther

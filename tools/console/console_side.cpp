@@ -7,6 +7,7 @@
 #include "shell/pump.h"
 #include "shell/startup.h"
 #include "shell/system_info.h"
+#include "view/info_panel.h"
 #include "view/view.h"
 
 int app_message_box(void* owner, const char* text, const char* caption, int kind) {
@@ -41,6 +42,8 @@ void view_draw_axis_triad(void) {}
 void view_draw_info_panel(void) {}
 void view_copy_back_buffer(void) {}
 void view_draw_block_path(int pens) {}
+void view_show_trace_panes(void) {}
+void view_show_work_extent_panes(void) {}
 
 // No progress display in a console program.
 void app_open_progress(void* owner, int source, uint32_t count, const char* path,

@@ -1,0 +1,356 @@
+// view_mouse_test.cpp - the mouse in the main window of paldex.exe, on the window test bench:
+// the real pointer is moved (the handlers read GetCursorPos) and the button messages posted.
+// Drags turn, pan and fling the view, the popup-closing click is swallowed, a wheel burst makes
+// one full render, measure picks record points, NC search shows its block panes, and the panel's
+// panes answer clicks.
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+#include "bench.h"
+
+enum {
+  CMD_SELECT_NC = 32771, CMD_TOOL_MEASURE = 250, CMD_TOOL_NC_SEARCH = 254, CMD_TOOL_VIEW = 257,
+  CMD_BOUNDARY_BOX = 32840, CMD_TOOL_WELD = 251, CMD_TOOL_GRIND = 252, CMD_TOOL_BRUSH = 255,
+  CMD_STROKE_NC_OUTPUT = 32793, CMD_TOOL_LIGHT = 261
+};
+
+class Mouse : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* examples = getenv("PALDEX_EXAMPLES");
+    ASSERT_NE(nullptr, examples);
+    dir_ = bench_scratch(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    const char* names[] = {"paldex.ini", "atc.ttl", "zezuv.ctl", "zivar.mtl", "sample.nc"};
+    for (const char* n : names)
+      ASSERT_TRUE(CopyFileA((std::string(examples) + "\\" + n).c_str(), (dir_ + "\\" + n).c_str(), FALSE)) << n;
+    BenchStart how = {nullptr, true, nullptr};
+    ASSERT_TRUE(bench_start(&b_, dir_, how));
+    started_ = true;
+    BenchProbe p;
+    for (int t = 0; t < 5000; t += 50) {
+      ASSERT_TRUE(bench_probe(&b_, &p));
+      if (p.number("settled_paints") > 0) break;
+      Sleep(50);
+    }
+    bench_post_command(&b_, 32784, 1);  // the example block
+    SetForegroundWindow(b_.wnd);
+    p = probe();
+    ASSERT_EQ(1, p.number("work_exists"));
+  }
+  void TearDown() override {
+    if (started_) {
+      EXPECT_EQ(0, bench_close(&b_));
+    }
+  }
+  BenchProbe probe() {
+    BenchProbe p;
+    EXPECT_TRUE(bench_probe(&b_, &p));
+    return p;
+  }
+  // Moves the real pointer to client point (x, y) of the main window.
+  void point(int x, int y) {
+    POINT s = {x, y};
+    ClientToScreen(b_.wnd, &s);
+    SetCursorPos(s.x, s.y);
+    // The pointer is the display's: wait until it is seen where it was put.
+    for (int t = 0; t < 1000; t += 10) {
+      POINT now;
+      if (GetCursorPos(&now) && now.x == s.x && now.y == s.y) return;
+      Sleep(10);
+      SetCursorPos(s.x, s.y);
+    }
+    ADD_FAILURE() << "the pointer did not move to " << s.x << "," << s.y;
+  }
+  // A mouse message handled before the pointer moves on: sent, not posted, since the handlers
+  // read where the pointer is when they run.
+  void send(UINT msg, int x, int y, WPARAM keys) {
+    DWORD_PTR result;
+    SendMessageTimeoutA(b_.wnd, msg, keys, MAKELPARAM(x, y), SMTO_NORMAL, 10000, &result);
+  }
+  void press(int x, int y, UINT msg = WM_LBUTTONDOWN, WPARAM keys = MK_LBUTTON) {
+    point(x, y);
+    send(msg, x, y, keys);
+  }
+  void move(int x, int y, WPARAM keys = MK_LBUTTON) {
+    point(x, y);
+    send(WM_MOUSEMOVE, x, y, keys);
+  }
+  void release(int x, int y) {
+    point(x, y);
+    send(WM_LBUTTONUP, x, y, 0);
+  }
+  // A command posted and handled: the mouse messages after it are sent, and a sent message
+  // would overtake a posted one.
+  void command(int id) {
+    bench_post_command(&b_, id);
+    probe();
+  }
+  // The view's middle in client coordinates.
+  void middle(const BenchProbe& p, int* x, int* y) {
+    *x = 140 + p.number("view_width") / 2;
+    *y = 15 + p.number("view_height") / 2;
+  }
+  Bench b_ = {};
+  std::string dir_;
+  bool started_ = false;
+};
+
+TEST_F(Mouse, DragsTurnTheViewAndAFlingKeepsItSpinning) {
+  BenchProbe p = probe();
+  double az = p.real("azimuth"), el = p.real("elevation");
+  int x, y;
+  middle(p, &x, &y);
+  int centre_x = (140 + 140 + p.number("view_width")) / 2;
+  // Slow drag to the right: the azimuth turns by 2.5 degrees a step, no spin afterwards.
+  press(x, y);
+  move(x + 60, y);
+  p = probe();
+  EXPECT_EQ(1, p.number("view_drag"));
+  Sleep(300);
+  release(x + 60, y);
+  p = probe();
+  int step = (int)(60 * 72.0 / centre_x + 0.5);
+  EXPECT_NEAR(fmod(az + 2.5 * step, 360.0), p.real("azimuth"), 1e-4);
+  EXPECT_EQ(el, p.real("elevation"));
+  EXPECT_EQ(0, p.number("view_drag"));
+  EXPECT_EQ(0, p.number("spinning"));
+  // Dragging down lowers the elevation.
+  press(x, y);
+  move(x, y + 40);
+  Sleep(300);
+  release(x, y + 40);
+  p = probe();
+  EXPECT_LT(p.real("elevation"), el);
+  // A fling: released right after the last move, the view spins on (timer 2) until a press.
+  press(x, y);
+  move(x + 30, y);
+  release(x + 30, y);
+  p = probe();
+  EXPECT_EQ(1, p.number("spinning"));
+  EXPECT_EQ(1, p.number("timer2"));
+  double spun = p.real("azimuth");
+  Sleep(200);
+  p = probe();
+  EXPECT_NE(spun, p.real("azimuth"));
+  press(x, y);
+  release(x, y);
+  p = probe();
+  EXPECT_EQ(0, p.number("spinning"));
+  EXPECT_EQ(0, p.number("timer2"));
+}
+
+TEST_F(Mouse, RightClickDuringADragSwitchesRotateAndPan) {
+  BenchProbe p = probe();
+  int x, y;
+  middle(p, &x, &y);
+  press(x, y);
+  move(x + 10, y);
+  send(WM_RBUTTONDOWN, x + 10, y, MK_LBUTTON | MK_RBUTTON);
+  send(WM_RBUTTONUP, x + 10, y, MK_LBUTTON);
+  p = probe();
+  EXPECT_EQ(13, p.number("mouse_tool"));  // MOVE SWITCH RBUTTONCLICK: rotate -> pan
+  send(WM_RBUTTONDOWN, x + 10, y, MK_LBUTTON | MK_RBUTTON);
+  send(WM_RBUTTONUP, x + 10, y, MK_LBUTTON);
+  p = probe();
+  EXPECT_EQ(11, p.number("mouse_tool"));  // and back
+  Sleep(200);
+  release(x + 10, y);
+  p = probe();
+  EXPECT_EQ(11, p.number("mouse_tool"));
+}
+
+TEST_F(Mouse, TheClickThatClosesTheToolPopupIsSwallowed) {
+  BenchProbe p = probe();
+  int x, y;
+  middle(p, &x, &y);
+  point(x, y);
+  bench_mouse(&b_, WM_RBUTTONDOWN, x, y, MK_RBUTTON);
+  Sleep(500);  // the popup's own loop runs now
+  keybd_event(VK_ESCAPE, 0, 0, 0);
+  keybd_event(VK_ESCAPE, 0, KEYEVENTF_KEYUP, 0);
+  bench_mouse(&b_, WM_RBUTTONUP, x, y, 0);
+  p = probe();
+  EXPECT_EQ(1, p.number("popup_open"));
+  double az = p.real("azimuth");
+  press(x, y);
+  move(x + 60, y);
+  release(x + 60, y);
+  p = probe();
+  EXPECT_EQ(0, p.number("popup_open"));
+  EXPECT_EQ(0, p.number("view_drag"));
+  EXPECT_EQ(az, p.real("azimuth"));  // no drag started
+}
+
+TEST_F(Mouse, AWheelBurstMakesOneFullRender) {
+  BenchProbe p = probe();
+  int x, y;
+  middle(p, &x, &y);
+  double scale = p.real("scale");
+  // The bounding-box preview off: nothing is drawn until the wheel rests.
+  bench_post_command(&b_, CMD_BOUNDARY_BOX);
+  p = probe();
+  int renders = p.number("renders");
+  point(x, y);
+  for (int k = 0; k < 3; k++) send(WM_MOUSEWHEEL, x, y, MAKEWPARAM(0, 120));
+  p = probe();
+  EXPECT_NEAR(scale * 1.1 * 1.1 * 1.1, p.real("scale"), scale * 1e-9);
+  Sleep(1000);
+  p = probe();
+  EXPECT_EQ(renders + 1, p.number("renders"));
+  EXPECT_EQ(0, p.number("timer4"));
+}
+
+TEST_F(Mouse, MeasurePicksAndNcSearch) {
+  BenchProbe p = probe();
+  int x, y;
+  middle(p, &x, &y);
+  command(CMD_TOOL_MEASURE);
+  press(x, y, WM_LBUTTONDOWN, MK_LBUTTON);
+  release(x, y);
+  p = probe();
+  ASSERT_EQ(1, p.number("strokes"));
+  int i = p.number("picked_i"), j = p.number("picked_j");
+  ASSERT_GE(i, 0);
+  // The traced point is the picked cell in work coordinates.
+  EXPECT_NEAR(p.real("origin_x") + i * p.real("pitch"), p.real("traced_x"), 1e-4);
+  EXPECT_NEAR(p.real("origin_y") + j * p.real("pitch"), p.real("traced_y"), 1e-4);
+  EXPECT_EQ(10000, (int)p.real("radius_x"));  // the uncut top is flat
+  // A drag records a point per new cell.
+  press(x, y + 20);
+  move(x + 20, y + 20);
+  move(x + 40, y + 20);
+  release(x + 40, y + 20);
+  p = probe();
+  EXPECT_GE(p.number("strokes"), 3);
+  // NC search: before any cut the cell was not cut by the program; beside the work a dash.
+  bench_post_command(&b_, CMD_SELECT_NC);
+  ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\sample.nc"));
+  command(CMD_TOOL_NC_SEARCH);
+  press(x, y);
+  release(x, y);
+  p = probe();
+  EXPECT_EQ(3, p.number("block_state"));
+  press(145, 20);
+  release(145, 20);
+  p = probe();
+  EXPECT_EQ(-99999999, p.number("picked_line"));
+  EXPECT_EQ(4, p.number("block_state"));
+}
+
+TEST_F(Mouse, PanelPanesAnswerClicks) {
+  BenchProbe p = probe();
+  EXPECT_EQ(0, p.number("machine_coords"));
+  press(50, 45);  // the X position label
+  release(50, 45);
+  p = probe();
+  EXPECT_EQ(1, p.number("machine_coords"));
+  int mode = p.number("stop_mode");
+  press(20, 125);  // M01
+  release(20, 125);
+  p = probe();
+  EXPECT_EQ(mode == 2 ? 1 : 2, p.number("stop_mode"));
+  press(20, 125);  // pressed again: back to mode 1
+  release(20, 125);
+  p = probe();
+  EXPECT_EQ(mode == 2 ? 2 : 1, p.number("stop_mode"));
+}
+
+TEST_F(Mouse, HandToolStrokesAndTheirNcOutput) {
+  BenchProbe p = probe();
+  int x, y;
+  middle(p, &x, &y);
+  double top = p.real("top_z");
+  // Welding (the example settings' height) raises the block's top where it lands.
+  command(CMD_TOOL_WELD);
+  p = probe();
+  EXPECT_EQ(0, p.number("strokes"));
+  press(x, y);
+  release(x, y);
+  p = probe();
+  // (In this tilted view the raised disc moves under the pointer: the moves the pointer's own
+  // placing makes may weld the next cell too.)
+  EXPECT_GE(p.number("strokes"), 1);
+  EXPECT_GT(p.real("top_z"), top);
+  EXPECT_EQ(2, p.number("work_state"));
+  // A new tool starts a new record; a grinder stroke along a path records its points.
+  command(CMD_TOOL_GRIND);
+  p = probe();
+  EXPECT_EQ(0, p.number("strokes"));
+  press(x - 60, y + 40);
+  move(x - 30, y + 40);
+  move(x, y + 40);
+  release(x, y + 40);
+  p = probe();
+  EXPECT_GE(p.number("strokes"), 3);
+  // The brush records its stroke too.
+  command(CMD_TOOL_BRUSH);
+  press(x + 40, y - 40);
+  move(x + 80, y - 40);
+  release(x + 80, y - 40);
+  p = probe();
+  EXPECT_GE(p.number("strokes"), 2);
+  // The recorded strokes as an NC program, through the save dialog.
+  std::string out = dir_ + "\\traced.nc";
+  bench_post_command(&b_, CMD_STROKE_NC_OUTPUT);
+  ASSERT_TRUE(bench_choose_file(&b_, out));
+  probe();
+  FILE* f = fopen(out.c_str(), "rb");
+  ASSERT_NE(nullptr, f);
+  char text[4096] = "";
+  size_t n = fread(text, 1, sizeof text - 1, f);
+  fclose(f);
+  text[n] = 0;
+  std::string t = text;
+  EXPECT_NE(std::string::npos, t.find("G92X0Y0Z")) << t;
+  EXPECT_NE(std::string::npos, t.find("\r\nG01X")) << t;
+  EXPECT_NE(std::string::npos, t.find("G00Z")) << t;  // a retract at each lifted pen
+  EXPECT_NE(std::string::npos, t.find("X0Y0\r\n")) << t;
+}
+
+TEST_F(Mouse, TheZoomBoxAndTheLightDrag) {
+  BenchProbe p = probe();
+  int x, y;
+  middle(p, &x, &y);
+  double scale = p.real("scale");
+  bench_key(&b_, 'Z');
+  p = probe();
+  ASSERT_EQ(1, p.number("zoom_box_armed"));
+  // A box under 5 pixels does nothing and stays armed.
+  press(x, y);
+  move(x + 3, y + 3);
+  release(x + 3, y + 3);
+  p = probe();
+  EXPECT_EQ(1, p.number("zoom_box_armed"));
+  EXPECT_EQ(scale, p.real("scale"));
+  // A box a quarter of the view wide zooms by four along its tighter axis.
+  int w = p.number("view_width"), h = p.number("view_height");
+  press(x - w / 8, y - h / 16);
+  move(x, y);
+  move(x + w / 8, y + h / 16);
+  release(x + w / 8, y + h / 16);
+  p = probe();
+  EXPECT_EQ(0, p.number("zoom_box_armed"));
+  int bw = 2 * (w / 8), bh = 2 * (h / 16);
+  double want = w / bw < h / bh ? scale * w / bw : scale * h / bh;
+  EXPECT_NEAR(want, p.real("scale"), want * 1e-9);
+  // Esc gives an armed box up.
+  bench_key(&b_, 'Z');
+  bench_key(&b_, VK_ESCAPE);
+  p = probe();
+  EXPECT_EQ(0, p.number("zoom_box_armed"));
+  // The light turns with a horizontal drag in the light mode.
+  command(CMD_TOOL_LIGHT);
+  double light = p.real("light_azimuth");
+  press(x, y);
+  move(x + 60, y);
+  Sleep(200);
+  release(x + 60, y);
+  p = probe();
+  EXPECT_NE(light, p.real("light_azimuth"));
+  EXPECT_EQ(14, p.number("mouse_tool"));
+}

@@ -1,0 +1,552 @@
+// mouse.cpp - the mouse arms of the main window: clicks on the info panel's panes, drags in the
+// view by the current mouse tool, the right-button shortcuts and the wheel.
+//
+// A drag lives from the press to the release; the capture keeps the moves coming in between.
+// The handlers read the cursor with GetCursorPos (the message's own point may be stale after a
+// queue of moves), so that every step works from where the pointer really is.
+//
+//   press    the zoom box's first corner (armed by Z); panes (buttons, stop modes, coordinate
+//            switches, GO and ESC); else by mouse tool: 11-13 view drag, 14 light drag,
+//            1 measure drag, 8/9 stop-cell pick, 5 NC search, 2-4 and 6-7 hand-tool strokes
+//   move     the drag's step
+//   release  the end of the drag; a fling (released within 75 ms of the last step) spins on
+//   right    during a view drag: rotate <-> pan (MOVE SWITCH); otherwise the tool popup
+//   wheel    zoom by notches; the full redraw waits for the wheel to rest (timer 4)
+#include <windows.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "definitions/controller.h"
+#include "nc/interpreter.h"
+#include "resources/resource_ids.h"
+#include "runs/run.h"
+#include "shell/startup.h"
+#include "shell/settings.h"
+#include "ui/command_arms.h"
+#include "ui/command_panel.h"
+#include "ui/commands.h"
+#include "ui/menu_state.h"
+#include "ui/mouse.h"
+#include "ui/run_window.h"
+#include "ui/ui_state.h"
+#include "cutting/hand_strokes.h"
+#include "view/gdi_objects_gui.h"
+#include "view/hand_strokes.h"
+#include "view/info_panel.h"
+#include "view/measure.h"
+#include "view/overlays.h"
+#include "view/picking.h"
+#include "view/projection.h"
+#include "view/run_drawing.h"
+#include "view/view.h"
+#include "work/work_model.h"
+
+int g_popup_menu_open;
+int g_rbutton_held;
+int g_measure_drag;
+int g_measure_kind;
+int g_hand_drag;  // the mouse tool of a welding, grinder, paper, brush or spatula drag, else 0
+
+static DWORD tick_count(void) { return GetTickCount(); }
+DWORD (*g_mouse_clock)(void) = tick_count;
+
+enum { FLING_MS = 75, SPIN_TIMER_MS = 10, WHEEL_TIMER_MS = 100, NC_LINE_BYTES = 256 };
+
+static POINT cursor_in_client(HWND wnd) {
+  POINT p;
+  GetCursorPos(&p);
+  ScreenToClient(wnd, &p);
+  return p;
+}
+
+static void set_cursor(int id) { SetCursor(LoadCursorA((HINSTANCE)g_instance, MAKEINTRESOURCEA(id))); }
+
+static int in_rect(POINT p, int l, int t, int r, int b) { return p.x >= l && p.x < r && p.y >= t && p.y < b; }
+
+static int in_view(POINT p) {
+  return p.x >= g_view_rect.left && p.x < g_view_rect.right && p.y >= g_view_rect.top && p.y < g_view_rect.bottom;
+}
+
+static int cursor_of_mode(int mode) {
+  switch (mode) {
+    case MOUSE_VIEW_ZOOM: return IDC_CUR_ZOOM;
+    case MOUSE_VIEW_PAN: return IDC_CUR_PAN;
+    case MOUSE_MEASURE: return IDC_CUR_MEASURE;
+    default: return IDC_CUR_ROTATE;
+  }
+}
+
+// ---- the panes ----
+
+static void redraw_group(HWND wnd, void (*fill)(ViewPaneList*)) {
+  if (!view_begin_draw(wnd)) return;
+  static ViewPaneList list;
+  list.count = 0;
+  fill(&list);
+  view_draw_panes(view_drawing_dc(), &list);
+  view_end_draw(wnd);
+}
+
+static void fill_positions(ViewPaneList* l) {
+  view_panes_position_labels(l);
+  view_panes_position(l, 1);
+}
+
+static void fill_points(ViewPaneList* l) {
+  view_panes_point_labels(l);
+  view_panes_trace(l);
+}
+
+// A stop-mode pane pressed: its mode, or mode 1 when it is already on ("None" toggles 0 and 1).
+static void post_stop_mode(HWND wnd, int pressed) {
+  int now = g_controller.stop_mode;
+  int next = pressed == 0 ? (now == 0 ? 1 : 0) : (now == pressed ? 1 : pressed);
+  PostMessageA(wnd, WM_COMMAND, CMD_STOP_NONE + next, 0);
+}
+
+// 1 when the press was on a pane of the panel (handled here).
+static int press_pane(HWND wnd, POINT p) {
+  if (p.x >= VIEW_PANEL_WIDTH && p.y >= VIEW_PANEL_TOP) return 0;
+  struct Button { int l, t, r, b, command; } buttons[] = {
+      {5, 22, 135, 37, CMD_CONTROL_POINT}, {5, 82, 70, 97, CMD_D_CODES}, {70, 82, 135, 97, CMD_H_CODES},
+      {5, 97, 70, 112, CMD_WORK_COORDINATES}, {5, 333, 65, 348, CMD_DEFINE_WORK_TWO_POINTS},
+      {65, 333, 135, 348, CMD_PITCH}, {140, 0, 1 << 20, 15, CMD_EDIT_NC}};
+  for (const Button& b : buttons) {
+    if (!in_rect(p, b.l, b.t, b.r, b.b)) continue;
+    ui_stop_view_spin(wnd, g_spin_timer);
+    PostMessageA(wnd, WM_COMMAND, b.command, 0);
+    return 1;
+  }
+  struct Stop { int l, t, r, b, mode; } stops[] = {
+      {5, 117, 48, 132, 2}, {48, 117, 91, 132, 3}, {91, 117, 135, 132, 4}, {5, 132, 55, 147, 0}};
+  for (const Stop& s : stops) {
+    if (!in_rect(p, s.l, s.t, s.r, s.b)) continue;
+    post_stop_mode(wnd, s.mode);
+    return 1;
+  }
+  if (in_rect(p, 35, 37, 65, 82)) {
+    g_view_panel.machine_coords = !g_view_panel.machine_coords;
+    redraw_group(wnd, fill_positions);
+    return 1;
+  }
+  if (in_rect(p, 5, 180, 65, 225)) {
+    g_view_measure.traced_as_stored = !g_view_measure.traced_as_stored;
+    redraw_group(wnd, fill_points);
+    return 1;
+  }
+  if (in_rect(p, 55, 132, 95, 147)) {
+    if (ui_run_paused() && !g_run.wait_flag) ui_resume_paused_run(wnd);
+    return 1;
+  }
+  if (in_rect(p, 95, 132, 135, 147)) {
+    if (ui_run_paused()) ui_abort_paused_run(wnd);
+    return 1;
+  }
+  return p.x < VIEW_PANEL_WIDTH;
+}
+
+// ---- NC search ----
+
+// Reads line n (1-based) of the NC file into out; 0 when the file ends first. A file of its own:
+// a paused run's file and place are never touched.
+static int read_nc_line(const char* path, long n, char* out, int size) {
+  FILE* f = fopen(path, "rb");
+  if (!f) return 0;
+  char line[NC_LINE_BYTES + 2];
+  long k = 0;
+  int found = 0;
+  while (k < n && fgets(line, sizeof line, f)) {
+    if (++k == n) found = 1;
+  }
+  fclose(f);
+  if (!found) return 0;
+  line[strcspn(line, "\r\n")] = 0;
+  lstrcpynA(out, line, size);
+  return 1;
+}
+
+static void show_block(HWND wnd, int state, int line, const char* text) {
+  if (!view_begin_draw(wnd)) {
+    view_show_block_panes(state, line, text);  // kept for the next paint
+    return;
+  }
+  view_show_block_panes(state, line, text);
+  view_end_draw(wnd);
+}
+
+static void draw_pick(HWND wnd, int mode) {
+  if (!view_begin_draw(wnd)) return;
+  view_show_trace_panes();
+  if (mode == MOUSE_MEASURE) view_show_measure_panes();
+  HDC dc = (HDC)view_drawing_dc();
+  int32_t i = g_view.picked_cell[0], j = g_view.picked_cell[1];
+  if (dc && i >= 0 && g_work.screen_points) {
+    size_t k = (size_t)j * g_work.nx + i;
+    int x = g_work.screen_points[k], y = g_work.screen_points[k + g_work.cell_count];
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    HGDIOBJ old = SelectObject(dc, pen);
+    MoveToEx(dc, x - 5, y, nullptr);
+    LineTo(dc, x + 6, y);
+    MoveToEx(dc, x, y - 5, nullptr);
+    LineTo(dc, x, y + 6);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+  }
+  view_end_draw(wnd);
+}
+
+static void measure_pick(HWND wnd, int mode) {
+  POINT p = cursor_in_client(wnd);
+  if (view_pick_measure_point(mode, p.x, p.y) == VIEW_PICK_NEW) draw_pick(wnd, mode);
+}
+
+static void nc_search(HWND wnd) {
+  POINT p = cursor_in_client(wnd);
+  int picked = view_pick_measure_point(MOUSE_NC_SEARCH, p.x, p.y);
+  if (picked == VIEW_PICK_NEW) draw_pick(wnd, MOUSE_NC_SEARCH);
+  if (!g_nc_selected) return;
+  if (!g_work.line_numbers) {
+    show_block(wnd, BLOCK_PANE_NOT_CUT, 0, "");
+    return;
+  }
+  long line = g_view_drag_state.picked_line;
+  if (line == VIEW_NO_LINE) {
+    show_block(wnd, BLOCK_PANE_DASH, 0, "");
+    return;
+  }
+  if (line == 0) {
+    show_block(wnd, BLOCK_PANE_NOT_CUT, 0, "");
+    return;
+  }
+  long n = line < 0 ? -line : line;
+  char text[NC_LINE_BYTES + 1] = "";
+  if (!read_nc_line(g_nc_path, n, text, sizeof text)) text[0] = 0;
+  // The external editor's jump to line n belongs to the editor link: none is made here.
+  show_block(wnd, BLOCK_PANE_SEARCH, (int)line, text);
+  Sleep(100);
+  if (line < 0) Sleep(100);
+  show_block(wnd, BLOCK_PANE_EMPTY, 0, "");
+  Sleep(100);
+  show_block(wnd, BLOCK_PANE_SEARCH, (int)line, text);
+  if (line > 0) {
+    Sleep(100);
+    show_block(wnd, BLOCK_PANE_EMPTY, 0, "");
+    Sleep(100);
+    show_block(wnd, BLOCK_PANE_SEARCH, (int)line, text);
+  }
+}
+
+// ---- hand tools ----
+
+static void hand_step(HWND wnd, int start) {
+  const HandToolParams* h = &g_settings.hand_tool;
+  POINT p = cursor_in_client(wnd);
+  switch (g_hand_drag) {
+    case MOUSE_WELD:
+      view_hand_stroke(wnd, HAND_WELD, h->welding_height, h->welding_width, h->welding_pen, p.x, p.y);
+      break;
+    case MOUSE_GRIND:
+      if (view_hand_stroke(wnd, HAND_GRIND, -h->grinder_depth, h->grinder_width, h->grinder_pen, p.x, p.y))
+        set_cursor(IDC_CUR_GRIND_STROKE);
+      break;
+    case MOUSE_PAPER:
+      if (!start) view_hand_stroke(wnd, HAND_PAPER, -h->paper_depth, h->paper_width, h->paper_pen, p.x, p.y);
+      break;
+    case MOUSE_BRUSH:
+      set_cursor(IDC_CUR_BRUSH);
+      view_trace_stroke(wnd, 1, h->brush_width, start, p.x, p.y);
+      break;
+    case MOUSE_SPATULA:
+      set_cursor(IDC_CUR_SPATULA);
+      view_trace_stroke(wnd, 0, h->hera_width, start, p.x, p.y);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- the light ----
+
+static void light_picture(HWND wnd, int wide) {
+  if (!view_begin_draw(wnd)) return;
+  view_copy_back_buffer();
+  view_draw_light_marker(view_drawing_dc(), wide);
+  view_end_draw(wnd);
+}
+
+// ---- the zoom box ----
+
+static int g_box_started;
+static POINT g_box[2];
+
+static void draw_zoom_box(HWND wnd, POINT a, POINT b) {
+  if (!view_begin_draw(wnd)) return;
+  HDC dc = (HDC)view_drawing_dc();
+  HDC back = (HDC)view_back_dc();
+  // The old box's area back from the back buffer, with the pen's width around it.
+  int x0 = g_box[0].x < g_box[1].x ? g_box[0].x : g_box[1].x, y0 = g_box[0].y < g_box[1].y ? g_box[0].y : g_box[1].y;
+  int w = abs(g_box[1].x - g_box[0].x), h = abs(g_box[1].y - g_box[0].y);
+  if (back) BitBlt(dc, x0 - 1, y0 - 1, w + 3, h + 3, back, x0 - 1, y0 - 1, SRCCOPY);
+  g_box[0] = a, g_box[1] = b;
+  POINT q[5] = {a, {b.x, a.y}, b, {a.x, b.y}, a};
+  int old_mode = SetBkMode(dc, TRANSPARENT);
+  SelectObject(dc, view_pen(PEN_RED_DOT_WIDE));
+  Polyline(dc, q, 5);
+  SetBkMode(dc, old_mode);
+  SelectObject(dc, GetStockObject(NULL_PEN));
+  if (g_view_options.tool_display) view_draw_tool();
+  view_draw_axis_triad();
+  view_end_draw(wnd);
+}
+
+static int zoom_box_cursor(POINT a, POINT b) {
+  if (b.x >= a.x) return b.y >= a.y ? IDC_CUR_ZOOM_DOWN_RIGHT : IDC_CUR_ZOOM_UP_RIGHT;
+  return b.y >= a.y ? IDC_CUR_ZOOM_DOWN_LEFT : IDC_CUR_ZOOM_UP_LEFT;
+}
+
+static void zoom_box_release(HWND wnd) {
+  POINT p = cursor_in_client(wnd);
+  if (!g_box_started) return;
+  SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
+  if (!view_zoom_to_box(g_box[0].x, g_box[0].y, p.x, p.y)) {
+    // Under 5 pixels: the box stays armed for another try.
+    draw_zoom_box(wnd, g_box[0], g_box[0]);
+    g_box_started = 0;
+    return;
+  }
+  g_zoom_box_armed = 0;
+  g_box_started = 0;
+  ClipCursor(nullptr);
+  ui_view_redraw(wnd, 1);
+  SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_ARROW));
+}
+
+// ---- view drags ----
+
+static void view_drag_picture(HWND wnd) {
+  if (g_view_options.boundary_box) {
+    if (!view_begin_draw(wnd)) return;
+    view_copy_back_buffer();
+    view_draw_work_box(view_drawing_dc());
+    view_end_draw(wnd);
+    return;
+  }
+  ui_view_redraw(wnd, 1);
+}
+
+static void begin_view_drag(HWND wnd, POINT p) {
+  if (g_mouse_tool > 10 && g_mouse_tool != MOUSE_LIGHT) {
+    int down = g_settings.move_switch == 1;
+    if ((GetKeyState(VK_RBUTTON) < 0) && g_rbutton_held && down) g_mouse_tool = MOUSE_VIEW_PAN;
+    else if (GetKeyState(VK_CONTROL) < 0 && g_ctrl_held) g_mouse_tool = MOUSE_VIEW_ZOOM;
+    else if (down) g_mouse_tool = MOUSE_VIEW_ROTATE;
+  }
+  switch (g_mouse_tool) {
+    case MOUSE_VIEW_ROTATE:
+    case MOUSE_VIEW_ZOOM:
+    case MOUSE_VIEW_PAN:
+      set_cursor(cursor_of_mode(g_mouse_tool));
+      view_drag_begin(p.x, p.y);
+      if (g_view_options.boundary_box && view_begin_draw(wnd)) {
+        view_draw_work_box(view_drawing_dc());
+        view_end_draw(wnd);
+      }
+      g_view_drag = 1;
+      break;
+    case MOUSE_MEASURE:
+      g_measure_drag = 1;
+      measure_pick(wnd, MOUSE_MEASURE);
+      break;
+    case MOUSE_MEASURE_2:
+    case MOUSE_MEASURE_3:
+      g_measure_kind = g_mouse_tool == MOUSE_MEASURE_2 ? 1 : 2;
+      measure_pick(wnd, g_mouse_tool);
+      break;
+    case MOUSE_NC_SEARCH:
+      nc_search(wnd);
+      break;
+    case MOUSE_LIGHT:
+      set_cursor(IDC_CUR_TOOL_B);
+      view_drag_begin(p.x, p.y);
+      light_picture(wnd, 1);
+      g_light_drag = 1;
+      break;
+    case MOUSE_WELD:
+    case MOUSE_GRIND:
+    case MOUSE_PAPER:
+    case MOUSE_BRUSH:
+    case MOUSE_SPATULA:
+      g_hand_drag = g_mouse_tool;
+      hand_step(wnd, 1);
+      break;
+    default:
+      break;
+  }
+}
+
+LRESULT ui_on_left_button_down(HWND wnd, WPARAM wparam, LPARAM lparam) {
+  if (g_popup_menu_open) {  // the click that closed the tool popup
+    g_popup_menu_open = 0;
+    return 0;
+  }
+  if (!g_zoom_box_armed) g_box_started = 0;  // a box Esc or a switch to another window ended
+  if (g_zoom_box_armed) {
+    if (g_box_started) return 0;
+    POINT p = cursor_in_client(wnd);
+    set_cursor(IDC_CUR_ZOOM_BOX);
+    g_box[0] = g_box[1] = p;
+    g_box_started = 1;
+    return 0;
+  }
+  SetCapture(wnd);
+  POINT p = cursor_in_client(wnd);
+  g_mouse_position = p;
+  if (press_pane(wnd, p)) return 0;
+  if (!in_view(p) || !view_model_exists()) return 0;
+  ui_stop_view_spin(wnd, g_spin_timer);
+  begin_view_drag(wnd, p);
+  return 0;
+}
+
+LRESULT ui_on_mouse_move(HWND wnd, WPARAM wparam, LPARAM lparam) {
+  POINT p = cursor_in_client(wnd);
+  g_mouse_position = p;
+  if (g_zoom_box_armed) {
+    if (!g_box_started) {
+      set_cursor(IDC_CUR_ZOOM_BOX);
+      return 0;
+    }
+    draw_zoom_box(wnd, g_box[0], p);
+    set_cursor(zoom_box_cursor(g_box[0], p));
+    return 0;
+  }
+  if (g_light_drag) {
+    if (view_drag_light(p.x, p.y, g_mouse_clock())) light_picture(wnd, 1);
+    return 0;
+  }
+  if (g_view_drag) {
+    if (GetKeyState(VK_LBUTTON) >= 0 && !(wparam & MK_LBUTTON)) {
+      g_mouse_tool = MOUSE_VIEW_ROTATE;
+      return 0;
+    }
+    int down = g_settings.move_switch == 1;
+    if (GetKeyState(VK_RBUTTON) < 0 && g_rbutton_held && down) g_mouse_tool = MOUSE_VIEW_PAN;
+    else if (GetKeyState(VK_CONTROL) < 0 && (down || g_mouse_tool == MOUSE_VIEW_ROTATE)) g_mouse_tool = MOUSE_VIEW_ZOOM;
+    else if (GetKeyState(VK_CONTROL) >= 0 && (down || g_mouse_tool == MOUSE_VIEW_ZOOM)) g_mouse_tool = MOUSE_VIEW_ROTATE;
+    if (view_drag_view(g_mouse_tool, p.x, p.y, g_mouse_clock())) view_drag_picture(wnd);
+    set_cursor(cursor_of_mode(g_mouse_tool));
+    return 0;
+  }
+  if (g_measure_drag) {
+    set_cursor(IDC_CUR_MEASURE);
+    measure_pick(wnd, MOUSE_MEASURE);
+  } else if (g_hand_drag) {
+    hand_step(wnd, 0);
+  }
+  return 0;
+}
+
+LRESULT ui_on_left_button_up(HWND wnd, WPARAM wparam, LPARAM lparam) {
+  g_measure_kind = 0;
+  if (g_zoom_box_armed) {
+    zoom_box_release(wnd);
+    return 0;
+  }
+  if (g_light_drag) {
+    ui_view_redraw(wnd, 0);
+    g_light_drag = 0;
+    g_mouse_tool = MOUSE_LIGHT;
+    ReleaseCapture();
+    uint32_t last = g_view_drag_state.tick;
+    if (g_view.spin_step != 0 && last != 0 && g_mouse_clock() - last < FLING_MS) {
+      light_picture(wnd, 0);
+      SetClassLongPtrA(wnd, GCLP_HCURSOR, (LONG_PTR)LoadCursorA((HINSTANCE)g_instance, MAKEINTRESOURCEA(IDC_CUR_LIGHT)));
+      g_view_spinning = 1;
+      g_spin_timer = TIMER_LIGHT_SPIN;
+      ui_start_timer(wnd, TIMER_LIGHT_SPIN, SPIN_TIMER_MS);
+    }
+    return 0;
+  }
+  if (g_view_drag) {
+    if (g_view_options.boundary_box && !g_wheel_pending) ui_view_redraw(wnd, 1);
+    g_view_drag = 0;
+    g_mouse_tool = MOUSE_VIEW_ROTATE;
+    ReleaseCapture();
+    uint32_t last = g_view_drag_state.tick;
+    if (g_view.spin_step != 0 && last != 0 && g_mouse_clock() - last < FLING_MS) {
+      SetClassLongPtrA(wnd, GCLP_HCURSOR, (LONG_PTR)LoadCursorA((HINSTANCE)g_instance, MAKEINTRESOURCEA(IDC_CUR_VIEW)));
+      g_view_spinning = 1;
+      g_spin_timer = TIMER_VIEW_SPIN;
+      ui_start_timer(wnd, TIMER_VIEW_SPIN, SPIN_TIMER_MS);
+    }
+    return 0;
+  }
+  // The end of a click or stroke: the stroke ends at its last point.
+  if (g_strokes.count > 0) g_strokes.pen[g_strokes.count - 1] = 0;
+  cut_hand_reset_level();
+  g_measure_drag = 0;
+  g_hand_drag = 0;
+  ReleaseCapture();
+  return 0;
+}
+
+LRESULT ui_on_right_button_down(HWND wnd, WPARAM wparam, LPARAM lparam) {
+  if (g_measure_kind) {
+    g_measure_kind = g_measure_kind == 1 ? 2 : 1;
+    set_cursor(g_measure_kind == 1 ? IDC_CUR_MEASURE_1 : IDC_CUR_MEASURE_2);
+    return 0;
+  }
+  g_rbutton_held = 1;
+  int view_mode = g_mouse_tool > 10 && g_mouse_tool != MOUSE_LIGHT;
+  if (g_view_drag && view_mode) {
+    if (g_settings.move_switch == 1) g_mouse_tool = MOUSE_VIEW_PAN;
+    else g_mouse_tool = g_mouse_tool == MOUSE_VIEW_ROTATE ? MOUSE_VIEW_PAN : MOUSE_VIEW_ROTATE;
+    set_cursor(cursor_of_mode(g_mouse_tool));
+    view_drag_begin(g_view_drag_state.last[0], g_view_drag_state.last[1]);
+    return 0;
+  }
+  if (g_light_drag) return 0;
+  // The click's own point: the popups open where the button went down.
+  POINT p = {(short)LOWORD(lparam), (short)HIWORD(lparam)};
+  // Near the control-coordinate origin the basis-point popup opens instead of the tool menu.
+  if (ui_open_basis_point_popup(wnd, p.x, p.y)) return 0;
+  if (!in_view(p) || !g_tool_popup_menu) return 0;
+  g_measure_drag = 0;
+  g_hand_drag = 0;
+  g_popup_menu_open = 1;
+  POINT s = p;
+  ClientToScreen(wnd, &s);
+  TrackPopupMenu(g_tool_popup_menu, TPM_LEFTALIGN, s.x, s.y, 0, wnd, nullptr);
+  return 0;
+}
+
+LRESULT ui_on_right_button_up(HWND wnd, WPARAM wparam, LPARAM lparam) {
+  g_rbutton_held = 0;
+  ui_close_basis_point_popup();
+  int down = g_settings.move_switch == 1;
+  if (g_view_drag) {
+    if (down) g_mouse_tool = g_ctrl_held ? MOUSE_VIEW_ZOOM : MOUSE_VIEW_ROTATE;
+  } else if (down && g_mouse_tool > 10 && g_mouse_tool != MOUSE_LIGHT) {
+    g_mouse_tool = MOUSE_VIEW_ROTATE;
+  }
+  return 0;
+}
+
+LRESULT ui_on_mouse_wheel(HWND wnd, WPARAM wparam, LPARAM lparam) {
+  int delta = (short)HIWORD(wparam);
+  int steps = delta > 120 || delta < -120 ? delta / 120 : delta > 0 ? 1 : -1;
+  if (g_settings.wheel_zoom == 1) steps = -steps;
+  if (!view_model_exists()) return 0;
+  view_zoom_by_wheel(steps);
+  g_wheel_tick = GetTickCount();
+  if (g_view_options.boundary_box && view_begin_draw(wnd)) {
+    view_copy_back_buffer();
+    view_draw_work_box(view_drawing_dc());
+    view_end_draw(wnd);
+  }
+  if (!g_timer_handles[TIMER_WHEEL]) {
+    g_wheel_pending = 1;
+    ui_start_timer(wnd, TIMER_WHEEL, WHEEL_TIMER_MS);
+  }
+  return 0;
+}
