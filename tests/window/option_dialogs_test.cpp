@@ -644,10 +644,14 @@ TEST_F(WithModel, TheBasisPointPopupShowsTheOriginWhileTheRightButtonIsHeld) {
     start_with(c.z[3] == '-' ? "basis_differs" : "basis_same", c.g54);
     BenchProbe p = probe();
     int x = p.number("basis_x"), y = p.number("basis_y");
-    // Too far from the origin mark (21 pixels by the sum of both distances): no popup.
+    // Too far from the origin mark (21 pixels by the sum of both distances): no basis-point
+    // popup; the tool menu opens there instead and Esc closes it.
     bench_mouse(&b_, WM_RBUTTONDOWN, x + 11, y + 10, MK_RBUTTON);
-    EXPECT_EQ(probe().number("basis_popup"), 0);
+    Sleep(500);  // the tool menu's own loop runs now
+    keybd_event(VK_ESCAPE, 0, 0, 0);
+    keybd_event(VK_ESCAPE, 0, KEYEVENTF_KEYUP, 0);
     bench_mouse(&b_, WM_RBUTTONUP, x + 11, y + 10);
+    EXPECT_EQ(probe().number("basis_popup"), 0);
     bench_mouse(&b_, WM_RBUTTONDOWN, x + 10, y + 10, MK_RBUTTON);
     p = probe();
     ASSERT_EQ(p.number("basis_popup"), 1);
