@@ -26,6 +26,9 @@ namespace {
 struct Answers {
   int load_ok = 1, save_ok = 1, nc_error = 0;
   int run_refused = 0, run_error = 0, run_pauses = 0, run_aborts = 0;
+  int run_not_started = 0;  // accepted, but the run never began (no plug-in in the slot)
+  int run_declined = 0;     // began, then refused at its start or declined by its plug-in
+  int run_own_error = 0;    // its plug-in reported an error of its own
   int refuse = 0;  // this command id is refused
 };
 
@@ -46,7 +49,10 @@ int record_command(int id, intptr_t lparam) {
   if (id == BATCH_CMD_SELECT_NC) g_nc_modal.error = g_answers.nc_error;
   if (is_run(id)) {
     if (g_answers.run_refused) return 0;
+    if (g_answers.run_not_started) return 1;
     g_run_batch.run_digit = -1;  // as every run does at its start
+    g_run_batch.not_done = g_answers.run_declined;
+    g_run_batch.own_error = g_answers.run_own_error;
     g_run.error_code = g_answers.run_error;
     if (g_answers.run_aborts) g_run_batch.exit_code = -1;
     if (g_answers.run_pauses) g_run.resume = 1;
@@ -101,6 +107,7 @@ class BatchDriver : public ::testing::Test {
     g_run.resume = 0;
     g_run_batch.run_digit = -1;
     g_run_batch.exit_code = 0;
+    g_run_batch.not_done = g_run_batch.own_error = 0;
   }
   // Parses the command line ("$/" the scratch folder) and runs the driver; the commands sent.
   std::string drive(const char* line) {
@@ -207,6 +214,16 @@ TEST_F(BatchDriver, EndsAnUnattendedBatchOnEveryFailure) {
        "32784:0 32771:0 32776:0 32786:1 destroy", BATCH_EXIT_ABORTED, ""},
       {"-X6f $/prog.nc", [](Answers* a) { a->run_refused = 1; }, "32771:0 32882:0 destroy", BATCH_EXIT_REFUSED,
        "32882 is not available"},
+      // A run that never ran the program leaves no result: the block is not saved as if cut.
+      {"-X6s -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->run_not_started = 1; },
+       "32784:0 32771:0 32941:0 destroy", BATCH_EXIT_REFUSED, "32941 is not available"},
+      {"-X6s2 -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->run_declined = 1; },
+       "32784:0 32771:0 32942:0 destroy", BATCH_EXIT_REFUSED, "did not run the NC data"},
+      {"-X6 -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->run_declined = 1; },
+       "32784:0 32771:0 32776:0 destroy", BATCH_EXIT_REFUSED, "nothing was saved"},
+      // The plug-in's own error: the model is saved as the run left it, the exit says it failed.
+      {"-X6s -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->run_own_error = 1; },
+       "32784:0 32771:0 32941:0 32786:1 destroy", BATCH_EXIT_RUN, ""},
       {"-X6 -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->save_ok = 0; },
        "32784:0 32771:0 32776:0 32786:1 destroy", BATCH_EXIT_SAVE, "could not be written"},
       // An operation that is not available: nothing is saved, as if it had been done.
