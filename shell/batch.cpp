@@ -8,15 +8,16 @@
 // The run resets the command line's run digit when it starts, so the driver works from its own
 // copy of the request taken before anything is sent. A batch that ends the program by itself
 // never goes on after a failure: a model that did not load, an NC program that names no file or
-// holds an error, a refused command, a run that never ran its NC data (not started, refused at
-// its start or declined by its plug-in: nothing is saved), a run that ended on an error or stopped
-// part-way (it is abandoned and its half-cut model is not saved), a save that failed; each is
-// logged and chooses the exit code.
+// holds an error, a definition file the run needs that was not read, a refused command, a run
+// that never ran its NC data (not started, refused at its start or declined by its plug-in:
+// nothing is saved), a run that ended on an error or stopped part-way (it is abandoned and its
+// half-cut model is not saved), a save that failed; each is logged and chooses the exit code.
 #include "shell/batch.h"
 
 #include <stdio.h>
 #include <string.h>
 
+#include "definitions/def_files.h"
 #include "nc/interpreter.h"
 #include "runs/run.h"
 #include "shell/command_line.h"
@@ -182,6 +183,23 @@ int run_command(void) {
 }
 
 // RUN_STOPPED and RUN_NOT_DONE leave no model to save: half cut, or not cut at all.
+// The tool table, controller and machine a run needs were read. Unattended, a run without them
+// cuts nothing (no tool) and its uncut model would pass for the result: it is not sent.
+int definitions_read(const BatchPass* b) {
+  static const int k_needed[] = {DEF_FILE_TTL, DEF_FILE_CTL, DEF_FILE_MTL};
+  if (!b->ends_program && !g_batch_mode) return 1;  // a person sees the start-up's messages
+  for (int which : k_needed) {
+    const DefinitionFileState* d = &g_def_files[which];
+    if (d->load_state == DEF_FILE_LOADED) continue;
+    char text[DEF_PATH_SIZE + 96];
+    snprintf(text, sizeof text, "%s - the definition file could not be read; the NC data was not run.",
+             d->path[0] ? d->path : "(no file named)");
+    fail(b, BATCH_EXIT_DEFINITIONS, text);
+    return 0;
+  }
+  return 1;
+}
+
 enum RunOutcome { RUN_CLEAN = 0, RUN_FAILED = 1, RUN_STOPPED = 2, RUN_NOT_DONE = 3 };
 
 // Sends the run and judges how it ended (RunOutcome).
@@ -277,6 +295,10 @@ void run_batch_run(const BatchPass* b) {
       fail(b, BATCH_EXIT_NC_MISSING, g_english_ui ? "The NC data does not exist." : "NCデータが存在しません。");
       end_program();
     }
+    return;
+  }
+  if (!definitions_read(b)) {
+    end_program();
     return;
   }
   int outcome = run_program(b);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "definitions/def_files.h"
 #include "nc/interpreter.h"
 #include "runs/run.h"
 #include "shell/batch.h"
@@ -86,10 +87,12 @@ class BatchDriver : public ::testing::Test {
     g_batch_window = {record_command, record_paint, record_destroy, hand_over_model,
                       hand_over_nc,   set_save_path, load_done,     save_done};
     reset_run_state();
+    for (DefinitionFileState& d : g_def_files) d.load_state = DEF_FILE_LOADED;
   }
   void TearDown() override {
     app_close_log();
     g_batch_window = {};
+    for (DefinitionFileState& d : g_def_files) d = DefinitionFileState();
     app_reset_command_line();
     reset_run_state();
     app_set_log_dir("");
@@ -249,6 +252,30 @@ TEST_F(BatchDriver, EndsAnUnattendedBatchOnEveryFailure) {
       EXPECT_NE(text.find(want), std::string::npos) << c.line << "\nlog: " << log();
     }
   }
+}
+
+TEST_F(BatchDriver, AnUnattendedRunNeedsItsDefinitionFiles) {
+  // Without its tool table, controller or machine a run cuts nothing; unattended it is not sent.
+  for (int which : {DEF_FILE_TTL, DEF_FILE_CTL, DEF_FILE_MTL}) {
+    reset_run_state();
+    remove((dir_ + "paldex.log").c_str());
+    for (DefinitionFileState& d : g_def_files) d.load_state = DEF_FILE_LOADED;
+    g_def_files[which].load_state = which == DEF_FILE_CTL ? DEF_FILE_REPORTED : DEF_FILE_MISSING;
+    snprintf(g_def_files[which].path, DEF_PATH_SIZE, "%sgone.def", dir_.c_str());
+    EXPECT_EQ(drive("-X6 -D in.dmf -O out.dmf $/prog.nc"), "32784:0 32771:0 destroy") << which;
+    EXPECT_EQ(g_batch_exit_code, BATCH_EXIT_DEFINITIONS) << which;
+    EXPECT_NE(log().find("gone.def - the definition file could not be read"), std::string::npos) << log();
+    g_def_files[which].path[0] = 0;
+  }
+  // The arbor file is optional; and a run a person watches goes ahead (they saw the messages).
+  reset_run_state();
+  for (DefinitionFileState& d : g_def_files) d.load_state = DEF_FILE_LOADED;
+  g_def_files[DEF_FILE_ATL].load_state = DEF_FILE_MISSING;
+  EXPECT_EQ(drive("-X6 -D in.dmf -O out.dmf $/prog.nc"), "32784:0 32771:0 32776:0 32786:1 destroy");
+  EXPECT_EQ(g_batch_exit_code, 0);
+  reset_run_state();
+  g_def_files[DEF_FILE_TTL].load_state = DEF_FILE_MISSING;
+  EXPECT_EQ(drive("-X4 $/prog.nc"), "32771:0 32776:0");
 }
 
 TEST_F(BatchDriver, KeepsItsOwnCopyOfTheRunRequest) {

@@ -534,4 +534,51 @@ TEST_F(BatchRun, ASynchronisationEndEndsTheOtherCopyWithMinusOne) {
   expect_model("dmf_cut", dirs[0] + "\\s.dmf");  // the shorter copy ran its whole program
 }
 
+// The definition files named on the command line (options and positional words) replace those
+// of the settings; without them the settings name none and the run cannot cut.
+TEST_F(BatchRun, DefinitionFilesNamedOnTheCommandLine) {
+  std::string dir = example_folder("batch_definitions");
+  std::string defs = dir + "\\defs";
+  CreateDirectoryA(defs.c_str(), nullptr);
+  for (const char* f : {"atc.ttl", "zezuv.ctl", "zivar.mtl"}) {
+    ASSERT_TRUE(MoveFileExA((dir + "\\" + f).c_str(), (defs + "\\" + f).c_str(), MOVEFILE_REPLACE_EXISTING)) << f;
+  }
+  std::string ini = read_text(dir + "\\paldex.ini");
+  for (const char* key : {"TOOL_TABLE=atc.ttl", "CONTROLLER_TABLE=zezuv.ctl", "MACHINE_TABLE=zivar.mtl"}) {
+    size_t at = ini.find(key);
+    ASSERT_NE(at, std::string::npos) << key;
+    ini.erase(at, strlen(key));
+  }
+  write_text(dir + "\\paldex.ini", ini);
+  struct Case {
+    std::string definitions;
+    DWORD exit_code;
+  };
+  // Full paths after the options (with the extension appended, or quoted); positional words in
+  // the folder (a word starting with "/" would be an option).
+  const Case cases[] = {
+      {"-T " + defs + "\\atc.ttl -C " + defs + "\\zezuv -M \"" + defs + "\\zivar.mtl\"", 0},
+      {"defs\\atc.ttl defs\\zezuv.ctl defs\\zivar.mtl", 0},
+      {"-T defs\\atc.ttl,2 -C defs\\zezuv.ctl -M defs\\zivar", 0},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    std::string out = dir + "\\d" + std::to_string(k++) + ".dmf";
+    BatchResult r = run_paldex(dir, "-X6 " + c.definitions + " " + k_block + " sample.nc -O " + out);
+    ASSERT_TRUE(r.ended) << c.definitions;
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.definitions << "\nlog: " << read_text(dir + "\\paldex.log");
+    ASSERT_TRUE(exists(out)) << c.definitions;
+    expect_model("dmf_cut", out);
+  }
+  // Without them the run would cut nothing: it is not run, nothing is saved, the exit says why.
+  DeleteFileA((dir + "\\paldex.log").c_str());
+  BatchResult r = run_paldex(dir, std::string("-X6 ") + k_block + " sample.nc -O " + dir + "\\none.dmf");
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 11u);
+  EXPECT_FALSE(exists(dir + "\\none.dmf"));
+  std::string log = read_text(dir + "\\paldex.log");
+  EXPECT_NE(log.find("The TTL-file is not found."), std::string::npos) << log;
+  EXPECT_NE(log.find("the definition file could not be read"), std::string::npos) << log;
+}
+
 }  // namespace
