@@ -107,22 +107,27 @@ const char* KIND_NAMES[4] = {"flat", "ball", "bull", "taperball"};
 #ifndef CUT_TIMING_MAIN
 #include <benchmark/benchmark.h>
 
+// Steps of the slot for the benchmark's iterations, a fresh grid (untimed) at each slot's end.
+static void step_slots(benchmark::State& state, SlotRun* run) {
+  setup_slot(run);
+  for (auto _ : state) {
+    if (!slot_step(run)) {
+      state.PauseTiming();
+      fresh_slot(run);
+      state.ResumeTiming();
+      slot_step(run);
+    }
+  }
+  state.counters["steps/s"] = benchmark::Counter((double)run->steps, benchmark::Counter::kIsRate);
+  state.SetLabel(KIND_NAMES[state.range(0)]);
+  fx::stop_pool();
+}
+
 static void BM_Slot(benchmark::State& state) {
   SlotRun run = {KINDS[state.range(0)], (double)state.range(1), state.range(2) / 1000.0,
                  (int)state.range(3), 0, 0, 0, 0, 0, 0.0, 0};
-  setup_slot(&run);
-  for (auto _ : state) {
-    if (!slot_step(&run)) {
-      state.PauseTiming();
-      fresh_slot(&run);
-      state.ResumeTiming();
-      slot_step(&run);
-    }
-  }
-  state.counters["steps/s"] = benchmark::Counter((double)run.steps, benchmark::Counter::kIsRate);
+  step_slots(state, &run);
   state.counters["cells/s"] = benchmark::Counter(run.scanned, benchmark::Counter::kIsRate);
-  state.SetLabel(KIND_NAMES[state.range(0)]);
-  fx::stop_pool();
 }
 
 static void slot_args(benchmark::internal::Benchmark* b) {
@@ -138,17 +143,7 @@ BENCHMARK(BM_Slot)->Apply(slot_args)->Unit(benchmark::kMicrosecond);
 static void BM_RampSlot(benchmark::State& state) {
   SlotRun run = {KINDS[state.range(0)], (double)state.range(1), state.range(2) / 1000.0, 0,
                  0, 0, 0, 0, 0, 0.02, (int)state.range(3)};
-  setup_slot(&run);
-  for (auto _ : state) {
-    if (!slot_step(&run)) {
-      state.PauseTiming();
-      fresh_slot(&run);
-      state.ResumeTiming();
-      slot_step(&run);
-    }
-  }
-  state.counters["steps/s"] = benchmark::Counter((double)run.steps, benchmark::Counter::kIsRate);
-  state.SetLabel(KIND_NAMES[state.range(0)]);
+  step_slots(state, &run);
 }
 static void ramp_args(benchmark::internal::Benchmark* b) {
   for (int k = 0; k < 2; k++)

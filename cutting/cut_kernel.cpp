@@ -267,7 +267,19 @@ void cut_side(CutSlicePartial* p, CutRow* row, int32_t from, int32_t to, int32_t
   const size_t base = (size_t)row->iy * (size_t)g_cut_target.nx;
   float z_prev = (float)tip_z;
   int outside_centre = 0;
+  // Without the contact check and the neck measurement a cell not above the last surface needs
+  // nothing at all: the runs of such cells are passed over with one compare each.
+  const bool pass_low_cells = !RADIUS && !s.contact_check && !measure_neck_cells;
   for (int32_t ix = from; dir < 0 ? ix >= to : ix <= to; ix += dir) {
+    if (pass_low_cells) {
+      if (dir < 0) {
+        while (ix >= to && heights[ix] <= z_prev) ix--;
+        if (ix < to) break;
+      } else {
+        while (ix <= to && heights[ix] <= z_prev) ix++;
+        if (ix > to) break;
+      }
+    }
     float h = heights[ix];
     double dx = tip_x - ix * pitch;
     double q;
