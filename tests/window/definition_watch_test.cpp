@@ -108,6 +108,31 @@ TEST_F(DefinitionWatch, APaintSeesAChangedToolFile) {
   EXPECT_EQ(next_message(500), "");
 }
 
+// The tool display window follows a tool file read again: its caption names the new tool.
+TEST_F(DefinitionWatch, TheToolWindowFollowsAToolFileReadAgain) {
+  enum { CMD_TOOL_WINDOW = 32816 };
+  bench_post_command(&b_, CMD_TOOL_WINDOW);
+  ASSERT_EQ(probe().number("tool_window"), 1);
+  HWND dlg = nullptr;
+  for (int t = 0; t < 5000 && !dlg; t += 50) {
+    HWND w = nullptr;
+    while ((w = FindWindowExA(nullptr, w, "#32770", nullptr)) != nullptr) {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(w, &pid);
+      if (pid == b_.pi.dwProcessId && IsWindowVisible(w)) dlg = w;
+    }
+    if (!dlg) Sleep(50);
+  }
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(bench_window_text(dlg).find("Flat End mill"), 0u) << bench_window_text(dlg);
+  put_file(ttl_, "MAGAZINE 1 BALL 6, 20\r\nI1\r\n");
+  age(ttl_, 10);
+  activate();
+  EXPECT_EQ(next_message(), "Because the TTL-file has been update, it reads.");
+  probe();
+  EXPECT_EQ(bench_window_text(dlg).find("Ball End mill"), 0u) << bench_window_text(dlg);
+}
+
 TEST_F(DefinitionWatch, TwoChangedFilesGiveTwoMessagesToolFileFirst) {
   put_file(mtl_, "NAME = OTHER\r\n");
   age(mtl_, 10);
