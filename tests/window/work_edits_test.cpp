@@ -418,6 +418,11 @@ TEST_F(WorkEdits, DialogsAndBatchEditsChangeTheWorkAsTheirCommandsSay) {
   fclose(e);
 }
 
+struct FieldText {
+  int id;
+  const char* text;
+};
+
 static std::string read_text(const std::string& path) {
   std::string text;
   FILE* f = fopen(path.c_str(), "rb");
@@ -558,11 +563,6 @@ TEST_F(WorkEdits, ReverseAndSwingLoadsAskTheirDialogsAndTurnTheModel) {
   fprintf(e, "\n");
   fclose(e);
 }
-
-struct FieldText {
-  int id;
-  const char* text;
-};
 
 TEST_F(WorkEdits, BlockDefinitionsCheckPlaceAndRememberTheirBlocks) {
   start("defines");

@@ -8,6 +8,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 exe=$1
 scratch=$2
 bash "$here/run_window_test.sh" "$exe"
+. "$here/check_settings.sh"
 
 # check_model <folder> <model> <nx> <ny> <heights line>
 check_model() {
@@ -41,15 +42,5 @@ check_model "$dir" "$model" "$nx" "$ny" "$(sed -n 2p "$dir/expect.lf")"
 
 dir="$scratch/defines"
 [ -f "$dir/settings.txt" ] || { echo "no settings.txt: the definition test did not get to its end"; exit 1; }
-while IFS= read -r line; do
-  line=${line%$'\r'}
-  [ -n "$line" ] || continue
-  section=${line%% *}
-  rest=${line#* }
-  value=${rest##* }
-  key=${rest% *}
-  got=$(crudini --get "$dir/paldex.ini" "$section" "$key" 2>&1) || { echo "crudini: [$section] $key missing"; exit 1; }
-  got=${got%$'\r'}
-  [ "$got" = "$value" ] || { echo "crudini: [$section] $key is '$got', expected '$value'"; exit 1; }
-done <"$dir/settings.txt"
+check_settings "$dir/paldex.ini" "$dir/settings.txt" || exit 1
 echo "crudini: the block definitions' settings are in the file after exit"
