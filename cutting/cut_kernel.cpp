@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "cutting/cut_internal.h"
 #include "cutting/view_link.h"
@@ -246,6 +249,29 @@ inline float cutting_surface_sq(const ActiveTool& t, double tip_z, double corner
   return cut_cutting_surface(tip_z, corner_z, std::sqrt(q), q);
 }
 
+// The first column from ix toward to (inclusive, in steps of dir) whose height is above z, or
+// the column past `to` when there is none. Four cells are compared at once where the processor
+// can; a NaN height stops the pass as the scalar compare does.
+inline int32_t pass_cells_not_above(const float* heights, int32_t ix, int32_t to, int32_t dir,
+                                    float z) {
+#ifdef __SSE2__
+  const __m128 zz = _mm_set1_ps(z);
+  if (dir > 0) {
+    while (ix + 3 <= to && _mm_movemask_ps(_mm_cmple_ps(_mm_loadu_ps(heights + ix), zz)) == 0xF)
+      ix += 4;
+  } else {
+    while (ix - 3 >= to && _mm_movemask_ps(_mm_cmple_ps(_mm_loadu_ps(heights + ix - 3), zz)) == 0xF)
+      ix -= 4;
+  }
+#endif
+  if (dir > 0) {
+    while (ix <= to && heights[ix] <= z) ix++;
+  } else {
+    while (ix >= to && heights[ix] <= z) ix--;
+  }
+  return ix;
+}
+
 // One side of a row, from column `from` to `to` (inclusive) in steps of `dir`. RADIUS: the
 // radius mill, whose recessed centre stands above its ring, so the dismissal of cells below the
 // last surface starts only once the side has left the centre.
@@ -272,13 +298,8 @@ void cut_side(CutSlicePartial* p, CutRow* row, int32_t from, int32_t to, int32_t
   const bool pass_low_cells = !RADIUS && !s.contact_check && !measure_neck_cells;
   for (int32_t ix = from; dir < 0 ? ix >= to : ix <= to; ix += dir) {
     if (pass_low_cells) {
-      if (dir < 0) {
-        while (ix >= to && heights[ix] <= z_prev) ix--;
-        if (ix < to) break;
-      } else {
-        while (ix <= to && heights[ix] <= z_prev) ix++;
-        if (ix > to) break;
-      }
+      ix = pass_cells_not_above(heights, ix, to, dir, z_prev);
+      if (dir < 0 ? ix < to : ix > to) break;
     }
     float h = heights[ix];
     double dx = tip_x - ix * pitch;

@@ -52,7 +52,7 @@ fx::ToolSpec tool_of(int kind, double d, double r, double side = 0.0, double hei
 std::vector<Move> curved_raster(void) {
   std::vector<Move> m = {{1.0, 2.0, 12.0, CUT_MOVE_RAPID}, {1.0, 2.0, 8.6, CUT_MOVE_LINEAR}};
   for (int pass = 0; pass < 5; pass++) {
-    double y = 2.0 + 0.7 * pass;
+    double y = 2.0 + 0.73 * pass;  // no cell lies exactly at a tool's rim
     for (int k = 0; k <= 24; k++) {
       double t = pass % 2 ? 1.0 - k / 24.0 : k / 24.0;
       double x = 1.0 + 10.0 * t;
@@ -79,8 +79,10 @@ std::vector<Move> mixed_moves(void) {
   return m;
 }
 
-Outcome run_case(const Case& c, int chained) {
+// optimise 1: the optimised output's contact check is on (it lowers nothing of its own).
+Outcome run_case(const Case& c, int chained, int optimise = 0) {
   fx::reset_engine();
+  g_tool_settings.optimise_output_run = optimise;
   g_cut_settings.slices = c.slices;
   fx::make_grid(121, 101, 0.1, 10.0, 0, 1);
   g_work.move_pitch = 0.1;
@@ -141,7 +143,6 @@ class ChainedSteps : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ChainedSteps, GiveTheLayersAndResultsOfWholeFootprints) {
   const Case& c = GetParam();
-  g_tool_settings = DefToolSettings();
   Outcome whole = run_case(c, 0);
   Outcome chained = run_case(c, 1);
   ASSERT_GT(chained.chained_steps, 100);
@@ -175,6 +176,23 @@ std::vector<Case> cases(void) {
 
 INSTANTIATE_TEST_SUITE_P(Tools, ChainedSteps, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+// With the contact check on (optimised output) the kernel looks at every cell of a side one by
+// one; without it, it passes over the runs of cells not above the last surface four at a time.
+// Both must lower the same cells to the same heights with the same stamps. (The contact check
+// widens the cell square; the passes are spaced so that no cell lies exactly on a tool's rim,
+// where the square's bound and the distance test may round apart.)
+TEST(ChainedSteps, PassingOverLowCellsGivesWhatTheCellByCellScanGives) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    Outcome fast = run_case(c, 0);
+    Outcome scanned = run_case(c, 0, 1);
+    ASSERT_EQ(fast.heights.size(), scanned.heights.size());
+    EXPECT_EQ(0, memcmp(fast.heights.data(), scanned.heights.data(), fast.heights.size() * sizeof(float)));
+    EXPECT_EQ(fast.attrs, scanned.attrs);
+    EXPECT_EQ(fast.lines, scanned.lines);
+  }
+}
 
 // The chain's guards: a step whose tool, layers or checks differ from the previous step's, or
 // whose caller says something else changed the layers, visits the whole footprint.

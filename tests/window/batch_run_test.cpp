@@ -259,7 +259,8 @@ TEST_F(BatchRun, ProgressShowsInTheCaption) {
 
 TEST_F(BatchRun, InteractiveRunShowsTheProgressDialog) {
   std::string dir = example_folder("progress_dialog");
-  write_text(dir + "\\raster.nc", raster_program(150));
+  // Long enough that the busy window handles its queue (every 3 s) a few times during the run.
+  write_text(dir + "\\raster.nc", raster_program(400));
   Bench b;
   std::string args = std::string("-X4 ") + k_block + " raster.nc";
   BenchStart how = {nullptr, true, args.c_str()};
