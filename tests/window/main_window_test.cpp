@@ -895,6 +895,7 @@ TEST_F(RunWindow, APausedRunGreysItsMenusAndTheAbortKeyEndsIt) {
   EXPECT_EQ(p.item(CMD_SELECT_NC)->grey, 1);
   EXPECT_EQ(p.at("3")->grey, 1);  // the settings-file menu
   EXPECT_EQ(p.number("timer5"), 1);
+  EXPECT_NE(nullptr, bench_wait_window(&b_, "#32770", "Cutting", 0));  // the run's progress display
   // The paused-run timer blinks the pause text in the caption.
   std::set<std::string> captions;
   for (int i = 0; i < 40 && captions.size() < 2; i++) {
@@ -921,6 +922,7 @@ TEST_F(RunWindow, APausedRunGreysItsMenusAndTheAbortKeyEndsIt) {
   EXPECT_EQ(p.item(CMD_SELECT_NC)->grey, 0);
   EXPECT_EQ(p.at("3")->grey, 0);
   EXPECT_EQ(p.number("timer5"), 0);
+  EXPECT_EQ(nullptr, bench_wait_window(&b_, "#32770", "Cutting", 0));  // closed with the run
 }
 
 TEST_F(RunWindow, TheGKeyResumesAPausedRun) {
