@@ -179,12 +179,26 @@ static void time_steps(HWND wnd, int32_t n, int wavy) {
     redraw.push_back(t2 - t1);
   }
   view_end_draw(wnd);
+  ViewRenderStats drawn = g_view_render_stats;
+  // The same redraws over a canvas that only counts: the walk and the brush rules without GDI.
+  std::vector<double> walk;
+  int64_t polygons = 0;
+  ViewCanvas counting = {&polygons, count_clear, count_clip, count_polygons, count_polyline};
+  for (int k = 400; k < 800; k++) {
+    cut_footprint(5.0 + k * 0.1, mid);
+    ViewBox r;
+    if (!view_changed_redraw_rect(&r)) continue;
+    double t0 = now_ms();
+    view_redraw_rect(&counting, &r);
+    walk.push_back(now_ms() - t0);
+  }
   std::vector<double> sorted = redraw;
   std::sort(sorted.begin(), sorted.end());
   printf("%-10d step redraw, 10 mm tool, %s top (%lld cells lowered): median %.3f ms, 99th %.3f ms, "
-         "%.0f quads and %.0f polygon calls a step; re-projection %.3f ms\n",
+         "%.0f quads, %.0f polygon calls and %.0f points a step; re-projection %.3f ms; without GDI %.3f ms\n",
          n * n, wavy ? "curved" : "flat", (long long)cells, median(redraw), sorted[sorted.size() * 99 / 100],
-         g_view_render_stats.quads / 400.0, g_view_render_stats.calls / 400.0, median(reproject));
+         drawn.quads / 400.0, drawn.calls / 400.0, drawn.points / 400.0, median(reproject),
+         walk.empty() ? 0.0 : median(walk));
 }
 
 // A 10 mm ball end mill in a ten-row ARBOR3 holder: the largest profile a tool can have.

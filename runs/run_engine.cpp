@@ -1218,6 +1218,8 @@ void run_abandon_paused_run(void) {
   memcpy(g_run.abort_position, position(), sizeof g_run.abort_position);
   restore_start_position();
   close_nc_input();
+  // The progress display belongs to the run: it goes with it, as at the end of a run.
+  if (g_run_settings.progress_bar) app_close_progress();
   if (g_run_window.enable_menus) g_run_window.enable_menus();
   view_restore_cursor();
   release_run();

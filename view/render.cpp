@@ -70,52 +70,135 @@ static int all_below(const Quad* q, int32_t y) { return q->p00.y > y && q->p10.y
 //        |          |                  |        the polygon: lower[0..m], then upper[m..0]
 //     lower[0] -- lower[1] -- ... -- lower[m]   (the inner edges are left out)
 //
-// The run covers exactly the pixels of its quads: its edges are theirs, less the pairs shared by
-// two quads, which cancel in the winding sum. Fewer edges make the fill cheaper for GDI.
+// A closed run stays open to the run of the next line: when that run's one node line is the
+// closed run's other one, the two become one polygon, a stack of runs
+//
+//     top[m] ... top[0]               the polygon: base[0..m], right[0..k-1], top[m..0],
+//     right[k-1]      left[k-1]       left[k-1..0]; each merge moves the ends of the old top
+//     ...             ...             into right and left and the new run's far line into top
+//     right[0]        left[0]
+//     base[0] ... base[m]
+//
+// A run or stack covers exactly the pixels of its quads: its edges are theirs, less the pairs
+// shared by two quads, which cancel in the winding sum. GDI's cost goes with the edges it is
+// given, and a call never holds more than VIEW_BATCH_CAPACITY points.
+enum { RUN_NODES = VIEW_BATCH_CAPACITY / 2 };
+
 struct Batch {
-  ViewPoint points[VIEW_BATCH_CAPACITY];
+  ViewPoint points[VIEW_BATCH_CAPACITY];  // closed polygons
   int32_t counts[VIEW_BATCH_CAPACITY];
   int npoints, npolygons, brush;
-  ViewPoint lower[VIEW_BATCH_CAPACITY], upper[VIEW_BATCH_CAPACITY];
-  int nrun;  // points on each line of the open run; 0 when there is none
+  ViewPoint lower[RUN_NODES], upper[RUN_NODES];  // the open run
+  int nrun;                                      // points on each of its lines; 0 when none
+  ViewPoint base[RUN_NODES], top[RUN_NODES], left[VIEW_BATCH_CAPACITY], right[VIEW_BATCH_CAPACITY];
+  int nstack, nsides;  // points on base and top (0: no stack), on left and right
 };
 static Batch g_batch;
 
 static int same_point(ViewPoint a, ViewPoint b) { return a.x == b.x && a.y == b.y; }
 
-// The open run's polygon joins the batch's polygons.
-static void close_run(void) {
+static int stack_points(void) { return g_batch.nstack ? 2 * (g_batch.nstack + g_batch.nsides) : 0; }
+static int closed_points(void) { return g_batch.npoints + stack_points(); }
+// Points of the batch, the open run included.
+static int batch_points(void) { return closed_points() + 2 * g_batch.nrun; }
+static int batch_empty(void) { return g_batch.npolygons == 0 && g_batch.nrun == 0 && g_batch.nstack == 0; }
+
+static void batch_reset(void) {
   Batch* b = &g_batch;
-  int m = b->nrun;
-  if (m == 0) return;
-  ViewPoint* out = b->points + b->npoints;
-  for (int k = 0; k < m; k++) out[k] = b->lower[k];
-  for (int k = 0; k < m; k++) out[m + k] = b->upper[m - 1 - k];
-  b->npoints += 2 * m;
-  b->counts[b->npolygons++] = 2 * m;
-  b->nrun = 0;
+  b->npoints = b->npolygons = b->nrun = b->nstack = b->nsides = 0;
 }
 
-static void batch_reset(void) { g_batch.npoints = g_batch.npolygons = g_batch.nrun = 0; }
-
-static void flush(const ViewCanvas* cv) {
+// The stack's polygon joins the closed polygons.
+static void write_stack(void) {
   Batch* b = &g_batch;
-  close_run();
+  int m = b->nstack, k = b->nsides;
+  if (m == 0) return;
+  ViewPoint* out = b->points + b->npoints;
+  int n = 0;
+  for (int i = 0; i < m; i++) out[n++] = b->base[i];
+  for (int i = 0; i < k; i++) out[n++] = b->right[i];
+  for (int i = m - 1; i >= 0; i--) out[n++] = b->top[i];
+  for (int i = k - 1; i >= 0; i--) out[n++] = b->left[i];
+  b->npoints += n;
+  b->counts[b->npolygons++] = n;
+  b->nstack = b->nsides = 0;
+}
+
+// Draws the closed polygons; the stack and the open run stay.
+static void draw_closed(const ViewCanvas* cv) {
+  Batch* b = &g_batch;
   if (b->npolygons > 0) {
     cv->polygons(cv->target, b->brush, b->points, b->counts, b->npolygons);
     g_view_render_stats.calls++;
     g_view_render_stats.points += b->npoints;
   }
+  b->npoints = b->npolygons = 0;
+}
+
+static int chains_equal(const ViewPoint* a, const ViewPoint* c, int n, int reversed) {
+  for (int i = 0; i < n; i++)
+    if (!same_point(a[i], c[reversed ? n - 1 - i : i])) return 0;
+  return 1;
+}
+
+// A chain pair walked the other way round: the same polygon.
+static void flip_lines(ViewPoint* one, ViewPoint* other, int n) {
+  for (int i = 0; i < n; i++) {
+    ViewPoint t = one[i];
+    one[i] = other[n - 1 - i];
+    other[n - 1 - i] = t;
+  }
+}
+
+// Merges the open run into the stack when the run's one line is the stack's top.
+static int merge_run(void) {
+  Batch* b = &g_batch;
+  int n = b->nrun;
+  if (b->nstack != n || closed_points() + 2 > VIEW_BATCH_CAPACITY) return 0;
+  // A stack of one run may be walked either way round; a taller one grows at its top only.
+  for (int turn = 0; turn < (b->nsides == 0 ? 2 : 1); turn++) {
+    if (turn) flip_lines(b->base, b->top, n);
+    if (chains_equal(b->lower, b->top, n, 0)) {
+    } else if (chains_equal(b->upper, b->top, n, 1)) {
+      flip_lines(b->lower, b->upper, n);
+    } else {
+      continue;
+    }
+    b->right[b->nsides] = b->top[n - 1];
+    b->left[b->nsides] = b->top[0];
+    b->nsides++;
+    for (int i = 0; i < n; i++) b->top[i] = b->upper[i];
+    b->nrun = 0;
+    return 1;
+  }
+  return 0;
+}
+
+// The open run ends: it grows the stack, or the stack is closed and the run becomes the stack.
+// The closed polygons are drawn first when the run would not fit beside them.
+static void close_run(const ViewCanvas* cv) {
+  Batch* b = &g_batch;
+  int n = b->nrun;
+  if (n == 0 || merge_run()) return;
+  write_stack();
+  if (b->npoints + 2 * n > VIEW_BATCH_CAPACITY) draw_closed(cv);
+  for (int i = 0; i < n; i++) b->base[i] = b->lower[i], b->top[i] = b->upper[i];
+  b->nstack = n;
+  b->nsides = 0;
+  b->nrun = 0;
+}
+
+static void flush(const ViewCanvas* cv) {
+  close_run(cv);
+  write_stack();
+  draw_closed(cv);
   batch_reset();
 }
 
-// Points of the batch, the open run included.
-static int batch_points(void) { return g_batch.npoints + 2 * g_batch.nrun; }
-static int batch_empty(void) { return g_batch.npolygons == 0 && g_batch.nrun == 0; }
-
-static void add(int brush, const ViewPoint* p, int n) {
+static void add(const ViewCanvas* cv, int brush, const ViewPoint* p, int n) {
   Batch* b = &g_batch;
-  close_run();
+  close_run(cv);
+  write_stack();
   for (int k = 0; k < n; k++) b->points[b->npoints + k] = p[k];
   b->npoints += n;
   b->counts[b->npolygons++] = n;
@@ -127,7 +210,7 @@ static void add(int brush, const ViewPoint* p, int n) {
 static int extend_run(const ViewPoint c[4]) {
   Batch* b = &g_batch;
   int m = b->nrun;
-  if (m == 0 || batch_points() + 2 > VIEW_BATCH_CAPACITY) return 0;
+  if (m == 0 || m >= RUN_NODES) return 0;
   int turns = m == 2 ? 4 : 1;
   for (int turn = 0; turn < turns; turn++) {
     for (int t = 0; t < 4; t++) {
@@ -160,9 +243,9 @@ static void batch_quad(const ViewCanvas* cv, const Quad* q, const int brush[2]) 
   if (brush[0] >= 0 && brush[0] == brush[1]) {
     ViewPoint p[4];
     quad_polygon(q, p);
-    if (!batch_empty() && b->brush == brush[0] && extend_run(p)) return;
-    if ((!batch_empty() && b->brush != brush[0]) || batch_points() >= VIEW_BATCH_POINTS) flush(cv);
-    close_run();
+    if (!batch_empty() && b->brush != brush[0]) flush(cv);
+    if (extend_run(p)) return;
+    close_run(cv);
     b->lower[0] = p[0], b->lower[1] = p[1], b->upper[0] = p[3], b->upper[1] = p[2];
     b->nrun = 2;
     b->brush = brush[0];
@@ -174,12 +257,12 @@ static void batch_quad(const ViewCanvas* cv, const Quad* q, const int brush[2]) 
   ViewPoint p[3];
   if (fb >= 0) {
     triangle(q, first, p);
-    add(fb, p, 3);
+    add(cv, fb, p, 3);
     flush(cv);
   }
   if (sb >= 0) {
     triangle(q, second, p);
-    add(sb, p, 3);
+    add(cv, sb, p, 3);
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <cmath>
+
 #include "shell/settings.h"
 #include "ui/timers.h"
 #include "ui/ui_state.h"
@@ -38,6 +40,34 @@ TEST(Timers, TheViewSpinWrapsTheAzimuthAndBouncesTheElevation) {
     EXPECT_EQ(g_view.spin_step, c.want_step);
   }
   g_view = saved;
+}
+
+// The light spin turns the light's azimuth as the view spin turns the view's, and the light
+// shines from the new direction: the vector follows the angles.
+TEST(Timers, TheLightSpinTurnsTheLightRoundAndTheLightVectorWithIt) {
+  ViewState saved = g_view;
+  ViewFlags saved_flags = g_view_flags;
+  const struct {
+    int step;
+    double azimuth, want;
+  } cases[] = {{2, 358.0, 3.0}, {-1, 1.0, 358.5}, {3, 100.0, 107.5}};
+  for (const auto& c : cases) {
+    g_view.spin_axis = 1;
+    g_view.spin_step = c.step;
+    g_view.light_azimuth = c.azimuth;
+    g_view.light_polar = 30.0;
+    g_view_flags.zoomed_in = 1;
+    ui_on_timer(nullptr, TIMER_LIGHT_SPIN);
+    EXPECT_NEAR(g_view.light_azimuth, c.want, 1e-4) << c.azimuth;
+    EXPECT_NEAR(g_view.light_polar, 30.0, 1e-9);
+    double a = c.want * 3.14159265358979323846 / 180.0, e = 30.0 * 3.14159265358979323846 / 180.0;
+    EXPECT_NEAR(g_view.light_vector[0], std::cos(a) * std::sin(e), 1e-5) << c.azimuth;
+    EXPECT_NEAR(g_view.light_vector[1], std::sin(a) * std::sin(e), 1e-5) << c.azimuth;
+    EXPECT_NEAR(g_view.light_vector[2], std::cos(e), 1e-5);
+    EXPECT_EQ(0, g_view_flags.zoomed_in);  // the grid was projected anew
+  }
+  g_view = saved;
+  g_view_flags = saved_flags;
 }
 
 TEST(Timers, TheWheelRedrawWaitsUntilTheWheelRested) {

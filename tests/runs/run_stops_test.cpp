@@ -209,13 +209,17 @@ TEST_F(RunStopTest, AbandoningAPausedRunReleasesItsResources) {
   g_cut_settings.slices = 2;
   cut_alloc_worker_buffers(2, 0);
   g_controller.stop_mode = STOP_SINGLE_BLOCK;
+  g_run_settings.progress_bar = 1;
   run_machining_command(g_run_window.window, RUN_COMMAND_RESULT);
   run_machining_command(g_run_window.window, RUN_COMMAND_BASE + RUN_RESULT);
   run_machining_command(g_run_window.window, RUN_COMMAND_BASE + RUN_RESULT);
   ASSERT_EQ(1, g_run.resume);
   EXPECT_NE(nullptr, g_limit_log.file);
   EXPECT_EQ(1, g_cut_pool.started);  // a paused run keeps its workers
+  EXPECT_EQ(1, g_gui_double.progress_open);  // and its progress display
   run_abandon_paused_run();
+  g_run_settings.progress_bar = 0;
+  EXPECT_EQ(0, g_gui_double.progress_open);
   EXPECT_EQ(0, run_is_active());
   EXPECT_EQ(0, g_cut_pool.started);
   EXPECT_EQ(nullptr, g_limit_log.file);

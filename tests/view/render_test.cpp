@@ -132,11 +132,15 @@ TEST(Render, UniformBlockIsOneTopFaceAndTwoSideFaces) {
   rec.calls.clear();
   view_render_block_work(&c, &b);
   EXPECT_EQ(VIEW_RAMP_PAINT + 25, rec.calls[2].brush);
-  // A uniform block with single painted cells is drawn as a grid.
+  // A uniform block with single painted cells is drawn as a grid: polygons through its nodes
+  // and walls of dnx + 2 and dny + 2 points, not three faces of four corners.
   g_work.paint_state = PAINT_MIXED;
   rec.calls.clear();
   view_render_work(&c, &b);
-  EXPECT_GT(rec.count('p'), 3);
+  size_t most = 0;
+  for (const auto& call : rec.calls)
+    for (int32_t n : call.counts) most = std::max(most, (size_t)n);
+  EXPECT_GE(most, (size_t)g_display_grid.dnx + 2);
 }
 
 TEST(Render, ChangedRectangleIsWidenedByTheQuadsReachingIn) {

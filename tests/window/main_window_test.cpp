@@ -881,6 +881,27 @@ TEST_F(RunWindow, F5RunsTheSelectedProgramToItsEnd) {
   EXPECT_EQ(p.item(CMD_SELECT_NC)->grey, 0);  // a run that was not paused greys nothing
 }
 
+// C undoes to the backup copy (the run took one of the uncut block); B takes a new one.
+TEST_F(RunWindow, TheCKeyUndoesToTheBackupAndTheBKeyTakesIt) {
+  start_with_examples("undo");
+  select(dir_ + "\\sample.nc");
+  SetForegroundWindow(b_.wnd);
+  bench_key(&b_, VK_F5);
+  BenchProbe p = probe();
+  int cut = p.number("work_cut_cells");
+  ASSERT_GT(cut, 1000);
+  bench_key(&b_, 'C');
+  p = probe();
+  EXPECT_EQ(p.number("work_cut_cells"), 0);  // the block the run started from
+  bench_key(&b_, VK_F5);
+  p = probe();
+  EXPECT_EQ(p.number("work_cut_cells"), cut);
+  bench_key(&b_, 'B');  // the cut model becomes the backup
+  bench_key(&b_, 'C');
+  p = probe();
+  EXPECT_EQ(p.number("work_cut_cells"), cut);
+}
+
 TEST_F(RunWindow, APausedRunGreysItsMenusAndTheAbortKeyEndsIt) {
   start_with_examples("pause");
   std::string nc = dir_ + "\\raster.nc";
@@ -896,6 +917,7 @@ TEST_F(RunWindow, APausedRunGreysItsMenusAndTheAbortKeyEndsIt) {
   EXPECT_EQ(p.item(CMD_SELECT_NC)->grey, 1);
   EXPECT_EQ(p.at("3")->grey, 1);  // the settings-file menu
   EXPECT_EQ(p.number("timer5"), 1);
+  EXPECT_NE(nullptr, bench_wait_window(&b_, "#32770", "Cutting", 0));  // the run's progress display
   // The paused-run timer blinks the pause text in the caption.
   std::set<std::string> captions;
   for (int i = 0; i < 40 && captions.size() < 2; i++) {
@@ -922,6 +944,7 @@ TEST_F(RunWindow, APausedRunGreysItsMenusAndTheAbortKeyEndsIt) {
   EXPECT_EQ(p.item(CMD_SELECT_NC)->grey, 0);
   EXPECT_EQ(p.at("3")->grey, 0);
   EXPECT_EQ(p.number("timer5"), 0);
+  EXPECT_EQ(nullptr, bench_wait_window(&b_, "#32770", "Cutting", 0));  // closed with the run
 }
 
 TEST_F(RunWindow, TheGKeyResumesAPausedRun) {
