@@ -324,6 +324,15 @@ TEST_F(WorkEdits, DialogsAndBatchEditsChangeTheWorkAsTheirCommandsSay) {
   click_spin(dlg, 1253, false);  // the down arrow takes one pitch off
   for (int t = 0; t < 2000 && bench_control_text(dlg, 1016) == format("%9.3f", p.real("max_x")); t += 50) Sleep(50);
   EXPECT_EQ(bench_control_text(dlg, 1016), format("%9.3f", p.real("max_x") - 1.0));
+  // Leaving the field snaps it: below X min + pitch up to that, beyond the work to its max.
+  const double leaves[2][2] = {{p.real("origin_x") + 0.5, p.real("origin_x") + 1.0},
+                               {p.real("origin_x") + 60.0, p.real("max_x")}};
+  for (const auto& row : leaves) {
+    std::string text = format("%.1f", row[0]);
+    set_text(dlg, 1016, text.c_str());
+    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(1016, EN_KILLFOCUS), (LPARAM)item(dlg, 1016));
+    EXPECT_EQ(bench_control_text(dlg, 1016), format("%9.3f", row[1])) << text;
+  }
   std::string typed = format("%.1f", p.real("origin_x") + 12.4);
   set_text(dlg, 1016, typed.c_str());
   EXPECT_EQ(bench_control_text(dlg, 1016), typed) << "no snapping while typing";
