@@ -202,6 +202,16 @@ static void fill_record(OPENFILENAMEA* ofn, HWND owner, const char* filter, char
   ofn->lpstrDefExt = k_no_extension;
 }
 
+// The custom-filter buffer, handed to the dialog only while it holds a filter: Wine converts an
+// empty one into a block of no characters and then reads the filter from memory it never wrote,
+// which at times leaves the file type box with no entry at all (or one of garbage). The price:
+// a pattern the user types is not kept for the next dialog.
+static void set_custom_filter(OPENFILENAMEA* ofn, char* buffer, DWORD size) {
+  if (!buffer[0]) return;
+  ofn->lpstrCustomFilter = buffer;
+  ofn->nMaxCustFilter = size;
+}
+
 int ui_open_file_dialog(HWND owner, int kind, char* directory, char* path) {
   if (kind < 0 || kind > 5) return 0;
   const OpenKindText& k = k_open_kinds[kind];
@@ -210,8 +220,7 @@ int ui_open_file_dialog(HWND owner, int kind, char* directory, char* path) {
   OPENFILENAMEA ofn;
   fill_record(&ofn, owner, g_english_ui ? k.filter_en : k.filter_ja, name, directory,
               g_english_ui ? k.title_en : k.title_ja);
-  ofn.lpstrCustomFilter = s_custom_filter[0];
-  ofn.nMaxCustFilter = sizeof s_custom_filter[0];
+  set_custom_filter(&ofn, s_custom_filter[0], sizeof s_custom_filter[0]);
   ofn.nFilterIndex = (DWORD)s_open_index[kind];
   ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
   if (ui_load_mode_ok_text()) {
@@ -236,8 +245,7 @@ int ui_save_file_dialog(HWND owner, int kind, char* directory, char* name) {
   OPENFILENAMEA ofn;
   fill_record(&ofn, owner, g_english_ui ? k.filter_en : k.filter_ja, buffer, directory,
               g_english_ui ? k.title_en : k.title_ja);
-  ofn.lpstrCustomFilter = s_custom_filter[1];
-  ofn.nMaxCustFilter = sizeof s_custom_filter[1];
+  set_custom_filter(&ofn, s_custom_filter[1], sizeof s_custom_filter[1]);
   ofn.nFilterIndex = (DWORD)s_save_index[kind];
   ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
   if (!GetSaveFileNameA(&ofn)) return 0;

@@ -239,7 +239,10 @@ void ui_cmd_load_work(HWND wnd, int id, LPARAM lparam) {
   g_load_mode.swing = g_load_mode.reverse = 0;
   if (!path[0]) {
     g_work_load_done = ui_cmd_new_block(wnd);
-    if (g_work_load_done) app_place_loaded_control_point();
+    if (g_work_load_done) {
+      app_place_loaded_control_point();
+      nc_select_default_work_offset();
+    }
     return;
   }
   HCURSOR old = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));

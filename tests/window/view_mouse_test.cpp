@@ -216,9 +216,11 @@ TEST_F(Mouse, MeasurePicksAndNcSearch) {
   ASSERT_EQ(1, p.number("strokes"));
   int i = p.number("picked_i"), j = p.number("picked_j");
   ASSERT_GE(i, 0);
-  // The traced point is the picked cell in work coordinates.
-  EXPECT_NEAR(p.real("origin_x") + i * p.real("pitch"), p.real("traced_x"), 1e-4);
-  EXPECT_NEAR(p.real("origin_y") + j * p.real("pitch"), p.real("traced_y"), 1e-4);
+  // The traced point is the picked cell in work coordinates: less the work offset that the new
+  // block selected (G54 of the example controller).
+  EXPECT_DOUBLE_EQ(25.0, p.real("work_offset0"));
+  EXPECT_NEAR(p.real("origin_x") + i * p.real("pitch") - p.real("work_offset0"), p.real("traced_x"), 1e-4);
+  EXPECT_NEAR(p.real("origin_y") + j * p.real("pitch") - p.real("work_offset1"), p.real("traced_y"), 1e-4);
   EXPECT_EQ(10000, (int)p.real("radius_x"));  // the uncut top is flat
   // A drag records a point per new cell.
   press(x, y + 20);

@@ -58,9 +58,18 @@ static std::string format(const char* f, double v) {
 
 class WorkEdits : public ::testing::Test {
  protected:
-  void start(const char* folder) {
+  // controller: the text of a controller file the settings name instead of the bench's.
+  void start(const char* folder, const char* controller = nullptr) {
     dir_ = bench_scratch(folder);
-    BenchStart how = {k_settings, true, nullptr};
+    std::string settings = k_settings;
+    if (controller) {
+      FILE* f = fopen((dir_ + "\\own.ctl").c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      fputs(controller, f);
+      fclose(f);
+      settings += "[Table]\nCONTROLLER_TABLE=own.ctl\n";
+    }
+    BenchStart how = {settings.c_str(), true, nullptr};
     ASSERT_TRUE(bench_start(&b_, dir_, how));
     started_ = true;
     bench_post_command(&b_, CMD_LOAD_WORK, 1);  // the empty work path handed over: a new block
@@ -315,6 +324,15 @@ TEST_F(WorkEdits, DialogsAndBatchEditsChangeTheWorkAsTheirCommandsSay) {
   click_spin(dlg, 1253, false);  // the down arrow takes one pitch off
   for (int t = 0; t < 2000 && bench_control_text(dlg, 1016) == format("%9.3f", p.real("max_x")); t += 50) Sleep(50);
   EXPECT_EQ(bench_control_text(dlg, 1016), format("%9.3f", p.real("max_x") - 1.0));
+  // Leaving the field snaps it: below X min + pitch up to that, beyond the work to its max.
+  const double leaves[2][2] = {{p.real("origin_x") + 0.5, p.real("origin_x") + 1.0},
+                               {p.real("origin_x") + 60.0, p.real("max_x")}};
+  for (const auto& row : leaves) {
+    std::string text = format("%.1f", row[0]);
+    set_text(dlg, 1016, text.c_str());
+    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(1016, EN_KILLFOCUS), (LPARAM)item(dlg, 1016));
+    EXPECT_EQ(bench_control_text(dlg, 1016), format("%9.3f", row[1])) << text;
+  }
   std::string typed = format("%.1f", p.real("origin_x") + 12.4);
   set_text(dlg, 1016, typed.c_str());
   EXPECT_EQ(bench_control_text(dlg, 1016), typed) << "no snapping while typing";
@@ -680,6 +698,29 @@ TEST_F(WorkEdits, BlockDefinitionsCheckPlaceAndRememberTheirBlocks) {
   fprintf(e, "DMFdata INITIAL SIZE2 (RIGHT,10,0,0,CENTER,6,1,1,BOTTOM,4,1,2)\n");
   fprintf(e, "DMFdata INITIAL SIZE (-10,-4,-1,0,4,5)\n");
   fclose(e);
+}
+
+// The block about the work origin stands on the origin of the selected work system (G54 after
+// the new block) in machine coordinates.
+TEST_F(WorkEdits, TheOriginDefinitionStandsOnTheWorkSystemsOrigin) {
+  start("origin", "PRODUCT NORMAL\nUNIT 1/1000\nDECIMAL POINT=YES\nMEMORY G54= (1.0,2.0,3.0)\n");
+  HWND dlg = open(CMD_DEFINE_WORK_ORIGIN, "Define Work by Origin Point");
+  ASSERT_NE(dlg, nullptr);
+  click(dlg, 1356);  // X right of the origin, Y centred, Z on it
+  click(dlg, 1365);
+  click(dlg, 1374);
+  const FieldText sizes[] = {{1358, "10"}, {1360, "0"}, {1362, "0"}, {1368, "6"}, {1370, "1"},
+                             {1372, "1"}, {1378, "4"}, {1380, "1"}, {1382, "2"}, {140, "1"}};
+  for (const FieldText& f : sizes) set_text(dlg, f.id, f.text);
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  BenchProbe p = probe();
+  EXPECT_EQ(p.number("nx"), 11);
+  EXPECT_EQ(p.number("ny"), 9);
+  EXPECT_DOUBLE_EQ(p.real("origin_x"), -9.0);
+  EXPECT_DOUBLE_EQ(p.real("max_x"), 1.0);
+  EXPECT_DOUBLE_EQ(p.real("origin_y"), -2.0);
+  EXPECT_DOUBLE_EQ(p.real("bottom_z"), 2.0) << "the bottom margin below the origin's Z of 3";
+  EXPECT_DOUBLE_EQ(p.real("top_z"), 8.0);
 }
 
 // The same dialogs without the message file in a Japanese system (code page 932): the texts of

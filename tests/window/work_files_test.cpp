@@ -1,9 +1,9 @@
 // work_files_test.cpp - the file commands of paldex.exe through the window test bench: the work
-// save dialog (DMF and DMFZ), drops of every file kind as a real HDROP, a failed load that
-// keeps the loaded model, the save refused onto the NC program, and the NC selection that makes
-// the best-fitting block. The files written are checked afterwards by the independent DMF
-// reader (tests/work/dmf_reader.py) from work_files_test.sh, which reads the list this test
-// leaves in "expect.txt".
+// save dialog (DMF and DMFZ, and the STL and VRML forms picked in its type box), drops of every
+// file kind as a real HDROP, a failed load that keeps the loaded model, the save refused onto
+// the NC program, and the NC selection that makes the best-fitting block. The files written are
+// checked afterwards by the independent DMF reader (tests/work/dmf_reader.py) from
+// work_files_test.sh, which reads the list this test leaves in "expect.txt".
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -262,6 +262,127 @@ TEST_F(WorkFiles, NcSelectionFitsABlockSavesLoadsAndRefusesWhatItMust) {
   fprintf(e, "a.DMF %d %d %s\n", nx, ny, block.text("bottom_z").c_str());
   fclose(e);
 }
+
+// The save dialog with a file type picked by its label (the dialog may list a custom filter
+// first): the type box selects it and tells the dialog, then the name is typed and OK pressed.
+struct TypeBoxSearch {
+  DWORD pid;
+  HWND dlg;
+};
+// A visible dialog of the program with a file type box: the file dialog, not another of its
+// dialogs (the program may keep modeless ones).
+static BOOL CALLBACK find_file_dialog(HWND w, LPARAM arg) {
+  TypeBoxSearch* s = (TypeBoxSearch*)arg;
+  DWORD pid = 0;
+  char cls[16] = "";
+  GetWindowThreadProcessId(w, &pid);
+  GetClassNameA(w, cls, sizeof cls);
+  if (pid != s->pid || strcmp(cls, "#32770") != 0 || !IsWindowVisible(w) || !GetDlgItem(w, 0x470)) return TRUE;
+  s->dlg = w;
+  return FALSE;
+}
+
+static bool save_with_filter(Bench* b, const char* label, const std::string& path) {
+  bench_post_command(b, CMD_SAVE_WORK);
+  // The dialog fills its type box while it starts: wait for the label to be there.
+  HWND dlg = nullptr, types = nullptr;
+  LRESULT item = CB_ERR;
+  for (int t = 0; t < 10000 && item == CB_ERR; t += 50) {
+    TypeBoxSearch s = {b->pi.dwProcessId, nullptr};
+    EnumWindows(find_file_dialog, (LPARAM)&s);
+    dlg = s.dlg;
+    types = dlg ? GetDlgItem(dlg, 0x470) : nullptr;  // the file type box of the common dialog
+    if (types) item = SendMessageA(types, CB_FINDSTRING, (WPARAM)-1, (LPARAM)label);
+    if (item == CB_ERR) Sleep(50);
+  }
+  if (item == CB_ERR) {
+    printf("the save dialog shows no file type \"%s\"\n", label);
+    int n = types ? (int)SendMessageA(types, CB_GETCOUNT, 0, 0) : -1;
+    printf("  its type box %p holds %d entries:", (void*)types, n);
+    for (int k = 0; k < n; k++) {
+      char text[256] = "";
+      SendMessageA(types, CB_GETLBTEXT, (WPARAM)k, (LPARAM)text);
+      printf(" [%s]", text);
+    }
+    printf(" (dialog \"%s\")\n", dlg ? bench_window_text(dlg).c_str() : "none");
+    HWND other = bench_wait_window(b, "#32770", nullptr, 0);
+    if (other) printf("  a dialog of the program is open: \"%s\": %s\n", bench_window_text(other).c_str(),
+                      bench_control_text(other, 0xFFFF).c_str());
+    return false;
+  }
+  // The six forms of the work save, and no entry of an empty custom filter before them.
+  int count = (int)SendMessageA(types, CB_GETCOUNT, 0, 0);
+  wchar_t first[256] = L"";
+  SendMessageW(types, CB_GETLBTEXT, 0, (LPARAM)first);  // the box's own (wide) text
+  if (count != 6 || wcscmp(first, L"DMF(*.DMF)") != 0) {
+    printf("the type box holds %d entries, the first \"%ls\"\n", count, first);
+    return false;
+  }
+  SendMessageA(types, CB_SETCURSEL, (WPARAM)item, 0);
+  // A user's pick ends with both notifications; dialogs take the filter from either.
+  SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(0x470, CBN_SELCHANGE), (LPARAM)types);
+  SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(0x470, CBN_SELENDOK), (LPARAM)types);
+  HWND edit = nullptr;
+  EnumChildWindows(dlg, find_edit, (LPARAM)&edit);
+  if (!edit) return false;
+  char full[MAX_PATH];
+  GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  SendMessageA(edit, WM_SETTEXT, 0, (LPARAM)full);
+  return bench_answer(dlg, IDOK);
+}
+
+static std::string file_bytes(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return "";
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  fclose(f);
+  return out;
+}
+
+static uint32_t le32(const std::string& s, size_t at) {
+  const unsigned char* p = (const unsigned char*)s.data() + at;
+  return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24);
+}
+
+// The filter picked in the save dialog decides the format whatever the name's case: the three
+// STL forms and the two VRML forms.
+TEST_F(WorkFiles, TheSaveDialogsFilterPicksTheFormat) {
+  start("save_filters");
+  bench_post_command(&b_, CMD_LOAD_WORK, 1);  // the empty work path handed over: a new block
+  ASSERT_EQ(probe().number("work_exists"), 1);
+  std::string ascii = dir_ + "\\a.STL", binary = dir_ + "\\b.STL", swapped = dir_ + "\\s.STL";
+  std::string faces = dir_ + "\\f.WRL", grid = dir_ + "\\g.WRL";
+  ASSERT_TRUE(save_with_filter(&b_, "STL Format/Text", ascii));
+  ASSERT_TRUE(save_with_filter(&b_, "STL Format/Binary/Intel", binary));
+  ASSERT_TRUE(save_with_filter(&b_, "STL Format/Binary/Moto", swapped));
+  ASSERT_TRUE(save_with_filter(&b_, "VRML2.0/Facet", faces));
+  ASSERT_TRUE(save_with_filter(&b_, "VRML2.0/Points", grid));
+  probe();
+  std::string a = file_bytes(ascii), bin = file_bytes(binary), sw = file_bytes(swapped);
+  std::string f = file_bytes(faces), g = file_bytes(grid);
+  EXPECT_EQ(0u, a.find("solid")) << a.substr(0, 40);
+  EXPECT_NE(std::string::npos, a.find("facet normal"));
+  ASSERT_GE(bin.size(), 84u);
+  EXPECT_NE(0u, bin.find("solid")) << "a binary header never starts with solid";
+  uint32_t n = le32(bin, 80);
+  EXPECT_GT(n, 0u);
+  EXPECT_EQ(84u + 50u * n, bin.size());
+  // The swapped form: the same facets, each 32-bit value in the other byte order.
+  ASSERT_EQ(bin.size(), sw.size());
+  uint32_t m = le32(sw, 80);
+  EXPECT_EQ(n, ((m & 0xFF) << 24) | ((m & 0xFF00) << 8) | ((m >> 8) & 0xFF00) | (m >> 24));
+  size_t facets_ascii = 0;
+  for (size_t at = a.find("endfacet"); at != std::string::npos; at = a.find("endfacet", at + 1)) facets_ascii++;
+  EXPECT_EQ(n, facets_ascii);
+  EXPECT_EQ(0u, f.find("#VRML V2.0 utf8"));
+  EXPECT_NE(std::string::npos, f.find("IndexedFaceSet"));
+  EXPECT_EQ(0u, g.find("#VRML V2.0 utf8"));
+  EXPECT_NE(std::string::npos, g.find("ElevationGrid"));
+}
+
 
 // A dropped shortcut counts as its target: a shortcut to a controller file sets the controller.
 TEST_F(WorkFiles, ADroppedShortcutIsItsTarget) {

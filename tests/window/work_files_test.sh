@@ -17,3 +17,13 @@ python3 -c "import sys; sys.exit(abs(float(sys.argv[1]) - float(sys.argv[2])) > 
   "$(echo "$out" | sed -n 's/^bottom=//p')" "$bottom" || { echo "reader: bottom differs from $bottom"; exit 1; }
 echo "$out" | grep -qx "size_ok=1" || { echo "reader: $out"; exit 1; }
 echo "independent reader: $name holds $nx x $ny"
+# The STL forms picked in the save dialog's type box, read by admesh: one closed part holding
+# the 20 x 10 x 5 block.
+for stl in a.STL b.STL; do
+  out=$(admesh "$scratch/save_filters/$stl" 2>&1)
+  echo "$out" | grep -q "Number of parts *: *1 " || { echo "admesh: $stl is not one part"; exit 1; }
+  volume=$(echo "$out" | sed -n 's/.*Volume *: *\([0-9.]*\).*/\1/p')
+  python3 -c "import sys; sys.exit(abs(float(sys.argv[1]) - 1000.0) > 0.01)" "$volume" ||
+    { echo "admesh: $stl holds $volume cubic mm, not the block's 1000"; exit 1; }
+done
+echo "admesh: the text and binary STL saves each hold the block"
