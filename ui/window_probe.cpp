@@ -44,6 +44,9 @@ static void write_mouse_state(FILE* f) {
           g_view_panel.block_text);
   fprintf(f, "machine_coords\t%d\nzoom_box_armed\t%d\nlight_azimuth\t%.9g\n", g_view_panel.machine_coords,
           g_zoom_box_armed, g_view.light_azimuth);
+  const double* t = g_nc_modal.current_position;
+  fprintf(f, "tool_x\t%.9g\ntool_y\t%.9g\ntool_z\t%.9g\njog_field\t%d\nnc_units\t%d\n", t[0], t[1], t[2],
+          g_jog_field, g_controller.length_units);
 }
 static LONGLONG g_paint_end, g_paint_ticks;  // performance counter at the end of the last paint, its length
 

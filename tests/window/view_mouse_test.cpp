@@ -1,15 +1,17 @@
 // view_mouse_test.cpp - the mouse in the main window of paldex.exe, on the window test bench:
 // the real pointer is moved (the handlers read GetCursorPos) and the button messages posted.
 // Drags turn, pan and fling the view, the popup-closing click is swallowed, a wheel burst makes
-// one full render, measure picks record points, NC search shows its block panes, and the panel's
-// panes answer clicks.
+// one full render, measure picks record points, NC search shows its block panes, the panel's
+// panes answer clicks and its jog panes move the tool.
 #include <gtest/gtest.h>
 
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "bench.h"
 
@@ -240,6 +242,69 @@ TEST_F(Mouse, MeasurePicksAndNcSearch) {
   p = probe();
   EXPECT_EQ(-99999999, p.number("picked_line"));
   EXPECT_EQ(4, p.number("block_state"));
+}
+
+// The jog panes: one NC unit at the press, then after 500 ms one step a tick, half a unit faster
+// each tick (1, 2, 2, 3, 3, ... units); leaving the pane ends the jog until the next press.
+TEST_F(Mouse, JogPanesStepTheToolAndSpeedUp) {
+  BenchProbe p = probe();
+  int units = p.number("nc_units");
+  ASSERT_GT(units, 0);
+  auto in_units = [&](const BenchProbe& q, const char* key) { return q.real(key) * units; };
+  double x0 = in_units(p, "tool_x"), y0 = in_units(p, "tool_y"), z0 = in_units(p, "tool_z");
+  // The totals a held press can reach: the press's unit, then trunc(1 + 0.5 k) at tick k.
+  std::vector<long> reachable = {1};
+  for (int k = 1; k < 200; k++) reachable.push_back(reachable.back() + (long)(1.0 + 0.5 * k));
+
+  // A short click on -Y: exactly one unit down, nothing more after the release.
+  press(27, 59);
+  release(27, 59);
+  p = probe();
+  EXPECT_NEAR(y0 - 1, in_units(p, "tool_y"), 1e-6);
+  EXPECT_NEAR(x0, in_units(p, "tool_x"), 1e-6);
+  EXPECT_EQ(0, p.number("timer1"));
+  EXPECT_EQ(0, p.number("jog_field"));
+  y0 -= 1;
+
+  // Held on +X: the steps add up to one of the reachable totals, in whole units.
+  press(12, 44);
+  p = probe();
+  EXPECT_EQ(2, p.number("jog_field"));
+  EXPECT_EQ(1, p.number("timer1"));
+  Sleep(1200);
+  p = probe();
+  double moved = in_units(p, "tool_x") - x0;
+  long whole = lround(moved);
+  EXPECT_NEAR((double)whole, moved, 1e-6);
+  EXPECT_GT(whole, 1) << "no repeat after 500 ms";
+  EXPECT_NE(reachable.end(), std::find(reachable.begin(), reachable.end(), whole)) << whole;
+  EXPECT_NEAR(y0, in_units(p, "tool_y"), 1e-6);
+  EXPECT_NEAR(z0, in_units(p, "tool_z"), 1e-6);
+
+  // Onto the -X pane with the button held: the jog ends, also when the pointer comes back.
+  point(27, 44);
+  for (int t = 0; t < 2000 && p.number("jog_field") != -1; t += 50) {
+    Sleep(50);
+    p = probe();
+  }
+  ASSERT_EQ(-1, p.number("jog_field"));
+  double held = p.real("tool_x");
+  point(12, 44);
+  Sleep(300);
+  p = probe();
+  EXPECT_EQ(held, p.real("tool_x"));
+  release(12, 44);
+  p = probe();
+  EXPECT_EQ(0, p.number("timer1"));
+  EXPECT_EQ(held, p.real("tool_x"));
+
+  // The border between two rows belongs to neither: no step.
+  press(12, 52);
+  release(12, 52);
+  p = probe();
+  EXPECT_EQ(held, p.real("tool_x"));
+  EXPECT_NEAR(y0, in_units(p, "tool_y"), 1e-6);
+  EXPECT_EQ(0, p.number("timer1"));
 }
 
 TEST_F(Mouse, PanelPanesAnswerClicks) {
