@@ -243,4 +243,22 @@ TEST_F(Panel, WholePanelFitsItsList) {
   g_view_panel.sync_get = g_view_panel.sync_put = 0;
 }
 
+// The jog panes' fields: rows X, Y, Z of 15 pixels from y 37, plus left of x 20 and minus from
+// there to 35; the borders between rows and the panes' outer edges belong to no field.
+TEST_F(Panel, JogFieldsOfTheJogPanes) {
+  struct { int x, y, field; } cases[] = {
+      {5, 38, 2}, {19, 51, 2}, {20, 38, 1}, {34, 51, 1}, {12, 53, 4}, {27, 66, 3},
+      {12, 68, 6}, {27, 81, 5}, {12, 37, 0}, {12, 52, 0}, {12, 67, 0}, {12, 82, 0},
+      {4, 44, 0}, {35, 44, 0}, {12, 30, 0}};
+  for (const auto& c : cases) EXPECT_EQ(c.field, view_jog_field_at(c.x, c.y)) << c.x << "," << c.y;
+  view_panes_jog(&list_, 3);
+  ASSERT_EQ(6, list_.count);
+  for (int i = 0; i < list_.count; i++) {
+    const ViewPane& p = list_.panes[i];
+    int field = view_jog_field_at((p.left + p.right) / 2, (p.top + p.bottom) / 2);
+    EXPECT_EQ(field == 3 ? PANE_SUNK : PANE_RAISED, p.style) << i;
+    EXPECT_STREQ(field % 2 ? "\t-" : "\t+", p.text) << i;
+  }
+}
+
 }  // namespace
