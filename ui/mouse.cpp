@@ -33,6 +33,7 @@
 #include "ui/mouse.h"
 #include "ui/run_window.h"
 #include "ui/ui_state.h"
+#include "cutting/cut.h"
 #include "cutting/hand_strokes.h"
 #include "view/gdi_objects_gui.h"
 #include "view/hand_strokes.h"
@@ -575,8 +576,9 @@ LRESULT ui_on_left_button_up(HWND wnd, WPARAM wparam, LPARAM lparam) {
 }
 
 LRESULT ui_on_right_button_down(HWND wnd, WPARAM wparam, LPARAM lparam) {
-  if (g_measure_kind) {
+  if (g_measure_kind) {  // a stop-cell pick: with and without the height condition swap
     g_measure_kind = g_measure_kind == 1 ? 2 : 1;
+    g_cut_stop_cell.height_condition = g_measure_kind == 1;
     set_cursor(g_measure_kind == 1 ? IDC_CUR_MEASURE_1 : IDC_CUR_MEASURE_2);
     return 0;
   }

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "cutting/cut.h"
 #include "definitions/controller.h"
 #include "runs/run.h"
 #include "shell/message_file.h"
@@ -47,6 +48,11 @@ static void write_mouse_state(FILE* f) {
   const double* t = g_nc_modal.current_position;
   fprintf(f, "tool_x\t%.9g\ntool_y\t%.9g\ntool_z\t%.9g\njog_field\t%d\nnc_units\t%d\n", t[0], t[1], t[2],
           g_jog_field, g_controller.length_units);
+  fprintf(f, "ctrl_down\t%d\n", GetKeyState(VK_CONTROL) < 0 ? 1 : 0);
+  fprintf(f, "center_x\t%.9g\ncenter_y\t%.9g\ncenter_z\t%.9g\n", g_view.center[0], g_view.center[1], g_view.center[2]);
+  fprintf(f, "measure_kind\t%d\nstop_cell\t%lld\nstop_condition\t%d\nstop_height\t%.9g\nrbutton_held\t%d\n",
+          g_measure_kind, (long long)g_cut_stop_cell.cell_index, g_cut_stop_cell.height_condition,
+          g_cut_stop_cell.picked_height, g_rbutton_held);
 }
 static LONGLONG g_paint_end, g_paint_ticks;  // performance counter at the end of the last paint, its length
 
