@@ -56,7 +56,8 @@ std::vector<COLORREF> grab(HDC dc) {
   return px;
 }
 
-void moved_twice_leaves_no_trace(float az, float el, int attachment) {
+// The test window over a fresh 101 x 81 block seen from (az, el), with the tool shown.
+void open_view(float az, float el) {
   if (!g_tool_wnd) {
     view_create_gdi_objects(GetModuleHandleA(nullptr));
     g_tool_wnd = view_test_window("ToolPictureTest");
@@ -71,13 +72,23 @@ void moved_twice_leaves_no_trace(float az, float el, int attachment) {
   view_fit_work();
   view_project_grid();
   memset(g_nc_modal.work_offset, 0, sizeof g_nc_modal.work_offset);
+}
+
+// A full paint of the window with the tool at p.
+void paint_with_tool_at(const double p[3]) {
+  memcpy(g_nc_modal.current_position, p, 3 * sizeof(double));
+  g_view_flags.render_due = 1;
+  InvalidateRect(g_tool_wnd, nullptr, FALSE);
+  UpdateWindow(g_tool_wnd);
+}
+
+void moved_twice_leaves_no_trace(float az, float el, int attachment) {
+  open_view(az, el);
+  if (::testing::Test::HasFatalFailure()) return;
   make_tool(attachment);
   ASSERT_EQ(1, g_tool_picture.defined);
   double p0[3] = {30, 30, 35}, p1[3] = {50, 40, 36}, p2[3] = {70, 45, 34};
-  memcpy(g_nc_modal.current_position, p0, sizeof p0);
-  g_view_flags.render_due = 1;
-  InvalidateRect(g_tool_wnd, nullptr, FALSE);
-  UpdateWindow(g_tool_wnd);  // the paint draws the work and the tool at p0
+  paint_with_tool_at(p0);  // the paint draws the work and the tool at p0
   ASSERT_EQ(1, view_begin_draw(g_tool_wnd));
   view_show_tool_at(p1);
   view_show_tool_at(p2);
@@ -188,27 +199,12 @@ void draw_with_gdi(HDC dc) {
 // The tool (with a holder) at position p: the window shows inside the picture's rectangle what
 // GDI draws over the work image there.
 void matches_gdi(float az, float el, int attachment, const double p[3], bool cut_by_edge) {
-  if (!g_tool_wnd) {
-    view_create_gdi_objects(GetModuleHandleA(nullptr));
-    g_tool_wnd = view_test_window("ToolPictureTest");
-    ASSERT_NE(nullptr, g_tool_wnd);
-  }
-  ViewOptions keep = g_view_options;
-  view_fresh(101, 81, 1.0, 0.0, 30.0, az, el, 0);
-  g_view_options = keep;
-  g_view_options.tool_display = 1;
-  ASSERT_EQ(1, view_create_back_buffer(g_tool_wnd));
-  view_resize(g_tool_wnd);
-  view_fit_work();
-  view_project_grid();
-  memset(g_nc_modal.work_offset, 0, sizeof g_nc_modal.work_offset);
+  open_view(az, el);
+  if (::testing::Test::HasFatalFailure()) return;
   make_tool(attachment);
   add_holder();
   ASSERT_EQ(1, g_tool_picture.holder);
-  memcpy(g_nc_modal.current_position, p, 3 * sizeof(double));
-  g_view_flags.render_due = 1;
-  InvalidateRect(g_tool_wnd, nullptr, FALSE);
-  UpdateWindow(g_tool_wnd);
+  paint_with_tool_at(p);
   ASSERT_EQ(1, view_begin_draw(g_tool_wnd));
   view_show_tool_at(p);
   const ViewPendingRect r = g_view_pending;
