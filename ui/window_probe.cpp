@@ -97,6 +97,13 @@ static void write_work_and_run(FILE* f) {
     }
   }
   fprintf(f, "work_state\t%d\nwork_cut_cells\t%d\nwork_lowest\t%g\n", w.state, cut, lowest);
+  int painted = 0;
+  double height_sum = 0.0;
+  if (w.attrs && w.state != WORK_NONE)
+    for (uint32_t k = 0; k < w.cell_count; k++) painted += (w.attrs[k] & CELL_PAINTED) != 0;
+  if (w.heights && w.state != WORK_NONE)
+    for (uint32_t k = 0; k < w.cell_count; k++) height_sum += w.heights[k];
+  fprintf(f, "painted_cells\t%d\nheight_sum\t%.17g\n", painted, height_sum);
   fprintf(f, "run_mode\t%d\nrun_resume\t%d\nrun_error\t%d\nrun_steps\t%d\n", g_run.mode, g_run.resume,
           g_run.error_code, g_run.steps);
 }

@@ -18,7 +18,7 @@
 enum {
   CMD_SELECT_NC = 32771, CMD_TOOL_MEASURE = 250, CMD_TOOL_NC_SEARCH = 254, CMD_TOOL_VIEW = 257,
   CMD_BOUNDARY_BOX = 32840, CMD_TOOL_WELD = 251, CMD_TOOL_GRIND = 252, CMD_TOOL_BRUSH = 255,
-  CMD_STROKE_NC_OUTPUT = 32793, CMD_TOOL_LIGHT = 261
+  CMD_STROKE_NC_OUTPUT = 32793, CMD_TOOL_LIGHT = 261, CMD_TOOL_PAPER = 253, CMD_TOOL_SPATULA = 256
 };
 
 class Mouse : public ::testing::Test {
@@ -579,6 +579,28 @@ TEST_F(Mouse, HandToolStrokesAndTheirNcOutput) {
   EXPECT_NE(std::string::npos, t.find("\r\nG01X")) << t;
   EXPECT_NE(std::string::npos, t.find("G00Z")) << t;  // a retract at each lifted pen
   EXPECT_NE(std::string::npos, t.find("X0Y0\r\n")) << t;
+  // The spatula scrapes off, moving sideways, the paint the brush left.
+  p = probe();
+  int painted = p.number("painted_cells");
+  EXPECT_GT(painted, 0);
+  command(CMD_TOOL_SPATULA);
+  press(x + 40, y - 40);
+  move(x + 60, y - 40);
+  move(x + 80, y - 40);
+  release(x + 80, y - 40);
+  p = probe();
+  EXPECT_LT(p.number("painted_cells"), painted);
+  // Paper lowers the cells along its stroke (from its first move on).
+  double heights = p.real("height_sum");
+  command(CMD_TOOL_PAPER);
+  press(x - 60, y - 80);
+  p = probe();
+  EXPECT_EQ(heights, p.real("height_sum"));  // the press alone cuts nothing
+  move(x - 30, y - 80);
+  move(x, y - 80);
+  release(x, y - 80);
+  p = probe();
+  EXPECT_LT(p.real("height_sum"), heights);
 }
 
 TEST_F(Mouse, TheZoomBoxAndTheLightDrag) {
