@@ -10,13 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "definitions/controller.h"
-#include "nc/interpreter.h"
-#include "shell/message_file.h"
-#include "view/info_panel.h"
-#include "view/measure.h"
+#include "view/panel_fixture.h"
 #include "view/view.h"
-#include "view/view_fixture.h"
 
 namespace {
 
@@ -82,15 +77,8 @@ std::wstring in_rect(const std::vector<DrawnText>& d, int left, int top, int rig
 class PanelMetafile : public ::testing::Test {
  protected:
   void SetUp() override {
-    view_fresh(11, 11, 1.0, 0.0, 10.0);
-    g_english_ui = 1;
-    g_controller.length_units = 1000;
-    memset(&g_nc_move, 0, sizeof g_nc_move);
-    memset(g_nc_modal.work_offset, 0, sizeof g_nc_modal.work_offset);
-    g_view_panel.machine_coords = 0;
+    panel_fresh();
     g_view_panel.block_state = BLOCK_PANE_NONE;
-    view_reset_strokes();
-    g_view_measure = ViewMeasure{};
   }
   void TearDown() override {
     g_english_ui = 1;
