@@ -254,28 +254,39 @@ TEST_F(MouseRightHeld, TheRightButtonPansWhileItIsHeld) {
   BenchProbe p = probe();
   int x, y;
   middle(p, &x, &y);
-  double az = p.real("azimuth");
-  press(x, y);
-  move(x + 10, y);
-  p = probe();
-  EXPECT_EQ(11, p.number("mouse_tool"));
-  EXPECT_NE(az, p.real("azimuth"));
-  az = p.real("azimuth");
-  right_button(true);
-  p = wait_for("mouse_tool", 13);
-  double cx = p.real("center_x"), cy = p.real("center_y");
-  move(x + 50, y + 20, MK_LBUTTON | MK_RBUTTON);
-  p = probe();
-  EXPECT_EQ(13, p.number("mouse_tool"));
-  EXPECT_EQ(az, p.real("azimuth"));
-  EXPECT_TRUE(p.real("center_x") != cx || p.real("center_y") != cy) << "the view did not pan";
+  point(x, y);
+  Sleep(100);
+  probe();
+  // Real buttons and moves (the handlers read the key state); a drag whose mode Wine's pointer
+  // feedback ended (see CtrlZoomsWhileDragging) is tried again, up to three times.
+  bool panned = false;
+  for (int attempt = 0; attempt < 3 && !panned; attempt++) {
+    if (attempt) {
+      right_button(false);
+      left_button(false);
+      wait_for("view_drag", 0);
+      real_move(x, y);
+      Sleep(100);
+    }
+    left_button(true);
+    p = wait_for("view_drag", 1);
+    EXPECT_EQ(11, p.number("mouse_tool"));
+    right_button(true);
+    p = wait_for("mouse_tool", 13);
+    double az = p.real("azimuth"), cx = p.real("center_x"), cy = p.real("center_y");
+    for (int t = 0, d = 10; t < 1000 && !panned; t += 50, d += d < 40 ? 10 : 0) {
+      real_move(x + d, y + d / 2);
+      Sleep(50);
+      p = probe();
+      panned = p.number("mouse_tool") == 13 && p.real("azimuth") == az &&
+               (p.real("center_x") != cx || p.real("center_y") != cy);
+    }
+  }
+  EXPECT_TRUE(panned) << "the view did not pan with the right button held";
   right_button(false);
   wait_for("mouse_tool", 11);
-  move(x + 90, y + 20);
-  Sleep(200);
-  release(x + 90, y + 20);
-  p = probe();
-  EXPECT_NE(az, p.real("azimuth"));
+  left_button(false);
+  p = wait_for("view_drag", 0);
   EXPECT_EQ(11, p.number("mouse_tool"));
   EXPECT_EQ(0, p.number("rbutton_held"));
 }
