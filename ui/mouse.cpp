@@ -185,7 +185,6 @@ static void post_stop_mode(HWND wnd, int pressed) {
 // 1 when the press was on a pane of the panel (handled here).
 static int press_pane(HWND wnd, POINT p) {
   if (p.x >= VIEW_PANEL_WIDTH && p.y >= VIEW_PANEL_TOP) return 0;
-  if (press_jog(wnd, p)) return 1;
   struct Button { int l, t, r, b, command; } buttons[] = {
       {5, 22, 135, 37, CMD_CONTROL_POINT}, {5, 82, 70, 97, CMD_D_CODES}, {70, 82, 135, 97, CMD_H_CODES},
       {5, 97, 70, 112, CMD_WORK_COORDINATES}, {5, 333, 65, 348, CMD_DEFINE_WORK_TWO_POINTS},
@@ -482,7 +481,7 @@ LRESULT ui_on_left_button_down(HWND wnd, WPARAM wparam, LPARAM lparam) {
   SetCapture(wnd);
   POINT p = cursor_in_client(wnd);
   g_mouse_position = p;
-  if (press_pane(wnd, p)) return 0;
+  if (press_jog(wnd, p) || press_pane(wnd, p)) return 0;
   if (!in_view(p) || !view_model_exists()) return 0;
   ui_stop_view_spin(wnd, g_spin_timer);
   begin_view_drag(wnd, p);

@@ -12,8 +12,8 @@
 
 #include "definitions/controller.h"
 #include "definitions/tools.h"
-#include "nc/interpreter.h"
 #include "nc/nurbs.h"
+#include "nc/interpreter.h"
 #include "view/projection.h"
 #include "view/view_state.h"
 #include "work/work_model.h"
