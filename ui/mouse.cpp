@@ -6,10 +6,13 @@
 // queue of moves), so that every step works from where the pointer really is.
 //
 //   press    the zoom box's first corner (armed by Z); panes (buttons, stop modes, coordinate
-//            switches, GO and ESC); else by mouse tool: 11-13 view drag, 14 light drag,
+//            switches, GO and ESC, jog); else by mouse tool: 11-13 view drag, 14 light drag,
 //            1 measure drag, 8/9 stop-cell pick, 5 NC search, 2-4 and 6-7 hand-tool strokes
 //   move     the drag's step
 //   release  the end of the drag; a fling (released within 75 ms of the last step) spins on
+//   jog      a press on a jog pane moves the tool one NC unit; held, timer 1 repeats the step
+//            after 500 ms at every tick, half a unit faster each tick (at most 1000 units a
+//            tick); leaving the pane ends the jog until the next press
 //   right    during a view drag: rotate <-> pan (MOVE SWITCH); otherwise the tool popup
 //   wheel    zoom by notches; the full redraw waits for the wheel to rest (timer 4)
 #include <windows.h>
@@ -20,6 +23,7 @@
 #include "nc/interpreter.h"
 #include "resources/resource_ids.h"
 #include "runs/run.h"
+#include "shell/numbers.h"
 #include "shell/startup.h"
 #include "shell/settings.h"
 #include "ui/command_arms.h"
@@ -29,6 +33,7 @@
 #include "ui/mouse.h"
 #include "ui/run_window.h"
 #include "ui/ui_state.h"
+#include "cutting/cut.h"
 #include "cutting/hand_strokes.h"
 #include "view/gdi_objects_gui.h"
 #include "view/hand_strokes.h"
@@ -46,11 +51,15 @@ int g_rbutton_held;
 int g_measure_drag;
 int g_measure_kind;
 int g_hand_drag;  // the mouse tool of a welding, grinder, paper, brush or spatula drag, else 0
+int g_jog_field;
+double g_jog_speed;
 
 static DWORD tick_count(void) { return GetTickCount(); }
 DWORD (*g_mouse_clock)(void) = tick_count;
 
 enum { FLING_MS = 75, SPIN_TIMER_MS = 10, WHEEL_TIMER_MS = 100, NC_LINE_BYTES = 256 };
+enum { JOG_FIRST_REPEAT_MS = 500, JOG_REPEAT_MS = 1 };
+static const double JOG_SPEED_MAX = 1000.0;  // NC units a tick
 
 static POINT cursor_in_client(HWND wnd) {
   POINT p;
@@ -95,6 +104,75 @@ static void fill_positions(ViewPaneList* l) {
 static void fill_points(ViewPaneList* l) {
   view_panes_point_labels(l);
   view_panes_trace(l);
+}
+
+// ---- jog ----
+
+static void draw_jog_panes(HWND wnd, int sunk_field) {
+  if (!view_begin_draw(wnd)) return;
+  static ViewPaneList list;
+  list.count = 0;
+  view_panes_jog(&list, sunk_field);
+  view_draw_panes(view_drawing_dc(), &list);
+  view_end_draw(wnd);
+}
+
+static void show_positions(HWND wnd) {
+  if (!view_begin_draw(wnd)) return;
+  view_show_position_panes(1);
+  view_end_draw(wnd);
+}
+
+// Moves the tool's axis of a jog field by units NC units (negative on a minus pane) and snaps it
+// to whole NC units.
+static void jog_step(int field, int units) {
+  int per_mm = g_controller.length_units > 0 ? g_controller.length_units : 1000;
+  int axis = (field - 1) / 2;
+  double p[3] = {g_nc_modal.current_position[0], g_nc_modal.current_position[1], g_nc_modal.current_position[2]};
+  if (field % 2 == 1) units = -units;
+  p[axis] = app_round_to_nc_units(p[axis] + (double)units / per_mm, per_mm) / (double)per_mm;
+  nc_set_tool_position(p);
+}
+
+static int press_jog(HWND wnd, POINT p) {
+  int field = view_jog_field_at(p.x, p.y);
+  if (!field) return 0;
+  jog_step(field, 1);
+  g_jog_field = field;
+  draw_jog_panes(wnd, field);
+  show_positions(wnd);
+  ui_start_timer(wnd, TIMER_JOG, JOG_FIRST_REPEAT_MS);
+  return 1;
+}
+
+void ui_on_jog_timer(HWND wnd) {
+  POINT p = cursor_in_client(wnd);
+  ui_start_timer(wnd, TIMER_JOG, JOG_REPEAT_MS);
+  if (g_jog_field <= 0) return;  // left the pane: no step until the next press
+  int field = view_jog_field_at(p.x, p.y);
+  if (field != g_jog_field) {
+    g_jog_field = -1;
+    draw_jog_panes(wnd, 0);
+    return;
+  }
+  if (g_jog_speed < JOG_SPEED_MAX) g_jog_speed += 0.5;
+  jog_step(field, (int)g_jog_speed);
+  show_positions(wnd);
+}
+
+static void release_jog(HWND wnd) {
+  ui_stop_timer(wnd, TIMER_JOG);
+  g_jog_field = 0;
+  ReleaseCapture();
+  draw_jog_panes(wnd, 0);
+  if (!view_model_exists() || !view_begin_draw(wnd)) return;
+  view_copy_back_buffer();
+  if (g_view_options.tool_display) {
+    view_project_tool(g_nc_modal.current_position);
+    view_draw_tool();
+  }
+  view_draw_axis_triad();
+  view_end_draw(wnd);
 }
 
 // A stop-mode pane pressed: its mode, or mode 1 when it is already on ("None" toggles 0 and 1).
@@ -398,10 +476,12 @@ LRESULT ui_on_left_button_down(HWND wnd, WPARAM wparam, LPARAM lparam) {
     g_box_started = 1;
     return 0;
   }
+  g_jog_speed = 1.0;
+  g_jog_field = 0;
   SetCapture(wnd);
   POINT p = cursor_in_client(wnd);
   g_mouse_position = p;
-  if (press_pane(wnd, p)) return 0;
+  if (press_jog(wnd, p) || press_pane(wnd, p)) return 0;
   if (!in_view(p) || !view_model_exists()) return 0;
   ui_stop_view_spin(wnd, g_spin_timer);
   begin_view_drag(wnd, p);
@@ -481,6 +561,10 @@ LRESULT ui_on_left_button_up(HWND wnd, WPARAM wparam, LPARAM lparam) {
     }
     return 0;
   }
+  if (g_jog_field != 0) {
+    release_jog(wnd);
+    return 0;
+  }
   // The end of a click or stroke: the stroke ends at its last point.
   if (g_strokes.count > 0) g_strokes.pen[g_strokes.count - 1] = 0;
   cut_hand_reset_level();
@@ -491,8 +575,9 @@ LRESULT ui_on_left_button_up(HWND wnd, WPARAM wparam, LPARAM lparam) {
 }
 
 LRESULT ui_on_right_button_down(HWND wnd, WPARAM wparam, LPARAM lparam) {
-  if (g_measure_kind) {
+  if (g_measure_kind) {  // a stop-cell pick: with and without the height condition swap
     g_measure_kind = g_measure_kind == 1 ? 2 : 1;
+    g_cut_stop_cell.height_condition = g_measure_kind == 1;
     set_cursor(g_measure_kind == 1 ? IDC_CUR_MEASURE_1 : IDC_CUR_MEASURE_2);
     return 0;
   }

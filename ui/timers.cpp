@@ -1,14 +1,15 @@
 // timers.cpp - the timers of the main window.
 //
 // Each timer has a fixed id and a handle slot (0 while stopped). They keep the expensive full
-// redraws out of continuous input (wheel settle, resize settle), spin the view or the light
-// after a fast drag, and start the batch driver once after start-up.
+// redraws out of continuous input (wheel settle, resize settle), repeat a held jog pane, spin
+// the view or the light after a fast drag, and start the batch driver once after start-up.
 #include "ui/timers.h"
 
 #include "shell/settings.h"
 #include "ui/batch_window.h"
 #include "ui/command_arms.h"
 #include "ui/menu_state.h"
+#include "ui/mouse.h"
 #include "ui/run_window.h"
 #include "ui/ui_state.h"
 #include "view/display_grid.h"
@@ -92,6 +93,7 @@ static void on_resize_settle(HWND wnd) {
 
 void ui_on_timer(HWND wnd, int id) {
   switch (id) {
+    case TIMER_JOG: ui_on_jog_timer(wnd); break;
     case TIMER_VIEW_SPIN: on_view_spin(wnd); break;
     case TIMER_LIGHT_SPIN: on_light_spin(wnd); break;
     case TIMER_WHEEL: on_wheel_settle(wnd); break;

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "cutting/cut.h"
 #include "definitions/controller.h"
 #include "runs/run.h"
 #include "shell/message_file.h"
@@ -44,6 +45,14 @@ static void write_mouse_state(FILE* f) {
           g_view_panel.block_text);
   fprintf(f, "machine_coords\t%d\nzoom_box_armed\t%d\nlight_azimuth\t%.9g\n", g_view_panel.machine_coords,
           g_zoom_box_armed, g_view.light_azimuth);
+  const double* t = g_nc_modal.current_position;
+  fprintf(f, "tool_x\t%.9g\ntool_y\t%.9g\ntool_z\t%.9g\njog_field\t%d\nnc_units\t%d\n", t[0], t[1], t[2],
+          g_jog_field, g_controller.length_units);
+  fprintf(f, "ctrl_down\t%d\n", GetKeyState(VK_CONTROL) < 0 ? 1 : 0);
+  fprintf(f, "center_x\t%.9g\ncenter_y\t%.9g\ncenter_z\t%.9g\n", g_view.center[0], g_view.center[1], g_view.center[2]);
+  fprintf(f, "measure_kind\t%d\nstop_cell\t%lld\nstop_condition\t%d\nstop_height\t%.9g\nrbutton_held\t%d\n",
+          g_measure_kind, (long long)g_cut_stop_cell.cell_index, g_cut_stop_cell.height_condition,
+          g_cut_stop_cell.picked_height, g_rbutton_held);
 }
 static LONGLONG g_paint_end, g_paint_ticks;  // performance counter at the end of the last paint, its length
 
@@ -88,6 +97,13 @@ static void write_work_and_run(FILE* f) {
     }
   }
   fprintf(f, "work_state\t%d\nwork_cut_cells\t%d\nwork_lowest\t%g\n", w.state, cut, lowest);
+  int painted = 0;
+  double height_sum = 0.0;
+  if (w.attrs && w.state != WORK_NONE)
+    for (uint32_t k = 0; k < w.cell_count; k++) painted += (w.attrs[k] & CELL_PAINTED) != 0;
+  if (w.heights && w.state != WORK_NONE)
+    for (uint32_t k = 0; k < w.cell_count; k++) height_sum += w.heights[k];
+  fprintf(f, "painted_cells\t%d\nheight_sum\t%.17g\n", painted, height_sum);
   // One number for the whole grid (heights, attributes, line numbers): two runs left the same
   // grid when their numbers agree.
   uint32_t hash = 2166136261u;

@@ -74,13 +74,27 @@ void view_panes_position(ViewPaneList* l, int force) {
   }
 }
 
-static void add_jog_and_buttons(ViewPaneList* l) {
+// Jog fields: 2, 4, 6 the plus panes of X, Y, Z; 1, 3, 5 their minus panes.
+enum { JOG_LEFT = 5, JOG_MIDDLE = 20, JOG_RIGHT = 35 };
+
+void view_panes_jog(ViewPaneList* l, int sunk_field) {
   for (int k = 0; k < 3; k++) {
     int y = POSITION_TOP + k * PANEL_ROW;
-    add(l, 5, y, 20, y + PANEL_ROW, PANE_RAISED, "\t+");
-    add(l, 20, y, 35, y + PANEL_ROW, PANE_RAISED, "\t-");
+    add(l, JOG_LEFT, y, JOG_MIDDLE, y + PANEL_ROW, sunk_field == 2 * k + 2 ? PANE_SUNK : PANE_RAISED, "\t+");
+    add(l, JOG_MIDDLE, y, JOG_RIGHT, y + PANEL_ROW, sunk_field == 2 * k + 1 ? PANE_SUNK : PANE_RAISED, "\t-");
   }
 }
+
+int view_jog_field_at(int x, int y) {
+  if (x < JOG_LEFT || x >= JOG_RIGHT) return 0;
+  for (int row = 1; row <= 3; row++) {
+    int top = POSITION_TOP + (row - 1) * PANEL_ROW;
+    if (top < y && y < top + PANEL_ROW) return x >= JOG_MIDDLE ? 2 * row - 1 : 2 * row;
+  }
+  return 0;
+}
+
+static void add_jog_and_buttons(ViewPaneList* l) { view_panes_jog(l, 0); }
 
 static void add_offset_buttons(ViewPaneList* l) {
   add(l, 5, 82, 70, 97, PANE_RAISED, tr("\tD-Code", "\t径補正値"));

@@ -5,7 +5,8 @@
 // This module says which panes a group has and what they read; the window side
 // (info_panel_gui.cpp) draws them with the status-text function.
 //
-//   groups   view_panes_position (values), view_panes_position_labels, view_panes_stop_mode,
+//   groups   view_panes_position (values), view_panes_position_labels, view_panes_jog,
+//            view_jog_field_at, view_panes_stop_mode,
 //            view_panes_trace, view_panes_measure, view_panes_measure_pair,
 //            view_panes_work_extent, view_panes_block, view_panes_whole
 //   state    g_view_panel (block pane state, display switches, pause hints)
@@ -57,6 +58,11 @@ void view_format_value(double v, char* out, int size);
 
 void view_panes_position(ViewPaneList* l, int force);
 void view_panes_position_labels(ViewPaneList* l);
+// The six jog panes, raised, the one of sunk_field (1-6) sunk; and the field of the jog pane at
+// a client point: 2 x row - 1 on a minus pane, 2 x row on a plus pane (rows X, Y, Z from 1),
+// 0 outside them (the rows' borders belong to none).
+void view_panes_jog(ViewPaneList* l, int sunk_field);
+int view_jog_field_at(int x, int y);
 void view_panes_stop_mode(ViewPaneList* l);
 void view_panes_point_labels(ViewPaneList* l);
 void view_panes_trace(ViewPaneList* l);

@@ -3,7 +3,8 @@
 // Block path points are in the grid's frame: NC coordinates plus the active work offset, minus
 // the work origin in X and Y; the tool-tip path also takes the tip shift off the tool axis.
 // An arc is cut into chords of about one move pitch, but never more than two chords per pixel
-// of its length on screen, so a long arc at a fine pitch cannot stall a path run.
+// of its length on screen, so a long arc at a fine pitch cannot stall a path run; a NURBS curve
+// is cut span by span the way the runs step it, under the same cap.
 #include "view/overlays.h"
 
 #include <math.h>
@@ -11,6 +12,7 @@
 
 #include "definitions/controller.h"
 #include "definitions/tools.h"
+#include "nc/nurbs.h"
 #include "nc/interpreter.h"
 #include "view/projection.h"
 #include "view/view_state.h"
@@ -116,6 +118,42 @@ static void add_path_point(ViewPath* path, const double p[3]) {
   path->count++;
 }
 
+// ---- NURBS curve ----
+
+// Pieces of span i: its share of the move pitch, but at most two per pixel of its length on
+// screen (a fine pitch gives no finer picture, only a slower one).
+static int32_t nurbs_span_pieces(int i) {
+  int32_t m = nc_nurbs_span_pieces(i, g_work.move_pitch);
+  double cap = ceil(ARC_CHORDS_PER_PIXEL * nc_nurbs_span_length(i) * g_view.scale);
+  if (cap < 1.0) cap = 1.0;
+  return m > cap ? (int32_t)cap : m;
+}
+
+// The curve in the buffer, span by span, each span's first point only for the first span drawn
+// (it is the end of the one before). A curve with more pieces than the path has room for is
+// drawn with proportionally fewer, so that it always reaches its end.
+static void nurbs_points(ViewPath* path) {
+  const NurbsCurve* c = &g_nurbs;
+  if (!c->allocated) return;
+  double total = 0.0;
+  for (int i = c->order - 1; i < c->point_count; i++)
+    if (nc_nurbs_span_used(i)) total += nurbs_span_pieces(i);
+  double room = path->capacity - 1, share = total > room ? room / total : 1.0;
+  int tip_path = !g_view_run.point_path, first = 1;
+  for (int i = c->order - 1; i < c->point_count; i++) {
+    if (!nc_nurbs_span_used(i)) continue;
+    int32_t m = (int32_t)(nurbs_span_pieces(i) * share);
+    if (m < 1) m = 1;
+    for (int32_t s = first ? 0 : 1; s <= m && path->count < path->capacity; s++) {
+      double* p = path->points[path->count++];
+      nc_nurbs_drawing_point(i, nc_nurbs_piece_parameter(i, s, m), tip_path, p);
+      p[0] -= g_work.origin_x;
+      p[1] -= g_work.origin_y;
+    }
+    first = 0;
+  }
+}
+
 static void arc_points(const NcMove* mv, ViewPath* path) {
   const NcModalState* m = &g_nc_modal;
   const int* ax = m->plane_axes;
@@ -170,7 +208,8 @@ int view_block_path(const NcMove* mv, ViewPath* path) {
       path->style = VIEW_PATH_SOLID;
       break;
     case NC_NURBS:
-      path->style = VIEW_PATH_NURBS;
+      nurbs_points(path);
+      path->style = path->count >= 2 ? VIEW_PATH_NURBS : VIEW_PATH_NONE;
       break;
     default:
       break;

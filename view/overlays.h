@@ -37,11 +37,11 @@ void view_compute_origin_marks(const double tool_position[3]);
 
 // What the current move draws.
 enum ViewPathStyle {
-  VIEW_PATH_NONE = 0,     // nothing (hidden rapid, motionless or NURBS kinds)
+  VIEW_PATH_NONE = 0,     // nothing (hidden rapid, motionless kinds, a curve without spans)
   VIEW_PATH_DOTTED = 1,   // rapid move
   VIEW_PATH_SOLID = 2,    // feed move or arc
   VIEW_PATH_DASHDOT = 3,  // linear move at the rapid-feed sentinel
-  VIEW_PATH_NURBS = 4     // drawn by the interpreter
+  VIEW_PATH_NURBS = 4     // the NURBS curve of the interpreter's buffer, solid
 };
 // A linear move at or above this feed is drawn as a rapid-like move.
 #define VIEW_RAPID_FEED_SENTINEL 999999999.0

@@ -93,6 +93,12 @@ void view_draw_block_path(int pens) {
   Polyline(dc, g_path_screen, path.count);
   if (g_view_options.construction_point) {
     SelectObject(dc, view_pen(PEN_CONSTRUCTION));
+    if (style == VIEW_PATH_NURBS) {  // the curve's first point: a box with one diagonal
+      POINT f = g_path_screen[0];
+      POINT q[6] = {{f.x - 1, f.y - 1}, {f.x - 1, f.y + 1}, {f.x + 1, f.y + 1},
+                    {f.x + 1, f.y - 1}, {f.x - 1, f.y - 1}, {f.x + 1, f.y + 1}};
+      Polyline(dc, q, 6);
+    }
     POINT e = g_path_screen[path.count - 1];
     POINT sq[5] = {{e.x - 1, e.y - 1}, {e.x + 1, e.y - 1}, {e.x + 1, e.y + 1}, {e.x - 1, e.y + 1}, {e.x - 1, e.y - 1}};
     Polyline(dc, sq, 5);

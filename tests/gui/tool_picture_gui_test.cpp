@@ -1,7 +1,8 @@
 // Tests of the tool picture in a real window: a tool moved twice leaves no trace of its earlier
 // pictures (every pixel outside the last picture equals the work image), in the default view and
 // in a top view turned by 45 degrees with a machine attachment, whose squares then stand on
-// their corners.
+// their corners; and the picture is, pixel for pixel, what GDI's own lines and arcs draw over the
+// work image, also where the view's edge cuts it.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -55,7 +56,8 @@ std::vector<COLORREF> grab(HDC dc) {
   return px;
 }
 
-void moved_twice_leaves_no_trace(float az, float el, int attachment) {
+// The test window over a fresh 101 x 81 block seen from (az, el), with the tool shown.
+void open_view(float az, float el) {
   if (!g_tool_wnd) {
     view_create_gdi_objects(GetModuleHandleA(nullptr));
     g_tool_wnd = view_test_window("ToolPictureTest");
@@ -70,13 +72,23 @@ void moved_twice_leaves_no_trace(float az, float el, int attachment) {
   view_fit_work();
   view_project_grid();
   memset(g_nc_modal.work_offset, 0, sizeof g_nc_modal.work_offset);
+}
+
+// A full paint of the window with the tool at p.
+void paint_with_tool_at(const double p[3]) {
+  memcpy(g_nc_modal.current_position, p, 3 * sizeof(double));
+  g_view_flags.render_due = 1;
+  InvalidateRect(g_tool_wnd, nullptr, FALSE);
+  UpdateWindow(g_tool_wnd);
+}
+
+void moved_twice_leaves_no_trace(float az, float el, int attachment) {
+  open_view(az, el);
+  if (::testing::Test::HasFatalFailure()) return;
   make_tool(attachment);
   ASSERT_EQ(1, g_tool_picture.defined);
   double p0[3] = {30, 30, 35}, p1[3] = {50, 40, 36}, p2[3] = {70, 45, 34};
-  memcpy(g_nc_modal.current_position, p0, sizeof p0);
-  g_view_flags.render_due = 1;
-  InvalidateRect(g_tool_wnd, nullptr, FALSE);
-  UpdateWindow(g_tool_wnd);  // the paint draws the work and the tool at p0
+  paint_with_tool_at(p0);  // the paint draws the work and the tool at p0
   ASSERT_EQ(1, view_begin_draw(g_tool_wnd));
   view_show_tool_at(p1);
   view_show_tool_at(p2);
@@ -108,6 +120,128 @@ void moved_twice_leaves_no_trace(float az, float el, int attachment) {
     }
   }
   g_machine.attachment_count = 0;
+}
+
+// The tool of make_tool in a three-row ARBOR3 holder above the stick-out.
+void add_holder(void) {
+  ActiveTool* a = &g_active_tool;
+  static ArborEntry h;
+  memset(&h, 0, sizeof h);
+  h.defined = 1;
+  h.form = ARBOR_TRIPLES;
+  h.count = 3;
+  a->holder_z[0] = 40.0;
+  for (int i = 0; i <= 3; i++) h.diameters[i] = 20.0f + 4.0f * i;
+  for (int i = 0; i < 3; i++) {
+    h.lengths[i] = 5.0f;
+    h.taper_flags[i] = i == 1;
+    a->holder_z[i + 1] = a->holder_z[i] + 5.0;
+  }
+  a->arbor = h;
+  view_build_tool_outline(&h);
+}
+
+POINT ring(int j, int k) {
+  int n = j * TOOL_RING_POINTS + k;
+  POINT p = {g_tool_picture.sx[n], g_tool_picture.sy[n]};
+  return p;
+}
+
+// The picture as GDI draws it over the back buffer's work image: generator lines, rings (circles
+// in the top view), attachment squares, clipped to the view.
+void draw_with_gdi(HDC dc) {
+  const ToolPicture& t = g_tool_picture;
+  const ViewRect& v = g_view_rect;
+  HRGN clip = CreateRectRgn(v.left, v.top, v.right, v.bottom);
+  SelectClipRgn(dc, clip);
+  const int pens[3] = {PEN_TOOL_TOP, PEN_TOOL_SIDE, PEN_ARBOR};
+  for (int j = t.first_segment; j + 1 < t.count; j++) {
+    SelectObject(dc, view_pen(pens[view_tool_segment_pen(j)]));
+    for (int k = 0; k < TOOL_RING_POINTS; k++) {
+      POINT a = ring(j, k), b = ring(j + 1, k);
+      MoveToEx(dc, a.x, a.y, nullptr);
+      LineTo(dc, b.x, b.y);
+    }
+  }
+  SelectObject(dc, GetStockObject(NULL_BRUSH));
+  std::vector<int> rings = {t.blade_count - 1};
+  if (t.holder)
+    for (int j = t.tool_count; j < t.count; j++) rings.push_back(j);
+  for (size_t n = 0; n < rings.size(); n++) {
+    int j = rings[n];
+    SelectObject(dc, view_pen(n == 0 ? PEN_TOOL_SIDE : PEN_ARBOR));
+    if (g_view.elevation_d == 0.0) {
+      int c = (int)(t.r[j] * g_view.scale + 0.5), x = t.axis_x[j], y = t.axis_y[j];
+      Arc(dc, x - c, y - c, x + c + 1, y + c + 1, x + c, y, x + c, y);
+      continue;
+    }
+    POINT q[TOOL_RING_POINTS + 1];
+    for (int k = 0; k <= TOOL_RING_POINTS; k++) q[k] = ring(j, k % TOOL_RING_POINTS);
+    Polyline(dc, q, TOOL_RING_POINTS + 1);
+  }
+  SelectObject(dc, view_pen(PEN_ATTACHMENT));
+  for (int i = 0; i < t.attach_steps; i++) {
+    for (int level = 0; level < 2; level++) {
+      POINT q[5];
+      for (int c = 0; c <= 4; c++) q[c].x = t.attach[i][level * 4 + c % 4][0], q[c].y = t.attach[i][level * 4 + c % 4][1];
+      Polyline(dc, q, 5);
+    }
+    for (int c = 0; c < 4; c++) {
+      POINT e[2] = {{t.attach[i][c][0], t.attach[i][c][1]}, {t.attach[i][4 + c][0], t.attach[i][4 + c][1]}};
+      Polyline(dc, e, 2);
+    }
+  }
+  SelectClipRgn(dc, nullptr);
+  SelectObject(dc, GetStockObject(NULL_PEN));
+  DeleteObject(clip);
+}
+
+// The tool (with a holder) at position p: the window shows inside the picture's rectangle what
+// GDI draws over the work image there.
+void matches_gdi(float az, float el, int attachment, const double p[3], bool cut_by_edge) {
+  open_view(az, el);
+  if (::testing::Test::HasFatalFailure()) return;
+  make_tool(attachment);
+  add_holder();
+  ASSERT_EQ(1, g_tool_picture.holder);
+  paint_with_tool_at(p);
+  ASSERT_EQ(1, view_begin_draw(g_tool_wnd));
+  view_show_tool_at(p);
+  const ViewPendingRect r = g_view_pending;
+  const ViewRect& v = g_view_rect;
+  EXPECT_EQ(cut_by_edge, r.min_x < v.left || r.min_y < v.top || r.max_x > v.right || r.max_y > v.bottom);
+  HDC wdc = (HDC)view_drawing_dc();
+  HDC ref = CreateCompatibleDC(wdc);
+  HBITMAP bmp = CreateCompatibleBitmap(wdc, v.right, v.bottom);
+  HGDIOBJ old = SelectObject(ref, bmp);
+  BitBlt(ref, 0, 0, v.right, v.bottom, (HDC)view_back_dc(), 0, 0, SRCCOPY);
+  draw_with_gdi(ref);
+  int x0 = r.min_x > v.left ? r.min_x : v.left, x1 = r.max_x < v.right ? r.max_x : v.right;
+  int y0 = r.min_y > v.top ? r.min_y : v.top, y1 = r.max_y + 2 < v.bottom ? r.max_y + 2 : v.bottom;
+  int differ = 0, lines = 0;
+  HDC back = (HDC)view_back_dc();
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++) {
+      COLORREF want = GetPixel(ref, x, y);
+      if (GetPixel(wdc, x, y) != want) differ++;
+      if (GetPixel(back, x, y) != want) lines++;
+    }
+  view_end_draw(g_tool_wnd);
+  SelectObject(ref, old);
+  DeleteObject(bmp);
+  DeleteDC(ref);
+  EXPECT_EQ(0, differ) << "pixels unlike GDI's at azimuth " << az << ", elevation " << el;
+  EXPECT_GT(lines, 300) << "GDI drew the tool";
+  g_machine.attachment_count = 0;
+}
+
+TEST(ToolPictureWindow, DrawnAsGdiDrawsItsLines) {
+  // Low in the view, and high enough for the holder to cross the view's top edge.
+  const double middle[3] = {50, 40, 5}, low[3] = {50, 40, -25}, edge[3] = {50, 40, 35};
+  matches_gdi(315, 45, 0, middle, false);
+  matches_gdi(30, 70, 0, low, false);
+  matches_gdi(45, 0, 1, middle, false);
+  matches_gdi(315, 45, 0, edge, true);
 }
 
 TEST(ToolPictureWindow, MovedTwiceLeavesNoTraceInTheDefaultView) { moved_twice_leaves_no_trace(315, 45, 0); }

@@ -1,6 +1,8 @@
 // The run's geometry: features cut to their closed forms, steps along lines and arcs, tool-tip
-// paths, moves above the work.
+// paths, rapid paths hidden by Shift at the run start, moves above the work.
 #include "runs/run_fixture.h"
+
+#include "view/overlays.h"
 
 namespace {
 
@@ -129,6 +131,32 @@ TEST_F(RunTest, LengthOffsetGivesTheToolTipPath) {
   EXPECT_EQ(0, g_run.error_code) << box_captions();
   EXPECT_FLOAT_EQ(-1.5f, height_at(50.0, 50.0));
   EXPECT_FLOAT_EQ(0.0f, height_at(50.0, 60.0));
+}
+
+// Shift held when a path run starts hides its rapid paths (rapid moves and lines at the rapid
+// feed), for the whole run; the next run without Shift shows them again.
+TEST_F(RunTest, ShiftAtTheRunStartHidesRapidPaths) {
+  enum { SHIFT_KEY = 16 };  // Shift's virtual-key code
+  program("G90 G00 X50. Y50. Z1.\nG01 Z-1. F100.\nX60.\nM30\n");
+  struct { bool shift; int rapid_style; } cases[] = {{true, VIEW_PATH_NONE}, {false, VIEW_PATH_DOTTED}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shift);
+    g_gui_double.key_down_after.clear();
+    if (c.shift) g_gui_double.key_down_after[SHIFT_KEY] = 0;
+    run(RUN_COMMAND_TOOL_TIP_PATH);
+    EXPECT_EQ(c.shift ? 1 : 0, g_run.hide_rapid_paths);
+    NcMove rapid = {};
+    rapid.kind = NC_RAPID;
+    rapid.exec_end[0] = 10.0;
+    double points[4][3];
+    ViewPath path = {VIEW_PATH_NONE, 0, points, 4};
+    EXPECT_EQ(c.rapid_style, view_block_path(&rapid, &path));
+    NcMove line = rapid;
+    line.kind = NC_LINEAR;
+    line.feed = 100.0;
+    EXPECT_EQ(VIEW_PATH_SOLID, view_block_path(&line, &path));  // feed moves are always drawn
+  }
+  g_gui_double.key_down_after.clear();
 }
 
 TEST_F(RunTest, PathModesDrawAndCutNothing) {

@@ -11,27 +11,14 @@
 #include "shell/message_file.h"
 #include "view/info_panel.h"
 #include "view/measure.h"
-#include "view_fixture.h"
+#include "panel_fixture.h"
 
 namespace {
 
 class Panel : public ::testing::Test {
  protected:
   void SetUp() override {
-    view_fresh(11, 11, 1.0, 0.0, 10.0);
-    g_english_ui = 1;
-    g_controller.length_units = 1000;
-    memset(&g_nc_move, 0, sizeof g_nc_move);
-    memset(g_nc_modal.work_offset, 0, sizeof g_nc_modal.work_offset);
-    g_nc_modal.work_offset_index = 0;
-    g_nc_levels.level = 0;
-    g_nc_reader_plugin_active = 0;
-    view_reset_strokes();
-    g_view_measure = ViewMeasure{};
-    g_view_measure.traced_as_stored = 1;
-    g_view_panel.machine_coords = 0;
-    g_view_panel.mouse_tool = 11;
-    g_view_panel.label_right = 220;
+    panel_fresh();
     list_.count = 0;
   }
   void TearDown() override { g_english_ui = 1; }
@@ -241,6 +228,24 @@ TEST_F(Panel, WholePanelFitsItsList) {
   EXPECT_EQ("\tGET", text(71, 97));
   EXPECT_EQ("\tControl Point", text(5, 22));
   g_view_panel.sync_get = g_view_panel.sync_put = 0;
+}
+
+// The jog panes' fields: rows X, Y, Z of 15 pixels from y 37, plus left of x 20 and minus from
+// there to 35; the borders between rows and the panes' outer edges belong to no field.
+TEST_F(Panel, JogFieldsOfTheJogPanes) {
+  struct { int x, y, field; } cases[] = {
+      {5, 38, 2}, {19, 51, 2}, {20, 38, 1}, {34, 51, 1}, {12, 53, 4}, {27, 66, 3},
+      {12, 68, 6}, {27, 81, 5}, {12, 37, 0}, {12, 52, 0}, {12, 67, 0}, {12, 82, 0},
+      {4, 44, 0}, {35, 44, 0}, {12, 30, 0}};
+  for (const auto& c : cases) EXPECT_EQ(c.field, view_jog_field_at(c.x, c.y)) << c.x << "," << c.y;
+  view_panes_jog(&list_, 3);
+  ASSERT_EQ(6, list_.count);
+  for (int i = 0; i < list_.count; i++) {
+    const ViewPane& p = list_.panes[i];
+    int field = view_jog_field_at((p.left + p.right) / 2, (p.top + p.bottom) / 2);
+    EXPECT_EQ(field == 3 ? PANE_SUNK : PANE_RAISED, p.style) << i;
+    EXPECT_STREQ(field % 2 ? "\t-" : "\t+", p.text) << i;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Tests of the overlay points: the axis triad, the origin marks, the block path of lines and
-// arcs (chord counts, hidden rapid paths, the tip shift) and the work box.
+// arcs (chord counts, hidden rapid paths, the tip shift), NURBS curves and the work box.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +8,7 @@
 #include "definitions/controller.h"
 #include "definitions/tools.h"
 #include "nc/interpreter.h"
+#include "nc/nurbs.h"
 #include "view/overlays.h"
 #include "view_fixture.h"
 
@@ -197,6 +198,121 @@ TEST_F(Overlays, WorkBoxCorners) {
   view_project_point_int(0, 10, 10, &x, &y);  // (0, ymax) at the top
   EXPECT_EQ(x, c[7][0]);
   EXPECT_EQ(y, c[7][1]);
+}
+
+// ---- NURBS curves ----
+
+class NurbsPath : public Overlays {
+ protected:
+  void TearDown() override { nc_free_nurbs(); }
+  // The buffer holds a curve of this order, these points (x, y, z) and weights, these knots.
+  void curve(int order, int n, const double (*p)[3], const double* w, const double* knots) {
+    ASSERT_EQ(1, nc_alloc_nurbs());
+    g_nurbs.order = order, g_nurbs.point_count = n, g_nurbs.knot_count = n + order;
+    for (int i = 0; i < n; i++) {
+      g_nurbs.ctrl_x[i] = p[i][0], g_nurbs.ctrl_y[i] = p[i][1], g_nurbs.ctrl_z[i] = p[i][2];
+      g_nurbs.weight[i] = w[i];
+    }
+    memcpy(g_nurbs.knots, knots, sizeof(double) * (n + order));
+    g_nc_move.kind = NC_NURBS;
+  }
+  // The rational quadratic quarter circle of radius 1 about the origin at height z.
+  void quarter_circle(double z) {
+    const double p[3][3] = {{1, 0, z}, {1, 1, z}, {0, 1, z}};
+    const double w[3] = {1, std::sqrt(0.5), 1}, t[6] = {0, 0, 0, 1, 1, 1};
+    curve(3, 3, p, w, t);
+  }
+  // Its point at parameter u, written out from the basis (1-u)^2, 2u(1-u), u^2.
+  static void circle_at(double u, double* x, double* y) {
+    double b0 = (1 - u) * (1 - u), b1 = 2 * u * (1 - u) * std::sqrt(0.5), b2 = u * u;
+    double s = b0 + b1 + b2;
+    *x = (b0 + b1) / s, *y = (b1 + b2) / s;
+  }
+  // Its length as the runs measure a span: ten chords.
+  static double circle_ten_chords() {
+    double L = 0, x0, y0, x1, y1;
+    circle_at(0, &x0, &y0);
+    for (int s = 1; s <= 10; s++) {
+      circle_at(s / 10.0, &x1, &y1);
+      L += std::hypot(x1 - x0, y1 - y0);
+      x0 = x1, y0 = y1;
+    }
+    return L;
+  }
+};
+
+TEST_F(NurbsPath, AQuarterCircleIsCutByTheMovePitchOnTheCircle) {
+  quarter_circle(4.0);
+  g_nc_modal.work_offset[0] = 2, g_nc_modal.work_offset[1] = 3, g_nc_modal.work_offset[2] = 1;
+  g_active_tool.shift = 0.5f;
+  struct { double pitch; } cases[] = {{0.1}, {0.3}, {1.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pitch);
+    g_work.move_pitch = c.pitch;
+    int pieces = (int)std::floor(circle_ten_chords() / c.pitch) + 1;
+    ViewPath p = path();
+    EXPECT_EQ(VIEW_PATH_NURBS, view_block_path(&g_nc_move, &p));
+    ASSERT_EQ(pieces + 1, p.count);
+    for (int i = 0; i < p.count; i++) {
+      double x, y;
+      circle_at((double)i / pieces, &x, &y);
+      // The grid's frame: plus the work offset, less the work origin and the tip shift.
+      EXPECT_NEAR(x + 2 - g_work.origin_x, p.points[i][0], 1e-12) << i;
+      EXPECT_NEAR(y + 3 - g_work.origin_y, p.points[i][1], 1e-12) << i;
+      EXPECT_NEAR(4.0 + 1 - 0.5, p.points[i][2], 1e-12) << i;
+    }
+  }
+  view_set_run_paths(0, 1);  // the command-point path keeps the tip shift
+  ViewPath p = path();
+  view_block_path(&g_nc_move, &p);
+  EXPECT_NEAR(5.0, p.points[p.count - 1][2], 1e-12);
+}
+
+TEST_F(NurbsPath, EmptySpansDrawNothing) {
+  // Order 2 (straight pieces) with a doubled inner knot: spans (0,0)-(3,0) and (3,0)-(3,4), the
+  // empty span between them adds no point.
+  const double p[4][3] = {{0, 0, 0}, {3, 0, 0}, {3, 0, 0}, {3, 4, 0}};
+  const double w[4] = {1, 1, 1, 1}, t[6] = {0, 0, 1, 1, 2, 2};
+  curve(2, 4, p, w, t);
+  g_work.move_pitch = 0.7;  // 3 / 0.7 gives 5 pieces, 4 / 0.7 gives 6
+  ViewPath v = path();
+  EXPECT_EQ(VIEW_PATH_NURBS, view_block_path(&g_nc_move, &v));
+  ASSERT_EQ(1 + 5 + 6, v.count);
+  for (int i = 0; i < v.count; i++) {
+    double x = i <= 5 ? 3.0 * i / 5 : 3.0, y = i <= 5 ? 0.0 : 4.0 * (i - 5) / 6;
+    EXPECT_NEAR(x, v.points[i][0] + g_work.origin_x, 1e-12) << i;
+    EXPECT_NEAR(y, v.points[i][1] + g_work.origin_y, 1e-12) << i;
+  }
+  // A curve whose every span is empty draws nothing at all.
+  const double flat[4] = {0, 0, 0, 0};
+  memcpy(g_nurbs.knots, flat, sizeof flat);
+  g_nurbs.order = 2, g_nurbs.point_count = 2;
+  v = path();
+  EXPECT_EQ(VIEW_PATH_NONE, view_block_path(&g_nc_move, &v));
+  EXPECT_EQ(0, v.count);
+}
+
+TEST_F(NurbsPath, AFinePitchIsCappedByPixelsAndTheCurveAlwaysEnds) {
+  quarter_circle(0.0);
+  g_work.move_pitch = 1e-5;  // 157,000 pieces by the pitch
+  ViewPath p = path();
+  view_block_path(&g_nc_move, &p);
+  double L = circle_ten_chords();
+  EXPECT_LE(p.count - 1, (int)std::ceil(2 * L * g_view.scale));
+  EXPECT_GE(p.count - 1, (int)std::ceil(2 * L * g_view.scale) - 1);
+  // A path with room for ten points still runs from the first point to the last.
+  double few[10][3];
+  ViewPath small = {VIEW_PATH_NONE, 0, few, 10};
+  EXPECT_EQ(VIEW_PATH_NURBS, view_block_path(&g_nc_move, &small));
+  ASSERT_GE(small.count, 2);
+  ASSERT_LE(small.count, 10);
+  EXPECT_NEAR(1.0, few[0][0] + g_work.origin_x, 1e-12);
+  EXPECT_NEAR(0.0, few[small.count - 1][0] + g_work.origin_x, 1e-12);
+  EXPECT_NEAR(1.0, few[small.count - 1][1] + g_work.origin_y, 1e-12);
+  // Without a curve in the buffer nothing is drawn.
+  nc_free_nurbs();
+  p = path();
+  EXPECT_EQ(VIEW_PATH_NONE, view_block_path(&g_nc_move, &p));
 }
 
 }  // namespace

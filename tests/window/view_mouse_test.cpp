@@ -1,22 +1,24 @@
 // view_mouse_test.cpp - the mouse in the main window of paldex.exe, on the window test bench:
 // the real pointer is moved (the handlers read GetCursorPos) and the button messages posted.
 // Drags turn, pan and fling the view, the popup-closing click is swallowed, a wheel burst makes
-// one full render, measure picks record points, NC search shows its block panes, and the panel's
-// panes answer clicks.
+// one full render, measure picks record points, NC search shows its block panes, the panel's
+// panes answer clicks and its jog panes move the tool.
 #include <gtest/gtest.h>
 
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "bench.h"
 
 enum {
   CMD_SELECT_NC = 32771, CMD_TOOL_MEASURE = 250, CMD_TOOL_NC_SEARCH = 254, CMD_TOOL_VIEW = 257,
   CMD_BOUNDARY_BOX = 32840, CMD_TOOL_WELD = 251, CMD_TOOL_GRIND = 252, CMD_TOOL_BRUSH = 255,
-  CMD_STROKE_NC_OUTPUT = 32793, CMD_TOOL_LIGHT = 261
+  CMD_STROKE_NC_OUTPUT = 32793, CMD_TOOL_LIGHT = 261, CMD_TOOL_PAPER = 253, CMD_TOOL_SPATULA = 256
 };
 
 class Mouse : public ::testing::Test {
@@ -28,6 +30,12 @@ class Mouse : public ::testing::Test {
     const char* names[] = {"paldex.ini", "atc.ttl", "zezuv.ctl", "zivar.mtl", "sample.nc"};
     for (const char* n : names)
       ASSERT_TRUE(CopyFileA((std::string(examples) + "\\" + n).c_str(), (dir_ + "\\" + n).c_str(), FALSE)) << n;
+    if (extra_settings()) {
+      FILE* f = fopen((dir_ + "\\paldex.ini").c_str(), "ab");
+      ASSERT_NE(nullptr, f);
+      fputs(extra_settings(), f);
+      fclose(f);
+    }
     BenchStart how = {nullptr, true, nullptr};
     ASSERT_TRUE(bench_start(&b_, dir_, how));
     started_ = true;
@@ -42,7 +50,13 @@ class Mouse : public ::testing::Test {
     p = probe();
     ASSERT_EQ(1, p.number("work_exists"));
   }
+  // Lines added to the example settings file before the start.
+  virtual const char* extra_settings() { return nullptr; }
   void TearDown() override {
+    // Real input a failed check may have left pressed.
+    keybd_event(VK_CONTROL, 0, KEYEVENTF_KEYUP, 0);
+    if (GetAsyncKeyState(VK_LBUTTON) < 0) mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+    if (GetAsyncKeyState(VK_RBUTTON) < 0) mouse_event(MOUSEEVENTF_RIGHTUP, 0, 0, 0, 0);
     if (started_) {
       EXPECT_EQ(0, bench_close(&b_));
     }
@@ -90,6 +104,32 @@ class Mouse : public ::testing::Test {
     bench_post_command(&b_, id);
     probe();
   }
+  // The probe once key reads value, polled for up to two seconds: real input (keys, the right
+  // button) reaches the program after the posted probe messages.
+  BenchProbe wait_for(const char* key, int value) {
+    BenchProbe p = probe();
+    for (int t = 0; t < 2000 && p.number(key) != value; t += 20) {
+      Sleep(20);
+      p = probe();
+    }
+    EXPECT_EQ(value, p.number(key)) << key;
+    return p;
+  }
+  // The right button or Ctrl as the user presses them (the key state the handlers read).
+  static void right_button(bool down) { mouse_event(down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP, 0, 0, 0, 0); }
+  // A pointer move as real input, to client point (x, y).
+  void real_move(int x, int y) {
+    POINT c = {x, y};
+    ClientToScreen(b_.wnd, &c);
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = (LONG)(c.x * 65535.0 / (GetSystemMetrics(SM_CXSCREEN) - 1) + 0.5);
+    in.mi.dy = (LONG)(c.y * 65535.0 / (GetSystemMetrics(SM_CYSCREEN) - 1) + 0.5);
+    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &in, sizeof in);
+  }
+  static void left_button(bool down) { mouse_event(down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP, 0, 0, 0, 0); }
+  static void ctrl_key(bool down) { keybd_event(VK_CONTROL, 0, down ? 0 : KEYEVENTF_KEYUP, 0); }
   // The view's middle in client coordinates.
   void middle(const BenchProbe& p, int* x, int* y) {
     *x = 140 + p.number("view_width") / 2;
@@ -162,6 +202,136 @@ TEST_F(Mouse, RightClickDuringADragSwitchesRotateAndPan) {
   release(x + 10, y);
   p = probe();
   EXPECT_EQ(11, p.number("mouse_tool"));
+}
+
+// Ctrl held at the press zooms while dragging (down zooms in); let go, the drag turns again.
+// Buttons, moves and Ctrl are real input here: the handlers read the key state. (Wine may pass
+// on a move of the X pointer without the injected button, which reads as a released button and
+// ends the drag's mode: a press is then tried again, up to three times.)
+TEST_F(Mouse, CtrlZoomsWhileDragging) {
+  BenchProbe p = probe();
+  int x, y;
+  middle(p, &x, &y);
+  double scale = p.real("scale"), az = p.real("azimuth");
+  point(x, y);
+  Sleep(100);
+  probe();
+  ctrl_key(true);
+  wait_for("ctrl_held", 1);
+  for (int attempt = 0; attempt < 3 && p.real("scale") == scale; attempt++) {
+    if (attempt) {
+      left_button(false);
+      wait_for("view_drag", 0);
+      real_move(x, y);
+      Sleep(100);
+    }
+    left_button(true);
+    p = wait_for("view_drag", 1);
+    EXPECT_EQ(12, p.number("mouse_tool"));
+    for (int t = 0, d = 10; t < 1000 && p.real("scale") == scale; t += 50, d += d < 40 ? 10 : 0) {
+      real_move(x, y + d);
+      Sleep(50);
+      p = probe();
+    }
+  }
+  EXPECT_GT(p.real("scale"), scale);
+  EXPECT_EQ(az, p.real("azimuth"));
+  ctrl_key(false);
+  wait_for("mouse_tool", 11);
+  left_button(false);
+  p = wait_for("view_drag", 0);
+  EXPECT_EQ(11, p.number("mouse_tool"));
+}
+
+// [Mouse] MOVE SWITCH=RBUTTONDOWN: the view pans while the right button is held during a drag
+// and turns again once it is let go.
+class MouseRightHeld : public Mouse {
+ protected:
+  const char* extra_settings() override { return "\r\n[Mouse]\r\nMOVE SWITCH=RBUTTONDOWN\r\n"; }
+};
+
+TEST_F(MouseRightHeld, TheRightButtonPansWhileItIsHeld) {
+  BenchProbe p = probe();
+  int x, y;
+  middle(p, &x, &y);
+  point(x, y);
+  Sleep(100);
+  probe();
+  // Real buttons and moves (the handlers read the key state); a drag whose mode Wine's pointer
+  // feedback ended (see CtrlZoomsWhileDragging) is tried again, up to three times.
+  bool panned = false;
+  for (int attempt = 0; attempt < 3 && !panned; attempt++) {
+    if (attempt) {
+      right_button(false);
+      left_button(false);
+      wait_for("view_drag", 0);
+      real_move(x, y);
+      Sleep(100);
+    }
+    left_button(true);
+    p = wait_for("view_drag", 1);
+    EXPECT_EQ(11, p.number("mouse_tool"));
+    right_button(true);
+    p = wait_for("mouse_tool", 13);
+    double az = p.real("azimuth"), cx = p.real("center_x"), cy = p.real("center_y");
+    for (int t = 0, d = 10; t < 1000 && !panned; t += 50, d += d < 40 ? 10 : 0) {
+      real_move(x + d, y + d / 2);
+      Sleep(50);
+      p = probe();
+      panned = p.number("mouse_tool") == 13 && p.real("azimuth") == az &&
+               (p.real("center_x") != cx || p.real("center_y") != cy);
+    }
+  }
+  EXPECT_TRUE(panned) << "the view did not pan with the right button held";
+  right_button(false);
+  wait_for("mouse_tool", 11);
+  left_button(false);
+  p = wait_for("view_drag", 0);
+  EXPECT_EQ(11, p.number("mouse_tool"));
+  EXPECT_EQ(0, p.number("rbutton_held"));
+}
+
+// The stop-cell picks (popup ids 248 and 249) set the stop cell and its height condition; the
+// right button during the pick swaps the condition; beside the work the cell is none.
+TEST_F(Mouse, StopCellPicksAndTheRightButtonSwapsTheCondition) {
+  enum { CMD_STOP_CELL_HEIGHT = 248, CMD_STOP_CELL = 249 };
+  BenchProbe p = probe();
+  int x, y;
+  middle(p, &x, &y);
+  long long none = (long long)p.number("nx") * p.number("ny") + 1;
+  command(CMD_STOP_CELL_HEIGHT);
+  p = probe();
+  EXPECT_EQ(1, p.number("stop_condition"));
+  EXPECT_EQ(8, p.number("mouse_tool"));
+  press(x, y);
+  p = probe();
+  EXPECT_EQ(1, p.number("measure_kind"));
+  int i = p.number("picked_i"), j = p.number("picked_j");
+  ASSERT_GE(i, 0);
+  EXPECT_EQ((long long)j * p.number("nx") + i, p.big("stop_cell"));
+  EXPECT_NEAR(p.real("top_z"), p.real("stop_height"), 1e-4);  // the uncut top
+  EXPECT_EQ(0, p.number("strokes"));  // stop-cell picks record no point
+  struct { int kind, condition; } swaps[] = {{2, 0}, {1, 1}, {2, 0}};
+  for (const auto& s : swaps) {
+    send(WM_RBUTTONDOWN, x, y, MK_LBUTTON | MK_RBUTTON);
+    send(WM_RBUTTONUP, x, y, MK_LBUTTON);
+    p = probe();
+    EXPECT_EQ(s.kind, p.number("measure_kind"));
+    EXPECT_EQ(s.condition, p.number("stop_condition"));
+    EXPECT_EQ(0, p.number("popup_open"));  // no tool popup during the pick
+  }
+  release(x, y);
+  p = probe();
+  EXPECT_EQ(0, p.number("measure_kind"));
+  EXPECT_EQ((long long)j * p.number("nx") + i, p.big("stop_cell"));
+  command(CMD_STOP_CELL);
+  p = probe();
+  EXPECT_EQ(0, p.number("stop_condition"));
+  press(145, 20);  // in the view, beside the work
+  p = probe();
+  EXPECT_EQ(2, p.number("measure_kind"));
+  EXPECT_EQ(none, p.big("stop_cell"));
+  release(145, 20);
 }
 
 TEST_F(Mouse, TheClickThatClosesTheToolPopupIsSwallowed) {
@@ -244,6 +414,117 @@ TEST_F(Mouse, MeasurePicksAndNcSearch) {
   EXPECT_EQ(4, p.number("block_state"));
 }
 
+// NC search on a cell the program cut shows its line number and its line of the NC file.
+TEST_F(Mouse, NcSearchShowsTheLineThatCutTheCell) {
+  enum { CMD_RUN_RESULT = 32776 };
+  bench_post_command(&b_, CMD_SELECT_NC);
+  ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\sample.nc"));
+  bench_post_command(&b_, CMD_RUN_RESULT);
+  BenchProbe p = probe();
+  for (int t = 0; t < 60000 && p.number("run_busy"); t += 100) {
+    Sleep(100);
+    p = probe();
+  }
+  ASSERT_EQ(0, p.number("run_busy"));
+  ASSERT_GT(p.number("work_cut_cells"), 0);
+  // Measure picks (quick, without the search's blinking) find a pixel over a cut cell.
+  command(CMD_TOOL_MEASURE);
+  int x, y;
+  middle(p, &x, &y);
+  int fx = -1, fy = -1, line = 0;
+  for (int dy = 0; dy <= 160 && fx < 0; dy = dy > 0 ? -dy : 20 - dy) {
+    for (int dx = -240; dx <= 240 && fx < 0; dx += 6) {
+      press(x + dx, y + dy);
+      release(x + dx, y + dy);
+      p = probe();
+      int l = p.number("picked_line");
+      if (l != 0 && l != -99999999) fx = x + dx, fy = y + dy, line = l < 0 ? -l : l;
+    }
+  }
+  ASSERT_GE(fx, 0) << "no cut cell found under the pointer";
+  std::vector<std::string> lines;
+  FILE* f = fopen((dir_ + "\\sample.nc").c_str(), "rb");
+  ASSERT_NE(nullptr, f);
+  char buf[512];
+  while (fgets(buf, sizeof buf, f)) {
+    std::string s = buf;
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    lines.push_back(s);
+  }
+  fclose(f);
+  ASSERT_LE(line, (int)lines.size());
+  command(CMD_TOOL_NC_SEARCH);
+  press(fx, fy);
+  release(fx, fy);
+  p = probe();
+  EXPECT_EQ(6, p.number("block_state"));
+  EXPECT_EQ(line, abs(p.number("block_line")));
+  EXPECT_EQ(lines[line - 1], p.text("block_text"));
+}
+
+// The jog panes: one NC unit at the press, then after 500 ms one step a tick, half a unit faster
+// each tick (1, 2, 2, 3, 3, ... units); leaving the pane ends the jog until the next press.
+TEST_F(Mouse, JogPanesStepTheToolAndSpeedUp) {
+  BenchProbe p = probe();
+  int units = p.number("nc_units");
+  ASSERT_GT(units, 0);
+  auto in_units = [&](const BenchProbe& q, const char* key) { return q.real(key) * units; };
+  double x0 = in_units(p, "tool_x"), y0 = in_units(p, "tool_y"), z0 = in_units(p, "tool_z");
+  // The totals a held press can reach: the press's unit, then trunc(1 + 0.5 k) at tick k.
+  std::vector<long> reachable = {1};
+  for (int k = 1; k < 200; k++) reachable.push_back(reachable.back() + (long)(1.0 + 0.5 * k));
+
+  // A short click on -Y: exactly one unit down, nothing more after the release.
+  press(27, 59);
+  release(27, 59);
+  p = probe();
+  EXPECT_NEAR(y0 - 1, in_units(p, "tool_y"), 1e-6);
+  EXPECT_NEAR(x0, in_units(p, "tool_x"), 1e-6);
+  EXPECT_EQ(0, p.number("timer1"));
+  EXPECT_EQ(0, p.number("jog_field"));
+  y0 -= 1;
+
+  // Held on +X: the steps add up to one of the reachable totals, in whole units.
+  press(12, 44);
+  p = probe();
+  EXPECT_EQ(2, p.number("jog_field"));
+  EXPECT_EQ(1, p.number("timer1"));
+  Sleep(1200);
+  p = probe();
+  double moved = in_units(p, "tool_x") - x0;
+  long whole = lround(moved);
+  EXPECT_NEAR((double)whole, moved, 1e-6);
+  EXPECT_GT(whole, 1) << "no repeat after 500 ms";
+  EXPECT_NE(reachable.end(), std::find(reachable.begin(), reachable.end(), whole)) << whole;
+  EXPECT_NEAR(y0, in_units(p, "tool_y"), 1e-6);
+  EXPECT_NEAR(z0, in_units(p, "tool_z"), 1e-6);
+
+  // Onto the -X pane with the button held: the jog ends, also when the pointer comes back.
+  point(27, 44);
+  for (int t = 0; t < 2000 && p.number("jog_field") != -1; t += 50) {
+    Sleep(50);
+    p = probe();
+  }
+  ASSERT_EQ(-1, p.number("jog_field"));
+  double held = p.real("tool_x");
+  point(12, 44);
+  Sleep(300);
+  p = probe();
+  EXPECT_EQ(held, p.real("tool_x"));
+  release(12, 44);
+  p = probe();
+  EXPECT_EQ(0, p.number("timer1"));
+  EXPECT_EQ(held, p.real("tool_x"));
+
+  // The border between two rows belongs to neither: no step.
+  press(12, 52);
+  release(12, 52);
+  p = probe();
+  EXPECT_EQ(held, p.real("tool_x"));
+  EXPECT_NEAR(y0, in_units(p, "tool_y"), 1e-6);
+  EXPECT_EQ(0, p.number("timer1"));
+}
+
 TEST_F(Mouse, PanelPanesAnswerClicks) {
   BenchProbe p = probe();
   EXPECT_EQ(0, p.number("machine_coords"));
@@ -312,6 +593,28 @@ TEST_F(Mouse, HandToolStrokesAndTheirNcOutput) {
   EXPECT_NE(std::string::npos, t.find("\r\nG01X")) << t;
   EXPECT_NE(std::string::npos, t.find("G00Z")) << t;  // a retract at each lifted pen
   EXPECT_NE(std::string::npos, t.find("X0Y0\r\n")) << t;
+  // The spatula scrapes off, moving sideways, the paint the brush left.
+  p = probe();
+  int painted = p.number("painted_cells");
+  EXPECT_GT(painted, 0);
+  command(CMD_TOOL_SPATULA);
+  press(x + 40, y - 40);
+  move(x + 60, y - 40);
+  move(x + 80, y - 40);
+  release(x + 80, y - 40);
+  p = probe();
+  EXPECT_LT(p.number("painted_cells"), painted);
+  // Paper lowers the cells along its stroke (from its first move on).
+  double heights = p.real("height_sum");
+  command(CMD_TOOL_PAPER);
+  press(x - 60, y - 80);
+  p = probe();
+  EXPECT_EQ(heights, p.real("height_sum"));  // the press alone cuts nothing
+  move(x - 30, y - 80);
+  move(x, y - 80);
+  release(x, y - 80);
+  p = probe();
+  EXPECT_LT(p.real("height_sum"), heights);
 }
 
 TEST_F(Mouse, TheZoomBoxAndTheLightDrag) {
