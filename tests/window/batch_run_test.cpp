@@ -257,9 +257,15 @@ TEST_F(BatchRun, ProgressShowsInTheCaption) {
   }
 }
 
+// Reads a control of another program's busy window: the window answers only when its run lets
+// it handle its queue, so every read waits a few seconds at the most instead of for ever.
+static bool read_busy(HWND ctl, UINT msg, WPARAM wparam, LPARAM lparam, DWORD_PTR* answer) {
+  return SendMessageTimeoutA(ctl, msg, wparam, lparam, SMTO_BLOCK, 5000, answer) != 0;
+}
+
 TEST_F(BatchRun, InteractiveRunShowsTheProgressDialog) {
   std::string dir = example_folder("progress_dialog");
-  write_text(dir + "\\raster.nc", raster_program(150));
+  write_text(dir + "\\raster.nc", raster_program(300));
   Bench b;
   std::string args = std::string("-X4 ") + k_block + " raster.nc";
   BenchStart how = {nullptr, true, args.c_str()};
@@ -268,15 +274,18 @@ TEST_F(BatchRun, InteractiveRunShowsTheProgressDialog) {
   std::vector<std::string> texts;
   std::string title;
   bool seen = false, gone = false;
-  for (int t = 0; t < 60000 && !gone; t += 10) {
+  DWORD start = GetTickCount();
+  while (!gone && GetTickCount() - start < 120000) {
     if (HWND dlg = window_of(b.pi.dwProcessId, "#32770", 1037)) {
       seen = true;
       title = bench_window_text(dlg);
       // Read while the dialog is there: a window on its way out answers 0 and no text.
-      int pos = (int)SendDlgItemMessageA(dlg, 1037, PBM_GETPOS, 0, 0);
-      std::string text = bench_control_text(dlg, 1053);
-      if (!text.empty() && (positions.empty() || positions.back() != pos)) {
-        positions.push_back(pos);
+      char text[64] = "";
+      DWORD_PTR got = 0, pos = 0;
+      bool answered = read_busy(GetDlgItem(dlg, 1037), PBM_GETPOS, 0, 0, &pos) &&
+                      read_busy(GetDlgItem(dlg, 1053), WM_GETTEXT, sizeof text, (LPARAM)text, &got);
+      if (answered && text[0] && (positions.empty() || positions.back() != (int)pos)) {
+        positions.push_back((int)pos);
         texts.push_back(text);
       }
     } else if (seen) {
