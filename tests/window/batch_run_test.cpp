@@ -257,6 +257,12 @@ TEST_F(BatchRun, ProgressShowsInTheCaption) {
   }
 }
 
+// Reads a control of another program's busy window: the window answers only when its run lets
+// it handle its queue, so every read waits a few seconds at the most instead of for ever.
+static bool read_busy(HWND ctl, UINT msg, WPARAM wparam, LPARAM lparam, DWORD_PTR* answer) {
+  return SendMessageTimeoutA(ctl, msg, wparam, lparam, SMTO_BLOCK, 5000, answer) != 0;
+}
+
 TEST_F(BatchRun, InteractiveRunShowsTheProgressDialog) {
   std::string dir = example_folder("progress_dialog");
   // Long enough that the busy window handles its queue (every 3 s) a few times during the run.
@@ -269,15 +275,18 @@ TEST_F(BatchRun, InteractiveRunShowsTheProgressDialog) {
   std::vector<std::string> texts;
   std::string title;
   bool seen = false, gone = false;
-  for (int t = 0; t < 60000 && !gone; t += 10) {
+  DWORD start = GetTickCount();
+  while (!gone && GetTickCount() - start < 120000) {
     if (HWND dlg = window_of(b.pi.dwProcessId, "#32770", 1037)) {
       seen = true;
       title = bench_window_text(dlg);
       // Read while the dialog is there: a window on its way out answers 0 and no text.
-      int pos = (int)SendDlgItemMessageA(dlg, 1037, PBM_GETPOS, 0, 0);
-      std::string text = bench_control_text(dlg, 1053);
-      if (!text.empty() && (positions.empty() || positions.back() != pos)) {
-        positions.push_back(pos);
+      char text[64] = "";
+      DWORD_PTR got = 0, pos = 0;
+      bool answered = read_busy(GetDlgItem(dlg, 1037), PBM_GETPOS, 0, 0, &pos) &&
+                      read_busy(GetDlgItem(dlg, 1053), WM_GETTEXT, sizeof text, (LPARAM)text, &got);
+      if (answered && text[0] && (positions.empty() || positions.back() != (int)pos)) {
+        positions.push_back((int)pos);
         texts.push_back(text);
       }
     } else if (seen) {
@@ -467,7 +476,9 @@ TEST_F(BatchRun, ASimulatorPlugInRunsUnattendedAndItsFailuresEndNonZero) {
     EXPECT_EQ(r.exit_code, c.exit_code) << c.run << " " << (c.variable ? c.variable : "");
     EXPECT_EQ(exists(out), c.saved) << c.run << " " << (c.variable ? c.variable : "");
     std::string log = read_text(dir + "\\paldex.log");
-    if (c.logged[0]) EXPECT_NE(log.find(c.logged), std::string::npos) << c.run << "\nlog: " << log;
+    if (c.logged[0]) {
+      EXPECT_NE(log.find(c.logged), std::string::npos) << c.run << "\nlog: " << log;
+    }
   }
   // The first run's calls: the plug-in set up, handed the block, every block of the program
   // in order, ended and released; its cut is the saved model.
@@ -580,6 +591,40 @@ TEST_F(BatchRun, DefinitionFilesNamedOnTheCommandLine) {
   std::string log = read_text(dir + "\\paldex.log");
   EXPECT_NE(log.find("The TTL-file is not found."), std::string::npos) << log;
   EXPECT_NE(log.find("the definition file could not be read"), std::string::npos) << log;
+}
+
+// The heights of a DMF with a height layer, row by row (empty for a uniform or short file).
+std::vector<float> dmf_heights(const std::string& path, int* nx, int* ny) {
+  std::string d = read_text(path);
+  std::vector<float> h;
+  if (d.size() < 160) return h;
+  int32_t n[2], uniform;
+  memcpy(n, d.data() + 112, 8);
+  memcpy(&uniform, d.data() + 152, 4);
+  if (uniform || n[0] <= 0 || n[1] <= 0 || d.size() < 156 + 4 * (size_t)n[0] * (size_t)n[1]) return h;
+  h.resize((size_t)n[0] * (size_t)n[1]);
+  memcpy(h.data(), d.data() + 156, 4 * h.size());
+  *nx = n[0], *ny = n[1];
+  return h;
+}
+
+// A model named with -DPX is loaded turned over before the rest of the batch.
+TEST_F(BatchRun, AReversedLoadFromTheCommandLine) {
+  std::string dir = example_folder("batch_load_modes");
+  BatchResult r = run_paldex(dir, std::string("-X6 ") + k_block + " sample.nc -O " + dir + "\\cut.dmf");
+  ASSERT_TRUE(r.ended);
+  ASSERT_EQ(r.exit_code, 0u);
+  int nx = 0, ny = 0;
+  std::vector<float> cut = dmf_heights(dir + "\\cut.dmf", &nx, &ny);
+  ASSERT_EQ(cut.size(), 201u * 201u);
+  // Turned over about X: what was cut is now underneath, the model differs from the cut one.
+  r = run_paldex(dir, "-DPX " + dir + "\\cut.dmf -O " + dir + "\\reversed.dmf");
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 0u) << read_text(dir + "\\paldex.log");
+  int rx = 0, ry = 0;
+  std::vector<float> reversed = dmf_heights(dir + "\\reversed.dmf", &rx, &ry);
+  ASSERT_EQ(reversed.size(), cut.size());
+  EXPECT_NE(reversed, cut);
 }
 
 }  // namespace
