@@ -11,13 +11,14 @@
 #include <string.h>
 
 #include "definitions/controller.h"
+#include "definitions/sync_partner.h"
 #include "nc/interpreter.h"
 #include "shell/message_file.h"
 #include "view/measure.h"
 #include "view/view_state.h"
 #include "work/work_model.h"
 
-ViewPanelState g_view_panel = {BLOCK_PANE_NONE, 0, "", 220, 0, 0, 0, 0, 11, 0, 0};
+ViewPanelState g_view_panel = {BLOCK_PANE_NONE, 0, "", 220, 0, 0, 0, 0, 11};
 
 enum {
   PANEL_LEFT = 5, PANEL_RIGHT = 135, LABEL_RIGHT = 65,
@@ -86,8 +87,9 @@ static void add_offset_buttons(ViewPaneList* l) {
   add(l, 5, 82, 70, 97, PANE_RAISED, tr("\tD-Code", "\t径補正値"));
   add(l, 70, 82, 135, 97, PANE_RAISED, tr("\tH-Code", "\t長補正値"));
   add(l, 5, 97, 70, 112, PANE_RAISED, tr("\tWorkpiece", "\tﾜｰｸ座標"));
-  if (g_view_panel.sync_get) add(l, 71, 97, 103, 112, PANE_RAISED, "\tGET");
-  if (g_view_panel.sync_put) add(l, 103, 97, 135, 112, PANE_RAISED, "\tPUT");
+  // Only while the synchronisation plug-in has the entry and takes part for this machine.
+  if (def_sync_usable(DEF_SYNC_GET)) add(l, 71, 97, 103, 112, PANE_RAISED, "\tGET");
+  if (def_sync_usable(DEF_SYNC_PUT)) add(l, 103, 97, 135, 112, PANE_RAISED, "\tPUT");
 }
 
 // ---- stop modes and pause hints ----

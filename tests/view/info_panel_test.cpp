@@ -7,8 +7,10 @@
 #include <string>
 
 #include "definitions/controller.h"
+#include "definitions/machine.h"
 #include "nc/interpreter.h"
 #include "shell/message_file.h"
+#include "shell/plugins.h"
 #include "view/info_panel.h"
 #include "view/measure.h"
 #include "view_fixture.h"
@@ -234,13 +236,31 @@ TEST_F(Panel, StopModePanes) {
   g_view_panel.run_paused = g_view_panel.partner_wait = g_view_panel.blink_on = 0;
 }
 
+void sync_tables(float*, float*, float*, float*, float*, int32_t*) {}
+
 TEST_F(Panel, WholePanelFitsItsList) {
-  g_view_panel.sync_get = g_view_panel.sync_put = 1;
+  // A synchronisation plug-in with GET and PUT (only its handle and entries are looked at).
+  static int library;
+  g_plugins.sync.handle = &library;
+  g_plugins.sync.fn.get = g_plugins.sync.fn.put = sync_tables;
   view_panes_whole(&list_);
   EXPECT_LT(list_.count, PANE_LIST_MAX);
   EXPECT_EQ("\tGET", text(71, 97));
+  EXPECT_EQ("\tPUT", text(103, 97));
   EXPECT_EQ("\tControl Point", text(5, 22));
-  g_view_panel.sync_get = g_view_panel.sync_put = 0;
+  // Switched off for this machine by the plug-in's name entry, or without PUT: no such pane.
+  g_sync_display = 0;
+  list_.count = 0;
+  view_panes_whole(&list_);
+  EXPECT_EQ(nullptr, at(71, 97));
+  EXPECT_EQ(nullptr, at(103, 97));
+  g_sync_display = 1;
+  g_plugins.sync.fn.put = nullptr;
+  list_.count = 0;
+  view_panes_whole(&list_);
+  EXPECT_EQ("\tGET", text(71, 97));
+  EXPECT_EQ(nullptr, at(103, 97));
+  g_plugins.sync = PluginSyncSlot{};
 }
 
 }  // namespace

@@ -259,3 +259,81 @@ TEST_F(PluginWindow, ALoaderPlugInLoadsItsFormatInTheRealProgram) {
   EXPECT_GE(index_of(c, "pdload PDLOADLOADWORK"), 0);
   ASSERT_EQ(bench_close(&b), 0);
 }
+
+static std::string file_bytes(const std::string& path) {
+  std::string out;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  fclose(f);
+  return out;
+}
+
+// A click on a panel pane with the real pointer there: the handlers read GetCursorPos.
+static void click(Bench* b, int x, int y) {
+  POINT s = {x, y};
+  ClientToScreen(b->wnd, &s);
+  for (int t = 0; t < 1000; t += 10) {
+    SetCursorPos(s.x, s.y);
+    POINT now;
+    if (GetCursorPos(&now) && now.x == s.x && now.y == s.y) break;
+    Sleep(10);
+  }
+  DWORD_PTR result;
+  SendMessageTimeoutA(b->wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y), SMTO_NORMAL, 10000, &result);
+  SendMessageTimeoutA(b->wnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y), SMTO_NORMAL, 10000, &result);
+}
+
+// The GET and PUT panes call the synchronisation plug-in with the controller's tables; GET's
+// changes reach the controller file when the partner says so, PUT hands them on.
+TEST_F(PluginWindow, GetAndPutPanesExchangeTheOffsetsWithTheSyncPlugIn) {
+  plugin("sync", program_dir_, "pdsync");
+  set("PDT_pdsync_PDSYNCGET_SET", "d 4 2.5;wc 0 20");
+  set("PDT_pdsync_PDSYNCGET", "1");
+  const std::string ctl = work_dir_ + "\\sync.CTL";
+  const std::string ctl_text =
+      "PRODUCT = FANUC\r\nTOOL OFFSET MEMORY = A\r\nMEMORY D01= 4.000000\r\nMEMORY D05= 2.000000\r\n"
+      "MEMORY G54= (12.5,-3.0,0.25)\r\n";
+  FILE* f = fopen(ctl.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fputs(ctl_text.c_str(), f);
+  fclose(f);
+  const char settings[] = "[Table]\nCONTROLLER_TABLE=sync.CTL\n[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\n";
+  Bench b = {};
+  BenchStart how = {settings, true, nullptr};
+  ASSERT_TRUE(bench_start(&b, work_dir_, how));
+  SetForegroundWindow(b.wnd);
+  BenchProbe p;
+  ASSERT_TRUE(bench_probe(&b, &p));
+  EXPECT_LT(index_of(calls(log_), "pdsync PDSYNCGET"), 0);
+
+  click(&b, 87, 104);  // GET
+  ASSERT_TRUE(bench_probe(&b, &p));
+  std::vector<std::string> gets;
+  for (const std::string& l : log_lines(log_))
+    if (l.rfind("pdsync PDSYNCGET ", 0) == 0) gets.push_back(l);
+  // D1, D1 wear, H1, H1 wear, D999, H999, G54 X Y Z, the Z of system 200, the flag cleared.
+  EXPECT_EQ(gets, (std::vector<std::string>{"pdsync PDSYNCGET 4 0 0 0 0 0 12.5 -3 0.25 0 0 0"}));
+  std::string now = file_bytes(ctl);
+  EXPECT_NE(now.find("MEMORY D05= 2.500000\r\n"), std::string::npos) << now;
+  EXPECT_EQ(now.find("MEMORY D05= 2.000000"), std::string::npos) << now;
+  EXPECT_NE(now.find("20"), std::string::npos) << now;
+  EXPECT_EQ(file_bytes(ctl + ".bak"), ctl_text) << "the old bytes kept";
+
+  click(&b, 119, 104);  // PUT: the tables as GET left them
+  ASSERT_TRUE(bench_probe(&b, &p));
+  std::vector<std::string> puts;
+  for (const std::string& l : log_lines(log_))
+    if (l.rfind("pdsync PDSYNCPUT", 0) == 0) puts.push_back(l);
+  EXPECT_EQ(puts, (std::vector<std::string>{"pdsync PDSYNCPUT 4 0 0 0 0 0 20 -3 0.25 0 0"}));
+  EXPECT_EQ(file_bytes(ctl), now) << "PUT writes nothing";
+  // Beside the panes (the work coordinate button's gap) nothing is called.
+  click(&b, 137, 104);
+  ASSERT_TRUE(bench_probe(&b, &p));
+  int exchanges = 0;
+  for (const std::string& c : calls(log_)) exchanges += c == "pdsync PDSYNCGET" || c == "pdsync PDSYNCPUT";
+  EXPECT_EQ(exchanges, 2);
+  ASSERT_EQ(bench_close(&b), 0);
+}
