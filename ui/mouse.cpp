@@ -250,7 +250,10 @@ static void nc_search(HWND wnd) {
   }
   long n = line < 0 ? -line : line;
   char text[NC_LINE_BYTES + 1] = "";
-  if (!read_nc_line(g_nc_path, n, text, sizeof text)) text[0] = 0;
+  // Through a reader plug-in the block pane shows the move it found (read from the program's
+  // start by the reader itself); else the text of the line, from a file of its own.
+  if (g_nc_reader_plugin_active) nc_plugin_search_line(g_nc_path, n, ui_run_paused());
+  else if (!read_nc_line(g_nc_path, n, text, sizeof text)) text[0] = 0;
   // The external editor's jump to line n belongs to the editor link: none is made here.
   show_block(wnd, BLOCK_PANE_SEARCH, (int)line, text);
   Sleep(100);

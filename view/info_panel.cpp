@@ -228,10 +228,24 @@ static const char* const SUMMARY_SEARCH[5] = {
     "RAPID    %9.3f,%9.3f,%9.3f", "LINE     %9.3f,%9.3f,%9.3f", "ARC(CW)  %9.3f,%9.3f,%9.3f",
     "ARC(CCW) %9.3f,%9.3f,%9.3f", "OTHER    %9.3f,%9.3f,%9.3f"};
 
+static void summary_of(char* out, int size, const char* const* table, int kind, const double* end, double feed) {
+  int k = kind >= NC_RAPID && kind <= NC_ARC_CCW ? kind : 4;
+  snprintf(out, size, table[k], end[0], end[1], end[2], feed);
+}
+
 static void move_summary(char* out, int size, const char* const* table) {
   const NcMove* mv = &g_nc_move;
-  int k = mv->kind >= NC_RAPID && mv->kind <= NC_ARC_CCW ? mv->kind : 4;
-  snprintf(out, size, table[k], mv->end[0], mv->end[1], mv->end[2], mv->feed);
+  summary_of(out, size, table, mv->kind, mv->end, mv->feed);
+}
+
+// The move the NC search found through the reader; nothing when the program ended first.
+static void probe_summary(char* out, int size) {
+  const NcProbeMove* p = &g_nc_probe_move;
+  if (!p->found) {
+    out[0] = 0;
+    return;
+  }
+  summary_of(out, size, SUMMARY_SEARCH, p->kind, p->end, 0.0);
 }
 
 int (*g_view_panel_text_width)(const char* text);
@@ -281,7 +295,7 @@ void view_panes_block(ViewPaneList* l, int state, int line, const char* text) {
       break;
     case BLOCK_PANE_SEARCH:
       p->block_line = line;
-      if (g_nc_reader_plugin_active) move_summary(body, sizeof body, SUMMARY_SEARCH);
+      if (g_nc_reader_plugin_active) probe_summary(body, sizeof body);
       else snprintf(body, sizeof body, "%s", text ? text : "");
       break;
     default:

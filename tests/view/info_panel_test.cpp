@@ -191,6 +191,38 @@ TEST_F(Panel, SearchResultLineNumberInItsColour) {
   EXPECT_EQ(PANE_INK_YELLOW, list_.panes[2].ink);
 }
 
+// Through a reader plug-in the search result is the move the reader found, whatever the run's
+// current move is; nothing when the program ended before the line.
+TEST_F(Panel, SearchResultThroughAReaderShowsTheProbedMove) {
+  g_nc_reader_plugin_active = 1;
+  g_nc_move.kind = NC_RAPID;
+  g_nc_move.end[0] = 99.0;
+  struct Case {
+    int kind;
+    const char* body;
+  } cases[] = {
+      {NC_RAPID, "RAPID       12.500,   -3.000,    0.250"},
+      {NC_LINEAR, "LINE        12.500,   -3.000,    0.250"},
+      {NC_ARC_CW, "ARC(CW)     12.500,   -3.000,    0.250"},
+      {NC_ARC_CCW, "ARC(CCW)    12.500,   -3.000,    0.250"},
+      {1004, "OTHER       12.500,   -3.000,    0.250"},
+  };
+  for (const Case& c : cases) {
+    g_nc_probe_move = NcProbeMove{1, 7, c.kind, {12.5, -3.0, 0.25}};
+    list_.count = 0;
+    view_panes_block(&list_, BLOCK_PANE_SEARCH, 7, "");
+    ASSERT_EQ(3, list_.count);
+    EXPECT_EQ(c.body, std::string(list_.panes[1].text)) << c.kind;
+    EXPECT_EQ("7: ", std::string(list_.panes[2].text));
+  }
+  g_nc_probe_move.found = 0;
+  list_.count = 0;
+  view_panes_block(&list_, BLOCK_PANE_SEARCH, 7, "");
+  EXPECT_EQ("", std::string(list_.panes[1].text));
+  g_nc_probe_move = NcProbeMove{};
+  g_nc_reader_plugin_active = 0;
+}
+
 TEST_F(Panel, LongBlockTextsAreBounded) {
   std::string line(600, 'X');
   view_panes_block(&list_, BLOCK_PANE_RUNNING, 1, line.c_str());

@@ -337,3 +337,74 @@ TEST_F(PluginWindow, GetAndPutPanesExchangeTheOffsetsWithTheSyncPlugIn) {
   EXPECT_EQ(exchanges, 2);
   ASSERT_EQ(bench_close(&b), 0);
 }
+
+// NC search on a program read by a reader plug-in: after a run that cut the whole block top, a
+// pick with the NC search tool reads the program again through the reader, from its start up
+// to the picked cell's line, and closes it.
+TEST_F(PluginWindow, NcSearchReadsThroughTheReaderPlugIn) {
+  plugin("reader", program_dir_, "pdread");
+  // "line kind x y z cx cy cz plane feed type": tool 1, then passes 10 apart across the block
+  // at Z 9 with a 10 mm flat tool, each its own line.
+  std::string paths = "1 1001 0 0 0 0 0 0 17 0 0\n2 0 -10 5 20 0 0 0 17 0 0\n3 1 -10 5 9 0 0 0 17 300 0\n";
+  int line = 4;
+  for (int k = 0; k < 10; k++) {
+    double y = 5 + 10 * k;
+    char text[160];
+    snprintf(text, sizeof text, "%d 1 %d %g 9 0 0 0 17 300 0\n%d 1 %d %g 9 0 0 0 17 300 0\n", line, k % 2 ? 110 : -10, y,
+             line + 1, k % 2 ? -10 : 110, y);
+    paths += text;
+    line += 2;
+  }
+  struct File {
+    const char* name;
+    std::string text;
+  } files[] = {
+      {"run.ttl", "MAGAZINE 1 FLAT 10, 25 LENGTH 45\nI1\n"},
+      {"run.CTL", "PRODUCT NORMAL\nUNIT 1/1000\nDECIMAL POINT=NORMAL\nINITIAL PLANE XY\nG00MODE LINE\n"},
+      {"run.mtl", "NAME = TEST\n"},
+      {"part.pth", paths},
+  };
+  for (const File& file : files) {
+    FILE* f = fopen((work_dir_ + "\\" + file.name).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs(file.text.c_str(), f);
+    fclose(f);
+  }
+  const char settings[] =
+      "[Table]\nTOOL_TABLE=run.ttl\nCONTROLLER_TABLE=run.CTL\nMACHINE_TABLE=run.mtl\n"
+      "[DMFdata]\nINITIAL SIZE=(0,0,0,100,100,10)\n"
+      "[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\nPITCH(WORK)=1.0\n";
+  Bench b = {};
+  BenchStart how = {settings, true, nullptr};
+  ASSERT_TRUE(bench_start(&b, work_dir_, how));
+  bench_post_command(&b, 32784, 1);  // a new block
+  bench_post_command(&b, 32771);
+  ASSERT_TRUE(bench_choose_file(&b, work_dir_ + "\\part.pth"));
+  bench_post_command(&b, 32774);  // the run
+  BenchProbe p;
+  ASSERT_TRUE(bench_probe(&b, &p));
+  ASSERT_EQ(p.number("run_mode"), 0);
+  ASSERT_EQ(p.number("run_error"), 0);
+  ASSERT_DOUBLE_EQ(p.real("work_lowest"), 9.0);
+
+  bench_post_command(&b, 254);  // the NC search tool
+  ASSERT_TRUE(bench_probe(&b, &p));
+  int x = 140 + p.number("view_width") / 2, y = 15 + p.number("view_height") / 2;
+  SetForegroundWindow(b.wnd);
+  int before = (int)log_lines(log_).size();
+  click(&b, x, y);
+  ASSERT_TRUE(bench_probe(&b, &p));
+  int picked = p.number("picked_line");
+  ASSERT_GE(picked, 4) << "the middle of the view is a cut cell";
+  EXPECT_EQ(p.number("block_state"), 6);
+  EXPECT_EQ(p.number("block_line"), picked);
+  // The search's calls: the reader closed, opened again, read up to the picked line's record
+  // (record n is line n here) and closed.
+  std::vector<std::string> all = calls(log_);
+  std::vector<std::string> search(all.begin() + before, all.end());
+  std::vector<std::string> want = {"pdread PDREADCLOSE", "pdread PDREADOPEN"};
+  for (int k = 0; k < picked; k++) want.push_back("pdread PDREADPATH");
+  want.push_back("pdread PDREADCLOSE");
+  EXPECT_EQ(search, want);
+  ASSERT_EQ(bench_close(&b), 0);
+}
