@@ -89,6 +89,18 @@ TEST(SaveTarget, TheSameFileIsFoundWhateverTheSeparatorsAndCase) {
   EXPECT_EQ(ui_same_file("", "C:\\a"), 0);
 }
 
+// The visible dialog windows of this program.
+std::vector<HWND> own_dialogs(void) {
+  std::vector<HWND> out;
+  HWND w = nullptr;
+  while ((w = FindWindowExA(nullptr, w, "#32770", nullptr)) != nullptr) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid == GetCurrentProcessId() && IsWindowVisible(w)) out.push_back(w);
+  }
+  return out;
+}
+
 // Opens the work dialog of a load mode on another thread's watch: returns the OK button's text
 // and cancels the dialog.
 std::string ok_button_of_mode(LoadMode mode) {
@@ -96,11 +108,7 @@ std::string ok_button_of_mode(LoadMode mode) {
   std::string text;
   std::thread watch([&text] {
     for (int t = 0; t < 10000; t += 50) {
-      HWND w = nullptr;
-      while ((w = FindWindowExA(nullptr, w, "#32770", nullptr)) != nullptr) {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        if (pid != GetCurrentProcessId() || !IsWindowVisible(w)) continue;
+      for (HWND w : own_dialogs()) {
         char ok[64] = "";
         GetDlgItemTextA(w, IDOK, ok, sizeof ok);
         text = ok;
@@ -143,11 +151,7 @@ TypeBox type_box_of(const std::function<int()>& open) {
   TypeBox box;
   std::thread watch([&box] {
     for (int t = 0; t < 10000; t += 50) {
-      HWND w = nullptr;
-      while ((w = FindWindowExA(nullptr, w, "#32770", nullptr)) != nullptr) {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        if (pid != GetCurrentProcessId() || !IsWindowVisible(w)) continue;
+      for (HWND w : own_dialogs()) {
         HWND combo = GetDlgItem(w, 0x470);  // the file-type combo box (cmb1)
         if (!combo) continue;
         int n = (int)SendMessageA(combo, CB_GETCOUNT, 0, 0);

@@ -6,6 +6,7 @@
 #include "runs/run_fixture.h"
 #include "runs/run_plugin.h"
 #include "shell/plugins.h"
+#include "view/run_drawing.h"
 
 namespace {
 
@@ -102,6 +103,15 @@ TEST_F(ReaderPlugin, TheSimulatorGetsTheReadersRecordsAndArcs) {
   Names e = entries();
   ASSERT_GE(e.size(), 2u);
   EXPECT_EQ(Names(e.end() - 2, e.end()), (Names{"pdsim PDSIMEND", "pdread PDREADCLOSE"}));
+}
+
+TEST_F(ReaderPlugin, PathColoursGivePenSetsForTheDeclaredTypesOnly) {
+  ASSERT_EQ(g_plugins.readers[0].path_types, 2);  // the test reader declares two colours
+  EXPECT_EQ(view_reader_path_pens(0, 0), VIEW_PENS_READER);
+  EXPECT_EQ(view_reader_path_pens(0, 1), VIEW_PENS_READER + 1);
+  EXPECT_EQ(view_reader_path_pens(0, 2), -1);
+  EXPECT_EQ(view_reader_path_pens(0, -1), -1);
+  EXPECT_EQ(view_reader_path_pens(1, 0), -1) << "no second reader";
 }
 
 // NC search through the reader: the program read again from its start up to the record of the

@@ -93,6 +93,30 @@ class PluginWindow : public ::testing::Test {
     std::string from = std::string(getenv("PDT_DLL_DIR")) + "\\pdt_" + variant + ".dll";
     ASSERT_TRUE(copy_file(from, folder + "\\" + name + ".dll")) << from;
   }
+  // The definition files of a run (a 10 mm flat tool 1, a plain controller, a machine) and the
+  // program in the working folder; the settings that name them, with the work pitch.
+  std::string run_files(const char* program, const std::string& text, const char* pitch) {
+    struct File {
+      const char* name;
+      std::string text;
+    } files[] = {
+        {"run.ttl", "MAGAZINE 1 FLAT 10, 25 LENGTH 45\nI1\n"},
+        {"run.CTL", "PRODUCT NORMAL\nUNIT 1/1000\nDECIMAL POINT=NORMAL\nINITIAL PLANE XY\nG00MODE LINE\n"
+                    "MEMORY G54= (0.000000,0.000000,0.000000)\n"},
+        {"run.mtl", "NAME = TEST\n"},
+        {program, text},
+    };
+    for (const File& file : files) {
+      FILE* f = fopen((work_dir_ + "\\" + file.name).c_str(), "w");
+      EXPECT_NE(f, nullptr) << file.name;
+      if (!f) continue;
+      fputs(file.text.c_str(), f);
+      fclose(f);
+    }
+    return std::string("[Table]\nTOOL_TABLE=run.ttl\nCONTROLLER_TABLE=run.CTL\nMACHINE_TABLE=run.mtl\n"
+                       "[DMFdata]\nINITIAL SIZE=(0,0,0,100,100,10)\n"
+                       "[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\nPITCH(WORK)=") + pitch + "\n";
+  }
   std::string dir_, program_dir_, work_dir_, exe_, log_, saved_exe_;
   std::vector<std::string> vars_;
 };
@@ -150,28 +174,9 @@ TEST_F(PluginWindow, InitMenuItemsAndReleaseInTheRealProgram) {
 // The F8 key runs simulator slot 0 once a block and a program are there; the plug-in cuts.
 TEST_F(PluginWindow, F8RunsTheSimulatorWhichCutsTheBlock) {
   plugin("sim", program_dir_, "pdsim");
-  struct File {
-    const char* name;
-    const char* text;
-  } files[] = {
-      {"run.ttl", "MAGAZINE 1 FLAT 10, 25 LENGTH 45\nI1\n"},
-      {"run.CTL", "PRODUCT NORMAL\nUNIT 1/1000\nDECIMAL POINT=NORMAL\nINITIAL PLANE XY\nG00MODE LINE\n"
-                  "MEMORY G54= (0.000000,0.000000,0.000000)\n"},
-      {"run.mtl", "NAME = TEST\n"},
-      {"part1.nc", "G90 G00 Z30.\nX20. Y50.\nG01 Z9. F300.\nX80.\nG00 Z30.\nM30\n"},
-  };
-  for (const File& file : files) {
-    FILE* f = fopen((work_dir_ + "\\" + file.name).c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    fputs(file.text, f);
-    fclose(f);
-  }
-  const char settings[] =
-      "[Table]\nTOOL_TABLE=run.ttl\nCONTROLLER_TABLE=run.CTL\nMACHINE_TABLE=run.mtl\n"
-      "[DMFdata]\nINITIAL SIZE=(0,0,0,100,100,10)\n"
-      "[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\nPITCH(WORK)=0.5\n";
+  std::string settings = run_files("part1.nc", "G90 G00 Z30.\nX20. Y50.\nG01 Z9. F300.\nX80.\nG00 Z30.\nM30\n", "0.5");
   Bench b = {};
-  BenchStart how = {settings, true, nullptr};
+  BenchStart how = {settings.c_str(), true, nullptr};
   ASSERT_TRUE(bench_start(&b, work_dir_, how));
   bench_key(&b, VK_F8);  // no NC program yet: nothing happens
   bench_post_command(&b, 32784, 1);  // the empty work path handed over: a new block
@@ -271,6 +276,17 @@ static std::string file_bytes(const std::string& path) {
   return out;
 }
 
+// Probes until the run has ended (a run pumps messages, so a probe may answer while it goes on);
+// false when it did not end within 30 s.
+static bool wait_run_end(Bench* b, BenchProbe* p) {
+  for (int t = 0; t < 30000; t += 100) {
+    if (!bench_probe(b, p)) return false;
+    if (p->number("run_mode") == 0) return true;
+    Sleep(100);
+  }
+  return false;
+}
+
 // A click on a panel pane with the real pointer there: the handlers read GetCursorPos.
 static void click(Bench* b, int x, int y) {
   POINT s = {x, y};
@@ -344,7 +360,8 @@ TEST_F(PluginWindow, GetAndPutPanesExchangeTheOffsetsWithTheSyncPlugIn) {
 TEST_F(PluginWindow, NcSearchReadsThroughTheReaderPlugIn) {
   plugin("reader", program_dir_, "pdread");
   // "line kind x y z cx cy cz plane feed type": tool 1, then passes 10 apart across the block
-  // at Z 9 with a 10 mm flat tool, each its own line.
+  // at Z 9 with a 10 mm flat tool, each its own line; the reader starts the tool beside the block.
+  set("PDT_pdread_PDREADSTARTPOINT", "-10 5 30");
   std::string paths = "1 1001 0 0 0 0 0 0 17 0 0\n2 0 -10 5 20 0 0 0 17 0 0\n3 1 -10 5 9 0 0 0 17 300 0\n";
   int line = 4;
   for (int k = 0; k < 10; k++) {
@@ -355,35 +372,20 @@ TEST_F(PluginWindow, NcSearchReadsThroughTheReaderPlugIn) {
     paths += text;
     line += 2;
   }
-  struct File {
-    const char* name;
-    std::string text;
-  } files[] = {
-      {"run.ttl", "MAGAZINE 1 FLAT 10, 25 LENGTH 45\nI1\n"},
-      {"run.CTL", "PRODUCT NORMAL\nUNIT 1/1000\nDECIMAL POINT=NORMAL\nINITIAL PLANE XY\nG00MODE LINE\n"},
-      {"run.mtl", "NAME = TEST\n"},
-      {"part.pth", paths},
-  };
-  for (const File& file : files) {
-    FILE* f = fopen((work_dir_ + "\\" + file.name).c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    fputs(file.text.c_str(), f);
-    fclose(f);
-  }
-  const char settings[] =
-      "[Table]\nTOOL_TABLE=run.ttl\nCONTROLLER_TABLE=run.CTL\nMACHINE_TABLE=run.mtl\n"
-      "[DMFdata]\nINITIAL SIZE=(0,0,0,100,100,10)\n"
-      "[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\nPITCH(WORK)=1.0\n";
+  std::string settings = run_files("part.pth", paths, "1.0");
   Bench b = {};
-  BenchStart how = {settings, true, nullptr};
+  BenchStart how = {settings.c_str(), true, nullptr};
   ASSERT_TRUE(bench_start(&b, work_dir_, how));
   bench_post_command(&b, 32784, 1);  // a new block
   bench_post_command(&b, 32771);
   ASSERT_TRUE(bench_choose_file(&b, work_dir_ + "\\part.pth"));
   bench_post_command(&b, 32774);  // the run
   BenchProbe p;
-  ASSERT_TRUE(bench_probe(&b, &p));
-  ASSERT_EQ(p.number("run_mode"), 0);
+  if (!wait_run_end(&b, &p)) {
+    bench_kill(&b);
+    FAIL() << "the run did not end: mode " << p.number("run_mode") << ", paused " << p.number("run_resume")
+           << ", steps " << p.number("run_steps") << ", caption " << p.text("caption");
+  }
   ASSERT_EQ(p.number("run_error"), 0);
   ASSERT_DOUBLE_EQ(p.real("work_lowest"), 9.0);
 
@@ -406,5 +408,67 @@ TEST_F(PluginWindow, NcSearchReadsThroughTheReaderPlugIn) {
   for (int k = 0; k < picked; k++) want.push_back("pdread PDREADPATH");
   want.push_back("pdread PDREADCLOSE");
   EXPECT_EQ(search, want);
+  ASSERT_EQ(bench_close(&b), 0);
+}
+
+// Pixels of one exact colour in the view part (right of the panel, below the band) of a window
+// screenshot.
+static int pixels_of_colour(const std::string& bmp, unsigned char r, unsigned char g, unsigned char b) {
+  FILE* f = fopen(bmp.c_str(), "rb");
+  if (!f) return -1;
+  BITMAPFILEHEADER fh;
+  BITMAPINFOHEADER ih;
+  if (fread(&fh, sizeof fh, 1, f) != 1 || fread(&ih, sizeof ih, 1, f) != 1) {
+    fclose(f);
+    return -1;
+  }
+  int w = ih.biWidth, h = ih.biHeight, stride = ((w * 3 + 3) / 4) * 4;
+  std::vector<unsigned char> bits((size_t)stride * h);
+  size_t got = fread(bits.data(), 1, bits.size(), f);
+  fclose(f);
+  if (got != bits.size()) return -1;
+  int n = 0;
+  // Bottom-up rows; the frame and the panel (150 pixels from the left) are left out.
+  for (int y = 0; y < h - 60; y++)
+    for (int x = 150; x < w; x++) {
+      const unsigned char* p = &bits[(size_t)y * stride + x * 3];
+      n += p[0] == b && p[1] == g && p[2] == r;
+    }
+  return n;
+}
+
+// The tool-tip path run draws each record in the reader's colour of its path type (the test
+// reader declares (1,1,1) for type 0 and (2,2,2) for type 1), and in the top-path colour where
+// the reader declared no colour for the type.
+TEST_F(PluginWindow, TheToolTipPathIsDrawnInTheReadersPathColours) {
+  plugin("reader", program_dir_, "pdread");
+  std::string settings = run_files("part.pth", "1 1001 0 0 0 0 0 0 17 0 0\n2 1 10 30 10 0 0 0 17 300 1\n3 1 90 30 10 0 0 0 17 300 1\n"
+                   "4 1 90 70 10 0 0 0 17 300 5\n5 1 10 70 10 0 0 0 17 300 0\n", "1.0");
+  Bench b = {};
+  BenchStart how = {settings.c_str(), true, nullptr};
+  ASSERT_TRUE(bench_start(&b, work_dir_, how));
+  bench_post_command(&b, 32784, 1);  // a new block
+  bench_post_command(&b, 32771);
+  ASSERT_TRUE(bench_choose_file(&b, work_dir_ + "\\part.pth"));
+  SetForegroundWindow(b.wnd);
+  BenchProbe p;
+  ASSERT_TRUE(bench_probe(&b, &p));
+  std::string before = dir_ + "\\before.bmp", after = dir_ + "\\after.bmp";
+  ASSERT_TRUE(bench_screenshot(b.wnd, before));
+  EXPECT_EQ(pixels_of_colour(before, 2, 2, 2), 0);
+  EXPECT_EQ(pixels_of_colour(before, 1, 1, 1), 0);
+  bench_post_command(&b, 32777);  // the tool-tip path run
+  if (!wait_run_end(&b, &p)) {
+    bench_kill(&b);
+    FAIL() << "the run did not end: mode " << p.number("run_mode") << ", paused " << p.number("run_resume")
+           << ", steps " << p.number("run_steps") << ", caption " << p.text("caption");
+  }
+  ASSERT_EQ(p.number("run_error"), 0);
+  ASSERT_TRUE(bench_screenshot(b.wnd, after));
+  // Each 80 mm line is far more than 20 pixels long.
+  EXPECT_GT(pixels_of_colour(after, 2, 2, 2), 20) << "type 1";
+  EXPECT_GT(pixels_of_colour(after, 1, 1, 1), 20) << "type 0";
+  EXPECT_GT(pixels_of_colour(after, 255, 0, 0) - pixels_of_colour(before, 255, 0, 0), 20)
+      << "type 5 has no colour of the reader: the top path's red";
   ASSERT_EQ(bench_close(&b), 0);
 }
