@@ -117,6 +117,14 @@ class PluginWindow : public ::testing::Test {
                        "[DMFdata]\nINITIAL SIZE=(0,0,0,100,100,10)\n"
                        "[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\nPITCH(WORK)=") + pitch + "\n";
   }
+  // Starts the program with the settings, makes a new block and selects the program file.
+  void start_with_program(Bench* b, const std::string& settings, const char* program) {
+    BenchStart how = {settings.c_str(), true, nullptr};
+    ASSERT_TRUE(bench_start(b, work_dir_, how));
+    bench_post_command(b, 32784, 1);  // a new block
+    bench_post_command(b, 32771);
+    ASSERT_TRUE(bench_choose_file(b, work_dir_ + "\\" + program));
+  }
   std::string dir_, program_dir_, work_dir_, exe_, log_, saved_exe_;
   std::vector<std::string> vars_;
 };
@@ -276,15 +284,19 @@ static std::string file_bytes(const std::string& path) {
   return out;
 }
 
-// Probes until the run has ended (a run pumps messages, so a probe may answer while it goes on);
-// false when it did not end within 30 s.
-static bool wait_run_end(Bench* b, BenchProbe* p) {
+// Posts a run command and probes until the run has ended (a run pumps messages, so a probe may
+// answer while it goes on). When it does not end within 30 s the program is ended and the test
+// fails with what the run showed.
+static void run_to_end(Bench* b, int command, BenchProbe* p) {
+  bench_post_command(b, command);
   for (int t = 0; t < 30000; t += 100) {
-    if (!bench_probe(b, p)) return false;
-    if (p->number("run_mode") == 0) return true;
+    if (!bench_probe(b, p)) break;
+    if (p->number("run_mode") == 0) return;
     Sleep(100);
   }
-  return false;
+  bench_kill(b);
+  FAIL() << "the run did not end: mode " << p->number("run_mode") << ", paused " << p->number("run_resume")
+         << ", steps " << p->number("run_steps") << ", caption " << p->text("caption");
 }
 
 // A click on a panel pane with the real pointer there: the handlers read GetCursorPos.
@@ -354,6 +366,16 @@ TEST_F(PluginWindow, GetAndPutPanesExchangeTheOffsetsWithTheSyncPlugIn) {
   ASSERT_EQ(bench_close(&b), 0);
 }
 
+// The NC search tool picked, then a click in the middle of the view; p as the search left it.
+static void search_middle(Bench* b, BenchProbe* p) {
+  bench_post_command(b, 254);  // the NC search tool
+  ASSERT_TRUE(bench_probe(b, p));
+  int x = 140 + p->number("view_width") / 2, y = 15 + p->number("view_height") / 2;
+  SetForegroundWindow(b->wnd);
+  click(b, x, y);
+  ASSERT_TRUE(bench_probe(b, p));
+}
+
 // NC search on a program read by a reader plug-in: after a run that cut the whole block top, a
 // pick with the NC search tool reads the program again through the reader, from its start up
 // to the picked cell's line, and closes it.
@@ -372,30 +394,17 @@ TEST_F(PluginWindow, NcSearchReadsThroughTheReaderPlugIn) {
     paths += text;
     line += 2;
   }
-  std::string settings = run_files("part.pth", paths, "1.0");
   Bench b = {};
-  BenchStart how = {settings.c_str(), true, nullptr};
-  ASSERT_TRUE(bench_start(&b, work_dir_, how));
-  bench_post_command(&b, 32784, 1);  // a new block
-  bench_post_command(&b, 32771);
-  ASSERT_TRUE(bench_choose_file(&b, work_dir_ + "\\part.pth"));
-  bench_post_command(&b, 32774);  // the run
+  start_with_program(&b, run_files("part.pth", paths, "1.0"), "part.pth");
+  if (HasFatalFailure()) return;
   BenchProbe p;
-  if (!wait_run_end(&b, &p)) {
-    bench_kill(&b);
-    FAIL() << "the run did not end: mode " << p.number("run_mode") << ", paused " << p.number("run_resume")
-           << ", steps " << p.number("run_steps") << ", caption " << p.text("caption");
-  }
+  run_to_end(&b, 32774, &p);
+  if (HasFatalFailure()) return;
   ASSERT_EQ(p.number("run_error"), 0);
   ASSERT_DOUBLE_EQ(p.real("work_lowest"), 9.0);
 
-  bench_post_command(&b, 254);  // the NC search tool
-  ASSERT_TRUE(bench_probe(&b, &p));
-  int x = 140 + p.number("view_width") / 2, y = 15 + p.number("view_height") / 2;
-  SetForegroundWindow(b.wnd);
   int before = (int)log_lines(log_).size();
-  click(&b, x, y);
-  ASSERT_TRUE(bench_probe(&b, &p));
+  search_middle(&b, &p);
   int picked = p.number("picked_line");
   ASSERT_GE(picked, 4) << "the middle of the view is a cut cell";
   EXPECT_EQ(p.number("block_state"), 6);
@@ -442,14 +451,10 @@ static int pixels_of_colour(const std::string& bmp, unsigned char r, unsigned ch
 // the reader declared no colour for the type.
 TEST_F(PluginWindow, TheToolTipPathIsDrawnInTheReadersPathColours) {
   plugin("reader", program_dir_, "pdread");
-  std::string settings = run_files("part.pth", "1 1001 0 0 0 0 0 0 17 0 0\n2 1 10 30 10 0 0 0 17 300 1\n3 1 90 30 10 0 0 0 17 300 1\n"
-                   "4 1 90 70 10 0 0 0 17 300 5\n5 1 10 70 10 0 0 0 17 300 0\n", "1.0");
   Bench b = {};
-  BenchStart how = {settings.c_str(), true, nullptr};
-  ASSERT_TRUE(bench_start(&b, work_dir_, how));
-  bench_post_command(&b, 32784, 1);  // a new block
-  bench_post_command(&b, 32771);
-  ASSERT_TRUE(bench_choose_file(&b, work_dir_ + "\\part.pth"));
+  start_with_program(&b, run_files("part.pth", "1 1001 0 0 0 0 0 0 17 0 0\n2 1 10 30 10 0 0 0 17 300 1\n3 1 90 30 10 0 0 0 17 300 1\n"
+                   "4 1 90 70 10 0 0 0 17 300 5\n5 1 10 70 10 0 0 0 17 300 0\n", "1.0"), "part.pth");
+  if (HasFatalFailure()) return;
   SetForegroundWindow(b.wnd);
   BenchProbe p;
   ASSERT_TRUE(bench_probe(&b, &p));
@@ -457,12 +462,8 @@ TEST_F(PluginWindow, TheToolTipPathIsDrawnInTheReadersPathColours) {
   ASSERT_TRUE(bench_screenshot(b.wnd, before));
   EXPECT_EQ(pixels_of_colour(before, 2, 2, 2), 0);
   EXPECT_EQ(pixels_of_colour(before, 1, 1, 1), 0);
-  bench_post_command(&b, 32777);  // the tool-tip path run
-  if (!wait_run_end(&b, &p)) {
-    bench_kill(&b);
-    FAIL() << "the run did not end: mode " << p.number("run_mode") << ", paused " << p.number("run_resume")
-           << ", steps " << p.number("run_steps") << ", caption " << p.text("caption");
-  }
+  run_to_end(&b, 32777, &p);  // the tool-tip path run
+  if (HasFatalFailure()) return;
   ASSERT_EQ(p.number("run_error"), 0);
   ASSERT_TRUE(bench_screenshot(b.wnd, after));
   // Each 80 mm line is far more than 20 pixels long.
@@ -470,5 +471,44 @@ TEST_F(PluginWindow, TheToolTipPathIsDrawnInTheReadersPathColours) {
   EXPECT_GT(pixels_of_colour(after, 1, 1, 1), 20) << "type 0";
   EXPECT_GT(pixels_of_colour(after, 255, 0, 0) - pixels_of_colour(before, 255, 0, 0), 20)
       << "type 5 has no colour of the reader: the top path's red";
+  ASSERT_EQ(bench_close(&b), 0);
+}
+
+// NC search on an NC text program, beside the reader's: the picked cell's line and its text
+// from a file of its own; a file shortened since the cut gives the line without a text.
+TEST_F(PluginWindow, NcSearchOnNcTextShowsThePickedCellsLine) {
+  std::vector<std::string> lines = {"G90 G00 Z30.", "X-10. Y5.", "G01 Z9. F300."};
+  for (int k = 0; k < 10; k++) {
+    lines.push_back(k % 2 ? "X-10." : "X110.");
+    if (k < 9) lines.push_back("Y" + std::to_string(15 + 10 * k) + ".");
+  }
+  lines.push_back("G00 Z30.");
+  lines.push_back("M30");
+  std::string program;
+  for (const std::string& l : lines) program += l + "\n";
+  Bench b = {};
+  start_with_program(&b, run_files("part.nc", program, "1.0"), "part.nc");
+  if (HasFatalFailure()) return;
+  BenchProbe p;
+  run_to_end(&b, 32774, &p);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(p.number("run_error"), 0);
+  ASSERT_DOUBLE_EQ(p.real("work_lowest"), 9.0);
+  search_middle(&b, &p);
+  int picked = p.number("picked_line");
+  ASSERT_GE(picked, 4) << "the middle of the view is a cut cell";
+  ASSERT_LE(picked, (int)lines.size());
+  EXPECT_EQ(p.number("block_state"), 6);
+  EXPECT_EQ(p.number("block_line"), picked);
+  EXPECT_EQ(p.text("block_text"), lines[(size_t)picked - 1]);
+  // The file cut to its first line: the search stops at its end and shows no stale text.
+  FILE* f = fopen((work_dir_ + "\\part.nc").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("G90 G00 Z30.\n", f);
+  fclose(f);
+  search_middle(&b, &p);
+  EXPECT_EQ(p.number("picked_line"), picked);
+  EXPECT_EQ(p.number("block_state"), 6);
+  EXPECT_EQ(p.text("block_text"), "");
   ASSERT_EQ(bench_close(&b), 0);
 }
