@@ -512,3 +512,45 @@ TEST_F(PluginWindow, NcSearchOnNcTextShowsThePickedCellsLine) {
   EXPECT_EQ(p.text("block_text"), "");
   ASSERT_EQ(bench_close(&b), 0);
 }
+
+// A visible dialog window of the program, waited for up to 5 s.
+static HWND program_dialog(Bench* b) {
+  for (int t = 0; t < 5000; t += 50) {
+    HWND w = nullptr;
+    while ((w = FindWindowExA(nullptr, w, "#32770", nullptr)) != nullptr) {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(w, &pid);
+      if (pid == b->pi.dwProcessId && IsWindowVisible(w)) return w;
+    }
+    Sleep(50);
+  }
+  return nullptr;
+}
+
+// The reader's tool becomes the TMP tool at NC selection: the tool display window names no tool
+// file in its caption and ignores the wheel while it is in use.
+TEST_F(PluginWindow, TheReadersToolIsTheTmpToolOfTheToolWindow) {
+  plugin("reader", program_dir_, "pdread");
+  // "code d r0 r1 E F b0 b1 s0 s1 x0 x1 h shift pen name": a ball of 10 mm.
+  set("PDT_pdread_PDREADTOOL", "7 10 5 0 0 0 0 0 0 0 0 0 20 -0.0123 -1 BALL10");
+  Bench b = {};
+  start_with_program(&b, run_files("part.pth", "1 0 50 50 30 0 0 0 17 0 0\n", "1.0"), "part.pth");
+  if (HasFatalFailure()) return;
+  BenchProbe p;
+  ASSERT_TRUE(bench_probe(&b, &p));
+  EXPECT_EQ(p.number("current_tool"), 0) << "slot 0, the TMP tool";
+  int shown = p.number("shown_tool");
+  bench_post_command(&b, 32816);  // the tool display window
+  ASSERT_TRUE(bench_probe(&b, &p));
+  ASSERT_EQ(p.number("tool_window"), 1);
+  HWND dlg = program_dialog(&b);
+  ASSERT_NE(dlg, nullptr);
+  std::string caption = bench_window_text(dlg);
+  EXPECT_EQ(caption.find(" in "), std::string::npos) << "no tool file named: " << caption;
+  EXPECT_NE(caption.find("(None Arbor) Move Pitch="), std::string::npos) << caption;
+  PostMessageA(dlg, WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)(short)360), 0);
+  ASSERT_TRUE(bench_probe(&b, &p));
+  EXPECT_EQ(p.number("shown_tool"), shown) << "the wheel does nothing while the TMP tool is in use";
+  EXPECT_EQ(p.number("current_tool"), 0);
+  ASSERT_EQ(bench_close(&b), 0);
+}
