@@ -257,7 +257,8 @@ void tell_user(int which, const char* path) {
   app_message_box(app_message_box_owner(), text, "PALDEX2000", APP_BOX_ERROR);
 }
 
-int rewrite_file(const RewriteJob& job) {
+// Applies the jobs in turn to the file's text and swaps the result in once.
+int rewrite_file(const RewriteJob* jobs, int job_count) {
   DefinitionFileState* d = &g_def_files[DEF_FILE_CTL];
   const char* path = d->path;
   char scratch[DEF_PATH_SIZE + 8], backup[DEF_PATH_SIZE + 8];
@@ -285,7 +286,8 @@ int rewrite_file(const RewriteJob& job) {
     tell_user(MESSAGE_NOT_WRITTEN, path);
     return DEF_REWRITE_FAILED;
   }
-  std::string fresh = rewrite_text(&g_controller, job, old);
+  std::string fresh = old;
+  for (int k = 0; k < job_count; k++) fresh = rewrite_text(&g_controller, jobs[k], fresh);
 
   if (!replace_with(scratch, backup, old)) {
     tell_user(MESSAGE_NOT_WRITTEN, path);
@@ -304,7 +306,16 @@ int rewrite_file(const RewriteJob& job) {
 }  // namespace
 
 int def_rewrite_ctl_offsets(int kind) {
-  return rewrite_file(RewriteJob{0, kind == DEF_REWRITE_H ? DEF_REWRITE_H : DEF_REWRITE_D});
+  const RewriteJob job = {0, kind == DEF_REWRITE_H ? DEF_REWRITE_H : DEF_REWRITE_D};
+  return rewrite_file(&job, 1);
 }
 
-int def_rewrite_ctl_work_coordinates(void) { return rewrite_file(RewriteJob{1, 0}); }
+int def_rewrite_ctl_work_coordinates(void) {
+  const RewriteJob job = {1, 0};
+  return rewrite_file(&job, 1);
+}
+
+int def_rewrite_ctl_all(void) {
+  const RewriteJob jobs[3] = {{0, DEF_REWRITE_D}, {0, DEF_REWRITE_H}, {1, 0}};
+  return rewrite_file(jobs, 3);
+}

@@ -3,6 +3,7 @@
 //
 //   def_rewrite_ctl_offsets            the D (kind 0) or H (kind 1) table with its wear
 //   def_rewrite_ctl_work_coordinates   the work coordinate systems
+//   def_rewrite_ctl_all                all three in one rewrite (one backup of the old file)
 //
 // Both read the file whole in binary mode, replace the lines the reader would apply to that table
 // by the current values (in the line's own form and with its own line end), drop the lines of
@@ -22,3 +23,4 @@ enum DefRewriteKind { DEF_REWRITE_D = 0, DEF_REWRITE_H = 1 };
 
 int def_rewrite_ctl_offsets(int kind);
 int def_rewrite_ctl_work_coordinates(void);
+int def_rewrite_ctl_all(void);

@@ -387,6 +387,22 @@ void nc_interpret_plugin_record(void);
 void nc_plugin_start_pass(void);
 // The end of a pass over the reader's program (PDREADCLOSE).
 void nc_plugin_close(void);
+// The probe record: the move an NC search found through the reader (kind and end point, in
+// program coordinates); found 0 when the program ended before the searched line.
+struct NcProbeMove {
+  int32_t found;
+  int32_t line, kind;  // kind as NcPluginRecord's
+  double end[3];
+};
+extern NcProbeMove g_nc_probe_move;
+// Fetches the reader's next record into g_nc_probe_move only (the run's record, line counters
+// and move stay as they are); 0 when the program has no more.
+int nc_plugin_read_probe_path(void);
+// NC search through the reader: reads the program again from its start (PDREADCLOSE, PDREADOPEN)
+// until the line-th record or the record of that line, and closes it. With run_paused the run's
+// reader is opened again afterwards and advanced past the records the run has read, so that
+// the run goes on where it stopped. 1 when the record was found (g_nc_probe_move holds it).
+int nc_plugin_search_line(const char* path, long line, int run_paused);
 
 // ---- pieces of the stepper the look-ahead form shares (next_move.cpp, block_interpreter.cpp) ----
 void nc_take_rapid_leg(void);

@@ -4,6 +4,7 @@
 // A record is the plug-in's own translation of one block: a move (kind below 1000: end point,
 // arc centre, plane, feed) or a tool change (1000 + tool number). Whatever it writes is bounded
 // before use: the path type to 0..9, the plane to 17..19, the kind to a move kind or a tool.
+#include <cstdio>
 #include <cstring>
 
 #include "cutting/cut.h"
@@ -13,6 +14,11 @@
 #include "shell/plugins.h"
 
 NcPluginRecord g_nc_plugin_record;
+NcProbeMove g_nc_probe_move;
+
+// Records the run or check pass has read since the reader was last opened for it: an NC search
+// during a pause reads them again to put the reader back where the run stopped.
+static long s_records_read;
 
 enum { RECORD_TOOL_BASE = 1000, PLANE_XY = 17, PLANE_YZ = 19 };
 
@@ -50,6 +56,7 @@ int nc_plugin_read_path(void) {
   r->fn.path(&rec->line, &rec->kind, area, rec->end, rec->centre, &rec->plane, &rec->feed, rec->data,
              &rec->path_type, &more);
   if (!more) return 0;
+  s_records_read++;
   rec->path_type = app_plugin_clamp(rec->path_type, 0, PLUGIN_MAX_PATH_TYPES - 1);
   if (rec->plane < PLANE_XY || rec->plane > PLANE_YZ) rec->plane = PLANE_XY;
   if (rec->kind < 0 || (rec->kind > NC_ARC_CCW && rec->kind < RECORD_TOOL_BASE)) rec->kind = NC_LINEAR;
@@ -94,6 +101,7 @@ void nc_interpret_plugin_record(void) {
 
 void nc_plugin_start_pass(void) {
   if (!active_reader()) return;
+  s_records_read = 0;
   double p[3];
   if (!def_get_plugin_tool_from_reader(g_active_reader_plugin, g_nc_path, p)) return;
   // The reader's start point is where the tool stands before its first record.
@@ -101,4 +109,67 @@ void nc_plugin_start_pass(void) {
   memcpy(g_nc_move.start, p, sizeof p);
   memcpy(g_nc_move.end, p, sizeof p);
   memcpy(g_prev_tool_position, p, sizeof p);
+}
+
+// One record into scratch space; 0 at the program's end.
+static int read_scratch(const PluginReaderSlot* r, int32_t* line, int32_t* kind, double end[3]) {
+  static NcPluginRecord rec;
+  char area[PLUGIN_PATH_AREA_SIZE];
+  int32_t more = 0;
+  *line = 0;
+  rec.path_type = 0;
+  r->fn.path(line, kind, area, end, rec.centre, &rec.plane, &rec.feed, rec.data, &rec.path_type, &more);
+  return more != 0;
+}
+
+int nc_plugin_read_probe_path(void) {
+  const PluginReaderSlot* r = active_reader();
+  if (!r) return 0;
+  NcProbeMove* p = &g_nc_probe_move;
+  int32_t line = 0, kind = 0;
+  double end[3] = {0, 0, 0};
+  if (!read_scratch(r, &line, &kind, end)) return 0;
+  p->line = line;
+  p->kind = kind < 0 || (kind > NC_ARC_CCW && kind < RECORD_TOOL_BASE) ? NC_LINEAR : kind;
+  memcpy(p->end, end, sizeof end);
+  return 1;
+}
+
+enum { READER_PATH_SIZE = 1024 };
+
+static void open_reader(const PluginReaderSlot* r, const char* path) {
+  if (!r->fn.open) return;
+  char copy[READER_PATH_SIZE];  // the plug-in gets a buffer of its own
+  snprintf(copy, sizeof copy, "%s", path);
+  r->fn.open(copy);
+}
+
+int nc_plugin_search_line(const char* path, long line, int run_paused) {
+  const PluginReaderSlot* r = active_reader();
+  NcProbeMove* p = &g_nc_probe_move;
+  memset(p, 0, sizeof *p);
+  // A path cut to the buffer would name another file.
+  if (!r || line <= 0 || strlen(path) >= READER_PATH_SIZE) return 0;
+  if (r->fn.close) r->fn.close();
+  open_reader(r, path);
+  // The reader's current line: its record's own number, or one more than the last when it
+  // gives none, as the run counts them.
+  long current = 0;
+  for (long n = 1; n <= line; n++) {
+    if (!nc_plugin_read_probe_path()) break;
+    current = p->line != 0 ? p->line : current + 1;
+    if (n == line || current == line) {
+      p->found = 1;
+      break;
+    }
+  }
+  if (r->fn.close) r->fn.close();
+  if (run_paused) {
+    open_reader(r, path);
+    int32_t l, k;
+    double e[3];
+    for (long n = 0; n < s_records_read; n++)
+      if (!read_scratch(r, &l, &k, e)) break;
+  }
+  return p->found;
 }

@@ -49,6 +49,7 @@
 #include "shell/os.h"
 #include "shell/progress.h"
 #include "shell/pump.h"
+#include "shell/plugins.h"
 #include "view/run_drawing.h"
 #include "view/view_state.h"
 #include "work/backup.h"
@@ -664,13 +665,21 @@ static int move_above_work(void) {
   return STAGE_BACK_EDGE;
 }
 
+// The pens of a path-only run: the control path, or the tool-tip path in the reader plug-in's
+// colour of the record's path type when it declared one.
+static int path_pens(void) {
+  if (g_run.mode != RUN_TOOL_TIP_PATH) return VIEW_PENS_CONTROL;
+  int pens = g_nc_reader_plugin_active ? view_reader_path_pens(g_active_reader_plugin, g_nc_plugin_record.path_type) : -1;
+  return pens >= 0 ? pens : VIEW_PENS_TOP;
+}
+
 // Path display of the block in the modes that draw paths; STAGE_SETUP to go on cutting.
 static int path_display(void) {
   if (g_run.mode == RUN_RESULT) {
     if (g_run_settings.path_result && display_on()) view_draw_block_path(VIEW_PENS_CUT);
     return STAGE_SETUP;
   }
-  if (display_on()) view_draw_block_path(g_run.mode == RUN_TOOL_TIP_PATH ? VIEW_PENS_TOP : VIEW_PENS_CONTROL);
+  if (display_on()) view_draw_block_path(path_pens());
   if (g_nc_move.kind == NC_NURBS) g_nc_move.kind = NC_RAPID;
   return STAGE_BACK_EDGE;
 }

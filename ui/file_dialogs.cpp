@@ -1,8 +1,8 @@
 // file_dialogs.cpp - the common open and save dialogs and the dialog field helpers.
 //
 // Each dialog kind has its filter (Japanese or English by g_english_ui), its title and a
-// remembered filter index. No plug-in library is loaded by this build, so the filters hold only
-// the program's own entries; ui_append_plugin_filters is the one place that would add theirs.
+// remembered filter index. The work-model dialogs and the NC dialog list the loaded loader,
+// saver and reader plug-ins after the program's own entries (ui_filter_with_plugins).
 #include "ui/file_dialogs.h"
 
 #include <commdlg.h>
@@ -13,6 +13,7 @@
 
 #include "shell/files.h"
 #include "shell/message_file.h"
+#include "shell/plugins.h"
 #include "ui/ui_state.h"
 
 LoadMode g_load_mode;
@@ -20,11 +21,16 @@ int g_load_kind;
 int g_base_model_kind = 3;
 int g_save_format = 1;
 
+// Room for a base filter and the pairs of three plug-ins (50-byte names, patterns of 10-byte lists).
+enum { FILTER_SIZE = 1024 };
+
 // Remembered filter indices: open kinds 0-5, save kinds 1-3, the NC dialog.
 static int s_open_index[6] = {1, 1, 3, 1, 1, 3};
 static int s_save_index[4] = {0, 1, 1, 1};
 static int s_nc_index = 0;
-static char s_custom_filter[3][40];
+// No custom-filter buffer is handed to the dialogs: with an empty one Wine's dialog shows an
+// empty file-type box (and writes stray bytes into the buffer at its end), so the filters would
+// be lost; the explorer-style dialog offers no place to type a filter of one's own anyway.
 // A name the hook writes into the file-name field (systems that cannot take a dotted proposal).
 static char s_hook_name[UI_PATH_SIZE];
 
@@ -174,6 +180,34 @@ int ui_append_plugin_filters(int length, int count, void* const* slots, const ch
   return n;
 }
 
+int ui_filter_with_plugins(int kind, const char* base, int base_size, char* out, int size) {
+  void* slots[PLUGIN_MAX_SLOTS] = {};
+  char names[PLUGIN_MAX_SLOTS * PLUGIN_TEXT_SIZE] = {};
+  char lists[PLUGIN_MAX_SLOTS * PLUGIN_SUFFIX_SIZE] = {};
+  int count = 0;
+  // The slots' names and suffix lists, gathered into the fixed strides the appender reads.
+  auto take = [&](void* handle, const char* name, const char* list) {
+    slots[count] = handle;
+    memcpy(names + PLUGIN_TEXT_SIZE * count, name, PLUGIN_TEXT_SIZE);
+    memcpy(lists + PLUGIN_SUFFIX_SIZE * count, list, PLUGIN_SUFFIX_SIZE);
+    names[PLUGIN_TEXT_SIZE * (count + 1) - 1] = 0;
+    lists[PLUGIN_SUFFIX_SIZE * (count + 1) - 1] = 0;
+    count++;
+  };
+  const PluginTable* t = &g_plugins;
+  if (kind == PLUGIN_LOADER)
+    for (int i = 0; i < t->loader_count && i < PLUGIN_MAX_SLOTS; i++)
+      take(t->loaders[i].handle, t->loaders[i].kind_name, t->loaders[i].suffix);
+  if (kind == PLUGIN_SAVER)
+    for (int i = 0; i < t->saver_count && i < PLUGIN_MAX_SLOTS; i++)
+      take(t->savers[i].handle, t->savers[i].kind_name, t->savers[i].suffix);
+  if (kind == PLUGIN_READER)
+    for (int i = 0; i < t->reader_count && i < PLUGIN_MAX_SLOTS; i++)
+      take(t->readers[i].handle, t->readers[i].kind_name, t->readers[i].suffix);
+  // base ends in the NUL after its last pattern and the list's closing NUL.
+  return ui_append_plugin_filters(base_size - 2, count, slots, names, lists, base, out, size);
+}
+
 // Takes the dialog's chosen path into path and its folder into directory. A path that does not
 // fit the program's buffers is refused: cutting it would name another file.
 static int take_chosen(HWND owner, const char* chosen, char* directory, char* path) {
@@ -202,25 +236,20 @@ static void fill_record(OPENFILENAMEA* ofn, HWND owner, const char* filter, char
   ofn->lpstrDefExt = k_no_extension;
 }
 
-// The custom-filter buffer, handed to the dialog only while it holds a filter: Wine converts an
-// empty one into a block of no characters and then reads the filter from memory it never wrote,
-// which at times leaves the file type box with no entry at all (or one of garbage). The price:
-// a pattern the user types is not kept for the next dialog.
-static void set_custom_filter(OPENFILENAMEA* ofn, char* buffer, DWORD size) {
-  if (!buffer[0]) return;
-  ofn->lpstrCustomFilter = buffer;
-  ofn->nMaxCustFilter = size;
-}
-
 int ui_open_file_dialog(HWND owner, int kind, char* directory, char* path) {
   if (kind < 0 || kind > 5) return 0;
   const OpenKindText& k = k_open_kinds[kind];
   char name[1024] = "";
   if (kind == OPEN_BASE_MODEL && g_file_handed_over) lstrcpynA(name, path, UI_PATH_SIZE);
+  const char* filter = g_english_ui ? k.filter_en : k.filter_ja;
+  char with_plugins[FILTER_SIZE];
+  if (kind == OPEN_WORK_MODEL || kind == OPEN_BASE_MODEL) {
+    ui_filter_with_plugins(PLUGIN_LOADER, filter, g_english_ui ? k.filter_en_size : k.filter_ja_size, with_plugins,
+                           sizeof with_plugins);
+    filter = with_plugins;
+  }
   OPENFILENAMEA ofn;
-  fill_record(&ofn, owner, g_english_ui ? k.filter_en : k.filter_ja, name, directory,
-              g_english_ui ? k.title_en : k.title_ja);
-  set_custom_filter(&ofn, s_custom_filter[0], sizeof s_custom_filter[0]);
+  fill_record(&ofn, owner, filter, name, directory, g_english_ui ? k.title_en : k.title_ja);
   ofn.nFilterIndex = (DWORD)s_open_index[kind];
   ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
   if (ui_load_mode_ok_text()) {
@@ -242,10 +271,15 @@ int ui_save_file_dialog(HWND owner, int kind, char* directory, char* name) {
   const OpenKindText& k = k_save_kinds[kind];
   char buffer[1024] = "";
   lstrcpynA(buffer, name, UI_PATH_SIZE);
+  const char* filter = g_english_ui ? k.filter_en : k.filter_ja;
+  char with_plugins[FILTER_SIZE];
+  if (kind == SAVE_WORK_MODEL) {
+    ui_filter_with_plugins(PLUGIN_SAVER, filter, g_english_ui ? k.filter_en_size : k.filter_ja_size, with_plugins,
+                           sizeof with_plugins);
+    filter = with_plugins;
+  }
   OPENFILENAMEA ofn;
-  fill_record(&ofn, owner, g_english_ui ? k.filter_en : k.filter_ja, buffer, directory,
-              g_english_ui ? k.title_en : k.title_ja);
-  set_custom_filter(&ofn, s_custom_filter[1], sizeof s_custom_filter[1]);
+  fill_record(&ofn, owner, filter, buffer, directory, g_english_ui ? k.title_en : k.title_ja);
   ofn.nFilterIndex = (DWORD)s_save_index[kind];
   ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
   if (!GetSaveFileNameA(&ofn)) return 0;
@@ -266,9 +300,11 @@ int ui_open_nc_file_dialog(HWND owner, char* directory, char* list) {
   const char* fixed = g_english_ui ? k_nc_en : k_nc_ja;
   int fixed_size = g_english_ui ? (int)sizeof k_nc_en : (int)sizeof k_nc_ja;
   memcpy(filter + n, fixed, (size_t)fixed_size);
+  char with_plugins[sizeof filter + FILTER_SIZE];
+  ui_filter_with_plugins(PLUGIN_READER, filter, n + fixed_size, with_plugins, sizeof with_plugins);
   char name[1024] = "";
   OPENFILENAMEA ofn;
-  fill_record(&ofn, owner, filter, name, directory,
+  fill_record(&ofn, owner, with_plugins, name, directory,
               g_english_ui ? "NC DATA FILE" : "NCデータファイル");
   ofn.nFilterIndex = (DWORD)s_nc_index;
   ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;

@@ -5,7 +5,8 @@
 //   ui_save_file_dialog      work models, NC output, images (SaveDialogKind)
 //   ui_open_nc_file_dialog   NC programs, with the user's pattern as the first filter
 //   ui_file_dialog_hook      renames the OK button for the special load modes
-//   ui_match_extension_list, ui_extension_list_to_filter, ui_append_plugin_filters
+//   ui_match_extension_list, ui_extension_list_to_filter, ui_append_plugin_filters,
+//   ui_filter_with_plugins   the loaded plug-ins' kinds after a dialog's own filter
 //   ui_strip_file_name       the folder of a path ("\" or "/", Shift-JIS safe)
 //   field helpers            ui_set_field_number, ui_get_field_number, ui_get_field_expression,
 //                            ui_evaluate_field_expression, ui_insert_thousands_separators
@@ -52,6 +53,10 @@ int ui_extension_list_to_filter(char* out, const char* list);
 // length written without the last NUL; out holds size bytes and is never overrun.
 int ui_append_plugin_filters(int length, int count, void* const* slots, const char* names,
                              const char* lists, const char* base, char* out, int size);
+// out := base (base_size bytes: a filter with its closing NULs, as sizeof gives) followed by the
+// type name and pattern of every loaded plug-in of kind (PLUGIN_LOADER, PLUGIN_SAVER or
+// PLUGIN_READER) in slot order; the length as ui_append_plugin_filters returns it.
+int ui_filter_with_plugins(int kind, const char* base, int base_size, char* out, int size);
 
 void ui_set_field_number(HWND dlg, int item, const char* format, double value);
 double ui_get_field_number(HWND dlg, int item);

@@ -20,6 +20,7 @@
 #include <string.h>
 
 #include "definitions/controller.h"
+#include "definitions/sync_partner.h"
 #include "nc/interpreter.h"
 #include "resources/resource_ids.h"
 #include "runs/run.h"
@@ -182,9 +183,38 @@ static void post_stop_mode(HWND wnd, int pressed) {
   PostMessageA(wnd, WM_COMMAND, CMD_STOP_NONE + next, 0);
 }
 
+// One button pane drawn in a style (sunk while its action runs, raised again after it).
+static void draw_button(HWND wnd, int l, int t, int r, int b, int style, const char* text) {
+  if (!view_begin_draw(wnd)) return;
+  static ViewPaneList list;
+  list.count = 1;
+  ViewPane* pane = &list.panes[0];
+  *pane = ViewPane{l, t, r, b, style, PANE_INK_NORMAL, 0, {}};
+  lstrcpynA(pane->text, text, sizeof pane->text);
+  view_draw_panes(view_drawing_dc(), &list);
+  view_end_draw(wnd);
+}
+
+// GET or PUT of the synchronisation plug-in, when it has the entry and takes part for this
+// machine; 1 when the press was on that pane.
+static int press_sync_pane(HWND wnd, POINT p) {
+  struct Sync { int l, entry; const char* text; } panes[] = {{71, DEF_SYNC_GET, "\tGET"}, {103, DEF_SYNC_PUT, "\tPUT"}};
+  for (const Sync& s : panes) {
+    if (!in_rect(p, s.l, 97, s.l + 32, 112) || !def_sync_usable(s.entry)) continue;
+    draw_button(wnd, s.l, 97, s.l + 32, 112, PANE_SUNK, s.text);
+    if (s.entry == DEF_SYNC_GET) def_sync_get();
+    else def_sync_put();
+    Sleep(100);  // the partner's time to take the exchange
+    draw_button(wnd, s.l, 97, s.l + 32, 112, PANE_RAISED, s.text);
+    return 1;
+  }
+  return 0;
+}
+
 // 1 when the press was on a pane of the panel (handled here).
 static int press_pane(HWND wnd, POINT p) {
   if (p.x >= VIEW_PANEL_WIDTH && p.y >= VIEW_PANEL_TOP) return 0;
+  if (press_sync_pane(wnd, p)) return 1;
   struct Button { int l, t, r, b, command; } buttons[] = {
       {5, 22, 135, 37, CMD_CONTROL_POINT}, {5, 82, 70, 97, CMD_D_CODES}, {70, 82, 135, 97, CMD_H_CODES},
       {5, 97, 70, 112, CMD_WORK_COORDINATES}, {5, 333, 65, 348, CMD_DEFINE_WORK_TWO_POINTS},
@@ -298,7 +328,10 @@ static void nc_search(HWND wnd) {
   }
   long n = line < 0 ? -line : line;
   char text[NC_LINE_BYTES + 1] = "";
-  if (!read_nc_line(g_nc_path, n, text, sizeof text)) text[0] = 0;
+  // Through a reader plug-in the block pane shows the move it found (read from the program's
+  // start by the reader itself); else the text of the line, from a file of its own.
+  if (g_nc_reader_plugin_active) nc_plugin_search_line(g_nc_path, n, ui_run_paused());
+  else if (!read_nc_line(g_nc_path, n, text, sizeof text)) text[0] = 0;
   // The external editor's jump to line n belongs to the editor link: none is made here.
   show_block(wnd, BLOCK_PANE_SEARCH, (int)line, text);
   Sleep(100);

@@ -5,6 +5,8 @@
 // brush table of 550 (shading.h). Nothing here is created per paint.
 #include "view/gdi_objects_gui.h"
 
+#include "shell/plugins.h"
+
 #include "definitions/tool_view.h"
 #include "view/tool_picture.h"
 #include "view/shading.h"
@@ -13,6 +15,9 @@
 static HBRUSH g_brushes[VIEW_BRUSH_COUNT];
 static HBRUSH g_background_brush;
 static HPEN g_pens[VIEW_PEN_COUNT];
+// The path pens of the reader plug-ins: per reader and path colour a solid, a dotted and a
+// dash-dot pen, made for the colours each reader declared when it was loaded.
+static HPEN g_reader_pens[PLUGIN_MAX_SLOTS][PLUGIN_MAX_PATH_TYPES][3];
 static HFONT g_panel_font;
 static HCURSOR g_arrow_cursor, g_wait_cursor;
 static int g_objects_made;  // pens and brushes created since start-up
@@ -115,11 +120,41 @@ static void recreate_tool_top_pen(uint32_t c) {
   create_pen(PEN_TOOL_TOP);
 }
 
+static void create_reader_pens(void) {
+  static const int STYLES[3] = {PS_SOLID, PS_DOT, PS_DASHDOT};
+  for (int r = 0; r < g_plugins.reader_count && r < PLUGIN_MAX_SLOTS; r++) {
+    const PluginReaderSlot* slot = &g_plugins.readers[r];
+    if (!slot->handle) continue;
+    for (int s = 0; s < slot->path_types && s < PLUGIN_MAX_PATH_TYPES; s++)
+      for (int k = 0; k < 3; k++) {
+        if (g_reader_pens[r][s][k]) continue;
+        g_reader_pens[r][s][k] = CreatePen(STYLES[k], 1, (COLORREF)slot->path_colours[s]);
+        g_objects_made++;
+      }
+  }
+}
+
+static void delete_reader_pens(void) {
+  for (auto& reader : g_reader_pens)
+    for (auto& colour : reader)
+      for (HPEN& pen : colour) {
+        if (pen) DeleteObject(pen);
+        pen = nullptr;
+      }
+}
+
+HPEN view_reader_pen(int reader, int type, int style) {
+  if (reader < 0 || reader >= PLUGIN_MAX_SLOTS || type < 0 || type >= PLUGIN_MAX_PATH_TYPES || style < 0 || style > 2)
+    return nullptr;
+  return g_reader_pens[reader][type][style];
+}
+
 void view_create_gdi_objects(void* instance) {
   g_arrow_cursor = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
   g_wait_cursor = LoadCursorA(nullptr, (LPCSTR)IDC_WAIT);
   for (int id = 0; id < VIEW_PEN_COUNT; id++)
     if (!g_pens[id]) create_pen(id);
+  create_reader_pens();
   view_rebuild_ramps(0, VIEW_RAMP_COUNT);
   if (!g_background_brush) {
     g_background_brush = CreateSolidBrush(color(COLOR_VIEW_BACKGROUND));
@@ -146,6 +181,7 @@ void view_delete_gdi_objects(void) {
     if (g_pens[id]) DeleteObject(g_pens[id]);
     g_pens[id] = nullptr;
   }
+  delete_reader_pens();
   g_panel_font = nullptr;  // the window's: it deletes it
 }
 
@@ -176,6 +212,9 @@ int view_gdi_object_count(void) {
   int n = g_background_brush ? 1 : 0;
   for (int i = 0; i < VIEW_BRUSH_COUNT; i++) n += g_brushes[i] != nullptr;
   for (int i = 0; i < VIEW_PEN_COUNT; i++) n += g_pens[i] != nullptr;
+  for (const auto& reader : g_reader_pens)
+    for (const auto& colour : reader)
+      for (HPEN pen : colour) n += pen != nullptr;
   return n;
 }
 

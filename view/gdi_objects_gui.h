@@ -21,6 +21,9 @@ HBRUSH view_ramp_brush(int index);
 HBRUSH view_background_brush(void);
 HPEN view_pen(int id);
 HPEN view_work_pen(void);
+// A path pen of a reader plug-in: reader slot, path type 0..9, style 0 solid, 1 dotted,
+// 2 dash-dot; null when that reader declared no such colour.
+HPEN view_reader_pen(int reader, int type, int style);
 HFONT view_panel_font(void);
 // The back buffer's DC, bitmap and clip region (deleted with the GDI objects).
 void view_release_back_buffer(void);

@@ -11,13 +11,14 @@
 #include <string.h>
 
 #include "definitions/controller.h"
+#include "definitions/sync_partner.h"
 #include "nc/interpreter.h"
 #include "shell/message_file.h"
 #include "view/measure.h"
 #include "view/view_state.h"
 #include "work/work_model.h"
 
-ViewPanelState g_view_panel = {BLOCK_PANE_NONE, 0, "", 220, 0, 0, 0, 0, 11, 0, 0};
+ViewPanelState g_view_panel = {BLOCK_PANE_NONE, 0, "", 220, 0, 0, 0, 0, 11};
 
 enum {
   PANEL_LEFT = 5, PANEL_RIGHT = 135, LABEL_RIGHT = 65,
@@ -100,8 +101,9 @@ static void add_offset_buttons(ViewPaneList* l) {
   add(l, 5, 82, 70, 97, PANE_RAISED, tr("\tD-Code", "\t径補正値"));
   add(l, 70, 82, 135, 97, PANE_RAISED, tr("\tH-Code", "\t長補正値"));
   add(l, 5, 97, 70, 112, PANE_RAISED, tr("\tWorkpiece", "\tﾜｰｸ座標"));
-  if (g_view_panel.sync_get) add(l, 71, 97, 103, 112, PANE_RAISED, "\tGET");
-  if (g_view_panel.sync_put) add(l, 103, 97, 135, 112, PANE_RAISED, "\tPUT");
+  // Only while the synchronisation plug-in has the entry and takes part for this machine.
+  if (def_sync_usable(DEF_SYNC_GET)) add(l, 71, 97, 103, 112, PANE_RAISED, "\tGET");
+  if (def_sync_usable(DEF_SYNC_PUT)) add(l, 103, 97, 135, 112, PANE_RAISED, "\tPUT");
 }
 
 // ---- stop modes and pause hints ----
@@ -240,10 +242,24 @@ static const char* const SUMMARY_SEARCH[5] = {
     "RAPID    %9.3f,%9.3f,%9.3f", "LINE     %9.3f,%9.3f,%9.3f", "ARC(CW)  %9.3f,%9.3f,%9.3f",
     "ARC(CCW) %9.3f,%9.3f,%9.3f", "OTHER    %9.3f,%9.3f,%9.3f"};
 
+static void summary_of(char* out, int size, const char* const* table, int kind, const double* end, double feed) {
+  int k = kind >= NC_RAPID && kind <= NC_ARC_CCW ? kind : 4;
+  snprintf(out, size, table[k], end[0], end[1], end[2], feed);
+}
+
 static void move_summary(char* out, int size, const char* const* table) {
   const NcMove* mv = &g_nc_move;
-  int k = mv->kind >= NC_RAPID && mv->kind <= NC_ARC_CCW ? mv->kind : 4;
-  snprintf(out, size, table[k], mv->end[0], mv->end[1], mv->end[2], mv->feed);
+  summary_of(out, size, table, mv->kind, mv->end, mv->feed);
+}
+
+// The move the NC search found through the reader; nothing when the program ended first.
+static void probe_summary(char* out, int size) {
+  const NcProbeMove* p = &g_nc_probe_move;
+  if (!p->found) {
+    out[0] = 0;
+    return;
+  }
+  summary_of(out, size, SUMMARY_SEARCH, p->kind, p->end, 0.0);
 }
 
 int (*g_view_panel_text_width)(const char* text);
@@ -293,7 +309,7 @@ void view_panes_block(ViewPaneList* l, int state, int line, const char* text) {
       break;
     case BLOCK_PANE_SEARCH:
       p->block_line = line;
-      if (g_nc_reader_plugin_active) move_summary(body, sizeof body, SUMMARY_SEARCH);
+      if (g_nc_reader_plugin_active) probe_summary(body, sizeof body);
       else snprintf(body, sizeof body, "%s", text ? text : "");
       break;
     default:

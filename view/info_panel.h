@@ -47,7 +47,6 @@ struct ViewPanelState {
   int32_t machine_coords;          // position panes: 1 machine coordinates ("m")
   int32_t run_paused, partner_wait, blink_on;  // pause hints
   int32_t mouse_tool;              // the mouse tool (5 NC search shows the traced point)
-  int32_t sync_get, sync_put;      // the synchronisation plug-in's GET and PUT exist
 };
 extern ViewPanelState g_view_panel;
 // Width in pixels of a text in the panel font (the window side sets it; null: 7 per character).

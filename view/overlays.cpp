@@ -14,6 +14,8 @@
 #include "definitions/tools.h"
 #include "nc/nurbs.h"
 #include "nc/interpreter.h"
+#include "shell/plugins.h"
+#include "view/run_drawing.h"
 #include "view/projection.h"
 #include "view/view_state.h"
 #include "work/work_model.h"
@@ -225,4 +227,11 @@ void view_work_box_points(int32_t points[8][2]) {
     view_project_point_int(X[c], Y[c], w->bottom_z, &points[c][0], &points[c][1]);
     view_project_point_int(X[c], Y[c], w->top_z, &points[4 + c][0], &points[4 + c][1]);
   }
+}
+
+int view_reader_path_pens(int reader, int type) {
+  if (reader < 0 || reader >= g_plugins.reader_count || reader >= PLUGIN_MAX_SLOTS) return -1;
+  const PluginReaderSlot* r = &g_plugins.readers[reader];
+  if (!r->handle || type < 0 || type >= PLUGIN_MAX_PATH_TYPES || type >= r->path_types) return -1;
+  return VIEW_PENS_READER + reader * PLUGIN_MAX_PATH_TYPES + type;
 }

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "nc/interpreter.h"
+#include "shell/plugins.h"
 #include "view/canvas_gui.h"
 #include "view/gdi_objects_gui.h"
 #include "view/overlays.h"
@@ -74,10 +75,22 @@ static const int PATH_PENS[3][3] = {
     {PEN_CONTROL_PATH, PEN_CONTROL_PATH_DOT, PEN_CONTROL_PATH_DASHDOT},
 };
 
+// The pen of a set and a style (0 solid, 1 dotted, 2 dash-dot); a reader's set whose pens do
+// not exist draws in the top-path pens.
+static HPEN path_pen(int pens, int style) {
+  if (pens >= VIEW_PENS_READER) {
+    int k = pens - VIEW_PENS_READER;
+    HPEN pen = view_reader_pen(k / PLUGIN_MAX_PATH_TYPES, k % PLUGIN_MAX_PATH_TYPES, style);
+    if (pen) return pen;
+    pens = VIEW_PENS_TOP;
+  }
+  if (pens < 0 || pens > 2) pens = VIEW_PENS_CUT;
+  return view_pen(PATH_PENS[pens][style]);
+}
+
 void view_draw_block_path(int pens) {
   HDC dc = (HDC)view_drawing_dc();
   if (!dc || view_display_off()) return;
-  if (pens < 0 || pens > 2) pens = VIEW_PENS_CUT;
   ViewPath path = {VIEW_PATH_NONE, 0, g_path_points, PATH_POINTS_MAX};
   int style = view_block_path(&g_nc_move, &path);
   if (path.count < 2) return;
@@ -89,7 +102,7 @@ void view_draw_block_path(int pens) {
   view_select_view_clip(dc, 1);
   int old_mode = SetBkMode(dc, TRANSPARENT);
   int pen = style == VIEW_PATH_DOTTED ? 1 : style == VIEW_PATH_DASHDOT ? 2 : 0;
-  SelectObject(dc, view_pen(PATH_PENS[pens][pen]));
+  SelectObject(dc, path_pen(pens, pen));
   Polyline(dc, g_path_screen, path.count);
   if (g_view_options.construction_point) {
     SelectObject(dc, view_pen(PEN_CONSTRUCTION));

@@ -9,7 +9,11 @@
                                 // view_redraw_changed_region
 
 // The three pens a block path is drawn with (solid, dotted, dash-dot) come in sets.
-enum ViewPathPens { VIEW_PENS_CUT = 0, VIEW_PENS_TOP = 1, VIEW_PENS_CONTROL = 2 };
+// A reader plug-in's colour is the set VIEW_PENS_READER + reader x 10 + path type.
+enum ViewPathPens { VIEW_PENS_CUT = 0, VIEW_PENS_TOP = 1, VIEW_PENS_CONTROL = 2, VIEW_PENS_READER = 16 };
+// The pen set of a reader's path type: -1 when the reader (a loaded one) declared no colour
+// for that type.
+int view_reader_path_pens(int reader, int type);
 
 // Position panes (force 1 redraws all three), block panes (state 2: the last block run).
 void view_show_position_panes(int force);

@@ -6,9 +6,12 @@
 #include <string.h>
 
 #include <string>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "shell/message_file.h"
+#include "shell/plugins.h"
 #include "ui/file_dialogs.h"
 #include "ui/work_files.h"
 
@@ -86,6 +89,18 @@ TEST(SaveTarget, TheSameFileIsFoundWhateverTheSeparatorsAndCase) {
   EXPECT_EQ(ui_same_file("", "C:\\a"), 0);
 }
 
+// The visible dialog windows of this program.
+std::vector<HWND> own_dialogs(void) {
+  std::vector<HWND> out;
+  HWND w = nullptr;
+  while ((w = FindWindowExA(nullptr, w, "#32770", nullptr)) != nullptr) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (pid == GetCurrentProcessId() && IsWindowVisible(w)) out.push_back(w);
+  }
+  return out;
+}
+
 // Opens the work dialog of a load mode on another thread's watch: returns the OK button's text
 // and cancels the dialog.
 std::string ok_button_of_mode(LoadMode mode) {
@@ -93,11 +108,7 @@ std::string ok_button_of_mode(LoadMode mode) {
   std::string text;
   std::thread watch([&text] {
     for (int t = 0; t < 10000; t += 50) {
-      HWND w = nullptr;
-      while ((w = FindWindowExA(nullptr, w, "#32770", nullptr)) != nullptr) {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        if (pid != GetCurrentProcessId() || !IsWindowVisible(w)) continue;
+      for (HWND w : own_dialogs()) {
         char ok[64] = "";
         GetDlgItemTextA(w, IDOK, ok, sizeof ok);
         text = ok;
@@ -126,6 +137,131 @@ TEST(FileDialogHook, RenamesTheOkButtonByTheActiveLoadMode) {
   g_english_ui = 0;
   std::string merge = ok_button_of_mode(LoadMode{0, 0, 1, 0});
   EXPECT_EQ(merge, "\x82\xb1\x82\xea\x82\xf0\x83\x7d\x81\x5b\x83\x57") << "これをマージ";
+}
+
+// What the real dialog shows in its file-type box: every entry and the one selected.
+struct TypeBox {
+  std::vector<std::string> entries;
+  int selected = -1;
+};
+
+// Runs open (a dialog call) while another thread reads the file-type box of the dialog that
+// appears and cancels it; the call's result must be 0 (cancelled).
+TypeBox type_box_of(const std::function<int()>& open) {
+  TypeBox box;
+  std::thread watch([&box] {
+    for (int t = 0; t < 10000; t += 50) {
+      for (HWND w : own_dialogs()) {
+        HWND combo = GetDlgItem(w, 0x470);  // the file-type combo box (cmb1)
+        if (!combo) continue;
+        int n = (int)SendMessageA(combo, CB_GETCOUNT, 0, 0);
+
+        if (n <= 0) continue;  // not filled yet
+        for (int i = 0; i < n; i++) {
+          char text[256] = "";
+          if (SendMessageA(combo, CB_GETLBTEXTLEN, i, 0) < (LRESULT)sizeof text)
+            SendMessageA(combo, CB_GETLBTEXT, i, (LPARAM)text);
+          box.entries.push_back(text);
+        }
+        box.selected = (int)SendMessageA(combo, CB_GETCURSEL, 0, 0);
+        PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
+        return;
+      }
+      Sleep(50);
+    }
+  });
+  EXPECT_EQ(open(), 0);
+  watch.join();
+  return box;
+}
+
+// Loader, saver and reader slots as loading leaves them: the handles are only tested for null
+// by the dialogs, so stand-in values do. Slot 1 of each kind was dropped (its INIT said no).
+class PluginFilters : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    memset(&g_plugins, 0, sizeof g_plugins);
+    g_english_ui = 1;
+    static int handle;
+    auto name = [](char* out, const char* text) { strncpy(out, text, PLUGIN_TEXT_SIZE); };
+    auto suffix = [](char* out, const char* text) { strncpy(out, text, PLUGIN_SUFFIX_SIZE); };
+    g_plugins.loader_count = g_plugins.saver_count = g_plugins.reader_count = 3;
+    for (int i = 0; i < 3; i++) {
+      void* h = i == 1 ? nullptr : &handle;
+      g_plugins.loaders[i].handle = g_plugins.savers[i].handle = g_plugins.readers[i].handle = h;
+    }
+    name(g_plugins.loaders[0].kind_name, "Loader A");
+    suffix(g_plugins.loaders[0].suffix, ".ABC");
+    name(g_plugins.loaders[1].kind_name, "Dropped");
+    suffix(g_plugins.loaders[1].suffix, ".DRP");
+    name(g_plugins.loaders[2].kind_name, "Loader C");
+    suffix(g_plugins.loaders[2].suffix, ".C1;.C2");
+    name(g_plugins.savers[0].kind_name, "Saver S");
+    suffix(g_plugins.savers[0].suffix, ".SAV");
+    name(g_plugins.readers[0].kind_name, "Path reader");
+    suffix(g_plugins.readers[0].suffix, ".PTH");
+    // A name that fills its whole buffer without a terminator is cut to 49 characters.
+    memset(g_plugins.readers[2].kind_name, 'R', PLUGIN_TEXT_SIZE);
+    suffix(g_plugins.readers[2].suffix, ".R;.S");
+  }
+  void TearDown() override {
+    memset(&g_plugins, 0, sizeof g_plugins);
+    g_english_ui = 0;
+  }
+};
+
+TEST_F(PluginFilters, TheFiltersCarryTheLoadedPluginsAfterTheProgramsOwn) {
+  static const char base[] = "DMF(*.DMF)\0*.DMF\0MODEL(*.DMF;*.STL)\0*.DMF;*.STL\0";
+  char out[512];
+  int n = ui_filter_with_plugins(PLUGIN_LOADER, base, (int)sizeof base, out, sizeof out);
+  static const char want[] =
+      "DMF(*.DMF)\0*.DMF\0MODEL(*.DMF;*.STL)\0*.DMF;*.STL\0Loader A\0*.ABC\0Loader C\0*.C1;*.C2\0";
+  ASSERT_EQ(n, (int)sizeof want - 2);
+  EXPECT_EQ(memcmp(out, want, sizeof want), 0);
+  std::string r(out, (size_t)ui_filter_with_plugins(PLUGIN_READER, base, (int)sizeof base, out, sizeof out) + 2);
+  EXPECT_NE(r.find(std::string("Path reader\0*.PTH\0", 18)), std::string::npos);
+  EXPECT_NE(r.find(std::string(49, 'R') + std::string("\0*.R;*.S\0\0", 10)), std::string::npos);
+  // No plug-in of the kind: the base alone, byte for byte.
+  memset(&g_plugins.savers, 0, sizeof g_plugins.savers);
+  g_plugins.saver_count = 0;
+  n = ui_filter_with_plugins(PLUGIN_SAVER, base, (int)sizeof base, out, sizeof out);
+  ASSERT_EQ(n, (int)sizeof base - 2);
+  EXPECT_EQ(memcmp(out, base, sizeof base), 0);
+  // A buffer too small for a pair keeps what fits, closed by two NULs.
+  n = ui_filter_with_plugins(PLUGIN_LOADER, base, (int)sizeof base, out, (int)sizeof base + 4);
+  EXPECT_EQ(n, (int)sizeof base - 2);
+  EXPECT_EQ(out[n], 0);
+  EXPECT_EQ(out[n + 1], 0);
+}
+
+TEST_F(PluginFilters, TheRealDialogsListThePluginKinds) {
+  char dir[256] = "", path[256] = "unchanged";
+  TypeBox work = type_box_of([&] { return ui_open_file_dialog(nullptr, OPEN_WORK_MODEL, dir, path); });
+  std::vector<std::string> work_filter = {"DMF(*.DMF)", "STL Format(*.STL)", "MODEL(*.DMF;*.STL)", "Loader A",
+                                         "Loader C"};
+  EXPECT_EQ(work.entries, work_filter);
+  EXPECT_EQ(work.selected, 2) << "the work dialog opens on its third entry";
+  TypeBox base = type_box_of([&] { return ui_open_file_dialog(nullptr, OPEN_BASE_MODEL, dir, path); });
+  EXPECT_EQ(base.entries, work_filter);
+  // Shown again, the work dialog is the same: nothing the first one left behind is added.
+  work = type_box_of([&] { return ui_open_file_dialog(nullptr, OPEN_WORK_MODEL, dir, path); });
+  EXPECT_EQ(work.entries, work_filter);
+  TypeBox tools = type_box_of([&] { return ui_open_file_dialog(nullptr, OPEN_TOOL_FILE, dir, path); });
+  EXPECT_EQ(tools.entries, (std::vector<std::string>{"TTL(*.TTL)"}));
+  char name[256] = "part";
+  TypeBox save = type_box_of([&] { return ui_save_file_dialog(nullptr, SAVE_WORK_MODEL, dir, name); });
+  ASSERT_EQ(save.entries.size(), 7u);
+  EXPECT_EQ(save.entries[0], "DMF(*.DMF)");
+  EXPECT_EQ(save.entries[5], "VRML2.0/Points(*.WRL)");
+  EXPECT_EQ(save.entries[6], "Saver S") << "saver i is filter 7 + i";
+  TypeBox png = type_box_of([&] { return ui_save_file_dialog(nullptr, SAVE_IMAGE, dir, name); });
+  EXPECT_EQ(png.entries, (std::vector<std::string>{"Image File(*.PNG)"}));
+  char list[256] = "*.NC;*.TAP";
+  TypeBox nc = type_box_of([&] { return ui_open_nc_file_dialog(nullptr, dir, list); });
+  EXPECT_EQ(nc.entries, (std::vector<std::string>{"user specified files(*.NC;*.TAP)", "NC-File(*.NC)", "All(*.*)",
+                                                  "Path reader", std::string(49, 'R')}));
+  EXPECT_STREQ(list, "*.NC;*.TAP") << "a cancelled dialog leaves the pattern";
+  EXPECT_STREQ(path, "unchanged");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "runs/run_fixture.h"
 #include "runs/run_plugin.h"
 #include "shell/plugins.h"
+#include "view/run_drawing.h"
 
 namespace {
 
@@ -102,6 +103,68 @@ TEST_F(ReaderPlugin, TheSimulatorGetsTheReadersRecordsAndArcs) {
   Names e = entries();
   ASSERT_GE(e.size(), 2u);
   EXPECT_EQ(Names(e.end() - 2, e.end()), (Names{"pdsim PDSIMEND", "pdread PDREADCLOSE"}));
+}
+
+TEST_F(ReaderPlugin, PathColoursGivePenSetsForTheDeclaredTypesOnly) {
+  ASSERT_EQ(g_plugins.readers[0].path_types, 2);  // the test reader declares two colours
+  EXPECT_EQ(view_reader_path_pens(0, 0), VIEW_PENS_READER);
+  EXPECT_EQ(view_reader_path_pens(0, 1), VIEW_PENS_READER + 1);
+  EXPECT_EQ(view_reader_path_pens(0, 2), -1);
+  EXPECT_EQ(view_reader_path_pens(0, -1), -1);
+  EXPECT_EQ(view_reader_path_pens(1, 0), -1) << "no second reader";
+}
+
+// NC search through the reader: the program read again from its start up to the record of the
+// picked line, and the reader closed; during a pause the run's reader is put back where it was.
+TEST_F(ReaderPlugin, NcSearchReadsTheProgramAgainUpToTheLine) {
+  paths("10 0 20 50 5 0 0 0 17 0 0\n"
+        "20 1 20 50 -1 0 0 0 17 300 0\n"
+        "0 2 30 40 -1 25 45 0 17 200 0\n"
+        "40 1 80 50 -1 0 0 0 17 300 0\n");
+  plugin_calls_clear(f_);
+  ASSERT_EQ(nc_plugin_search_line(g_nc_path, 20, 0), 1);
+  EXPECT_EQ(g_nc_probe_move.kind, NC_LINEAR);
+  EXPECT_EQ(g_nc_probe_move.line, 20);
+  EXPECT_DOUBLE_EQ(g_nc_probe_move.end[2], -1.0);
+  EXPECT_EQ(entries(), (Names{"pdread PDREADCLOSE", "pdread PDREADOPEN", "pdread PDREADPATH", "pdread PDREADPATH",
+                              "pdread PDREADCLOSE"}));
+  // A record without a number counts one on from the last: line 21.
+  ASSERT_EQ(nc_plugin_search_line(g_nc_path, 21, 0), 1);
+  EXPECT_EQ(g_nc_probe_move.kind, NC_ARC_CW);
+  EXPECT_DOUBLE_EQ(g_nc_probe_move.end[0], 30.0);
+  // Counted by records when the numbers run out first: the third record is line 3.
+  ASSERT_EQ(nc_plugin_search_line(g_nc_path, 3, 0), 1);
+  EXPECT_EQ(g_nc_probe_move.kind, NC_ARC_CW);
+  // A line past the program's end: not found, the reader closed all the same.
+  plugin_calls_clear(f_);
+  EXPECT_EQ(nc_plugin_search_line(g_nc_path, 99, 0), 0);
+  EXPECT_EQ(g_nc_probe_move.found, 0);
+  EXPECT_EQ(plugin_calls_of(f_, "PDREADPATH").size(), 5u);  // four records and the end
+  EXPECT_EQ(entries().back(), "pdread PDREADCLOSE");
+  EXPECT_EQ(nc_plugin_search_line(g_nc_path, 0, 0), 0) << "line 0 is no line";
+}
+
+TEST_F(ReaderPlugin, NcSearchDuringAPauseLeavesTheRunWhereItStopped) {
+  paths("10 0 20 50 5 0 0 0 17 0 0\n"
+        "20 1 20 50 -1 0 0 0 17 300 0\n"
+        "30 1 80 50 -1 0 0 0 17 300 0\n"
+        "40 0 80 50 20 0 0 0 17 0 0\n");
+  nc_plugin_start_pass();  // the run's pass: opened, two records read
+  ASSERT_EQ(nc_plugin_read_path(), 1);
+  ASSERT_EQ(nc_plugin_read_path(), 1);
+  int main_line = g_nc_modal.main_line;
+  ASSERT_EQ(g_nc_plugin_record.line, 20);
+  ASSERT_EQ(nc_plugin_search_line(g_nc_path, 40, 1), 1);
+  EXPECT_EQ(g_nc_probe_move.kind, NC_RAPID);
+  EXPECT_DOUBLE_EQ(g_nc_probe_move.end[2], 20.0);
+  // The run's record and counters are untouched, and its next record is the third.
+  EXPECT_EQ(g_nc_plugin_record.line, 20);
+  EXPECT_EQ(g_nc_modal.main_line, main_line);
+  ASSERT_EQ(nc_plugin_read_path(), 1);
+  EXPECT_EQ(g_nc_plugin_record.line, 30);
+  ASSERT_EQ(nc_plugin_read_path(), 1);
+  EXPECT_EQ(g_nc_plugin_record.line, 40);
+  EXPECT_EQ(nc_plugin_read_path(), 0);
 }
 
 }  // namespace

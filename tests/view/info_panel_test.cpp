@@ -7,8 +7,10 @@
 #include <string>
 
 #include "definitions/controller.h"
+#include "definitions/machine.h"
 #include "nc/interpreter.h"
 #include "shell/message_file.h"
+#include "shell/plugins.h"
 #include "view/info_panel.h"
 #include "view/measure.h"
 #include "panel_fixture.h"
@@ -176,6 +178,38 @@ TEST_F(Panel, SearchResultLineNumberInItsColour) {
   EXPECT_EQ(PANE_INK_YELLOW, list_.panes[2].ink);
 }
 
+// Through a reader plug-in the search result is the move the reader found, whatever the run's
+// current move is; nothing when the program ended before the line.
+TEST_F(Panel, SearchResultThroughAReaderShowsTheProbedMove) {
+  g_nc_reader_plugin_active = 1;
+  g_nc_move.kind = NC_RAPID;
+  g_nc_move.end[0] = 99.0;
+  struct Case {
+    int kind;
+    const char* body;
+  } cases[] = {
+      {NC_RAPID, "RAPID       12.500,   -3.000,    0.250"},
+      {NC_LINEAR, "LINE        12.500,   -3.000,    0.250"},
+      {NC_ARC_CW, "ARC(CW)     12.500,   -3.000,    0.250"},
+      {NC_ARC_CCW, "ARC(CCW)    12.500,   -3.000,    0.250"},
+      {1004, "OTHER       12.500,   -3.000,    0.250"},
+  };
+  for (const Case& c : cases) {
+    g_nc_probe_move = NcProbeMove{1, 7, c.kind, {12.5, -3.0, 0.25}};
+    list_.count = 0;
+    view_panes_block(&list_, BLOCK_PANE_SEARCH, 7, "");
+    ASSERT_EQ(3, list_.count);
+    EXPECT_EQ(c.body, std::string(list_.panes[1].text)) << c.kind;
+    EXPECT_EQ("7: ", std::string(list_.panes[2].text));
+  }
+  g_nc_probe_move.found = 0;
+  list_.count = 0;
+  view_panes_block(&list_, BLOCK_PANE_SEARCH, 7, "");
+  EXPECT_EQ("", std::string(list_.panes[1].text));
+  g_nc_probe_move = NcProbeMove{};
+  g_nc_reader_plugin_active = 0;
+}
+
 TEST_F(Panel, LongBlockTextsAreBounded) {
   std::string line(600, 'X');
   view_panes_block(&list_, BLOCK_PANE_RUNNING, 1, line.c_str());
@@ -221,13 +255,31 @@ TEST_F(Panel, StopModePanes) {
   g_view_panel.run_paused = g_view_panel.partner_wait = g_view_panel.blink_on = 0;
 }
 
+void sync_tables(float*, float*, float*, float*, float*, int32_t*) {}
+
 TEST_F(Panel, WholePanelFitsItsList) {
-  g_view_panel.sync_get = g_view_panel.sync_put = 1;
+  // A synchronisation plug-in with GET and PUT (only its handle and entries are looked at).
+  static int library;
+  g_plugins.sync.handle = &library;
+  g_plugins.sync.fn.get = g_plugins.sync.fn.put = sync_tables;
   view_panes_whole(&list_);
   EXPECT_LT(list_.count, PANE_LIST_MAX);
   EXPECT_EQ("\tGET", text(71, 97));
+  EXPECT_EQ("\tPUT", text(103, 97));
   EXPECT_EQ("\tControl Point", text(5, 22));
-  g_view_panel.sync_get = g_view_panel.sync_put = 0;
+  // Switched off for this machine by the plug-in's name entry, or without PUT: no such pane.
+  g_sync_display = 0;
+  list_.count = 0;
+  view_panes_whole(&list_);
+  EXPECT_EQ(nullptr, at(71, 97));
+  EXPECT_EQ(nullptr, at(103, 97));
+  g_sync_display = 1;
+  g_plugins.sync.fn.put = nullptr;
+  list_.count = 0;
+  view_panes_whole(&list_);
+  EXPECT_EQ("\tGET", text(71, 97));
+  EXPECT_EQ(nullptr, at(103, 97));
+  g_plugins.sync = PluginSyncSlot{};
 }
 
 // The jog panes' fields: rows X, Y, Z of 15 pixels from y 37, plus left of x 20 and minus from

@@ -93,6 +93,38 @@ class PluginWindow : public ::testing::Test {
     std::string from = std::string(getenv("PDT_DLL_DIR")) + "\\pdt_" + variant + ".dll";
     ASSERT_TRUE(copy_file(from, folder + "\\" + name + ".dll")) << from;
   }
+  // The definition files of a run (a 10 mm flat tool 1, a plain controller, a machine) and the
+  // program in the working folder; the settings that name them, with the work pitch.
+  std::string run_files(const char* program, const std::string& text, const char* pitch) {
+    struct File {
+      const char* name;
+      std::string text;
+    } files[] = {
+        {"run.ttl", "MAGAZINE 1 FLAT 10, 25 LENGTH 45\nI1\n"},
+        {"run.CTL", "PRODUCT NORMAL\nUNIT 1/1000\nDECIMAL POINT=NORMAL\nINITIAL PLANE XY\nG00MODE LINE\n"
+                    "MEMORY G54= (0.000000,0.000000,0.000000)\n"},
+        {"run.mtl", "NAME = TEST\n"},
+        {program, text},
+    };
+    for (const File& file : files) {
+      FILE* f = fopen((work_dir_ + "\\" + file.name).c_str(), "w");
+      EXPECT_NE(f, nullptr) << file.name;
+      if (!f) continue;
+      fputs(file.text.c_str(), f);
+      fclose(f);
+    }
+    return std::string("[Table]\nTOOL_TABLE=run.ttl\nCONTROLLER_TABLE=run.CTL\nMACHINE_TABLE=run.mtl\n"
+                       "[DMFdata]\nINITIAL SIZE=(0,0,0,100,100,10)\n"
+                       "[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\nPITCH(WORK)=") + pitch + "\n";
+  }
+  // Starts the program with the settings, makes a new block and selects the program file.
+  void start_with_program(Bench* b, const std::string& settings, const char* program) {
+    BenchStart how = {settings.c_str(), true, nullptr};
+    ASSERT_TRUE(bench_start(b, work_dir_, how));
+    bench_post_command(b, 32784, 1);  // a new block
+    bench_post_command(b, 32771);
+    ASSERT_TRUE(bench_choose_file(b, work_dir_ + "\\" + program));
+  }
   std::string dir_, program_dir_, work_dir_, exe_, log_, saved_exe_;
   std::vector<std::string> vars_;
 };
@@ -150,28 +182,9 @@ TEST_F(PluginWindow, InitMenuItemsAndReleaseInTheRealProgram) {
 // The F8 key runs simulator slot 0 once a block and a program are there; the plug-in cuts.
 TEST_F(PluginWindow, F8RunsTheSimulatorWhichCutsTheBlock) {
   plugin("sim", program_dir_, "pdsim");
-  struct File {
-    const char* name;
-    const char* text;
-  } files[] = {
-      {"run.ttl", "MAGAZINE 1 FLAT 10, 25 LENGTH 45\nI1\n"},
-      {"run.CTL", "PRODUCT NORMAL\nUNIT 1/1000\nDECIMAL POINT=NORMAL\nINITIAL PLANE XY\nG00MODE LINE\n"
-                  "MEMORY G54= (0.000000,0.000000,0.000000)\n"},
-      {"run.mtl", "NAME = TEST\n"},
-      {"part1.nc", "G90 G00 Z30.\nX20. Y50.\nG01 Z9. F300.\nX80.\nG00 Z30.\nM30\n"},
-  };
-  for (const File& file : files) {
-    FILE* f = fopen((work_dir_ + "\\" + file.name).c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    fputs(file.text, f);
-    fclose(f);
-  }
-  const char settings[] =
-      "[Table]\nTOOL_TABLE=run.ttl\nCONTROLLER_TABLE=run.CTL\nMACHINE_TABLE=run.mtl\n"
-      "[DMFdata]\nINITIAL SIZE=(0,0,0,100,100,10)\n"
-      "[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\nPITCH(WORK)=0.5\n";
+  std::string settings = run_files("part1.nc", "G90 G00 Z30.\nX20. Y50.\nG01 Z9. F300.\nX80.\nG00 Z30.\nM30\n", "0.5");
   Bench b = {};
-  BenchStart how = {settings, true, nullptr};
+  BenchStart how = {settings.c_str(), true, nullptr};
   ASSERT_TRUE(bench_start(&b, work_dir_, how));
   bench_key(&b, VK_F8);  // no NC program yet: nothing happens
   bench_post_command(&b, 32784, 1);  // the empty work path handed over: a new block
@@ -257,5 +270,287 @@ TEST_F(PluginWindow, ALoaderPlugInLoadsItsFormatInTheRealProgram) {
   EXPECT_DOUBLE_EQ(p.real("work_lowest"), 4.0);  // cell 0 one below the rest
   std::vector<std::string> c = calls(log_);
   EXPECT_GE(index_of(c, "pdload PDLOADLOADWORK"), 0);
+  ASSERT_EQ(bench_close(&b), 0);
+}
+
+static std::string file_bytes(const std::string& path) {
+  std::string out;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  fclose(f);
+  return out;
+}
+
+// Posts a run command and probes until the run has ended (a run pumps messages, so a probe may
+// answer while it goes on). When it does not end within 30 s the program is ended and the test
+// fails with what the run showed.
+static void run_to_end(Bench* b, int command, BenchProbe* p) {
+  bench_post_command(b, command);
+  for (int t = 0; t < 30000; t += 100) {
+    if (!bench_probe(b, p)) break;
+    if (p->number("run_mode") == 0) return;
+    Sleep(100);
+  }
+  bench_kill(b);
+  FAIL() << "the run did not end: mode " << p->number("run_mode") << ", paused " << p->number("run_resume")
+         << ", steps " << p->number("run_steps") << ", caption " << p->text("caption");
+}
+
+// A click on a panel pane with the real pointer there: the handlers read GetCursorPos.
+static void click(Bench* b, int x, int y) {
+  POINT s = {x, y};
+  ClientToScreen(b->wnd, &s);
+  for (int t = 0; t < 1000; t += 10) {
+    SetCursorPos(s.x, s.y);
+    POINT now;
+    if (GetCursorPos(&now) && now.x == s.x && now.y == s.y) break;
+    Sleep(10);
+  }
+  DWORD_PTR result;
+  SendMessageTimeoutA(b->wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y), SMTO_NORMAL, 10000, &result);
+  SendMessageTimeoutA(b->wnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y), SMTO_NORMAL, 10000, &result);
+}
+
+// The GET and PUT panes call the synchronisation plug-in with the controller's tables; GET's
+// changes reach the controller file when the partner says so, PUT hands them on.
+TEST_F(PluginWindow, GetAndPutPanesExchangeTheOffsetsWithTheSyncPlugIn) {
+  plugin("sync", program_dir_, "pdsync");
+  set("PDT_pdsync_PDSYNCGET_SET", "d 4 2.5;wc 0 20");
+  set("PDT_pdsync_PDSYNCGET", "1");
+  const std::string ctl = work_dir_ + "\\sync.CTL";
+  const std::string ctl_text =
+      "PRODUCT = FANUC\r\nTOOL OFFSET MEMORY = A\r\nMEMORY D01= 4.000000\r\nMEMORY D05= 2.000000\r\n"
+      "MEMORY G54= (12.5,-3.0,0.25)\r\n";
+  FILE* f = fopen(ctl.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fputs(ctl_text.c_str(), f);
+  fclose(f);
+  const char settings[] = "[Table]\nCONTROLLER_TABLE=sync.CTL\n[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\n";
+  Bench b = {};
+  BenchStart how = {settings, true, nullptr};
+  ASSERT_TRUE(bench_start(&b, work_dir_, how));
+  SetForegroundWindow(b.wnd);
+  BenchProbe p;
+  ASSERT_TRUE(bench_probe(&b, &p));
+  EXPECT_LT(index_of(calls(log_), "pdsync PDSYNCGET"), 0);
+
+  click(&b, 87, 104);  // GET
+  ASSERT_TRUE(bench_probe(&b, &p));
+  std::vector<std::string> gets;
+  for (const std::string& l : log_lines(log_))
+    if (l.rfind("pdsync PDSYNCGET ", 0) == 0) gets.push_back(l);
+  // D1, D1 wear, H1, H1 wear, D999, H999, G54 X Y Z, the Z of system 200, the flag cleared.
+  EXPECT_EQ(gets, (std::vector<std::string>{"pdsync PDSYNCGET 4 0 0 0 0 0 12.5 -3 0.25 0 0 0"}));
+  std::string now = file_bytes(ctl);
+  EXPECT_NE(now.find("MEMORY D05= 2.500000\r\n"), std::string::npos) << now;
+  EXPECT_EQ(now.find("MEMORY D05= 2.000000"), std::string::npos) << now;
+  EXPECT_NE(now.find("20"), std::string::npos) << now;
+  EXPECT_EQ(file_bytes(ctl + ".bak"), ctl_text) << "the old bytes kept";
+
+  click(&b, 119, 104);  // PUT: the tables as GET left them
+  ASSERT_TRUE(bench_probe(&b, &p));
+  std::vector<std::string> puts;
+  for (const std::string& l : log_lines(log_))
+    if (l.rfind("pdsync PDSYNCPUT", 0) == 0) puts.push_back(l);
+  EXPECT_EQ(puts, (std::vector<std::string>{"pdsync PDSYNCPUT 4 0 0 0 0 0 20 -3 0.25 0 0"}));
+  EXPECT_EQ(file_bytes(ctl), now) << "PUT writes nothing";
+  // Beside the panes (the work coordinate button's gap) nothing is called.
+  click(&b, 137, 104);
+  ASSERT_TRUE(bench_probe(&b, &p));
+  int exchanges = 0;
+  for (const std::string& c : calls(log_)) exchanges += c == "pdsync PDSYNCGET" || c == "pdsync PDSYNCPUT";
+  EXPECT_EQ(exchanges, 2);
+  ASSERT_EQ(bench_close(&b), 0);
+}
+
+// The NC search tool picked, then a click in the middle of the view; p as the search left it.
+static void search_middle(Bench* b, BenchProbe* p) {
+  bench_post_command(b, 254);  // the NC search tool
+  ASSERT_TRUE(bench_probe(b, p));
+  int x = 140 + p->number("view_width") / 2, y = 15 + p->number("view_height") / 2;
+  SetForegroundWindow(b->wnd);
+  click(b, x, y);
+  ASSERT_TRUE(bench_probe(b, p));
+}
+
+// NC search on a program read by a reader plug-in: after a run that cut the whole block top, a
+// pick with the NC search tool reads the program again through the reader, from its start up
+// to the picked cell's line, and closes it.
+TEST_F(PluginWindow, NcSearchReadsThroughTheReaderPlugIn) {
+  plugin("reader", program_dir_, "pdread");
+  // "line kind x y z cx cy cz plane feed type": tool 1, then passes 10 apart across the block
+  // at Z 9 with a 10 mm flat tool, each its own line; the reader starts the tool beside the block.
+  set("PDT_pdread_PDREADSTARTPOINT", "-10 5 30");
+  std::string paths = "1 1001 0 0 0 0 0 0 17 0 0\n2 0 -10 5 20 0 0 0 17 0 0\n3 1 -10 5 9 0 0 0 17 300 0\n";
+  int line = 4;
+  for (int k = 0; k < 10; k++) {
+    double y = 5 + 10 * k;
+    char text[160];
+    snprintf(text, sizeof text, "%d 1 %d %g 9 0 0 0 17 300 0\n%d 1 %d %g 9 0 0 0 17 300 0\n", line, k % 2 ? 110 : -10, y,
+             line + 1, k % 2 ? -10 : 110, y);
+    paths += text;
+    line += 2;
+  }
+  Bench b = {};
+  start_with_program(&b, run_files("part.pth", paths, "1.0"), "part.pth");
+  if (HasFatalFailure()) return;
+  BenchProbe p;
+  run_to_end(&b, 32774, &p);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(p.number("run_error"), 0);
+  ASSERT_DOUBLE_EQ(p.real("work_lowest"), 9.0);
+
+  int before = (int)log_lines(log_).size();
+  search_middle(&b, &p);
+  int picked = p.number("picked_line");
+  ASSERT_GE(picked, 4) << "the middle of the view is a cut cell";
+  EXPECT_EQ(p.number("block_state"), 6);
+  EXPECT_EQ(p.number("block_line"), picked);
+  // The search's calls: the reader closed, opened again, read up to the picked line's record
+  // (record n is line n here) and closed.
+  std::vector<std::string> all = calls(log_);
+  std::vector<std::string> search(all.begin() + before, all.end());
+  std::vector<std::string> want = {"pdread PDREADCLOSE", "pdread PDREADOPEN"};
+  for (int k = 0; k < picked; k++) want.push_back("pdread PDREADPATH");
+  want.push_back("pdread PDREADCLOSE");
+  EXPECT_EQ(search, want);
+  ASSERT_EQ(bench_close(&b), 0);
+}
+
+// Pixels of one exact colour in the view part (right of the panel, below the band) of a window
+// screenshot.
+static int pixels_of_colour(const std::string& bmp, unsigned char r, unsigned char g, unsigned char b) {
+  FILE* f = fopen(bmp.c_str(), "rb");
+  if (!f) return -1;
+  BITMAPFILEHEADER fh;
+  BITMAPINFOHEADER ih;
+  if (fread(&fh, sizeof fh, 1, f) != 1 || fread(&ih, sizeof ih, 1, f) != 1) {
+    fclose(f);
+    return -1;
+  }
+  int w = ih.biWidth, h = ih.biHeight, stride = ((w * 3 + 3) / 4) * 4;
+  std::vector<unsigned char> bits((size_t)stride * h);
+  size_t got = fread(bits.data(), 1, bits.size(), f);
+  fclose(f);
+  if (got != bits.size()) return -1;
+  int n = 0;
+  // Bottom-up rows; the frame and the panel (150 pixels from the left) are left out.
+  for (int y = 0; y < h - 60; y++)
+    for (int x = 150; x < w; x++) {
+      const unsigned char* p = &bits[(size_t)y * stride + x * 3];
+      n += p[0] == b && p[1] == g && p[2] == r;
+    }
+  return n;
+}
+
+// The tool-tip path run draws each record in the reader's colour of its path type (the test
+// reader declares (1,1,1) for type 0 and (2,2,2) for type 1), and in the top-path colour where
+// the reader declared no colour for the type.
+TEST_F(PluginWindow, TheToolTipPathIsDrawnInTheReadersPathColours) {
+  plugin("reader", program_dir_, "pdread");
+  Bench b = {};
+  start_with_program(&b, run_files("part.pth", "1 1001 0 0 0 0 0 0 17 0 0\n2 1 10 30 10 0 0 0 17 300 1\n3 1 90 30 10 0 0 0 17 300 1\n"
+                   "4 1 90 70 10 0 0 0 17 300 5\n5 1 10 70 10 0 0 0 17 300 0\n", "1.0"), "part.pth");
+  if (HasFatalFailure()) return;
+  SetForegroundWindow(b.wnd);
+  BenchProbe p;
+  ASSERT_TRUE(bench_probe(&b, &p));
+  std::string before = dir_ + "\\before.bmp", after = dir_ + "\\after.bmp";
+  ASSERT_TRUE(bench_screenshot(b.wnd, before));
+  EXPECT_EQ(pixels_of_colour(before, 2, 2, 2), 0);
+  EXPECT_EQ(pixels_of_colour(before, 1, 1, 1), 0);
+  run_to_end(&b, 32777, &p);  // the tool-tip path run
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(p.number("run_error"), 0);
+  ASSERT_TRUE(bench_screenshot(b.wnd, after));
+  // Each 80 mm line is far more than 20 pixels long.
+  EXPECT_GT(pixels_of_colour(after, 2, 2, 2), 20) << "type 1";
+  EXPECT_GT(pixels_of_colour(after, 1, 1, 1), 20) << "type 0";
+  EXPECT_GT(pixels_of_colour(after, 255, 0, 0) - pixels_of_colour(before, 255, 0, 0), 20)
+      << "type 5 has no colour of the reader: the top path's red";
+  ASSERT_EQ(bench_close(&b), 0);
+}
+
+// NC search on an NC text program, beside the reader's: the picked cell's line and its text
+// from a file of its own; a file shortened since the cut gives the line without a text.
+TEST_F(PluginWindow, NcSearchOnNcTextShowsThePickedCellsLine) {
+  std::vector<std::string> lines = {"G90 G00 Z30.", "X-10. Y5.", "G01 Z9. F300."};
+  for (int k = 0; k < 10; k++) {
+    lines.push_back(k % 2 ? "X-10." : "X110.");
+    if (k < 9) lines.push_back("Y" + std::to_string(15 + 10 * k) + ".");
+  }
+  lines.push_back("G00 Z30.");
+  lines.push_back("M30");
+  std::string program;
+  for (const std::string& l : lines) program += l + "\n";
+  Bench b = {};
+  start_with_program(&b, run_files("part.nc", program, "1.0"), "part.nc");
+  if (HasFatalFailure()) return;
+  BenchProbe p;
+  run_to_end(&b, 32774, &p);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(p.number("run_error"), 0);
+  ASSERT_DOUBLE_EQ(p.real("work_lowest"), 9.0);
+  search_middle(&b, &p);
+  int picked = p.number("picked_line");
+  ASSERT_GE(picked, 4) << "the middle of the view is a cut cell";
+  ASSERT_LE(picked, (int)lines.size());
+  EXPECT_EQ(p.number("block_state"), 6);
+  EXPECT_EQ(p.number("block_line"), picked);
+  EXPECT_EQ(p.text("block_text"), lines[(size_t)picked - 1]);
+  // The file cut to its first line: the search stops at its end and shows no stale text.
+  FILE* f = fopen((work_dir_ + "\\part.nc").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("G90 G00 Z30.\n", f);
+  fclose(f);
+  search_middle(&b, &p);
+  EXPECT_EQ(p.number("picked_line"), picked);
+  EXPECT_EQ(p.number("block_state"), 6);
+  EXPECT_EQ(p.text("block_text"), "");
+  ASSERT_EQ(bench_close(&b), 0);
+}
+
+// A visible dialog window of the program, waited for up to 5 s.
+static HWND program_dialog(Bench* b) {
+  for (int t = 0; t < 5000; t += 50) {
+    HWND w = nullptr;
+    while ((w = FindWindowExA(nullptr, w, "#32770", nullptr)) != nullptr) {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(w, &pid);
+      if (pid == b->pi.dwProcessId && IsWindowVisible(w)) return w;
+    }
+    Sleep(50);
+  }
+  return nullptr;
+}
+
+// The reader's tool becomes the TMP tool at NC selection: the tool display window names no tool
+// file in its caption and ignores the wheel while it is in use.
+TEST_F(PluginWindow, TheReadersToolIsTheTmpToolOfTheToolWindow) {
+  plugin("reader", program_dir_, "pdread");
+  // "code d r0 r1 E F b0 b1 s0 s1 x0 x1 h shift pen name": a ball of 10 mm.
+  set("PDT_pdread_PDREADTOOL", "7 10 5 0 0 0 0 0 0 0 0 0 20 -0.0123 -1 BALL10");
+  Bench b = {};
+  start_with_program(&b, run_files("part.pth", "1 0 50 50 30 0 0 0 17 0 0\n", "1.0"), "part.pth");
+  if (HasFatalFailure()) return;
+  BenchProbe p;
+  ASSERT_TRUE(bench_probe(&b, &p));
+  EXPECT_EQ(p.number("current_tool"), 0) << "slot 0, the TMP tool";
+  int shown = p.number("shown_tool");
+  bench_post_command(&b, 32816);  // the tool display window
+  ASSERT_TRUE(bench_probe(&b, &p));
+  ASSERT_EQ(p.number("tool_window"), 1);
+  HWND dlg = program_dialog(&b);
+  ASSERT_NE(dlg, nullptr);
+  std::string caption = bench_window_text(dlg);
+  EXPECT_EQ(caption.find(" in "), std::string::npos) << "no tool file named: " << caption;
+  EXPECT_NE(caption.find("(None Arbor) Move Pitch="), std::string::npos) << caption;
+  PostMessageA(dlg, WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)(short)360), 0);
+  ASSERT_TRUE(bench_probe(&b, &p));
+  EXPECT_EQ(p.number("shown_tool"), shown) << "the wheel does nothing while the TMP tool is in use";
+  EXPECT_EQ(p.number("current_tool"), 0);
   ASSERT_EQ(bench_close(&b), 0);
 }

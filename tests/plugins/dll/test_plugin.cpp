@@ -473,13 +473,37 @@ PDT_EXPORT void NAME(PDEDITOREXECOPTION)(char* text) {
 
 // ---------------------------------------------------------------- synchronisation
 #ifdef PDT_SYNC
+// The tables as handed over: D, D wear, H, H wear of number 1 and 999 (the first and last
+// entry), work coordinate system 1 and the Z of system 200.
+#define PDT_SYNC_TABLES "%g %g %g %g %g %g %g %g %g %g %g"
+#define PDT_SYNC_VALUES(d, dw, h, hw, wc) \
+  d[0], dw[0], h[0], hw[0], d[998], h[998], wc[0], wc[1], wc[2], wc[597], wc[599]
+// PDSYNCGET_SET="<table> <index> <value>;...": the partner's new values (table d, dw, h, hw or
+// wc; index from 0, as handed over).
+static void sync_set(float* d, float* dw, float* h, float* hw, float* wc) {
+  const char* a = answer("PDSYNCGET_SET");
+  while (a && *a) {
+    char table[8] = "";
+    int index = -1;
+    float value = 0;
+    if (sscanf(a, "%7s %d %f", table, &index, &value) == 3 && index >= 0) {
+      float* t = !strcmp(table, "d") ? d : !strcmp(table, "dw") ? dw : !strcmp(table, "h") ? h
+                 : !strcmp(table, "hw") ? hw : !strcmp(table, "wc") ? wc : nullptr;
+      int size = t == wc ? 600 : 999;
+      if (t && index < size) t[index] = value;
+    }
+    a = strchr(a, ';');
+    if (a) a++;
+  }
+}
 PDT_EXPORT void PROBE(PDSYNCGET)(float* d, float* dw, float* h, float* hw, float* wc, int32_t* changed) {
-  record("PDSYNCGET", "%g %g", d[0], wc[0]);
+  record("PDSYNCGET", PDT_SYNC_TABLES " %d", PDT_SYNC_VALUES(d, dw, h, hw, wc), *changed);
+  sync_set(d, dw, h, hw, wc);
   *changed = answer_int("PDSYNCGET", 0);
 }
 #ifndef PDT_MINIMAL
 PDT_EXPORT void NAME(PDSYNCPUT)(float* d, float* dw, float* h, float* hw, float* wc, int32_t* out) {
-  record("PDSYNCPUT", "%g %g", d[0], wc[0]);
+  record("PDSYNCPUT", PDT_SYNC_TABLES, PDT_SYNC_VALUES(d, dw, h, hw, wc));
 }
 PDT_EXPORT void NAME(PDSYNCGETNAME)(char* name, int32_t* enabled) {
   record("PDSYNCGETNAME", "%s %d", name, *enabled);
