@@ -22,6 +22,7 @@
 #include "runs/run.h"
 #include "shell/startup.h"
 #include "shell/settings.h"
+#include "shell/sounds.h"
 #include "ui/command_arms.h"
 #include "ui/command_panel.h"
 #include "ui/commands.h"
@@ -200,6 +201,12 @@ static void measure_pick(HWND wnd, int mode) {
   if (view_pick_measure_point(mode, p.x, p.y) == VIEW_PICK_NEW) draw_pick(wnd, mode);
 }
 
+// The block panes' blink beeps in place of a pause when sounds are on.
+static void pi_or_pause(void) {
+  if (g_settings.sound) app_play_sound(SOUND_PI, SOUND_WAIT);
+  else Sleep(100);
+}
+
 static void nc_search(HWND wnd) {
   POINT p = cursor_in_client(wnd);
   int picked = view_pick_measure_point(MOUSE_NC_SEARCH, p.x, p.y);
@@ -221,17 +228,18 @@ static void nc_search(HWND wnd) {
   long n = line < 0 ? -line : line;
   char text[NC_LINE_BYTES + 1] = "";
   if (!read_nc_line(g_nc_path, n, text, sizeof text)) text[0] = 0;
+  if (g_settings.sound) app_play_sound(SOUND_PI, SOUND_WAIT);
   // The external editor's jump to line n belongs to the editor link: none is made here.
   show_block(wnd, BLOCK_PANE_SEARCH, (int)line, text);
   Sleep(100);
   if (line < 0) Sleep(100);
   show_block(wnd, BLOCK_PANE_EMPTY, 0, "");
-  Sleep(100);
+  pi_or_pause();
   show_block(wnd, BLOCK_PANE_SEARCH, (int)line, text);
   if (line > 0) {
     Sleep(100);
     show_block(wnd, BLOCK_PANE_EMPTY, 0, "");
-    Sleep(100);
+    pi_or_pause();
     show_block(wnd, BLOCK_PANE_SEARCH, (int)line, text);
   }
 }
@@ -446,6 +454,19 @@ LRESULT ui_on_mouse_move(HWND wnd, WPARAM wparam, LPARAM lparam) {
   return 0;
 }
 
+// The end sound of the hand tool that was dragging.
+static void play_stroke_end(int tool) {
+  static const int k_end[][2] = {{MOUSE_WELD, SOUND_WELDOKU}, {MOUSE_GRIND, SOUND_GRINDOFF},
+                                 {MOUSE_PAPER, SOUND_PAPEROKU}, {MOUSE_BRUSH, SOUND_KANOKU},
+                                 {MOUSE_SPATULA, SOUND_HERAOKU}};
+  if (!g_settings.sound) return;
+  for (const auto& e : k_end) {
+    if (e[0] != tool) continue;
+    app_play_sound(SOUND_NONE, SOUND_STOP);
+    app_play_sound(e[1], SOUND_ONCE);
+  }
+}
+
 LRESULT ui_on_left_button_up(HWND wnd, WPARAM wparam, LPARAM lparam) {
   g_measure_kind = 0;
   if (g_zoom_box_armed) {
@@ -483,6 +504,7 @@ LRESULT ui_on_left_button_up(HWND wnd, WPARAM wparam, LPARAM lparam) {
   }
   // The end of a click or stroke: the stroke ends at its last point.
   if (g_strokes.count > 0) g_strokes.pen[g_strokes.count - 1] = 0;
+  play_stroke_end(g_hand_drag);
   cut_hand_reset_level();
   g_measure_drag = 0;
   g_hand_drag = 0;

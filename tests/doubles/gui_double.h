@@ -47,7 +47,6 @@ struct GuiDouble {
   std::vector<int> timers;          // milliseconds of every start of the paused-run timer
   std::vector<int> posted;          // posted command ids
   std::vector<std::string> shell_opened;
-  std::vector<int> sounds;
   // The progress display: every open (its English title), the units added while open, the
   // updates and the closes.
   std::vector<std::string> progress_titles;

@@ -183,7 +183,11 @@ static bool parse_probe(const std::string& path, int sequence, BenchProbe* out) 
     if (fields[0] == "end") ended = true;
     else if (fields[0] == "seq") ours = fields.size() > 1 && atoi(fields[1].c_str()) == sequence;
     else if (fields[0] == "ran" && fields.size() > 1) out->ran.push_back(atoi(fields[1].c_str()));
-    else if (fields[0] == "command" && fields.size() >= 5) {
+    else if (fields[0] == "played" && fields.size() > 1) {
+      int id = 0, mode = 0;
+      sscanf(fields[1].c_str(), "%d %d", &id, &mode);
+      out->played.push_back({id, mode});
+    } else if (fields[0] == "command" && fields.size() >= 5) {
       BenchCommand c = {atoi(fields[1].c_str()), atoi(fields[2].c_str()), atoi(fields[3].c_str()), fields[4]};
       out->commands.push_back(c);
     } else if (fields[0] == "menu" && fields.size() >= 7) {

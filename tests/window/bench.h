@@ -35,6 +35,7 @@ struct BenchProbe {
   std::vector<BenchCommand> commands;         // the command table
   std::map<std::string, std::string> values;  // caption, azimuth, ...; "ran" lines in ran
   std::vector<int> ran;                       // command ids that reached their arms, in order
+  std::vector<std::pair<int, int>> played;    // sounds played since start (id, mode), in order
   std::vector<BenchMenuItem> menu;
   const BenchMenuItem* item(unsigned id) const;
   const BenchMenuItem* at(const std::string& path) const;
