@@ -30,6 +30,7 @@
 #include "definitions/controller.h"
 #include "definitions/machine.h"
 #include "definitions/tools.h"
+#include "nc/editor_follow.h"
 #include "nc/interpreter.h"
 #include "nc/nurbs.h"
 #include "nc/report_display.h"
@@ -294,6 +295,7 @@ int run_prepare_resume(void) {
 static int prepare(int id) {
   if (g_run.resume) {
     run_set_engine_target();
+    if (g_nc_editor.resumed) g_nc_editor.resumed(g_nc_modal.shown_line, (int)g_progress.counter);
     return run_take_window(run_prepare_resume());
   }
   int next = prepare_new_run(id);

@@ -12,6 +12,9 @@
 #include <string.h>
 #include <strings.h>
 
+#include "nc/editor_follow.h"
+#include "nc/interpreter.h"
+#include "runs/run.h"
 #include "shell/files.h"
 #include "shell/log.h"
 #include "shell/message_box.h"
@@ -279,9 +282,32 @@ void* app_pick_hidemaru_window(const EditorLink* e, const EditorWindowInfo* wind
 
 // ---- the link ----
 
+// A run follows the program in the editor while the editor is open.
+static int following(void) { return g_editor.open && run_is_active(); }
+
+static void follow_main_line(int line) {
+  if (following()) app_editor_step_line(g_editor.kind, line);
+}
+
+static void follow_subprogram_line(int line, int first) {
+  if (!following() || !g_editor.can_jump) return;
+  if (first) app_editor_jump_to_line(g_editor.kind, line, 0);
+  else app_editor_step_line(g_editor.kind, line);
+}
+
+static void follow_return(int line, int memory_level) {
+  if (!following() || !g_editor.can_jump) return;
+  if (memory_level || g_nc_levels.level == 0) app_editor_jump_to_line(g_editor.kind, line, 0);
+}
+
+static void follow_resume(int line, int record) {
+  if (g_editor.open && g_editor.can_jump) app_editor_jump_to_line(g_editor.kind, line, record);
+}
+
 void app_editor_init(int settings_kind) {
   app_install_editor_ops();
   g_editor.kind = settings_kind == EDITOR_PLUGIN ? EDITOR_PLUGIN : EDITOR_NONE;
+  g_nc_editor = NcEditorHooks{follow_main_line, follow_subprogram_line, follow_return, follow_resume};
 }
 
 int app_shell_open_program(void* owner, const char* program, const char* parameters) {
@@ -406,6 +432,7 @@ void app_editor_jump_to_line(int kind, int line, int record) {
     p->fn.jump(args);
     return;
   }
+  if (!g_editor.window) return;  // a jump needs a window to go to
   if (kind == EDITOR_HIDEMARU) {
     // The command makes the editor run the macro file: only a file just written moves it right.
     if (app_write_editor_jump_macro(kind, line, g_settings.exec_program, g_settings.exec_macro_name))

@@ -26,6 +26,7 @@
 #include "ui/command_arms.h"
 #include "ui/command_panel.h"
 #include "ui/commands.h"
+#include "ui/editor_commands.h"
 #include "ui/menu_state.h"
 #include "ui/mouse.h"
 #include "ui/run_window.h"
@@ -229,7 +230,7 @@ static void nc_search(HWND wnd) {
   char text[NC_LINE_BYTES + 1] = "";
   if (!read_nc_line(g_nc_path, n, text, sizeof text)) text[0] = 0;
   if (g_settings.sound) app_play_sound(SOUND_PI, SOUND_WAIT);
-  // The external editor's jump to line n belongs to the editor link: none is made here.
+  ui_editor_follow_pick(n);
   show_block(wnd, BLOCK_PANE_SEARCH, (int)line, text);
   Sleep(100);
   if (line < 0) Sleep(100);

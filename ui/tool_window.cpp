@@ -26,6 +26,7 @@
 #include "runs/run.h"
 #include "shell/command_line.h"
 #include "shell/message_file.h"
+#include "shell/editor_link.h"
 #include "shell/settings.h"
 #include "shell/sounds.h"
 #include "shell/startup.h"
@@ -236,8 +237,9 @@ void on_first(void) {
 void on_editor(void) {
   if (g_tmp_tool_active) return;
   const DefinitionFileState& atl = g_def_files[DEF_FILE_ATL];
-  if (atl.load_state == DEF_FILE_LOADED && atl.path[0]) ui_shell_open((HWND)g_main_window, g_settings.exec_ttl_editor, atl.path);
-  ui_shell_open((HWND)g_main_window, g_settings.exec_ttl_editor, g_def_files[DEF_FILE_TTL].path);
+  if (atl.load_state == DEF_FILE_LOADED && atl.path[0])
+    app_shell_open_program(g_main_window, g_settings.exec_ttl_editor, atl.path);
+  app_shell_open_program(g_main_window, g_settings.exec_ttl_editor, g_def_files[DEF_FILE_TTL].path);
 }
 
 void on_change(HWND dlg) {
