@@ -78,8 +78,14 @@ std::string folder(const std::string& scratch, const char* name, bool sounds) {
   return dir;
 }
 
-std::string settings(const std::string& extra) {
-  return read_text(g_examples + "\\paldex.ini") + "\n[Define]\nPROGRESS BAR=OFF\nTOOL DISPLAY=OFF\n" + extra;
+// The example settings with keys put into their [Define] section, and more sections after it.
+std::string settings(const std::string& define, const std::string& sections = "") {
+  std::string ini = read_text(g_examples + "\\paldex.ini");
+  size_t at = ini.find("[Define]");
+  if (at == std::string::npos) ini += "\n[Define]\n", at = ini.size() - 9;
+  size_t end = ini.find('\n', at);
+  ini.insert(end + 1, "PROGRESS BAR=OFF\nTOOL DISPLAY=OFF\n" + define);
+  return ini + "\n" + sections;
 }
 
 bool settled(Bench* b) {
@@ -165,7 +171,7 @@ int main(int argc, char** argv) {
     quiet_run.push_back(run_time(plain, settings("SOUND=OFF\n")));
     loud_run.push_back(run_time(plain, settings("SOUND=ON\n")));
     DeleteFileA((editor + ".log").c_str());
-    editor_run.push_back(run_time(followed, settings("SOUND=OFF\n" + with_editor)));
+    editor_run.push_back(run_time(followed, settings("SOUND=OFF\n", with_editor)));
   }
   double q = median(quiet_run), l = median(loud_run), e = median(editor_run);
   printf("RUN_REAL %d lines, SOUND=OFF  median %8.1f ms\n", k_lines, q);

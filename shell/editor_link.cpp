@@ -98,9 +98,9 @@ int send_to_editor(unsigned message, uintptr_t wparam, intptr_t lparam) {
 }
 
 unsigned k2_jump_message(void) {
-  static unsigned id;
-  if (!id && g_editor_ops.register_message) id = g_editor_ops.register_message(k_k2_jump_message);
-  return id;
+  if (!g_editor.k2_message && g_editor_ops.register_message)
+    g_editor.k2_message = g_editor_ops.register_message(k_k2_jump_message);
+  return g_editor.k2_message;
 }
 
 const PluginEditorSlot* editor_plugin(void) { return g_plugins.editor.handle ? &g_plugins.editor : nullptr; }

@@ -58,6 +58,7 @@ struct EditorLink {
   int32_t miw_quoting;     // set once an MIW editor was detected, never cleared
   int32_t terapad_close;   // TeraPad's close command (31 or 42)
   int32_t macro_command;   // Hidemaru's macro menu command, 0 until set
+  unsigned k2_message;     // K2Editor's registered line-jump message, 0 until registered
   char parameters[EDITOR_PARAMETER_SIZE];
   char option[EDITOR_PATH_SIZE];  // EXEC_OPTION as the detection left it
 };

@@ -84,22 +84,16 @@ int file_year(const char* path) {
   return t.wYear;
 }
 
-// Waits while dispatching this thread's messages, so that the program's windows stay alive.
+// Waits while the program's windows keep painting and answering messages sent to them; posted
+// commands and input wait in the queue, so that nothing starts inside the editor's opening.
 void pause(unsigned ms) {
   DWORD start = GetTickCount();
   for (;;) {
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        PostQuitMessage((int)msg.wParam);
-        return;
-      }
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
+    while (PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageA(&msg);
     DWORD spent = GetTickCount() - start;
     if (spent >= ms) return;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - spent, QS_ALLINPUT);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - spent, QS_PAINT | QS_SENDMESSAGE);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "shell/message_file.h"
 #include "runs/run.h"
 #include "shell/settings.h"
+#include "shell/editor_link.h"
 #include "shell/sounds.h"
 #include "ui/commands.h"
 #include "ui/work_edit_commands.h"
@@ -50,7 +51,8 @@ static void write_mouse_state(FILE* f) {
 static void write_sounds(FILE* f) {
   fprintf(f, "sound_loaded\t%d\nsound_sizes\t", g_sound_bank.loaded);
   for (int id = 0; id < SOUND_COUNT; id++) fprintf(f, "%s%u", id ? " " : "", (unsigned)g_sound_bank.slots[id].size);
-  fprintf(f, "\nsound_plays\t%d\n", g_sound_log_count);
+  fprintf(f, "\nsound_plays\t%d\neditor_open\t%d\neditor_kind\t%d\n", g_sound_log_count, g_editor.open,
+          g_editor.kind);
   int first = g_sound_log_count > SOUND_LOG_SIZE ? g_sound_log_count - SOUND_LOG_SIZE : 0;
   for (int n = first; n < g_sound_log_count; n++) {
     const SoundPlayRecord& r = g_sound_log[n % SOUND_LOG_SIZE];

@@ -48,7 +48,9 @@ struct EditorWine : ::testing::Test {
     std::string path = dir + name;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     EXPECT_TRUE(CopyFileA(PALDEX_STANDIN_EDITOR, path.c_str(), FALSE)) << path;
-    if (!cfg.empty()) EXPECT_TRUE(write_file(path + ".cfg", cfg));
+    if (!cfg.empty()) {
+      EXPECT_TRUE(write_file(path + ".cfg", cfg));
+    }
     return path;
   }
   std::string nc(const std::string& name) {
@@ -130,7 +132,8 @@ TEST_F(EditorWine, K2EditorIsFoundByItsBracketTitleAndGetsTheRegisteredMessage) 
 TEST_F(EditorWine, HidemaruRunsTheJumpMacroWrittenBesideIt) {
   std::string program = editor("hm\\Hidemaru.exe");
   std::string path = nc("O3.nc");
-  ASSERT_NE(open(program, path, "%1"), nullptr);
+  void* found = open(program, path, "%1");
+  ASSERT_NE(found, nullptr);
   EXPECT_EQ(g_editor.macro_command, 283);
   app_editor_jump_to_line(g_editor.kind, 7, 0);
   app_editor_step_line(g_editor.kind, 1);
@@ -143,20 +146,26 @@ TEST_F(EditorWine, HidemaruRunsTheJumpMacroWrittenBesideIt) {
 
 TEST_F(EditorWine, TheNewestHidemaruProcessWins) {
   std::string older = editor("old\\Hidemaru.exe");
-  std::string program = editor("new\\Hidemaru.exe");
+  std::string newer = editor("new\\Hidemaru.exe");
+  // The editor the link starts shows its window only after the search has looked.
+  std::string program = editor("late\\Hidemaru.exe", "delay 4000\n");
   std::string path = nc("O4.nc");
-  std::string command = "\"" + older + "\" " + path;
-  STARTUPINFOA si = {sizeof si};
-  PROCESS_INFORMATION pi;
-  ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  ASSERT_EQ(messages(older).size(), 0u);
-  Sleep(300);  // a later creation time for the second copy
+  for (const std::string& copy : {older, newer}) {
+    std::string command = "\"" + copy + "\" " + path;
+    STARTUPINFOA si = {sizeof si};
+    PROCESS_INFORMATION pi;
+    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    for (int k = 0; k < 100 && messages(copy).empty() && log(copy).size() < 3; k++) Sleep(50);
+    ASSERT_EQ(log(copy).size(), 3u) << copy;  // its window is there
+    Sleep(300);  // a later creation time for the next copy
+  }
   ASSERT_NE(open(program, path), nullptr);
   app_editor_step_line(g_editor.kind, 1);
-  EXPECT_EQ(messages(program, 1), std::vector<std::string>{"msg command 23 0"});
+  EXPECT_EQ(messages(newer, 1), std::vector<std::string>{"msg command 23 0"});
   EXPECT_TRUE(messages(older).empty());
+  for (int k = 0; k < 100 && log(program).size() < 3; k++) Sleep(50);  // closed with the others
 }
 
 TEST_F(EditorWine, AHidemaruBusyWithADialogIsNotTakenAndTheSearchEnds) {

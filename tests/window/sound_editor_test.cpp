@@ -86,15 +86,15 @@ std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
-// A raster of the block's middle with a tool change, then a rapid move into the work (an alarm).
+// A raster of the block's middle, a tool change, then a rapid move into the work (an alarm).
 std::string alarm_program(void) {
-  std::string s = "%\nG21 G90 G17 G40 G49 G80\nT2 M06\nG54 G00 X20. Y20. S3000 M03\nG43 H02 Z10.\nG01 Z-1. F3000.\n";
+  std::string s = "%\nG21 G90 G17 G40 G49 G80\nT0202 M06\nG54 G00 X20. Y20. S3000 M03\nG43 H02 Z10.\nG01 Z-1. F3000.\n";
   char b[64];
   for (int row = 20; row <= 80; row += 4) {
     snprintf(b, sizeof b, "Y%d.\nX%d.\n", row, (row / 4) % 2 ? 20 : 80);
     s += b;
   }
-  return s + "G00 Z10.\nX50. Y50.\nZ-2.\nM30\n%\n";
+  return s + "G00 Z10.\nT0303 M06\nG43 H02 Z10.\nX50. Y50.\nZ-2.\nM30\n%\n";
 }
 
 class SoundEditor : public ::testing::Test {
@@ -120,9 +120,14 @@ class SoundEditor : public ::testing::Test {
       ASSERT_TRUE(CopyFileA((fixtures() + "\\" + name).c_str(), (dir_ + "\\" + name).c_str(), FALSE)) << name;
     }
   }
-  void start(const std::string& extra) {
+  // The example settings with the sound switch in their [Define] section and more sections.
+  void start(bool sound, const std::string& sections = "") {
     const char* examples = getenv("PALDEX_EXAMPLES");
-    std::string ini = read_text(std::string(examples) + "\\paldex.ini") + "\n[Define]\nPROGRESS BAR=OFF\n" + extra;
+    std::string ini = read_text(std::string(examples) + "\\paldex.ini");
+    size_t at = ini.find("[Define]\n");
+    ASSERT_NE(at, std::string::npos);
+    ini.insert(at + 9, std::string("PROGRESS BAR=OFF\nSOUND=") + (sound ? "ON" : "OFF") + "\n");
+    ini += "\n" + sections;
     BenchStart how = {ini.c_str(), true, nullptr};
     ASSERT_TRUE(bench_start(&b_, dir_, how));
     started_ = true;
@@ -204,7 +209,7 @@ class SoundEditor : public ::testing::Test {
 TEST_F(SoundEditor, TheBankIsReadWhenSoundIsSwitchedOnAndNotAgain) {
   copy_examples("bank");
   copy_sounds();
-  start("SOUND=OFF\n");
+  start(false);
   BenchProbe p = probe();
   EXPECT_EQ(p.number("sound_loaded"), 0);
   for (long s : sizes(p)) EXPECT_EQ(s, 0);
@@ -234,7 +239,7 @@ TEST_F(SoundEditor, TheBankIsReadWhenSoundIsSwitchedOnAndNotAgain) {
 TEST_F(SoundEditor, MissingWaveFilesLeaveSilentSlotsWithoutAMessage) {
   copy_examples("bank_gaps");
   ASSERT_TRUE(CopyFileA((fixtures() + "\\pi.wav").c_str(), (dir_ + "\\pi.wav").c_str(), FALSE));
-  start("SOUND=ON\n");
+  start(true);
   BenchProbe p = probe();
   EXPECT_EQ(p.number("sound_loaded"), 1);
   std::vector<long> s = sizes(p);
@@ -247,7 +252,7 @@ TEST_F(SoundEditor, TheRecordedPlaysOfAScriptedSequence) {
   copy_examples("plays");
   copy_sounds();
   ASSERT_TRUE(write_text(dir_ + "\\alarm.nc", alarm_program()));
-  start("SOUND=ON\n");
+  start(true);
   BenchProbe p = probe();
   // The first paint greets with the tool-change sound, to its end.
   ASSERT_FALSE(p.played.empty());
@@ -303,7 +308,8 @@ TEST_F(SoundEditor, TheRecordedPlaysOfAScriptedSequence) {
   p = probe();
   ASSERT_GE(p.played.size(), 3u);
   std::vector<std::pair<int, int>> search(p.played.end() - 3, p.played.end());
-  EXPECT_EQ(search, std::vector<std::pair<int, int>>(3, {S_PI, M_WAIT}));
+  std::vector<std::pair<int, int>> three_pi(3, std::make_pair((int)S_PI, (int)M_WAIT));
+  EXPECT_EQ(search, three_pi);
 
   // The controller file changed on disk: read again at the next activation, with its sound.
   before = probe().played.size();
@@ -331,7 +337,7 @@ TEST_F(SoundEditor, TheEditorOpensOnSelectionFollowsARunJumpsOnASearchAndClosesA
   copy_examples("editor");
   std::string program = dir_ + "\\TeraPad.exe";
   ASSERT_TRUE(CopyFileA(standin().c_str(), program.c_str(), FALSE));
-  start("SOUND=OFF\n[ExecEditor]\nEXEC_PROGRAM=" + program +
+  start(false, "[ExecEditor]\nEXEC_PROGRAM=" + program +
         "\nEXEC_OPTION=%1\nSELECT OPEN=YES\nCLOSE END=YES\n");
   bench_post_command(&b_, CMD_EXAMPLE_BLOCK, 1);
   select("sample.nc");
@@ -347,6 +353,8 @@ TEST_F(SoundEditor, TheEditorOpensOnSelectionFollowsARunJumpsOnASearchAndClosesA
   EXPECT_EQ(log[0].substr(log[0].size() - 17), "\\editor\\sample.nc") << log[0];
   BenchProbe p = probe();
   EXPECT_EQ(p.ran.back(), CMD_EDIT_NC);
+  EXPECT_EQ(p.number("editor_open"), 1);
+  EXPECT_EQ(p.number("editor_kind"), 2);
 
   // A run follows the program line by line to its last line.
   run_real();

@@ -94,8 +94,11 @@ void record_macro(void) {
     text[n] = 0;
     fclose(f);
   }
-  for (char* p = text; *p; p++)
-    if (*p == '\r' || *p == '\n') *p = '|';
+  // Line ends as one "|" whatever their form.
+  char* out = text;
+  for (const char* p = text; *p; p++)
+    if (*p != '\r') *out++ = *p == '\n' ? '|' : *p;
+  *out = 0;
   char line[300];
   snprintf(line, sizeof line, "macro %s", f ? text : "(none)");
   log_line(line);
@@ -105,7 +108,7 @@ LRESULT CALLBACK proc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
   int ours = msg == WM_COMMAND || msg == WM_KEYUP || msg == WM_USER + 100 || (g_k2_jump && msg == g_k2_jump);
   if (!ours) {
     if (msg == WM_DESTROY) PostQuitMessage(0);
-    return DefWindowProcA(wnd, msg, wp, lp);
+    return DefWindowProcW(wnd, msg, wp, lp);
   }
   if (g_hang > 0) {
     int ms = g_hang;
@@ -167,27 +170,29 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR command_line, int) {
   }
   if (delay > 0) Sleep((DWORD)delay);
 
-  WNDCLASSA wc = {};
+  // A Unicode window: its title keeps characters outside the system's code page.
+  WNDCLASSW wc = {};
   wc.lpfnWndProc = proc;
   wc.hInstance = instance;
-  wc.lpszClassName = "PaldexStandinEditor";
-  RegisterClassA(&wc);
-  HWND wnd = CreateWindowA(wc.lpszClassName, "", WS_OVERLAPPEDWINDOW, 40, 40, 300, 200, nullptr, nullptr,
+  wc.lpszClassName = L"PaldexStandinEditor";
+  RegisterClassW(&wc);
+  HWND wnd = CreateWindowW(wc.lpszClassName, L"", WS_OVERLAPPEDWINDOW, 40, 40, 300, 200, nullptr, nullptr,
                            instance, nullptr);
-  set_title(wnd, title);
-  ShowWindow(wnd, SW_SHOWNOACTIVATE);
   if (dialog) {
     // The application's own window, owned by the editor window, as a dialog of it is.
-    HWND busy = CreateWindowA(wc.lpszClassName, "", WS_POPUP | WS_CAPTION, 60, 60, 100, 80, wnd, nullptr,
+    HWND busy = CreateWindowW(wc.lpszClassName, L"", WS_POPUP | WS_CAPTION, 60, 60, 100, 80, wnd, nullptr,
                               instance, nullptr);
     set_title(busy, g_kind == KIND_MARUO ? "Maruo" : "\x8f\x47\x8a\xdb");  // "秀丸"
     ShowWindow(busy, SW_SHOWNOACTIVATE);
   }
+  // The title last: a search that sees it sees the dialog too.
+  set_title(wnd, title);
+  ShowWindow(wnd, SW_SHOWNOACTIVATE);
   log_line("window");
   MSG msg;
-  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
   }
   return 0;
 }
