@@ -6,6 +6,7 @@
 #   run_window_test.sh --desktop     only makes sure the display and Wine's desktop exist
 set -u
 export WINEDEBUG=-all
+. "$(dirname "$0")/wine_lane.sh"
 if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
   export DISPLAY=:87
   if ! xdpyinfo >/dev/null 2>&1; then
@@ -36,5 +37,8 @@ if [ "${1:-}" = "--desktop" ]; then
   done
   sleep 1
   exit 0
+fi
+if [ -n "$wine_lane_lock" ]; then
+  exec flock "$wine_lane_lock" wine "$@"
 fi
 exec wine "$@"

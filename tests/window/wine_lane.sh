@@ -1,0 +1,21 @@
+# Sourced by the window test scripts: picks the Wine prefix and display of the test's lane.
+# A Wine desktop, the pointer and the keyboard focus belong to one wineserver and one display, so
+# window tests that share them must take turns. scripts/test.sh gives each lane its own display
+# and prefix copy (PALDEX_LANE_DISPLAYS, one display per lane, lane 0 first) and ctest keeps one
+# test per lane at a time. Run any other way, every lane shares the caller's prefix and display
+# and the tests take turns through a lock file in the prefix (wine_lane_lock).
+wine_lane_lock=""
+wine_lane_setup() {
+  local lane=${PALDEX_WINE_LANE:-}
+  local base=${WINEPREFIX:-$HOME/.wine}
+  [ -n "$lane" ] || return 0
+  local displays=(${PALDEX_LANE_DISPLAYS:-})
+  if [ "$lane" -lt "${#displays[@]}" ] 2>/dev/null; then
+    export DISPLAY=${displays[$lane]}
+    [ "$lane" -gt 0 ] && export WINEPREFIX="$base-lane$lane"
+    return 0
+  fi
+  export WINEPREFIX=$base
+  wine_lane_lock="$base/.paldex-window-tests.lock"
+}
+wine_lane_setup
