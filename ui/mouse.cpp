@@ -199,7 +199,9 @@ static void draw_pick(HWND wnd, int mode) {
 
 static void measure_pick(HWND wnd, int mode) {
   POINT p = cursor_in_client(wnd);
-  if (view_pick_measure_point(mode, p.x, p.y) == VIEW_PICK_NEW) draw_pick(wnd, mode);
+  if (view_pick_measure_point(mode, p.x, p.y) != VIEW_PICK_NEW) return;
+  if (g_measure_drag && g_settings.sound) app_play_sound(SOUND_WORKSET, SOUND_ONCE);
+  draw_pick(wnd, mode);
 }
 
 // The block panes' blink beeps in place of a pause when sounds are on.

@@ -25,7 +25,8 @@ enum {
   CMD_TOOL_NC_SEARCH = 254
 };
 // Sound ids and modes as the program records them.
-enum { S_STOP_ID = -1, S_AIRCUT1 = 0, S_CUTTING1 = 1, S_PI = 12, S_POKIN = 13, S_TOOLCHG = 14, S_WELDING = 17 };
+enum { S_STOP_ID = -1, S_AIRCUT1 = 0, S_CUTTING1 = 1, S_PI = 12, S_POKIN = 13, S_TOOLCHG = 14, S_TOUCH = 16 };
+enum { S_WELDING = 17 };
 enum { S_WELDOKU = 18, S_WORKSET = 19, S_SYSTEM_HAND = 20, M_STOP = 0, M_WAIT = 4, M_ONCE = 5, M_LOOP = 13 };
 
 const char* k_sounds[] = {"aircut1", "cutting1", "grinder1", "grinder2", "grindoff", "hake",    "hera1",
@@ -301,15 +302,17 @@ TEST_F(SoundEditor, TheRecordedPlaysOfAScriptedSequence) {
   std::vector<std::pair<int, int>> want_weld = {{S_WELDING, M_ONCE}, {S_STOP_ID, M_STOP}, {S_WELDOKU, M_ONCE}};
   EXPECT_EQ(weld, want_weld);
 
-  // An NC search on a cut cell: the pi sound to its end, and twice more as the panes blink.
+  // An NC search on a cut cell: the touch sound, the pi sound to its end, and twice more as the
+  // panes blink.
   bench_post_command(&b_, CMD_TOOL_NC_SEARCH);
   probe();
   ASSERT_GT(search_cut_cell(p), 0);
   p = probe();
-  ASSERT_GE(p.played.size(), 3u);
-  std::vector<std::pair<int, int>> search(p.played.end() - 3, p.played.end());
-  std::vector<std::pair<int, int>> three_pi(3, std::make_pair((int)S_PI, (int)M_WAIT));
-  EXPECT_EQ(search, three_pi);
+  ASSERT_GE(p.played.size(), 4u);
+  std::vector<std::pair<int, int>> search(p.played.end() - 4, p.played.end());
+  std::vector<std::pair<int, int>> want_search = {
+      {S_TOUCH, M_ONCE}, {S_PI, M_WAIT}, {S_PI, M_WAIT}, {S_PI, M_WAIT}};
+  EXPECT_EQ(search, want_search);
 
   // The controller file changed on disk: read again at the next activation, with its sound.
   before = probe().played.size();
