@@ -1,5 +1,7 @@
 // batch_timing.cpp - the fixed cost of a batch run under Wine, as batch_timing.exe:
-//   batch_timing <paldex.exe> <scratch folder> [rounds]
+//   batch_timing <paldex.exe> <scratch folder> [rounds] [definitions folder]
+// The definitions folder (default: the source tree's examples/ above build/win/bin) gives the tool
+// table, controller and machine of the example; an unattended run without them does not start.
 // Times, over the rounds, a whole unattended run of an empty NC program on a small block (process
 // start to exit of "paldex.exe -X6 -D(10,10,5,0,0,0) empty.nc"), and as the baseline Wine's own
 // cost of starting a program that makes a window and ends (this program started with --window).
@@ -62,7 +64,7 @@ static double median(std::vector<double> v) {
 int main(int argc, char** argv) {
   if (argc > 1 && strcmp(argv[1], "--window") == 0) return plain_window();
   if (argc < 3) {
-    fprintf(stderr, "usage: batch_timing <paldex.exe> <scratch folder> [rounds]\n");
+    fprintf(stderr, "usage: batch_timing <paldex.exe> <scratch folder> [rounds] [definitions folder]\n");
     return 2;
   }
   std::string exe = argv[1], dir = argv[2];
@@ -72,8 +74,19 @@ int main(int argc, char** argv) {
   if (!f) return 2;
   fputs("%\nM30\n%\n", f);
   fclose(f);
+  std::string defs = argc > 4 ? argv[4] : exe.substr(0, exe.find_last_of("\\/") + 1) + "..\\..\\..\\examples";
+  for (const char* name : {"atc.ttl", "zezuv.ctl", "zivar.mtl"}) {
+    if (!CopyFileA((defs + "\\" + name).c_str(), (dir + "\\" + name).c_str(), FALSE)) {
+      fprintf(stderr, "cannot copy %s from %s\n", name, defs.c_str());
+      return 2;
+    }
+  }
   f = fopen((dir + "\\paldex.ini").c_str(), "w");
-  if (f) fputs("[Define]\nSOUND=OFF\n", f), fclose(f);
+  if (f) {
+    fputs("[Table]\nTOOL_TABLE=atc.ttl\nCONTROLLER_TABLE=zezuv.ctl\nMACHINE_TABLE=zivar.mtl\n", f);
+    fputs("[Define]\nSOUND=OFF\n", f);
+    fclose(f);
+  }
   char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, sizeof self);
   std::vector<double> batch, plain;

@@ -118,6 +118,10 @@ struct RunBatchRequest {
   int32_t no_display;     // the no-display suffix: no result file is opened with the shell
   int32_t exit_code;      // -1 after an abort of a logged run; the application exits with it
   int32_t unattended;     // batch mode: nothing is shown and nothing waits for a person
+  // What the batch driver cannot tell from the error code (it clears both before a run):
+  int32_t not_done;       // the run ended before its first block: refused at its start, or
+                          // declined by its simulator plug-in
+  int32_t own_error;      // the run ended on an error its plug-in reported (no error code)
 };
 
 // Calls from the run up into the window side. The window layer fills the record; a null entry

@@ -185,6 +185,7 @@ void run_set_flags(int optimise) {
 
 // A run that cannot start reports why and leaves everything idle.
 static int refuse_start(int code) {
+  g_run_batch.not_done = 1;
   run_report_error(g_run_window.window, g_run.log_errors, g_nc_path, code);
   view_restore_cursor();
   return STAGE_COUNT;

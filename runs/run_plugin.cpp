@@ -286,6 +286,7 @@ static int run_block(void) {
 // ---- set-up and end ----
 
 static int abandon(void) {
+  g_run_batch.not_done = 1;
   g_run.mode = RUN_IDLE;
   view_restore_cursor();
   return 0;
@@ -336,6 +337,8 @@ static void finish(double* start_position, double* start_offset) {
     view_begin_draw(g_run_window.window);
   }
   int failed = (s_plugin.stopped && s_plugin.result < 0) || m->error > 0;
+  // The plug-in's own error leaves the error code 0; a batch must still learn of it.
+  if (s_plugin.stopped && s_plugin.result < 0) g_run_batch.own_error = 1;
   if (failed) {
     g_cut_contact_tool = g_current_tool;
     memcpy(g_cut_contact.position, position(), sizeof g_cut_contact.position);

@@ -1,35 +1,82 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds paldex.exe and runs the bundled example as a batch job under Wine:
 # examples/sample.nc against the example block (the INITIAL SIZE of examples/paldex.ini), in a
-# copy of examples/ in build/examples-run/, saving the cut model as DMF and STL; then prints where
-# the results are and the program's exit code.
+# copy of examples/ in build/examples-run/, saving the cut model as DMF and STL; then shows the
+# cut model in the program's window and saves a PNG of the view with the program's own capture
+# key (Ctrl+P); prints where the results are and the batch run's exit code.
 #   scripts/run_examples.sh            the batch run
 #   scripts/run_examples.sh --window   the program in its window on the examples instead (extra
 #                                      arguments go to the program)
-# Runs on the current DISPLAY or a private Xvfb.
+# Runs on the current DISPLAY or a private Xvfb. For the tests: PALDEX_EXAMPLES_EXE names a
+# paldex.exe already built (no set-up, no build) and PALDEX_EXAMPLES_RUN the folder of the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-"$root/scripts/setup.sh"
-cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/win -j"$(nproc)" --target paldex
+exe="${PALDEX_EXAMPLES_EXE:-}"
+if [ -z "$exe" ]; then
+  "$root/scripts/setup.sh"
+  cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build/win -j"$(nproc)" --target paldex
+  exe="$root/build/win/bin/paldex.exe"
+fi
 export WINEDEBUG=-all
-exe="$root/build/win/bin/paldex.exe"
-run="$root/build/examples-run"
+run="${PALDEX_EXAMPLES_RUN:-$root/build/examples-run}"
 rm -rf "$run"
 cp -r "$root/examples" "$run"
 cp "$root/resources/paldex.mes" "$run/"  # English texts in the log
 cd "$run"
 
-wine_run() {
-  if [ -z "${DISPLAY:-}" ]; then xvfb-run -a wine "$@"; else wine "$@"; fi
-}
+# Without a display, a private Xvfb for the whole job (the capture needs a window).
+xvfb_pid=""
+if [ -z "${DISPLAY:-}" ]; then
+  fifo=$(mktemp -u)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  read -r -t 30 number <"$fifo"
+  rm -f "$fifo"
+  export DISPLAY=:$number
+  trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+fi
 
 if [ "${1:-}" = "--window" ]; then
   shift
-  wine_run "$exe" "$@"
-  exit $?
+  status=0
+  wine "$exe" "$@" || status=$?
+  exit $status
 fi
+
+# Shows model in the program's window, presses Ctrl+P (the view is written as tmp.png in the
+# current folder), closes the window and renames the picture to png. The program would open the
+# picture with the shell's viewer: that is switched off for this start. 0 when png was written.
+capture_view() {
+  local model=$1 png=$2 wnd="" pid
+  rm -f tmp.png "$png"
+  WINEDLLOVERRIDES="iexplore.exe=d;winebrowser.exe=d" wine "$exe" -D "$model" >/dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 150); do
+    wnd=$(xdotool search --name "$(basename "$model")" 2>/dev/null | head -n 1) || true
+    [ -n "$wnd" ] && break
+    sleep 0.2
+  done
+  if [ -n "$wnd" ]; then
+    sleep 1  # the first paint
+    xdotool key --window "$wnd" ctrl+p 2>/dev/null || true
+    for _ in $(seq 50); do
+      [ -s tmp.png ] && break
+      sleep 0.2
+    done
+    sleep 0.5  # the file is complete once the key has been handled
+    xdotool key --window "$wnd" alt+F4 2>/dev/null || true
+  fi
+  for _ in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  [ -s tmp.png ] && mv tmp.png "$png"
+}
 
 # The block of the example settings, "(x1,y1,z1,x2,y2,z2)" minimum corner first; -D takes the
 # maximum corner first.
@@ -38,8 +85,9 @@ IFS=, read -r x1 y1 z1 x2 y2 z2 <<<"$size"
 block="-D($x2,$y2,$z2,$x1,$y1,$z1)"
 
 status=0
-wine_run "$exe" -X6 "$block" sample.nc -O "$run\\sample.dmf" || status=$?
-[ "$status" -eq 0 ] && { wine_run "$exe" -D "$run\\sample.dmf" -O "$run\\sample.stl,b" || status=$?; }
+wine "$exe" -X6 "$block" sample.nc -O "$run\\sample.dmf" || status=$?
+[ "$status" -eq 0 ] && { wine "$exe" -D "$run\\sample.dmf" -O "$run\\sample.stl,b" || status=$?; }
+[ "$status" -eq 0 ] && { capture_view sample.dmf sample.png || true; }
 
 echo
 echo "batch run of sample.nc on the example block $block: exit code $status"
@@ -49,5 +97,9 @@ echo "batch run of sample.nc on the example block $block: exit code $status"
 for f in interference.txt interference2.txt limitp.txt limitsp.txt length.txt height.txt chip-w.txt; do
   [ -f "$f" ] && echo "  run file:         $run/$f"
 done
-echo "  (a PNG of the view cannot be asked for from the command line)"
+if [ -f sample.png ]; then
+  echo "  view (PNG):       $run/sample.png"
+else
+  echo "  view (PNG):       not written (the window did not come up or did not take the key)"
+fi
 exit "$status"

@@ -8,14 +8,16 @@
 // The run resets the command line's run digit when it starts, so the driver works from its own
 // copy of the request taken before anything is sent. A batch that ends the program by itself
 // never goes on after a failure: a model that did not load, an NC program that names no file or
-// holds an error, a refused command, a run that ended on an error or stopped part-way (it is
-// abandoned and its half-cut model is not saved), a save that failed; each is logged and chooses
-// the exit code.
+// holds an error, a definition file the run needs that was not read, a refused command, a run
+// that never ran its NC data (not started, refused at its start or declined by its plug-in:
+// nothing is saved), a run that ended on an error or stopped part-way (it is abandoned and its
+// half-cut model is not saved), a save that failed; each is logged and chooses the exit code.
 #include "shell/batch.h"
 
 #include <stdio.h>
 #include <string.h>
 
+#include "definitions/def_files.h"
 #include "nc/interpreter.h"
 #include "runs/run.h"
 #include "shell/command_line.h"
@@ -180,15 +182,38 @@ int run_command(void) {
   return BATCH_CMD_RUN_RESULT;
 }
 
-enum RunOutcome { RUN_CLEAN = 0, RUN_FAILED = 1, RUN_STOPPED = 2 };
+// RUN_STOPPED and RUN_NOT_DONE leave no model to save: half cut, or not cut at all.
+// The tool table, controller and machine a run needs were read. Unattended, a run without them
+// cuts nothing (no tool) and its uncut model would pass for the result: it is not sent.
+int definitions_read(const BatchPass* b) {
+  static const int k_needed[] = {DEF_FILE_TTL, DEF_FILE_CTL, DEF_FILE_MTL};
+  if (!b->ends_program && !g_batch_mode) return 1;  // a person sees the start-up's messages
+  for (int which : k_needed) {
+    const DefinitionFileState* d = &g_def_files[which];
+    if (d->load_state == DEF_FILE_LOADED) continue;
+    char text[DEF_PATH_SIZE + 96];
+    snprintf(text, sizeof text, "%s - the definition file could not be read; the NC data was not run.",
+             d->path[0] ? d->path : "(no file named)");
+    fail(b, BATCH_EXIT_DEFINITIONS, text);
+    return 0;
+  }
+  return 1;
+}
+
+enum RunOutcome { RUN_CLEAN = 0, RUN_FAILED = 1, RUN_STOPPED = 2, RUN_NOT_DONE = 3 };
 
 // Sends the run and judges how it ended (RunOutcome).
 int run_program(const BatchPass* b) {
   g_run_batch.run_digit = b->run;
   g_run_batch.no_display = g_cmdline.quiet_results || g_cmdline.quiet_logs;
   g_run_batch.exit_code = 0;
+  g_run_batch.not_done = 0;
+  g_run_batch.own_error = 0;
   int id = run_command();
   int ran = send(id, 0);
+  // Every run takes the run digit as it starts: one that is still there was never started
+  // (no simulator plug-in in the slot, say), though its command was accepted.
+  int started = ran && g_run_batch.run_digit != b->run;
   if (g_run.resume) {
     // A paused run waits for a person. Unattended there is none: it is abandoned. Either way its
     // half-cut model is no result to save.
@@ -198,17 +223,26 @@ int run_program(const BatchPass* b) {
     }
     return RUN_STOPPED;
   }
-  if (!ran) {
-    char text[80];
-    snprintf(text, sizeof text, "The run command %d is not available (no work model or no NC data).", id);
+  if (!started) {
+    char text[120];
+    snprintf(text, sizeof text, "The run command %d is not available (no work model, no NC data or no plug-in); nothing was saved.", id);
     fail(b, BATCH_EXIT_REFUSED, text);
-    return RUN_FAILED;
+    return RUN_NOT_DONE;
+  }
+  if (g_run_batch.not_done) {
+    // The run has told why (its message or log line); unattended, the exit code says it too.
+    if (b->ends_program || g_batch_mode) {
+      char text[100];
+      snprintf(text, sizeof text, "The run command %d did not run the NC data; nothing was saved.", id);
+      fail(b, BATCH_EXIT_REFUSED, text);
+    }
+    return RUN_NOT_DONE;
   }
   if (g_run_batch.exit_code == -1 && g_cmdline.abort_sets_exit_code) {
     g_batch_exit_code = BATCH_EXIT_ABORTED;
     return RUN_FAILED;
   }
-  if (g_run.error_code != 0) {
+  if (g_run.error_code != 0 || g_run_batch.own_error) {
     // The run has told the error itself (its box, or its line in the log).
     if (g_batch_exit_code == BATCH_EXIT_OK && (b->ends_program || g_batch_mode))
       g_batch_exit_code = g_run.error_code > RUN_ERROR_NC_BASE ? BATCH_EXIT_NC_ERROR : BATCH_EXIT_RUN;
@@ -263,10 +297,14 @@ void run_batch_run(const BatchPass* b) {
     }
     return;
   }
+  if (!definitions_read(b)) {
+    end_program();
+    return;
+  }
   int outcome = run_program(b);
   // 6. The report after the run, and the model (never the half-cut one of a run that stopped).
   if (c->report_mode > 0 && c->report_after_run) app_request_report(b->run >= 5 ? 5 : b->run);
-  if (c->output_format > 0 && outcome != RUN_STOPPED) save_model(b);
+  if (c->output_format > 0 && outcome != RUN_STOPPED && outcome != RUN_NOT_DONE) save_model(b);
   c->output_format = 0;
   // 7.
   if (b->run <= BATCH_RUN_RESULT) {

@@ -47,6 +47,7 @@ enum BatchExitCode {
   BATCH_EXIT_REFUSED = 8,       // a command was refused (not available, no model, no NC program)
   BATCH_EXIT_COMMAND_LINE = 9,  // a word of the command line was refused
   BATCH_EXIT_LOG = 10,          // the log the run was to write could not be opened
+  BATCH_EXIT_DEFINITIONS = 11,  // a definition file the run needs was not read; nothing was run
 };
 
 // The window side of the driver. Every entry may be null (a null command is refused).

@@ -163,9 +163,11 @@ TEST_F(PluginRun, ArcsWholeOrInStepsByThePathTypes) {
 TEST_F(PluginRun, DeclinesAbandonTheRunBeforeAnyBlock) {
   program("G90 G00 X10. Y10. Z10.\nG01 Z0. F100.\nM30\n");
   answer("PDSIMPARAMETER", "0");
+  g_run_batch.not_done = 0;
   run_plugin();
   EXPECT_EQ(entries(), (Names{"PDSIMPARAMETER"}));
   EXPECT_EQ(g_run.mode, RUN_IDLE);
+  EXPECT_EQ(g_run_batch.not_done, 1);  // a batch must not save the block as the run's result
 
   plugin_calls_clear(f_);
   answer("PDSIMPARAMETER", "1");
@@ -177,10 +179,12 @@ TEST_F(PluginRun, DeclinesAbandonTheRunBeforeAnyBlock) {
   plugin_calls_clear(f_);
   answer("PDSIMGETWORK", "1");
   answer("PDSIMSTART", "0");
+  g_run_batch.not_done = 0;
   run_plugin();
   EXPECT_EQ(entries(), (Names{"PDSIMPARAMETER", "PDSIMPATHTYPE", "PDSIMGETWORK", "PDSIMSTART", "PDSIMEND"}));
   EXPECT_EQ(g_run.mode, RUN_IDLE);
   EXPECT_EQ(g_work.state, WORK_UNIFORM);
+  EXPECT_EQ(g_run_batch.not_done, 1);
 }
 
 TEST_F(PluginRun, NoWorkOrNoLibraryDoesNothing) {
@@ -195,10 +199,12 @@ TEST_F(PluginRun, NoWorkOrNoLibraryDoesNothing) {
 TEST_F(PluginRun, ANegativeAnswerReportsItsMessageOnceAndPutsTheToolBack) {
   program("G90 G00 X10. Y10. Z10.\nG01 X20. Z0. F100.\nX30.\nM30\n");
   answer("PDSIMCUTWORK", "-5@2");  // the second call answers -5 (taper)
+  g_run_batch.own_error = 0;
   run_plugin();
   EXPECT_EQ(cuts().size(), 2u);
   ASSERT_EQ(g_gui_double.boxes.size(), 1u) << box_captions();
   EXPECT_EQ(g_run.error_code, 0);
+  EXPECT_EQ(g_run_batch.own_error, 1);  // no error code, yet a batch must exit as failed
   expect_point(g_nc_modal.current_position, 50, 50, 20, "start position");
   EXPECT_EQ(g_cut_contact_tool, 1);
   EXPECT_EQ(entries().back(), "PDSIMEND");
@@ -207,9 +213,11 @@ TEST_F(PluginRun, ANegativeAnswerReportsItsMessageOnceAndPutsTheToolBack) {
 TEST_F(PluginRun, AZeroAnswerEndsTheRunQuietlyAndKeepsItsCuts) {
   program("G90 G00 X10. Y10. Z10.\nG01 Z0. F100.\nX30.\nM30\n");
   answer("PDSIMCUTWORK", "0@2");
+  g_run_batch.own_error = g_run_batch.not_done = 0;
   run_plugin();
   EXPECT_EQ(cuts().size(), 2u);
   EXPECT_TRUE(g_gui_double.boxes.empty()) << box_captions();
+  EXPECT_EQ(g_run_batch.own_error + g_run_batch.not_done, 0);  // a normal end
   EXPECT_FLOAT_EQ(height_at(10.0, 10.0), 0.0f);
   EXPECT_EQ(g_work.state, WORK_MODIFIED);
   EXPECT_EQ(g_cut_contact_tool, -1);

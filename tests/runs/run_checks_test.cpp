@@ -388,11 +388,14 @@ TEST_F(RunTest, RunStartFailuresAreReportedNotCrashed) {
   set_start(50.0, 50.0, 20.0);
   program("G90 G01 X60. Y50. Z-1. F100.\nM30\n");
   g_work.move_pitch = 0.0;
+  g_run_batch.not_done = 0;
   run(RUN_COMMAND_RESULT);
   EXPECT_EQ(RUN_IDLE, g_run.mode);
   ASSERT_EQ(1u, g_gui_double.boxes.size());
   EXPECT_EQ("The move pitch must be above 0.", g_gui_double.boxes[0].caption);
   EXPECT_DOUBLE_EQ(0.0, removed_volume());
+  EXPECT_EQ(1, g_run_batch.not_done);  // a batch saves no uncut block as this run's result
+  g_run_batch.not_done = 0;
 
   gui_double_reset();
   gui_double_install_run_hooks();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "definitions/def_files.h"
 #include "nc/interpreter.h"
 #include "runs/run.h"
 #include "shell/batch.h"
@@ -26,6 +27,9 @@ namespace {
 struct Answers {
   int load_ok = 1, save_ok = 1, nc_error = 0;
   int run_refused = 0, run_error = 0, run_pauses = 0, run_aborts = 0;
+  int run_not_started = 0;  // accepted, but the run never began (no plug-in in the slot)
+  int run_declined = 0;     // began, then refused at its start or declined by its plug-in
+  int run_own_error = 0;    // its plug-in reported an error of its own
   int refuse = 0;  // this command id is refused
 };
 
@@ -46,7 +50,10 @@ int record_command(int id, intptr_t lparam) {
   if (id == BATCH_CMD_SELECT_NC) g_nc_modal.error = g_answers.nc_error;
   if (is_run(id)) {
     if (g_answers.run_refused) return 0;
+    if (g_answers.run_not_started) return 1;
     g_run_batch.run_digit = -1;  // as every run does at its start
+    g_run_batch.not_done = g_answers.run_declined;
+    g_run_batch.own_error = g_answers.run_own_error;
     g_run.error_code = g_answers.run_error;
     if (g_answers.run_aborts) g_run_batch.exit_code = -1;
     if (g_answers.run_pauses) g_run.resume = 1;
@@ -80,10 +87,12 @@ class BatchDriver : public ::testing::Test {
     g_batch_window = {record_command, record_paint, record_destroy, hand_over_model,
                       hand_over_nc,   set_save_path, load_done,     save_done};
     reset_run_state();
+    for (DefinitionFileState& d : g_def_files) d.load_state = DEF_FILE_LOADED;
   }
   void TearDown() override {
     app_close_log();
     g_batch_window = {};
+    for (DefinitionFileState& d : g_def_files) d = DefinitionFileState();
     app_reset_command_line();
     reset_run_state();
     app_set_log_dir("");
@@ -101,6 +110,7 @@ class BatchDriver : public ::testing::Test {
     g_run.resume = 0;
     g_run_batch.run_digit = -1;
     g_run_batch.exit_code = 0;
+    g_run_batch.not_done = g_run_batch.own_error = 0;
   }
   // Parses the command line ("$/" the scratch folder) and runs the driver; the commands sent.
   std::string drive(const char* line) {
@@ -207,6 +217,16 @@ TEST_F(BatchDriver, EndsAnUnattendedBatchOnEveryFailure) {
        "32784:0 32771:0 32776:0 32786:1 destroy", BATCH_EXIT_ABORTED, ""},
       {"-X6f $/prog.nc", [](Answers* a) { a->run_refused = 1; }, "32771:0 32882:0 destroy", BATCH_EXIT_REFUSED,
        "32882 is not available"},
+      // A run that never ran the program leaves no result: the block is not saved as if cut.
+      {"-X6s -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->run_not_started = 1; },
+       "32784:0 32771:0 32941:0 destroy", BATCH_EXIT_REFUSED, "32941 is not available"},
+      {"-X6s2 -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->run_declined = 1; },
+       "32784:0 32771:0 32942:0 destroy", BATCH_EXIT_REFUSED, "did not run the NC data"},
+      {"-X6 -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->run_declined = 1; },
+       "32784:0 32771:0 32776:0 destroy", BATCH_EXIT_REFUSED, "nothing was saved"},
+      // The plug-in's own error: the model is saved as the run left it, the exit says it failed.
+      {"-X6s -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->run_own_error = 1; },
+       "32784:0 32771:0 32941:0 32786:1 destroy", BATCH_EXIT_RUN, ""},
       {"-X6 -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->save_ok = 0; },
        "32784:0 32771:0 32776:0 32786:1 destroy", BATCH_EXIT_SAVE, "could not be written"},
       // An operation that is not available: nothing is saved, as if it had been done.
@@ -232,6 +252,30 @@ TEST_F(BatchDriver, EndsAnUnattendedBatchOnEveryFailure) {
       EXPECT_NE(text.find(want), std::string::npos) << c.line << "\nlog: " << log();
     }
   }
+}
+
+TEST_F(BatchDriver, AnUnattendedRunNeedsItsDefinitionFiles) {
+  // Without its tool table, controller or machine a run cuts nothing; unattended it is not sent.
+  for (int which : {DEF_FILE_TTL, DEF_FILE_CTL, DEF_FILE_MTL}) {
+    reset_run_state();
+    remove((dir_ + "paldex.log").c_str());
+    for (DefinitionFileState& d : g_def_files) d.load_state = DEF_FILE_LOADED;
+    g_def_files[which].load_state = which == DEF_FILE_CTL ? DEF_FILE_REPORTED : DEF_FILE_MISSING;
+    snprintf(g_def_files[which].path, DEF_PATH_SIZE, "%sgone.def", dir_.c_str());
+    EXPECT_EQ(drive("-X6 -D in.dmf -O out.dmf $/prog.nc"), "32784:0 32771:0 destroy") << which;
+    EXPECT_EQ(g_batch_exit_code, BATCH_EXIT_DEFINITIONS) << which;
+    EXPECT_NE(log().find("gone.def - the definition file could not be read"), std::string::npos) << log();
+    g_def_files[which].path[0] = 0;
+  }
+  // The arbor file is optional; and a run a person watches goes ahead (they saw the messages).
+  reset_run_state();
+  for (DefinitionFileState& d : g_def_files) d.load_state = DEF_FILE_LOADED;
+  g_def_files[DEF_FILE_ATL].load_state = DEF_FILE_MISSING;
+  EXPECT_EQ(drive("-X6 -D in.dmf -O out.dmf $/prog.nc"), "32784:0 32771:0 32776:0 32786:1 destroy");
+  EXPECT_EQ(g_batch_exit_code, 0);
+  reset_run_state();
+  g_def_files[DEF_FILE_TTL].load_state = DEF_FILE_MISSING;
+  EXPECT_EQ(drive("-X4 $/prog.nc"), "32771:0 32776:0");
 }
 
 TEST_F(BatchDriver, KeepsItsOwnCopyOfTheRunRequest) {

@@ -88,18 +88,21 @@ HWND window_of(DWORD pid, const char* cls, int child = 0) {
   return f.wnd;
 }
 
-// Starts paldex.exe in dir with the arguments, watches its caption and waits for its end.
-BatchResult run_paldex(const std::string& dir, const std::string& args, int timeout_ms = 60000) {
-  BatchResult r;
-  std::string cmd = std::string("\"") + bench_exe() + "\" " + args;
+// Starts exe (paldex.exe) in dir with the arguments; false when it cannot be started.
+bool start_paldex(const std::string& dir, const std::string& args, PROCESS_INFORMATION* pi, const char* exe) {
+  std::string cmd = std::string("\"") + exe + "\" " + args;
   STARTUPINFOA si = {};
   si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
+  *pi = PROCESS_INFORMATION{};
   SetEnvironmentVariableA("PALDEX_WINDOW_PROBE", nullptr);
-  if (!CreateProcessA(bench_exe(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi)) {
-    ADD_FAILURE() << "cannot start " << bench_exe();
-    return r;
-  }
+  if (CreateProcessA(exe, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, pi)) return true;
+  ADD_FAILURE() << "cannot start " << exe;
+  return false;
+}
+
+// Watches the caption of the started program and waits for its end.
+BatchResult wait_paldex(PROCESS_INFORMATION pi, int timeout_ms) {
+  BatchResult r;
   for (int t = 0; t < timeout_ms; t += 5) {
     if (HWND wnd = window_of(pi.dwProcessId, "PALDEX")) {
       char text[256] = "";
@@ -118,6 +121,14 @@ BatchResult run_paldex(const std::string& dir, const std::string& args, int time
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   return r;
+}
+
+// Starts paldex.exe (or exe) in dir with the arguments, watches its caption and waits for its end.
+BatchResult run_paldex(const std::string& dir, const std::string& args, int timeout_ms = 60000,
+                       const char* exe = nullptr) {
+  PROCESS_INFORMATION pi;
+  if (!start_paldex(dir, args, &pi, exe ? exe : bench_exe())) return BatchResult();
+  return wait_paldex(pi, timeout_ms);
 }
 
 // The list of models written for the readers of batch_run_test.sh: "<kind> <path>" lines.
@@ -346,6 +357,228 @@ TEST_F(BatchRun, FailuresEndWithTheirExitCodeAndALogLine) {
   ASSERT_TRUE(r.ended);
   EXPECT_EQ(r.exit_code, 0u);
   expect_model("dmf_after_stop", dir + "\\stops.dmf");
+}
+
+TEST_F(BatchRun, TheReportTheHighSpeedAndTheOptimisedRunsRunUnattended) {
+  std::string dir = example_folder("batch_outputs");
+  write_text(dir + "\\verify_form.def", "NC=$NC\nrapid $LEN1 feed $LEN2 T=$TCODE\nV=$VOLUME\n");
+  // -V6: the report of the selected program, not opened, and the end.
+  BatchResult r = run_paldex(dir, "-V6 sample.nc");
+  ASSERT_TRUE(r.ended) << "a modal box or a window left open";
+  EXPECT_EQ(r.exit_code, 0u);
+  EXPECT_TRUE(r.minimised);
+  std::string report = read_text(dir + "\\verify.txt");
+  ASSERT_FALSE(report.empty());
+  std::string nc = report.substr(0, report.find_first_of("\r\n"));
+  EXPECT_EQ(nc, "NC=sample.nc");  // the program as the command line named it
+  int rapid = 0, feed = 0;
+  char tools[32] = {0};
+  ASSERT_EQ(3, sscanf(report.c_str() + report.find("rapid"), "rapid %d feed %d T=%31s", &rapid, &feed, tools)) << report;
+  EXPECT_GT(rapid, 0);
+  EXPECT_GT(feed, 150);  // the pocket outline alone is 160 mm of feed
+  EXPECT_STREQ(tools, "02");
+  EXPECT_NE(report.find("V=0.000"), std::string::npos) << report;  // nothing cut yet
+  // -VA: the report after the run holds the run's removed volume (removed material is negative).
+  DeleteFileA((dir + "\\verify.txt").c_str());
+  r = run_paldex(dir, std::string("-X6 ") + k_block + " sample.nc -VA -O " + dir + "\\va.dmf");
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 0u);
+  report = read_text(dir + "\\verify.txt");
+  size_t v = report.find("V=");
+  ASSERT_NE(v, std::string::npos) << report;
+  EXPECT_LT(atof(report.c_str() + v + 2), -100.0) << report;
+  expect_model("dmf_cut", dir + "\\va.dmf");
+  // The high-speed result run cuts the example as the plain run does.
+  for (const char* x : {"-X6f", "-X5f"}) {
+    std::string out = dir + "\\hs" + std::string(x + 2) + ".dmf";
+    r = run_paldex(dir, std::string(x) + " " + k_block + " sample.nc -O " + out);
+    ASSERT_TRUE(r.ended) << x;
+    EXPECT_EQ(r.exit_code, 0u) << x;
+    ASSERT_TRUE(exists(out)) << x;
+    expect_model("dmf_cut", out);
+  }
+  // -X7 writes the optimised program (OPTNC.NC beside the NC program) and leaves the program as
+  // it was.
+  r = run_paldex(dir, std::string("-X7 ") + k_block + " sample.nc -O " + dir + "\\x7.dmf");
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 0u);
+  std::string opt = read_text(dir + "\\OPTNC.NC");
+  ASSERT_FALSE(opt.empty());
+  EXPECT_EQ(opt[0], '%');
+  EXPECT_NE(opt.find("G01"), std::string::npos) << opt;
+  EXPECT_NE(opt.find("G02"), std::string::npos) << opt;  // the arcs stay arcs
+  EXPECT_NE(opt.find("F"), std::string::npos) << opt;
+  EXPECT_NE(opt.find("M30"), std::string::npos) << opt;
+  EXPECT_EQ(read_text(dir + "\\sample.nc"), read_text(examples_dir() + "\\sample.nc"));
+  expect_model("dmf_cut", dir + "\\x7.dmf");
+}
+
+// The first height of a DMF with a height layer (0 and false for a uniform or short file).
+bool dmf_first_height(const std::string& path, float* h) {
+  std::string d = read_text(path);
+  if (d.size() < 160) return false;
+  int32_t uniform;
+  memcpy(&uniform, d.data() + 152, 4);
+  if (uniform) return false;
+  memcpy(h, d.data() + 156, 4);
+  return true;
+}
+
+TEST_F(BatchRun, ASimulatorPlugInRunsUnattendedAndItsFailuresEndNonZero) {
+  std::string dir = example_folder("batch_plugin");
+  std::string program = dir + "\\program";
+  CreateDirectoryA(program.c_str(), nullptr);
+  std::string exe = program + "\\paldex.exe";
+  ASSERT_TRUE(CopyFileA(bench_exe(), exe.c_str(), FALSE));
+  const char* dlls = getenv("PDT_DLL_DIR");
+  ASSERT_NE(dlls, nullptr);
+  ASSERT_TRUE(CopyFileA((std::string(dlls) + "\\pdt_sim.dll").c_str(), (program + "\\pdsim.dll").c_str(), FALSE));
+  std::string calls = dir + "\\calls.log";
+  SetEnvironmentVariableA("PDT_LOG", calls.c_str());
+  struct Case {
+    const char* run;       // the -X word
+    const char* variable;  // the test plug-in's answer for this case (null: none)
+    const char* value;
+    DWORD exit_code;
+    bool saved;
+    const char* logged;  // "" nothing to look for
+  };
+  const Case cases[] = {
+      // Every cell lowered by one: the model is modified and saved lowered.
+      {"-X6s", "PDT_pdsim_PDSIMGETWORK_LOWER", "1", 0, true, ""},
+      // Declined before the first block: the block is no result to save.
+      {"-X6s", "PDT_pdsim_PDSIMPARAMETER", "0", 8, false, "did not run the NC data"},
+      {"-X6s", "PDT_pdsim_PDSIMSTART", "0", 8, false, "did not run the NC data"},
+      // The plug-in's own error: logged, the model saved as the run left it, a failure exit.
+      {"-X6s", "PDT_pdsim_PDSIMCUTWORK", "-5@3", 6, true, "Tool side (*tapa*) interfered."},
+      // No simulator in the second slot.
+      {"-X6s2", nullptr, nullptr, 8, false, "32942 is not available"},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    std::string out = dir + "\\sim" + std::to_string(k++) + ".dmf";
+    if (c.variable) SetEnvironmentVariableA(c.variable, c.value);
+    DeleteFileA(calls.c_str());
+    DeleteFileA((dir + "\\paldex.log").c_str());
+    BatchResult r = run_paldex(dir, std::string(c.run) + " " + k_block + " sample.nc -O " + out, 60000, exe.c_str());
+    if (c.variable) SetEnvironmentVariableA(c.variable, nullptr);
+    ASSERT_TRUE(r.ended) << c.run << " " << (c.variable ? c.variable : "");
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.run << " " << (c.variable ? c.variable : "");
+    EXPECT_EQ(exists(out), c.saved) << c.run << " " << (c.variable ? c.variable : "");
+    std::string log = read_text(dir + "\\paldex.log");
+    if (c.logged[0]) EXPECT_NE(log.find(c.logged), std::string::npos) << c.run << "\nlog: " << log;
+  }
+  // The first run's calls: the plug-in set up, handed the block, every block of the program
+  // in order, ended and released; its cut is the saved model.
+  SetEnvironmentVariableA("PDT_pdsim_PDSIMGETWORK_LOWER", "1");
+  DeleteFileA(calls.c_str());
+  BatchResult r = run_paldex(dir, std::string("-X6s ") + k_block + " sample.nc -O " + dir + "\\sim.dmf", 60000, exe.c_str());
+  SetEnvironmentVariableA("PDT_pdsim_PDSIMGETWORK_LOWER", nullptr);
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 0u);
+  std::vector<std::string> entries, lines;
+  std::string text = read_text(calls), getwork;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = text.find_first_not_of("\r\n", end);
+    if (at == std::string::npos) at = text.size();
+    if (line.empty()) continue;
+    size_t a = line.find(' '), b = line.find(' ', a + 1);
+    std::string entry = line.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
+    if (entries.empty() || entries.back() != entry) entries.push_back(entry);
+    if (entry == "PDSIMGETWORK") getwork = line.substr(b + 1);
+    if (entry == "PDSIMCUTWORK") lines.push_back(line.substr(b + 1, line.find(' ', b + 1) - b - 1));
+  }
+  std::vector<std::string> want = {"PDSIMINIT",  "PDSIMMENUITEM",   "PDSIMPARAMETER", "PDSIMPATHTYPE",
+                                   "PDSIMGETWORK", "PDSIMSTART",    "PDSIMGETTOOL",   "PDSIMGETTOOLLEN",
+                                   "PDSIMGETARBOR", "PDSIMGETTOOL", "PDSIMGETTOOLLEN", "PDSIMGETARBOR",
+                                   "PDSIMCUTWORK", "PDSIMEND",      "PDSIMFREE"};
+  EXPECT_EQ(entries, want) << text;
+  EXPECT_EQ(getwork, "100 100 30 0 0 0 0.5 201 201");  // the example block at its pitch
+  ASSERT_GT(lines.size(), 15u);
+  for (size_t i = 1; i < lines.size(); i++) EXPECT_GE(atoi(lines[i].c_str()), atoi(lines[i - 1].c_str())) << i;
+  EXPECT_EQ(atoi(lines.back().c_str()), 22);  // the last motion: G00 Z50. on line 22
+  float h = 0;
+  ASSERT_TRUE(dmf_first_height(dir + "\\sim.dmf", &h)) << "the lowered model was saved as uniform";
+  EXPECT_FLOAT_EQ(h, 29.0f);
+  SetEnvironmentVariableA("PDT_LOG", nullptr);
+}
+
+// Two unattended copies in step: the one with the shorter program ends, and the other ends at
+// its next barrier with -1 and a line in its log, not as a success.
+TEST_F(BatchRun, ASynchronisationEndEndsTheOtherCopyWithMinusOne) {
+  std::string name = "PALDEXBATCHSYNC_" + std::to_string(GetCurrentProcessId());
+  std::string dirs[2];
+  PROCESS_INFORMATION pi[2];
+  for (int k = 0; k < 2; k++) {
+    dirs[k] = example_folder(k == 0 ? "batch_sync1" : "batch_sync2");
+    write_text(dirs[k] + "\\raster.nc", raster_program(4));
+    std::string ini = read_text(dirs[k] + "\\paldex.ini");
+    ini += "\r\n[Sync]\r\nSYNC MODE=SYNC\r\nSHARE NAME=" + name + "\r\nSYNC TOTAL=2\r\nSYNC NO=" + std::to_string(k + 1) + "\r\n";
+    write_text(dirs[k] + "\\paldex.ini", ini);
+  }
+  ASSERT_TRUE(start_paldex(dirs[0], std::string("-X6 ") + k_block + " sample.nc -O " + dirs[0] + "\\s.dmf", &pi[0],
+                           bench_exe()));
+  ASSERT_TRUE(start_paldex(dirs[1], std::string("-X6 ") + k_block + " raster.nc -O " + dirs[1] + "\\s.dmf", &pi[1],
+                           bench_exe()));
+  BatchResult shorter = wait_paldex(pi[0], 120000);
+  BatchResult longer = wait_paldex(pi[1], 120000);
+  ASSERT_TRUE(shorter.ended && longer.ended);
+  EXPECT_EQ(shorter.exit_code, 0u);
+  EXPECT_EQ(longer.exit_code, 0xFFFFFFFFu);  // -1
+  std::string log = read_text(dirs[1] + "\\paldex.log");
+  EXPECT_NE(log.find("The run was ended by another synchronised copy."), std::string::npos) << log;
+  EXPECT_EQ(read_text(dirs[0] + "\\paldex.log").find("synchronised"), std::string::npos);
+  expect_model("dmf_cut", dirs[0] + "\\s.dmf");  // the shorter copy ran its whole program
+}
+
+// The definition files named on the command line (options and positional words) replace those
+// of the settings; without them the settings name none and the run cannot cut.
+TEST_F(BatchRun, DefinitionFilesNamedOnTheCommandLine) {
+  std::string dir = example_folder("batch_definitions");
+  std::string defs = dir + "\\defs";
+  CreateDirectoryA(defs.c_str(), nullptr);
+  for (const char* f : {"atc.ttl", "zezuv.ctl", "zivar.mtl"}) {
+    ASSERT_TRUE(MoveFileExA((dir + "\\" + f).c_str(), (defs + "\\" + f).c_str(), MOVEFILE_REPLACE_EXISTING)) << f;
+  }
+  std::string ini = read_text(dir + "\\paldex.ini");
+  for (const char* key : {"TOOL_TABLE=atc.ttl", "CONTROLLER_TABLE=zezuv.ctl", "MACHINE_TABLE=zivar.mtl"}) {
+    size_t at = ini.find(key);
+    ASSERT_NE(at, std::string::npos) << key;
+    ini.erase(at, strlen(key));
+  }
+  write_text(dir + "\\paldex.ini", ini);
+  struct Case {
+    std::string definitions;
+    DWORD exit_code;
+  };
+  // Full paths after the options (with the extension appended, or quoted); positional words in
+  // the folder (a word starting with "/" would be an option).
+  const Case cases[] = {
+      {"-T " + defs + "\\atc.ttl -C " + defs + "\\zezuv -M \"" + defs + "\\zivar.mtl\"", 0},
+      {"defs\\atc.ttl defs\\zezuv.ctl defs\\zivar.mtl", 0},
+      {"-T defs\\atc.ttl,2 -C defs\\zezuv.ctl -M defs\\zivar", 0},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    std::string out = dir + "\\d" + std::to_string(k++) + ".dmf";
+    BatchResult r = run_paldex(dir, "-X6 " + c.definitions + " " + k_block + " sample.nc -O " + out);
+    ASSERT_TRUE(r.ended) << c.definitions;
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.definitions << "\nlog: " << read_text(dir + "\\paldex.log");
+    ASSERT_TRUE(exists(out)) << c.definitions;
+    expect_model("dmf_cut", out);
+  }
+  // Without them the run would cut nothing: it is not run, nothing is saved, the exit says why.
+  DeleteFileA((dir + "\\paldex.log").c_str());
+  BatchResult r = run_paldex(dir, std::string("-X6 ") + k_block + " sample.nc -O " + dir + "\\none.dmf");
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 11u);
+  EXPECT_FALSE(exists(dir + "\\none.dmf"));
+  std::string log = read_text(dir + "\\paldex.log");
+  EXPECT_NE(log.find("The TTL-file is not found."), std::string::npos) << log;
+  EXPECT_NE(log.find("the definition file could not be read"), std::string::npos) << log;
 }
 
 }  // namespace

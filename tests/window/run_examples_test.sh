@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The README's main job: scripts/run_examples.sh on the bundled examples with the built
+# paldex.exe. It must end with exit code 0 and print where each result is; every file it names
+# exists and is checked by readers of its own: the DMF and the binary STL against the example's
+# cut (batch_models.py), the PNG by pngcheck and ImageMagick (the view's size, not one colour).
+#   run_examples_test.sh <paldex.exe> <scratch>
+set -u
+exe=$1 scratch=$2
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+export WINEDEBUG=-all
+. "$here/wine_lane.sh"
+# Taking turns with the other window tests of its lane when the lanes share one desktop.
+if [ -n "$wine_lane_lock" ]; then
+  exec 9>"$wine_lane_lock"
+  flock 9
+fi
+failed=0
+fail() { echo "FAILED: $*"; failed=1; }
+rm -rf "$scratch"
+mkdir -p "$scratch"
+bash "$here/run_window_test.sh" --desktop || exit 1
+run="$scratch/examples-run"
+out=$(PALDEX_EXAMPLES_EXE="$exe" PALDEX_EXAMPLES_RUN="$run" bash "$root/scripts/run_examples.sh" 2>&1)
+status=$?
+echo "$out"
+[ $status = 0 ] || fail "run_examples.sh ended with $status"
+echo "$out" | grep -q "exit code 0$" || fail "the batch run's exit code is not printed as 0"
+for what in "cut model (DMF):  $run/sample.dmf" "cut model (STL):  $run/sample.stl" "log:              $run/paldex.log" \
+    "view (PNG):       $run/sample.png"; do
+  echo "$out" | grep -qF "$what" || fail "not printed: $what"
+done
+for f in sample.dmf sample.stl paldex.log sample.png; do
+  [ -s "$run/$f" ] || fail "$f missing or empty"
+done
+printf 'dmf_cut %s\nstl_binary %s\n' "$run/sample.dmf" "$run/sample.stl" >"$scratch/expect.txt"
+python3 "$here/batch_models.py" "$scratch/expect.txt" || fail "the models do not hold the example's cut"
+if [ -s "$run/sample.png" ]; then
+  pngcheck -q "$run/sample.png" >/dev/null || fail "pngcheck rejects sample.png"
+  size=$(identify -format '%w %h' "$run/sample.png" 2>/dev/null)
+  read -r w h <<<"$size"
+  [ "${w:-0}" -ge 200 ] && [ "${h:-0}" -ge 200 ] || fail "sample.png is only ${size:-unreadable}"
+  colours=$(identify -format '%k' "$run/sample.png" 2>/dev/null)
+  [ "${colours:-0}" -ge 8 ] || fail "sample.png holds ${colours:-no} colours: no shaded model"
+fi
+[ $failed = 0 ] && echo "run_examples: all checks passed"
+exit $failed
