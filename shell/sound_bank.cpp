@@ -52,6 +52,7 @@ int app_load_sounds(int sound_on, const char* program_dir) {
   if (!sound_on) return 0;
   if (g_sound_bank.loaded) return 1;
   g_sound_bank.loaded = 1;
+  app_os_prepare_sound();
   for (int id = 0; id < SOUND_COUNT; id++) {
     FILE* f = open_sound_file(k_sound_files[id], program_dir);
     if (!f) continue;

@@ -3,3 +3,4 @@
 
 void app_os_play_sound(const void*, int) {}
 void app_os_play_system_sound(const char*) {}
+void app_os_prepare_sound(void) {}

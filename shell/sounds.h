@@ -80,6 +80,9 @@ extern SoundPlayRecord g_sound_log[SOUND_LOG_SIZE];  // ring: entry n is at n % 
 extern int g_sound_log_count;                         // plays since start
 
 // The system player (sound_player_win32.cpp; the native build plays nothing): an image held in
-// memory with the given flags, the named system sound to its end, or a stop (image null).
+// memory with the given flags, the named system sound to its end, or a stop (image null). On a
+// machine without a sound output every call returns at once.
 void app_os_play_sound(const void* image, int flags);
 void app_os_play_system_sound(const char* name);
+// Starts finding out, in the background, whether the machine can play sounds (bank loading).
+void app_os_prepare_sound(void);
