@@ -36,22 +36,6 @@ double median(std::vector<double> v) {
   return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-std::string read_text(const std::string& path) {
-  std::string s;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return s;
-  for (int c; (c = fgetc(f)) != EOF;) s += (char)c;
-  fclose(f);
-  return s;
-}
-
-bool write_text(const std::string& path, const std::string& text) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  fputs(text.c_str(), f);
-  return fclose(f) == 0;
-}
-
 // Short feed moves in the air above the block: the run's time is the reading and following.
 std::string long_program(void) {
   std::string s = "%\nG21 G90 G17 G40 G49 G80\nT2 M06\nG54 G00 X0. Y0. S3000 M03\nG43 H02 Z40.\nG01 F5000.\n";
@@ -80,7 +64,7 @@ std::string folder(const std::string& scratch, const char* name, bool sounds) {
 
 // The example settings with keys put into their [Define] section, and more sections after it.
 std::string settings(const std::string& define, const std::string& sections = "") {
-  std::string ini = read_text(g_examples + "\\paldex.ini");
+  std::string ini = bench_read_text(g_examples + "\\paldex.ini");
   size_t at = ini.find("[Define]");
   if (at == std::string::npos) ini += "\n[Define]\n", at = ini.size() - 9;
   size_t end = ini.find('\n', at);
@@ -138,7 +122,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: sound_editor_timing <paldex.exe> <scratch> <wave folder> <stand-in editor> [rounds]\n");
     return 2;
   }
-  SetEnvironmentVariableA("PALDEX_EXE", argv[1]);
+  _putenv((std::string("PALDEX_EXE=") + argv[1]).c_str());
   std::string scratch = argv[2];
   g_waves = argv[3];
   g_standin = argv[4];
@@ -161,8 +145,8 @@ int main(int argc, char** argv) {
   printf("start-up, SOUND=ON         median %8.1f ms  (%+.1f ms)\n", median(on), median(on) - median(off));
 
   std::string plain = folder(scratch, "run_plain", true), followed = folder(scratch, "run_editor", true);
-  write_text(plain + "\\long.nc", long_program());
-  write_text(followed + "\\long.nc", long_program());
+  bench_write_text(plain + "\\long.nc", long_program());
+  bench_write_text(followed + "\\long.nc", long_program());
   std::string editor = followed + "\\TeraPad.exe";
   CopyFileA(g_standin.c_str(), editor.c_str(), FALSE);
   std::string with_editor = "[ExecEditor]\nEXEC_PROGRAM=" + editor + "\nEXEC_OPTION=%1\nSELECT OPEN=YES\nCLOSE END=YES\n";

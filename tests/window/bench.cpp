@@ -335,6 +335,40 @@ void bench_drop_files(Bench* b, const std::vector<std::string>& paths, bool ctrl
   SendMessageTimeoutA(b->wnd, WM_COPYDATA, 0, (LPARAM)&cd, SMTO_NORMAL, 10000, &result);
 }
 
+std::string bench_read_text(const std::string& path) {
+  std::string s;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return s;
+  for (int c; (c = fgetc(f)) != EOF;)
+    if (c != '\r') s += (char)c;
+  fclose(f);
+  return s;
+}
+
+bool bench_write_text(const std::string& path, const std::string& text) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
+  return fclose(f) == 0 && ok;
+}
+
+bool bench_move_write_time(const std::string& path, int seconds) {
+  HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FILETIME t;
+  ULARGE_INTEGER u;
+  bool ok = GetFileTime(h, nullptr, nullptr, &t) != 0;
+  u.LowPart = t.dwLowDateTime;
+  u.HighPart = t.dwHighDateTime;
+  u.QuadPart += (ULONGLONG)seconds * 10000000ull;
+  t.dwLowDateTime = u.LowPart;
+  t.dwHighDateTime = u.HighPart;
+  ok = ok && SetFileTime(h, nullptr, nullptr, &t) != 0;
+  CloseHandle(h);
+  return ok;
+}
+
 bool bench_screenshot(HWND wnd, const std::string& path) {
   RECT r;
   if (!GetWindowRect(wnd, &r)) return false;

@@ -100,6 +100,11 @@ void bench_drop_files(Bench* b, const std::vector<std::string>& paths, bool ctrl
 bool bench_close_window_of_class(const char* cls, int ms);
 // Writes a 24-bit BMP of the window as the screen shows it.
 bool bench_screenshot(HWND wnd, const std::string& path);
+// Small file helpers: a whole text file with its CRs dropped (empty when missing), a text file
+// written whole (true when done), and a file's write time moved on by seconds.
+std::string bench_read_text(const std::string& path);
+bool bench_write_text(const std::string& path, const std::string& text);
+bool bench_move_write_time(const std::string& path, int seconds);
 // WM_CLOSE and the exit code (or -1 when the program did not end in time).
 int bench_close(Bench* b);
 // Ends the program without asking (after a failed check).

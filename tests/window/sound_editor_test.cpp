@@ -33,43 +33,9 @@ const char* k_sounds[] = {"aircut1", "cutting1", "grinder1", "grinder2", "grindo
                           "hera2",   "heraoku",  "kanoku",   "paper",    "paperoku", "pi",      "pokin",
                           "toolchg", "press",    "touch",    "welding",  "weldoku",  "workset"};
 
-std::string read_text(const std::string& path) {
-  std::string s;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return s;
-  for (int c; (c = fgetc(f)) != EOF;)
-    if (c != '\r') s += (char)c;
-  fclose(f);
-  return s;
-}
-
-bool write_text(const std::string& path, const std::string& text) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  fputs(text.c_str(), f);
-  return fclose(f) == 0;
-}
-
 long file_size(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA d;
   return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d) ? (long)d.nFileSizeLow : -1;
-}
-
-// Moves a file's write time ten seconds on, so that the watcher sees it changed.
-void later(const std::string& path) {
-  HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  FILETIME t;
-  GetFileTime(h, nullptr, nullptr, &t);
-  ULARGE_INTEGER u;
-  u.LowPart = t.dwLowDateTime;
-  u.HighPart = t.dwHighDateTime;
-  u.QuadPart += 10ull * 10000000ull;
-  t.dwLowDateTime = u.LowPart;
-  t.dwHighDateTime = u.HighPart;
-  SetFileTime(h, nullptr, nullptr, &t);
-  CloseHandle(h);
 }
 
 std::string fixtures(void) {
@@ -124,7 +90,7 @@ class SoundEditor : public ::testing::Test {
   // The example settings with the sound switch in their [Define] section and more sections.
   void start(bool sound, const std::string& sections = "") {
     const char* examples = getenv("PALDEX_EXAMPLES");
-    std::string ini = read_text(std::string(examples) + "\\paldex.ini");
+    std::string ini = bench_read_text(std::string(examples) + "\\paldex.ini");
     size_t at = ini.find("[Define]\n");
     ASSERT_NE(at, std::string::npos);
     ini.insert(at + 9, std::string("PROGRESS BAR=OFF\nSOUND=") + (sound ? "ON" : "OFF") + "\n");
@@ -252,7 +218,7 @@ TEST_F(SoundEditor, MissingWaveFilesLeaveSilentSlotsWithoutAMessage) {
 TEST_F(SoundEditor, TheRecordedPlaysOfAScriptedSequence) {
   copy_examples("plays");
   copy_sounds();
-  ASSERT_TRUE(write_text(dir_ + "\\alarm.nc", alarm_program()));
+  ASSERT_TRUE(bench_write_text(dir_ + "\\alarm.nc", alarm_program()));
   start(true);
   BenchProbe p = probe();
   // The first paint greets with the tool-change sound, to its end.
@@ -316,9 +282,9 @@ TEST_F(SoundEditor, TheRecordedPlaysOfAScriptedSequence) {
 
   // The controller file changed on disk: read again at the next activation, with its sound.
   before = probe().played.size();
-  std::string ctl = read_text(dir_ + "\\zezuv.ctl");
-  ASSERT_TRUE(write_text(dir_ + "\\zezuv.ctl", ctl + "\n"));
-  later(dir_ + "\\zezuv.ctl");
+  std::string ctl = bench_read_text(dir_ + "\\zezuv.ctl");
+  ASSERT_TRUE(bench_write_text(dir_ + "\\zezuv.ctl", ctl + "\n"));
+  ASSERT_TRUE(bench_move_write_time(dir_ + "\\zezuv.ctl", 10));  // seen as changed
   PostMessageA(b_.wnd, WM_ACTIVATE, WA_ACTIVE, 0);
   for (int t = 0; t < 5000; t += 100) {
     if (HWND box = bench_wait_window(&b_, "#32770", nullptr, 100)) bench_answer(box, IDOK);
@@ -347,7 +313,7 @@ TEST_F(SoundEditor, TheEditorOpensOnSelectionFollowsARunJumpsOnASearchAndClosesA
   // Selected: the editor is started on the file and its window found.
   std::vector<std::string> log;
   for (int t = 0; t < 10000; t += 100) {
-    log = lines_of(read_text(program + ".log"));
+    log = lines_of(bench_read_text(program + ".log"));
     if (log.size() >= 3) break;
     Sleep(100);
   }
@@ -361,7 +327,7 @@ TEST_F(SoundEditor, TheEditorOpensOnSelectionFollowsARunJumpsOnASearchAndClosesA
 
   // A run follows the program line by line to its last line.
   run_real();
-  log = lines_of(read_text(program + ".log"));
+  log = lines_of(bench_read_text(program + ".log"));
   std::vector<int> lines;
   for (const std::string& l : log) {
     int line = 0, lp = 0;
@@ -375,16 +341,21 @@ TEST_F(SoundEditor, TheEditorOpensOnSelectionFollowsARunJumpsOnASearchAndClosesA
   bench_post_command(&b_, CMD_TOOL_NC_SEARCH);
   p = probe();
   SetForegroundWindow(b_.wnd);
+  // Beside the work no line is picked: the editor is not moved.
+  size_t quiet = lines_of(bench_read_text(program + ".log")).size();
+  click(145, 20);
+  EXPECT_EQ(probe().number("picked_line"), -99999999);
+  EXPECT_EQ(lines_of(bench_read_text(program + ".log")).size(), quiet);
   int picked = search_cut_cell(p);
   ASSERT_GT(picked, 0);
-  log = lines_of(read_text(program + ".log"));
+  log = lines_of(bench_read_text(program + ".log"));
   EXPECT_EQ(log.back(), "msg user100 " + std::to_string(picked) + " 0");
 
   // At exit the editor gets its close command.
   EXPECT_EQ(bench_close(&b_), 0);
   started_ = false;
   for (int t = 0; t < 5000; t += 100) {
-    log = lines_of(read_text(program + ".log"));
+    log = lines_of(bench_read_text(program + ".log"));
     if (!log.empty() && log.back() == "closed") break;
     Sleep(100);
   }
