@@ -365,3 +365,30 @@ TEST_F(SoundEditor, TheEditorOpensOnSelectionFollowsARunJumpsOnASearchAndClosesA
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SoundEditor, ARunFollowsIntoAMemorySubprogramAndBack) {
+  copy_examples("editor_sub");  // the example controller runs subprograms from memory
+  std::string program = dir_ + "\\TeraPad.exe";
+  ASSERT_TRUE(CopyFileA(standin().c_str(), program.c_str(), FALSE));
+  ASSERT_TRUE(bench_write_text(dir_ + "\\sub.nc",
+                               "%\nG21 G90 G17 G40 G49 G80\nT0202 M06\nG54 G00 X20. Y20. S3000 M03\nG43 H02 Z10.\n"
+                               "M98 P100\nG00 Z50.\nM05\nM30\nO100\nG01 Z-1. F3000.\nX80.\nG00 Z10.\nM99\n%\n"));
+  start(false, "[ExecEditor]\nEXEC_PROGRAM=" + program + "\nEXEC_OPTION=%1\nSELECT OPEN=YES\nCLOSE END=YES\n");
+  bench_post_command(&b_, CMD_EXAMPLE_BLOCK, 1);
+  select("sub.nc");
+  ASSERT_EQ(probe().number("editor_open"), 1);
+  run_real();
+  std::vector<int> lines;
+  for (const std::string& l : lines_of(bench_read_text(program + ".log"))) {
+    int line = 0, lp = 0;
+    if (sscanf(l.c_str(), "msg user100 %d %d", &line, &lp) == 2) lines.push_back(line);
+  }
+  // The main program to its call, the subprogram where the file holds it, back at the call.
+  std::vector<int> want = {1, 2, 3, 4, 5, 6, 10, 11, 12, 13, 14, 6, 7, 8, 9};
+  ASSERT_GE(lines.size(), want.size());
+  EXPECT_EQ(std::vector<int>(lines.begin(), lines.begin() + want.size()), want);
+}
+
+}  // namespace
