@@ -22,6 +22,8 @@ struct SlotRun {
   double x_end;
   double scanned;     // cells of the scanned squares so far
   long steps;
+  double slope;       // Z per unit of X: a ramp (a level slot along X is cut as a sweep step)
+  int chained;        // 1: every step follows the previous one (a fresh grid forgets it)
 };
 
 fx::ToolSpec tool_for(int kind, double d, double pitch) {
@@ -47,7 +49,8 @@ void fresh_slot(SlotRun* run) {
   run->x = run->d / 2.0 + 1.0;
   run->y = width / 2.0;
   run->x_end = length - run->d / 2.0 - 1.0;
-  fx::place(run->x, run->y, -2.0);
+  cut_forget_last_step();  // a new grid: the first step has no previous one
+  fx::place(run->x, run->y, -2.0 - run->slope * run->x);
 }
 
 void setup_slot(SlotRun* run) {
@@ -64,10 +67,12 @@ void setup_slot(SlotRun* run) {
 bool slot_step(SlotRun* run) {
   if (run->x + run->pitch > run->x_end) return false;
   run->x += run->pitch;
-  double pos[3] = {run->x, run->y, -2.0};
+  double z = -2.0 - run->slope * run->x;
+  double pos[3] = {run->x, run->y, z};
   CutStepRequest r = fx::request(pos);
+  r.chained = run->chained;
   cut_step(&r);
-  fx::place(run->x, run->y, -2.0);
+  fx::place(run->x, run->y, z);
   const CutKernelStep& s = g_cut_kernel_step;
   run->scanned += (double)(s.last_column - s.first_column + 1) *
                   (double)(cut_step_last_row() - cut_step_first_row() + 1);
@@ -102,22 +107,27 @@ const char* KIND_NAMES[4] = {"flat", "ball", "bull", "taperball"};
 #ifndef CUT_TIMING_MAIN
 #include <benchmark/benchmark.h>
 
-static void BM_Slot(benchmark::State& state) {
-  SlotRun run = {KINDS[state.range(0)], (double)state.range(1), state.range(2) / 1000.0,
-                 (int)state.range(3), 0, 0, 0, 0, 0};
-  setup_slot(&run);
+// Steps of the slot for the benchmark's iterations, a fresh grid (untimed) at each slot's end.
+static void step_slots(benchmark::State& state, SlotRun* run) {
+  setup_slot(run);
   for (auto _ : state) {
-    if (!slot_step(&run)) {
+    if (!slot_step(run)) {
       state.PauseTiming();
-      fresh_slot(&run);
+      fresh_slot(run);
       state.ResumeTiming();
-      slot_step(&run);
+      slot_step(run);
     }
   }
-  state.counters["steps/s"] = benchmark::Counter((double)run.steps, benchmark::Counter::kIsRate);
-  state.counters["cells/s"] = benchmark::Counter(run.scanned, benchmark::Counter::kIsRate);
+  state.counters["steps/s"] = benchmark::Counter((double)run->steps, benchmark::Counter::kIsRate);
   state.SetLabel(KIND_NAMES[state.range(0)]);
   fx::stop_pool();
+}
+
+static void BM_Slot(benchmark::State& state) {
+  SlotRun run = {KINDS[state.range(0)], (double)state.range(1), state.range(2) / 1000.0,
+                 (int)state.range(3), 0, 0, 0, 0, 0, 0.0, 0};
+  step_slots(state, &run);
+  state.counters["cells/s"] = benchmark::Counter(run.scanned, benchmark::Counter::kIsRate);
 }
 
 static void slot_args(benchmark::internal::Benchmark* b) {
@@ -126,6 +136,20 @@ static void slot_args(benchmark::internal::Benchmark* b) {
       for (int d : {6, 10, 20}) b->Args({k, d, pitch, 0});
 }
 BENCHMARK(BM_Slot)->Apply(slot_args)->Unit(benchmark::kMicrosecond);
+
+// A slot that descends 0.02 mm per mm, stepped at the grid pitch: every step sees the whole
+// footprint (chained 0) or leaves out what the previous step cut (chained 1). Arguments: kind,
+// diameter, pitch in microns, chained.
+static void BM_RampSlot(benchmark::State& state) {
+  SlotRun run = {KINDS[state.range(0)], (double)state.range(1), state.range(2) / 1000.0, 0,
+                 0, 0, 0, 0, 0, 0.02, (int)state.range(3)};
+  step_slots(state, &run);
+}
+static void ramp_args(benchmark::internal::Benchmark* b) {
+  for (int k = 0; k < 2; k++)
+    for (int chained : {0, 1}) b->Args({k, 6, 25, chained});
+}
+BENCHMARK(BM_RampSlot)->Apply(ramp_args)->Unit(benchmark::kMicrosecond);
 
 static void BM_SlotScaling(benchmark::State& state) { BM_Slot(state); }
 BENCHMARK(BM_SlotScaling)
@@ -152,8 +176,9 @@ static double seconds_now(void) {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-static void time_slot(int k, double d, double pitch, int slices) {
-  SlotRun run = {KINDS[k], d, pitch, slices, 0, 0, 0, 0, 0};
+static void time_slot(int k, double d, double pitch, int slices, double slope = 0.0,
+                      int chained = 0) {
+  SlotRun run = {KINDS[k], d, pitch, slices, 0, 0, 0, 0, 0, slope, chained};
   setup_slot(&run);
   double spent = 0.0;
   while (spent < 0.5) {
@@ -163,8 +188,10 @@ static void time_slot(int k, double d, double pitch, int slices) {
     spent += seconds_now() - t0;
     fresh_slot(&run);
   }
-  printf("slot %-9s d %4.0f pitch %.2f slices %2d: %9.0f steps/s %8.1f Mcells/s\n", KIND_NAMES[k], d,
-         pitch, slices, run.steps / spent, run.scanned / spent / 1e6);
+  printf("%s %-9s d %4.0f pitch %.3f slices %2d%s: %9.0f steps/s %8.1f Mcells/s\n",
+         slope != 0.0 ? "ramp" : "slot", KIND_NAMES[k], d, pitch, slices,
+         slope == 0.0 ? "" : chained ? " chained" : " whole  ", run.steps / spent,
+         run.scanned / spent / 1e6);
   fx::stop_pool();
 }
 
@@ -195,6 +222,8 @@ int main() {
     for (double pitch : {0.1, 0.05})
       for (double d : {6.0, 10.0, 20.0}) time_slot(k, d, pitch, 0);
   for (int s : {1, 2, 4, 8}) time_slot(1, 20.0, 0.05, s);
+  for (int k = 0; k < 2; k++)
+    for (int chained : {0, 1}) time_slot(k, 6.0, 0.025, 0, 0.02, chained);
   for (int s : {0, 2, 4, 8, 12, 14, 15}) time_empty(s);
   return 0;
 }

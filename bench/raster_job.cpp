@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -88,6 +89,16 @@ std::string raster_job_text(const RasterJob* job) {
   add_line(&out, "M05");
   add_line(&out, "M30");
   return out;
+}
+
+uint64_t raster_job_checksum(const float* heights, size_t n) {
+  uint64_t h = 1469598103934665603ull;
+  for (size_t k = 0; k < n; k++) {
+    uint32_t bits;
+    memcpy(&bits, &heights[k], 4);
+    h = (h ^ bits) * 1099511628211ull;
+  }
+  return h;
 }
 
 std::string raster_job_tool_line(const RasterJob* job) {

@@ -7,6 +7,8 @@
 // step-over gives segments of about 0.2 mm).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 struct RasterJob {
@@ -29,6 +31,9 @@ double raster_job_surface_z(const RasterJob* job, double x, double y);
 // The program text (metric, absolute, lines end with "\n"); empty when the move count is too
 // small for the passes.
 std::string raster_job_text(const RasterJob* job);
+
+// FNV-1a checksum of the bit patterns of n heights: equal exactly when the grids are.
+uint64_t raster_job_checksum(const float* heights, size_t n);
 
 // A tool file line that defines tool 1 as the job's ball end mill.
 std::string raster_job_tool_line(const RasterJob* job);

@@ -95,15 +95,7 @@ JobCount run_job(double pitch) {
   return n;
 }
 
-uint64_t heights_checksum(void) {
-  uint64_t h = 1469598103934665603ull;
-  for (uint32_t k = 0; k < g_work.cell_count; k++) {
-    uint32_t bits;
-    memcpy(&bits, &g_work.heights[k], 4);
-    h = (h ^ bits) * 1099511628211ull;
-  }
-  return h;
-}
+uint64_t heights_checksum(void) { return raster_job_checksum(g_work.heights, g_work.cell_count); }
 
 }  // namespace
 

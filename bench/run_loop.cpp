@@ -4,7 +4,10 @@
 //
 //   BM_RunLoopStubbed     ns per step of the loop alone, heap allocations per step
 //   BM_RunExample         steps/s of the example program on the example block
-//   BM_RunRasterJob/s/p   s slices (-1: one per processor), grid and move pitch p in microns
+//   BM_RunRasterJob/s/p/c s slices (-1: one per processor), grid and move pitch p in microns;
+//                         c 0: every step cuts the tool's whole footprint (the engine told
+//                         that nothing chains), 1: steps chain as in a run; the label is a
+//                         checksum of the heights, equal for both
 //   BM_RunRasterJobHighSpeed/p   the same job as a high-speed result run (32882), against the
 //                         job stepped on one slice: its time and the largest height difference
 //
@@ -100,6 +103,14 @@ int stub_step(const CutStepRequest* request) {
   return CUT_DONE;
 }
 
+int unchained_step(const CutStepRequest* request) {
+  CutStepRequest whole = *request;
+  whole.chained = 0;
+  return cut_step(&whole);
+}
+
+uint64_t heights_checksum(void) { return raster_job_checksum(g_work.heights, g_work.cell_count); }
+
 long peak_kib(void) {
   struct rusage u;
   getrusage(RUSAGE_SELF, &u);
@@ -190,10 +201,15 @@ static void BM_RunRasterJob(benchmark::State& state) {
     g_current_tool = 1;
     def_activate_tool(1, 0, pitch);
     prepare_run("bench_raster_run.nc", job.size_z + 20.0);
+    g_run_step_function = state.range(2) ? cut_step : unchained_step;
     state.ResumeTiming();
     run_machining_command(nullptr, RUN_COMMAND_RESULT);
     steps += g_run.steps;
   }
+  g_run_step_function = cut_step;
+  char label[64];
+  snprintf(label, sizeof label, "heights %016llx", (unsigned long long)heights_checksum());
+  state.SetLabel(label);
   state.counters["steps/s"] = benchmark::Counter((double)steps, benchmark::Counter::kIsRate);
   state.counters["steps"] = (double)g_run.steps;
   state.counters["peak MiB"] = peak_kib() / 1024.0;
@@ -201,7 +217,9 @@ static void BM_RunRasterJob(benchmark::State& state) {
   use_slices(0);
 }
 BENCHMARK(BM_RunRasterJob)
-    ->Args({1, 100})->Args({4, 100})->Args({8, 100})->Args({-1, 100})->Args({1, 25})->Args({4, 25})->Args({8, 25})->Args({-1, 25})
+    ->Args({1, 100, 1})->Args({4, 100, 1})->Args({8, 100, 1})->Args({-1, 100, 1})
+    ->Args({1, 25, 1})->Args({4, 25, 1})->Args({8, 25, 1})->Args({-1, 25, 1})
+    ->Args({1, 100, 0})->Args({-1, 100, 0})->Args({1, 25, 0})->Args({-1, 25, 0})
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // The raster job as a high-speed result run (every segment is a ball-end ramp cut whole), then,

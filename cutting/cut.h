@@ -104,6 +104,9 @@ struct CutStepRequest {
   int32_t block_stop;         // the block's radius-offset interference marker
   // ---- the run's settings ----
   CutRunSettings settings;
+  // 1: nothing but the engine has changed the layers since the engine's previous call for this
+  // caller, so a step may leave out the cells the previous step already cut as low as it can.
+  int32_t chained;
 };
 
 // What one step reports.
@@ -169,6 +172,13 @@ struct CutKernelStep {
   int32_t reproject;        // not batch, the request follows the view, and a projector exists
   int64_t stop_index;       // the stop cell's index, -1 when none can be hit
   int32_t ball_corner;      // the corner zone is a ball's sphere (not a concave corner of R)
+  // Cells this step cannot lower because the previous step left them at or below its surface
+  // (skip_on 0: none): those of the previous step's square within skip_r2 of its tip where the
+  // squared distance to this tip exceeds the one to the previous tip by skip_threshold.
+  int32_t skip_on;
+  int32_t skip_first_row, skip_last_row, skip_first_column, skip_last_column;
+  double skip_tip[2];
+  double skip_r2, skip_threshold;
   // Last, so that the fields the cell loop reads keep their places in the record's first lines.
   CutRunSettings run;       // the request's
 };
@@ -264,5 +274,8 @@ void cut_record_contact(double r2, double surface_z, double tip_z);
 void cut_reproject_node(int32_t column, int32_t row, int64_t cell, float height);
 
 // ---- records ----
+// Forgets the engine's previous step: the next step visits the tool's whole footprint. Every
+// engine function that changes the layers outside the step kernel calls it.
+void cut_forget_last_step(void);
 // Forgets the stop cell: no hit, an index no cell has.
 void cut_clear_stop_cell(uint32_t cell_count);

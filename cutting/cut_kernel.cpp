@@ -5,6 +5,7 @@
 // never falls, so a cell not above the surface of the last evaluated cell is dismissed with one
 // compare and no square root, and a side ends at the first such survivor beyond the holder.
 // Distances stay squared until a zone formula needs the root; surfaces are 32-bit floats.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -266,7 +267,19 @@ void cut_side(CutSlicePartial* p, CutRow* row, int32_t from, int32_t to, int32_t
   const size_t base = (size_t)row->iy * (size_t)g_cut_target.nx;
   float z_prev = (float)tip_z;
   int outside_centre = 0;
+  // Without the contact check and the neck measurement a cell not above the last surface needs
+  // nothing at all: the runs of such cells are passed over with one compare each.
+  const bool pass_low_cells = !RADIUS && !s.contact_check && !measure_neck_cells;
   for (int32_t ix = from; dir < 0 ? ix >= to : ix <= to; ix += dir) {
+    if (pass_low_cells) {
+      if (dir < 0) {
+        while (ix >= to && heights[ix] <= z_prev) ix--;
+        if (ix < to) break;
+      } else {
+        while (ix <= to && heights[ix] <= z_prev) ix++;
+        if (ix > to) break;
+      }
+    }
     float h = heights[ix];
     double dx = tip_x - ix * pitch;
     double q;
@@ -342,6 +355,64 @@ void cut_side(CutSlicePartial* p, CutRow* row, int32_t from, int32_t to, int32_t
   }
 }
 
+// The skip condition of one cell of a row (cut.h's skip fields): within the previous surface's
+// zone and not nearer to this tip by more than the threshold. ey0 = row Y minus the previous
+// tip's; across = row Y's squared distance to this tip minus ey0 squared.
+inline int skipped(double x, double ey0, double across) {
+  const CutKernelStep& s = g_cut_kernel_step;
+  double e0 = x - s.skip_tip[0], e1 = x - s.tip[0];
+  if (e0 * e0 + ey0 * ey0 > s.skip_r2) return 0;
+  return e1 * e1 - e0 * e0 + across >= s.skip_threshold;
+}
+
+// Columns lo..hi of row iy this step cannot lower (lo > hi: none). The condition holds on an
+// interval of the row (a disc cut by a half-plane): its ends come in closed form and are then
+// checked cell by cell against the condition itself, so the rounding of the closed form can only
+// shorten the interval.
+void skip_columns(int32_t iy, double dy, int32_t* lo, int32_t* hi) {
+  const CutKernelStep& s = g_cut_kernel_step;
+  *lo = 1, *hi = 0;
+  if (iy < s.skip_first_row || iy > s.skip_last_row) return;
+  double ey0 = iy * s.pitch - s.skip_tip[1];
+  double w2 = s.skip_r2 - ey0 * ey0;
+  if (!(w2 > 0.0)) return;
+  double w = std::sqrt(w2);
+  double xl = s.skip_tip[0] - w, xh = s.skip_tip[0] + w;
+  // (x - t1)^2 - (x - t0)^2 = a x + b along the row, a = 2 (t0 - t1).
+  double across = dy * dy - ey0 * ey0;
+  double a = 2.0 * (s.skip_tip[0] - s.tip[0]);
+  double b = s.tip[0] * s.tip[0] - s.skip_tip[0] * s.skip_tip[0] + across;
+  if (a > 0.0) xl = std::fmax(xl, (s.skip_threshold - b) / a);
+  else if (a < 0.0) xh = std::fmin(xh, (s.skip_threshold - b) / a);
+  else if (b < s.skip_threshold) return;
+  if (!(xl <= xh)) return;
+  double cl = std::ceil(xl / s.pitch), ch = std::floor(xh / s.pitch);
+  int32_t c0 = s.skip_first_column, c1 = s.skip_last_column;
+  if (cl > (double)c1 || ch < (double)c0) return;
+  if (cl > (double)c0) c0 = (int32_t)cl;
+  if (ch < (double)c1) c1 = (int32_t)ch;
+  while (c0 <= c1 && !skipped(c0 * s.pitch, ey0, across)) c0++;
+  while (c1 >= c0 && !skipped(c1 * s.pitch, ey0, across)) c1--;
+  *lo = c0, *hi = c1;
+}
+
+// One side as cut_side, leaving out columns lo..hi; the two parts keep the side's order.
+void cut_side_around(CutSlicePartial* p, CutRow* row, int32_t from, int32_t to, int32_t dir,
+                     int32_t lo, int32_t hi) {
+  if (lo > hi) {
+    cut_side<false>(p, row, from, to, dir, DIST_FULL);
+    return;
+  }
+  int32_t near_end = dir < 0 ? hi + 1 : lo - 1;  // last column before the gap
+  int32_t far_start = dir < 0 ? lo - 1 : hi + 1;
+  if (dir < 0 ? from >= near_end : from <= near_end)
+    cut_side<false>(p, row, from, dir < 0 ? std::max(to, near_end) : std::min(to, near_end), dir,
+                    DIST_FULL);
+  if (dir < 0 ? far_start >= to : far_start <= to)
+    cut_side<false>(p, row, dir < 0 ? std::min(from, far_start) : std::max(from, far_start), to,
+                    dir, DIST_FULL);
+}
+
 template <bool RADIUS>
 void cut_rows_of(int32_t first, int32_t last, CutSlicePartial* p) {
   const CutKernelStep& s = g_cut_kernel_step;
@@ -368,8 +439,15 @@ void cut_rows_of(int32_t first, int32_t last, CutSlicePartial* p) {
         if (row.dy <= 0.0) left_mode = right_mode = DIST_ACROSS_ONLY_X;
         break;
     }
-    if (s.left_present) cut_side<RADIUS>(p, &row, s.centre_column, s.first_column, -1, left_mode);
-    if (s.right_present) cut_side<RADIUS>(p, &row, s.centre_column1, s.last_column, 1, right_mode);
+    if (!RADIUS && s.skip_on) {
+      int32_t lo, hi;
+      skip_columns(iy, row.dy, &lo, &hi);
+      if (s.left_present) cut_side_around(p, &row, s.centre_column, s.first_column, -1, lo, hi);
+      if (s.right_present) cut_side_around(p, &row, s.centre_column1, s.last_column, 1, lo, hi);
+    } else {
+      if (s.left_present) cut_side<RADIUS>(p, &row, s.centre_column, s.first_column, -1, left_mode);
+      if (s.right_present) cut_side<RADIUS>(p, &row, s.centre_column1, s.last_column, 1, right_mode);
+    }
     p->volume_sum += row.volume;
     p->torque_sum += row.torque;
     if (p->pooled) {

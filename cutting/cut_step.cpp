@@ -8,7 +8,9 @@
 // at its rim only look at them) evens out because a thread that is done takes the next chunk.
 // Without a pool, in a high-speed run and in the measuring arbor mode, whose running values
 // depend on the order of the cells, one slice takes every row on the calling thread.
+#include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -109,6 +111,117 @@ int32_t to_index(double v) {
   return (int32_t)v;
 }
 
+// ---- the previous step ----
+//
+// A step leaves every cell of its square that its surface reaches at or below that surface. The
+// next step on the same layers with the same tool can lower such a cell only where its own
+// surface lies lower, so it leaves out, row by row, the cells where it provably does not:
+//
+//   q1 = squared distance to this tip, q0 = to the previous one, dz = this tip Z minus that one.
+//   Any tool, dz >= 0: q1 >= q0 means this surface is not below the previous one, since the
+//     surface never falls outward (the rule the kernel's dismissal of cells already rests on).
+//   A ball (one sphere of radius rc up to the blade top): its height over the tip rises at least
+//     (q1 - q0) / (2 rc) between the two distances, so q1 - q0 >= 2 rc (eps - dz) leaves this
+//     surface at least eps above the previous one, eps covering the rounding of both to float.
+//
+// The left-out cells form one interval of each row (the previous disc cut by a half-plane), so
+// the kernel visits the rest of the row in its usual order: the same cells are lowered in the
+// same order, and every result is the one the whole footprint gives, bit for bit. Tips are
+// grid coordinates; every bound carries a margin for the rounding of the kernel's distances.
+struct StepTrace {
+  int32_t valid;
+  float* heights;
+  CellAttr* attributes;
+  int32_t* lines;
+  int32_t nx, ny;
+  double pitch;
+  double tip[3];
+  double reach2;  // squared radius of the previous surface's cut zone
+  int32_t first_row, last_row, first_column, last_column;
+  unsigned char tool[offsetof(ActiveTool, required)];  // the tool as it cut (running values aside)
+};
+StepTrace s_trace;
+
+// 1 when the step prepared in g_cut_kernel_step touches only cells within the blade radius and
+// nothing but lowered cells: no contact check, no arbor check (whose zones reach further and
+// whose measuring mode reads cells it does not lower).
+int step_traceable(void) {
+  const CutKernelStep& s = g_cut_kernel_step;
+  return !s.contact_check && s.run.arbor_mode == ARBOR_CHECK_OFF;
+}
+
+// 1 when the active tool's cut zone is one sphere of radius rc (a ball end mill).
+int sphere_tool(void) {
+  const ActiveTool& t = g_active_tool;
+  return g_cut_kernel_step.ball_corner && t.bottom_end_r2 <= 0.0 && t.bottom_slope == 0.0 &&
+         t.flank_start_r2 >= t.blade_top_r2 && t.rc2 >= t.blade_top_r2 && t.rc > 0.0;
+}
+
+void record_trace(void) {
+  StepTrace& r = s_trace;
+  const CutKernelStep& s = g_cut_kernel_step;
+  const CutTarget& g = g_cut_target;
+  if (!step_traceable()) {
+    r.valid = 0;
+    return;
+  }
+  r.heights = g.heights;
+  r.attributes = g.attributes;
+  r.lines = g.lines;
+  r.nx = g.nx;
+  r.ny = g.ny;
+  r.pitch = s.pitch;
+  for (int i = 0; i < 3; i++) r.tip[i] = s.tip[i];
+  r.reach2 = g_active_tool.blade_top_r2;
+  r.first_row = g_first_row;
+  r.last_row = g_last_row;
+  r.first_column = s.first_column;
+  r.last_column = s.last_column;
+  memcpy(r.tool, &g_active_tool, sizeof r.tool);
+  r.valid = 1;
+}
+
+// The skip fields of the prepared step: on when the request follows the traced step directly on
+// the same layers, with the same tool, and the bounds above hold.
+void set_skip(const CutStepRequest* rq) {
+  CutKernelStep& s = g_cut_kernel_step;
+  const StepTrace& r = s_trace;
+  const CutTarget& g = g_cut_target;
+  const ActiveTool& t = g_active_tool;
+  s.skip_on = 0;
+  if (!rq->chained || !r.valid || !step_traceable() || s.sweep_axis != CUT_SWEEP_NONE) return;
+  if (r.heights != g.heights || r.attributes != g.attributes || r.lines != g.lines ||
+      r.nx != g.nx || r.ny != g.ny || r.pitch != s.pitch)
+    return;
+  if (memcmp(r.tool, &t, sizeof r.tool) != 0) return;
+  double dz = s.tip[2] - r.tip[2];
+  // Rounding of the kernel's squared distances: a few units in the last place of the cell and
+  // tip coordinates, times the distances.
+  double reach = t.blade_top_r;
+  double extent = (double)(g.nx > g.ny ? g.nx : g.ny) * s.pitch + std::fabs(s.tip[0]) +
+                  std::fabs(s.tip[1]) + std::fabs(r.tip[0]) + std::fabs(r.tip[1]);
+  double dq = 1e-9 * (1.0 + reach * reach) + 1e-14 * reach * (extent + reach);
+  double threshold;
+  if (sphere_tool()) {
+    double z = std::fmax(std::fabs(s.tip[2]), std::fabs(r.tip[2])) + std::fabs(t.corner_centre_z) + t.rc;
+    double eps = 4.0 * FLT_EPSILON * z + 1e-7 * (1.0 + t.rc);
+    threshold = std::fmax(0.0, 2.0 * t.rc * (eps - dz)) + 2.0 * dq;
+  } else if (dz >= 0.0) {
+    threshold = 2.0 * dq;
+  } else {
+    return;  // a flat bottom that goes down lowers everything under it
+  }
+  s.skip_tip[0] = r.tip[0];
+  s.skip_tip[1] = r.tip[1];
+  s.skip_r2 = r.reach2 - 2.0 * dq;
+  s.skip_threshold = threshold;
+  s.skip_first_row = r.first_row;
+  s.skip_last_row = r.last_row;
+  s.skip_first_column = r.first_column;
+  s.skip_last_column = r.last_column;
+  s.skip_on = s.skip_r2 > 0.0;
+}
+
 }  // namespace
 
 void cut_grid_axis_slots(int32_t* out) {
@@ -172,6 +285,7 @@ void cut_set_step(int32_t left_present, int32_t right_present,
   s.centre_column = centre_column;
   s.centre_column1 = centre_column1;
   s.contact_check = contact_check;
+  s.skip_on = 0;
 }
 
 // The per-step switches the cell loop reads.
@@ -246,6 +360,7 @@ int cut_prepare_step(const CutStepRequest* rq, int32_t sweep_axis) {
 }
 
 int32_t cut_step_first_row(void) { return g_first_row; }
+void cut_forget_last_step(void) { s_trace.valid = 0; }
 int32_t cut_step_last_row(void) { return g_last_row; }
 
 void cut_reset_partial(CutSlicePartial* p, int32_t first, int32_t last, int32_t pooled) {
@@ -443,7 +558,10 @@ int cut_step(const CutStepRequest* rq) {
   if (!rq) return CUT_BAD_REQUEST;
   int32_t sweep = sweep_axis_of(rq);
   reset_result(rq);
-  if (!request_valid(rq)) return CUT_BAD_REQUEST;
+  if (!request_valid(rq)) {
+    s_trace.valid = 0;
+    return CUT_BAD_REQUEST;
+  }
   for (int i = 0; i < 3; i++) g_cut_frame.work_offset[i] = rq->work_offset[i];
   g_cut_frame.path_run = 0;
   g_cut_kernel_step.run = rq->settings;
@@ -452,19 +570,24 @@ int cut_step(const CutStepRequest* rq) {
   if (!g_active_tool.cuts) return CUT_TOOL_UNUSABLE;
   int rc;
   if (g_active_tool.tool.kind == TOOL_KIND_KEGAKI) {
+    s_trace.valid = 0;
     if (rq->move_kind == CUT_MOVE_RAPID) return CUT_NOTHING;
     return cut_run_marking(rq);
   }
   if (g_active_tool.tool.kind == TOOL_KIND_RADIUS) {
+    s_trace.valid = 0;
     rc = cut_run_radius_mill(rq, sweep);
   } else {
+    // A step above the top cuts nothing, so the one before it stays the last that cut.
     if (!cut_prepare_step(rq, sweep)) return CUT_NOTHING;
+    set_skip(rq);
     int32_t n = g_cut_pool.started ? g_cut_pool.slice_count : 0;
     if (g_tool_settings.high_speed_run || g_cut_kernel_step.run.arbor_mode == ARBOR_CHECK_COMPUTE) n = 0;
     if (n > 1) n = chunk_count_for(n, g_last_row - g_first_row + 1);
     if (n > 1 && !cut_ensure_scratch(n)) n = 0;
     if (n > 1) cut_chunked(n);
     else cut_single();
+    record_trace();
     rc = CUT_DONE;
   }
   if (g_cut_result.cut) g_cut_result.work_state = WORK_MODIFIED;

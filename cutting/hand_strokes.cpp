@@ -26,6 +26,7 @@ static int32_t clampi(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : 
 // One footprint cell changed: its height, its pen alone, no line.
 static void set_cell(size_t k, float h, uint8_t code, HandApplyResult* r) {
   WorkModel* w = &g_work;
+  cut_forget_last_step();
   w->heights[k] = h;
   w->attrs[k] = code;
   if (w->line_numbers) w->line_numbers[k] = 0;

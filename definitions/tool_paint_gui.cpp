@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <cmath>
 #include <initializer_list>
 
 #include "cutting/cut.h"
@@ -160,7 +161,8 @@ void text_in(HDC dc, RECT r, const char* text, COLORREF c, UINT flags) {
 
 void draw_marks(HDC dc, RECT rect, const Frame& f, int number, const ToolEntry& tool, float shift, int pen) {
   const COLORREF pc = pen_colour(pen);
-  const int sy = f.ty - (int)(shift * f.s);
+  // Whole pixels below the value (a SHIFT below the tip rounds down too, not towards the tip).
+  const int sy = f.ty - (int)std::floor(shift * f.s);
   for (int d = -2; d <= 2; d++) {
     SetPixel(dc, f.cx + d, sy + d, pc);
     SetPixel(dc, f.cx + d, sy - d, pc);
@@ -178,8 +180,8 @@ void draw_marks(HDC dc, RECT rect, const Frame& f, int number, const ToolEntry& 
   }
   if (g_cut_contact_tool == number) {
     const CutContactRecord& c = g_cut_contact;
-    plus_sign(dc, f.cx + (int)(c.min_distance * f.s), f.ty - (int)(c.min_height * f.s), k_red);
-    plus_sign(dc, f.cx + (int)(c.max_distance * f.s), f.ty - (int)(c.max_height * f.s), k_red);
+    plus_sign(dc, f.cx + (int)std::floor(c.min_distance * f.s), f.ty - (int)std::floor(c.min_height * f.s), k_red);
+    plus_sign(dc, f.cx + (int)std::floor(c.max_distance * f.s), f.ty - (int)std::floor(c.max_height * f.s), k_red);
   }
 }
 

@@ -78,6 +78,12 @@ struct RunMove {
 
 static RunMove s_move;
 
+// The engine may leave out the cells its previous step already cut only while nothing else can
+// have changed the layers since: the chain breaks at every entry of the run (a pause returns to
+// the message loop) and at every visit of the message queue.
+static int s_chain;
+static uint32_t s_chain_visits;
+
 // ---- small services ----
 
 static int hook_key_down(int vk) { return g_run_window.key_down ? g_run_window.key_down(vk) : 0; }
@@ -854,6 +860,7 @@ void run_fill_request(CutStepRequest* rq, int k) {
   rq->settings.length_mode = g_checks.length_mode;
   rq->settings.tip_width_mode = g_checks.tip_width_mode;
   rq->settings.rapid_feedrate = g_run_settings.rapid_feed_limit;
+  rq->chained = s_chain && app_pump_visits() == s_chain_visits;
 }
 
 void run_step_sound(void) {
@@ -894,6 +901,8 @@ void run_draw_step(void) {
 // the view draws the cut grid instead of the uniform block.
 static void take_step(const CutStepRequest* rq) {
   g_run_step_function(rq);
+  s_chain = 1;
+  s_chain_visits = app_pump_visits();
   g_run.steps++;
   if (g_cut_result.work_state == WORK_MODIFIED) work_set_modified();
 }
@@ -1185,6 +1194,7 @@ int run_enter(void* window, int command_id, int (*prepare_run)(int command_id)) 
   if (window) g_run_window.window = window;
   s_move.inside = 1;
   s_move.command_id = command_id;
+  s_chain = 0;
   drive(prepare_run(command_id));
   s_move.inside = 0;
   return 0;

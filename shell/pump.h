@@ -13,6 +13,9 @@ struct AppPumpHook {
 extern AppPumpHook g_pump_hook;
 
 void app_pump_messages(void);
+// Visits of the queue so far (each may have dispatched a message): a long loop that keeps state
+// across calls of app_pump_messages compares two readings to know whether anything ran between.
+uint32_t app_pump_visits(void);
 // [Define] IME VERSION: 0 OLD, else new (the default).
 void app_pump_set_ime_version(int version);
 // Sets the clock stamp of the last queue visit (start-up leaves it 0); tests use it to place

@@ -83,6 +83,24 @@ if(PALDEX_WINDOWS)
     ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/definition_window;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes")
 endif()
 if(PALDEX_WINDOWS)
+  # A run's findings in the window: the error box, once in English and once on a Japanese
+  # system, and the interference log of a pausing check.
+  add_executable(run_errors_tests ${CMAKE_CURRENT_SOURCE_DIR}/window/run_errors_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/window/bench.cpp)
+  target_link_libraries(run_errors_tests PRIVATE gtest_main)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-scratch/run_errors)
+  add_test(NAME run_errors_test
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/run_window_test.sh $<TARGET_FILE:run_errors_tests>
+      --gtest_filter=-RunErrorsJapanese.*)
+  add_test(NAME run_errors_japanese_test
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/run_window_test.sh $<TARGET_FILE:run_errors_tests>
+      --gtest_filter=RunErrorsJapanese.*)
+  set_tests_properties(run_errors_test run_errors_japanese_test PROPERTIES TIMEOUT 300 RESOURCE_LOCK wine_desktop
+    FIXTURES_REQUIRED wine
+    ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/run_errors;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes")
+  set_property(TEST run_errors_japanese_test APPEND PROPERTY ENVIRONMENT "LC_ALL=ja_JP.UTF-8")
+endif()
+if(PALDEX_WINDOWS)
   # The work edit commands and their dialogs through the window test bench; the model and the
   # image they save are read back by the independent DMF reader and pngcheck.
   add_executable(work_edits_tests ${CMAKE_CURRENT_SOURCE_DIR}/window/work_edits_test.cpp

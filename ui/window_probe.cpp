@@ -102,6 +102,19 @@ static void write_work_and_run(FILE* f) {
     }
   }
   fprintf(f, "work_state\t%d\nwork_cut_cells\t%d\nwork_lowest\t%g\n", w.state, cut, lowest);
+  // One number for the whole grid (heights, attributes, line numbers): two runs left the same
+  // grid when their numbers agree.
+  uint32_t hash = 2166136261u;
+  auto mix = [&hash](const void* data, size_t size) {
+    const uint8_t* p = (const uint8_t*)data;
+    for (size_t i = 0; i < size; i++) hash = (hash ^ p[i]) * 16777619u;
+  };
+  if (w.heights && w.state != WORK_NONE) {
+    mix(w.heights, (size_t)w.cell_count * sizeof *w.heights);
+    if (w.attrs) mix(w.attrs, (size_t)w.cell_count * sizeof *w.attrs);
+    if (w.line_numbers) mix(w.line_numbers, (size_t)w.cell_count * sizeof *w.line_numbers);
+  }
+  fprintf(f, "work_grid_hash\t%u\n", (unsigned)hash);
   fprintf(f, "run_mode\t%d\nrun_resume\t%d\nrun_error\t%d\nrun_steps\t%d\n", g_run.mode, g_run.resume,
           g_run.error_code, g_run.steps);
 }

@@ -10,9 +10,11 @@
 //      | 1  \   |         (one 4-point polygon when both face the viewer with one brush)
 //     P00 ---- P10
 //
-// The full render batches polygons of one brush into one canvas call of up to 300 points; the
-// incremental redraw draws the quads near a rectangle one by one, with the same order, the same
-// triangle order and the same walls, so that it gives the pixels of a full render.
+// Both renders batch polygons of one brush into one canvas call of up to about 300 points, and
+// draw neighbouring quads of one brush as one polygon (a run, see the batch below): GDI's cost
+// goes with the edges it is given. The incremental redraw visits the quads near a rectangle with
+// the same order, the same triangle order and the same walls, so that it gives the pixels of a
+// full render.
 #include "view/render.h"
 
 #include <stdlib.h>
@@ -59,30 +61,90 @@ static int all_above(const Quad* q, int32_t y) { return q->p00.y < y && q->p10.y
 static int all_below(const Quad* q, int32_t y) { return q->p00.y > y && q->p10.y > y && q->p01.y > y && q->p11.y > y; }
 
 // ---- the batch of one brush ----
-
+//
+// Polygons of one brush are handed over together and filled as their union (winding rule). A
+// quad that follows the last quad of the batch and shares its far edge does not become a polygon
+// of its own: it extends that one, a run of quads drawn as one polygon through their nodes
+//
+//     upper[0] -- upper[1] -- ... -- upper[m]
+//        |          |                  |        the polygon: lower[0..m], then upper[m..0]
+//     lower[0] -- lower[1] -- ... -- lower[m]   (the inner edges are left out)
+//
+// The run covers exactly the pixels of its quads: its edges are theirs, less the pairs shared by
+// two quads, which cancel in the winding sum. Fewer edges make the fill cheaper for GDI.
 struct Batch {
   ViewPoint points[VIEW_BATCH_CAPACITY];
   int32_t counts[VIEW_BATCH_CAPACITY];
   int npoints, npolygons, brush;
+  ViewPoint lower[VIEW_BATCH_CAPACITY], upper[VIEW_BATCH_CAPACITY];
+  int nrun;  // points on each line of the open run; 0 when there is none
 };
 static Batch g_batch;
 
+static int same_point(ViewPoint a, ViewPoint b) { return a.x == b.x && a.y == b.y; }
+
+// The open run's polygon joins the batch's polygons.
+static void close_run(void) {
+  Batch* b = &g_batch;
+  int m = b->nrun;
+  if (m == 0) return;
+  ViewPoint* out = b->points + b->npoints;
+  for (int k = 0; k < m; k++) out[k] = b->lower[k];
+  for (int k = 0; k < m; k++) out[m + k] = b->upper[m - 1 - k];
+  b->npoints += 2 * m;
+  b->counts[b->npolygons++] = 2 * m;
+  b->nrun = 0;
+}
+
+static void batch_reset(void) { g_batch.npoints = g_batch.npolygons = g_batch.nrun = 0; }
+
 static void flush(const ViewCanvas* cv) {
   Batch* b = &g_batch;
+  close_run();
   if (b->npolygons > 0) {
     cv->polygons(cv->target, b->brush, b->points, b->counts, b->npolygons);
     g_view_render_stats.calls++;
     g_view_render_stats.points += b->npoints;
   }
-  b->npoints = b->npolygons = 0;
+  batch_reset();
 }
+
+// Points of the batch, the open run included.
+static int batch_points(void) { return g_batch.npoints + 2 * g_batch.nrun; }
+static int batch_empty(void) { return g_batch.npolygons == 0 && g_batch.nrun == 0; }
 
 static void add(int brush, const ViewPoint* p, int n) {
   Batch* b = &g_batch;
+  close_run();
   for (int k = 0; k < n; k++) b->points[b->npoints + k] = p[k];
   b->npoints += n;
   b->counts[b->npolygons++] = n;
   b->brush = brush;
+}
+
+// Extends the open run by quad c (its points in polygon order) when c shares the run's far edge
+// lower[m] -> upper[m], walked the other way; a run of one quad may turn to any of its edges.
+static int extend_run(const ViewPoint c[4]) {
+  Batch* b = &g_batch;
+  int m = b->nrun;
+  if (m == 0 || batch_points() + 2 > VIEW_BATCH_CAPACITY) return 0;
+  int turns = m == 2 ? 4 : 1;
+  for (int turn = 0; turn < turns; turn++) {
+    for (int t = 0; t < 4; t++) {
+      if (!same_point(c[t], b->upper[m - 1]) || !same_point(c[(t + 1) & 3], b->lower[m - 1])) continue;
+      b->lower[m] = c[(t + 2) & 3];
+      b->upper[m] = c[(t + 3) & 3];
+      b->nrun = m + 1;
+      return 1;
+    }
+    if (m == 2) {
+      // The single quad lower[0], lower[1], upper[1], upper[0] turned by one edge (four turns
+      // give it back as it was).
+      ViewPoint q[4] = {b->lower[1], b->upper[1], b->upper[0], b->lower[0]};
+      b->lower[0] = q[0], b->lower[1] = q[1], b->upper[1] = q[2], b->upper[0] = q[3];
+    }
+  }
+  return 0;
 }
 
 static void quad_polygon(const Quad* q, ViewPoint out[4]) {
@@ -96,15 +158,19 @@ static void triangle(const Quad* q, int which, ViewPoint out[3]) {
 static void batch_quad(const ViewCanvas* cv, const Quad* q, const int brush[2]) {
   Batch* b = &g_batch;
   if (brush[0] >= 0 && brush[0] == brush[1]) {
-    if ((b->npolygons > 0 && b->brush != brush[0]) || b->npoints >= VIEW_BATCH_POINTS) flush(cv);
     ViewPoint p[4];
     quad_polygon(q, p);
-    add(brush[0], p, 4);
+    if (!batch_empty() && b->brush == brush[0] && extend_run(p)) return;
+    if ((!batch_empty() && b->brush != brush[0]) || batch_points() >= VIEW_BATCH_POINTS) flush(cv);
+    close_run();
+    b->lower[0] = p[0], b->lower[1] = p[1], b->upper[0] = p[3], b->upper[1] = p[2];
+    b->nrun = 2;
+    b->brush = brush[0];
     return;
   }
   int first = triangle2_first(g_view.azimuth_class) ? 2 : 1, second = 3 - first;
   int fb = brush[first - 1], sb = brush[second - 1];
-  if ((b->npolygons > 0 && b->brush != fb) || fb < 0 || b->npoints >= VIEW_BATCH_POINTS) flush(cv);
+  if ((!batch_empty() && b->brush != fb) || fb < 0 || batch_points() >= VIEW_BATCH_POINTS) flush(cv);
   ViewPoint p[3];
   if (fb >= 0) {
     triangle(q, first, p);
@@ -384,7 +450,7 @@ void view_render_work_grid(const ViewCanvas* cv, const ViewBox* back) {
   size_t nx = (size_t)w->nx, last = (size_t)w->cell_count - 1;
   FullVisit fv;
   fv.all_inside = corner_inside(0) && corner_inside(nx - 1) && corner_inside(last - (nx - 1)) && corner_inside(last);
-  g_batch.npoints = g_batch.npolygons = 0;
+  batch_reset();
   visit_quads(cv, visit_full, &fv);
   flush(cv);
   draw_walls(cv, 1);
@@ -546,7 +612,7 @@ void view_redraw_rect(const ViewCanvas* cv, const ViewBox* r) {
     view_draw_mesh(cv);
     return;
   }
-  g_batch.npoints = g_batch.npolygons = 0;
+  batch_reset();
   if (tiles_ready()) {
     int32_t stamp = ++g_tiles.stamp;
     visit_quads_near(cv, visit_rect, r, r, stamp);

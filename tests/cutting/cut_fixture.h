@@ -81,6 +81,7 @@ inline void reset_engine(void) {
   g_cut_contact = CutContactRecord();
   g_cut_contact_tool = -1;
   g_cut_fail_thread_after = 0;
+  cut_forget_last_step();
   for (int i = 0; i < 3; i++) g_prev_tool_position[i] = 0.0;
 }
 
@@ -296,6 +297,7 @@ inline void move_to(double x, double y, double z, int kind, F after_step, CutSte
     for (int i = 0; i < 3; i++) r.work_offset[i] = tmpl.work_offset[i];
     r.feed = tmpl.feed;
     r.plane = tmpl.plane ? tmpl.plane : 17;
+    r.chained = tmpl.chained;
     step(&r);
     after_step(r);
     for (int i = 0; i < 3; i++) g_prev_tool_position[i] = pos[i];

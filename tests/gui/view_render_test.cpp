@@ -291,6 +291,58 @@ TEST(ViewRender, IncrementalRedrawGivesTheFullRendersPixels) {
   }
 }
 
+// Neighbouring quads of one brush are drawn as one polygon; GDI must fill it as it fills the
+// quads one by one. A flat top with patches of several brushes (no quad covers another, so the
+// order does not matter), in a parallel and a perspective view: the full render against every
+// quad drawn alone.
+TEST(ViewRender, RunsOfQuadsFillThePixelsOfTheirQuads) {
+  for (int perspective = 0; perspective < 2; perspective++) {
+    fresh(101, 81, 315, 45, perspective);
+    view_update_decimation(0);
+    for (int32_t j = 0; j < 81; j++)
+      for (int32_t i = 0; i < 101; i++) {
+        uint8_t* a = &g_work.attrs[j * 101 + i];
+        if (i >= 10 && i < 30 && j >= 10 && j < 50) *a = CELL_PAINTED;
+        else if (i >= 50 && i < 90 && j >= 20 && j < 35) *a = 2 << 1;
+        else if ((i / 7 + j / 5) % 5 == 0) *a = 5 << 1;  // ragged patches: runs of every length
+      }
+    g_work.state = WORK_MODIFIED;
+    view_project_grid();
+    std::string name = std::string("view_runs_full_") + (perspective ? "perspective" : "parallel");
+    std::string full = capture(name.c_str());
+    HDC dc = (HDC)view_back_dc();
+    RECT v = {g_view_rect.left, g_view_rect.top, g_view_rect.right, g_view_rect.bottom};
+    FillRect(dc, &v, view_background_brush());
+    ViewCanvas c = view_gdi_canvas(dc);
+    for (int32_t j = 0; j + 1 < 81; j++)
+      for (int32_t i = 0; i + 1 < 101; i++) view_draw_cell_quad(&c, i, j, 1, 1);
+    SelectObject(dc, view_background_brush());
+    std::string quads = std::string("view_runs_quads_") + (perspective ? "perspective" : "parallel") + ".png";
+    ASSERT_EQ(1, view_capture_view_png(quads.c_str()));
+    Image a, b;
+    ASSERT_TRUE(read_png(full, &a));
+    ASSERT_TRUE(read_png(quads, &b));
+    ASSERT_EQ(a.w, b.w);
+    ASSERT_EQ(a.h, b.h);
+    int top = 0, differ = 0;
+    for (int y = 0; y < b.h; y++)
+      for (int x = 0; x < b.w; x++) {
+        if (b.at(x, y) == WHITE) continue;  // beside the top: the walls of the full render
+        top++;
+        differ += a.at(x, y) != b.at(x, y);
+      }
+    EXPECT_GT(top, 50000) << perspective;
+    EXPECT_EQ(0, differ) << perspective;
+    // And the full render fills nothing beyond the quads but its walls, which lie below the top.
+    int stray = 0;
+    for (int x = 0; x < b.w; x++) {
+      int y = 0;
+      while (y < b.h && b.at(x, y) == WHITE) stray += a.at(x, y) != WHITE, y++;
+    }
+    EXPECT_EQ(0, stray) << perspective;
+  }
+}
+
 TEST(ViewRender, CaptureOfAnEmptyOrBadTargetFailsCleanly) {
   ensure_window();
   HDC dc = (HDC)view_back_dc();

@@ -2,6 +2,8 @@
 // class, the block render, the incremental redraw rectangle, and nothing without a model.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "cutting/cut.h"
 #include "view/shading.h"
 #include "view_fixture.h"
@@ -38,6 +40,7 @@ TEST(Render, BatchesHoldOneBrushAndAtMost303Points) {
   ViewCanvas c = rec.canvas();
   ViewBox b = back_box();
   view_update_flat_shade();
+  g_view_render_stats = ViewRenderStats();
   view_render_work_grid(&c, &b);
   ASSERT_GE(rec.calls.size(), 3u);
   EXPECT_EQ('c', rec.calls[0].kind);  // background first, then the view clip
@@ -51,14 +54,27 @@ TEST(Render, BatchesHoldOneBrushAndAtMost303Points) {
     EXPECT_LE(call.points.size(), 303u);
     EXPECT_GE(call.brush, 0);
     EXPECT_LT(call.brush, VIEW_BRUSH_COUNT);
-    if (call.counts.size() > 1) batched++;
+    if (call.points.size() > 4) batched++;  // more than one quad in the call
   }
   EXPECT_GT(batched, 0);
-  // Every quad is drawn: 80 x 60 quads, each as one polygon or two triangles.
-  int polygons = 0;
-  for (const auto& call : rec.calls)
-    if (call.kind == 'p') polygons += (int)call.counts.size();
-  EXPECT_GE(polygons, 80 * 60);
+  // Every one of the 80 x 60 quads with an area that reaches into the view is drawn
+  // (RunsOfQuadsCoverExactlyTheirQuads shows their pixels).
+  const WorkModel* w = &g_work;
+  const ViewRect* v = &g_view_rect;
+  int flat = 0;
+  for (int32_t j = 0; j < 60; j++)
+    for (int32_t i = 0; i < 80; i++) {
+      size_t k[4] = {(size_t)j * 81 + i, (size_t)j * 81 + i + 1, (size_t)(j + 1) * 81 + i, (size_t)(j + 1) * 81 + i + 1};
+      bool same_x = true, same_y = true, left = true, right = true, above = true, below = true;
+      for (int m = 0; m < 4; m++) {
+        int32_t x = w->screen_points[k[m]], y = w->screen_points[k[m] + w->cell_count];
+        same_x = same_x && x == w->screen_points[k[0]];
+        same_y = same_y && y == w->screen_points[k[0] + w->cell_count];
+        left = left && x < v->left, right = right && x > v->right, above = above && y < v->top, below = below && y > v->bottom;
+      }
+      flat += same_x || same_y || left || right || above || below;
+    }
+  EXPECT_EQ(80 * 60 - flat, g_view_render_stats.quads);
 }
 
 // Number of wall polygons (dnx + 2 or dny + 2 points) a full render draws.
@@ -145,15 +161,33 @@ TEST(Render, ChangedRectangleIsWidenedByTheQuadsReachingIn) {
   EXPECT_EQ(0, view_changed_redraw_rect(&r));
 }
 
-// The polygons of the recorded calls, each as its points.
-static std::vector<std::vector<ViewPoint>> polygons_of(const Recorder& rec, size_t max_points) {
+// Whether a polygon is one of the two wall polygons of the display grid.
+static bool is_wall(const std::vector<ViewPoint>& poly) {
+  const DisplayGrid* g = &g_display_grid;
+  const ViewPoint* walls[2] = {view_wall_x(), view_wall_y()};
+  const size_t sizes[2] = {(size_t)g->dnx + 2, (size_t)g->dny + 2};
+  for (int w = 0; w < 2; w++) {
+    if (poly.size() != sizes[w]) continue;
+    bool same = true;
+    for (size_t k = 0; k < poly.size() && same; k++) same = poly[k].x == walls[w][k].x && poly[k].y == walls[w][k].y;
+    if (same) return true;
+  }
+  return false;
+}
+
+// The polygons of the recorded calls, each as its points (the walls left out with walls false).
+static std::vector<std::vector<ViewPoint>> polygons_of(const Recorder& rec, bool walls,
+                                                       std::vector<int>* brushes = nullptr) {
   std::vector<std::vector<ViewPoint>> out;
   for (const auto& call : rec.calls) {
     if (call.kind != 'p') continue;
     size_t at = 0;
     for (int32_t n : call.counts) {
-      if ((size_t)n <= max_points) out.emplace_back(call.points.begin() + at, call.points.begin() + at + n);
+      std::vector<ViewPoint> poly(call.points.begin() + at, call.points.begin() + at + n);
       at += n;
+      if (!walls && is_wall(poly)) continue;
+      out.push_back(poly);
+      if (brushes) brushes->push_back(call.brush);
     }
   }
   return out;
@@ -171,7 +205,7 @@ TEST(Render, IncrementalRedrawDrawsOnlyQuadsTouchingTheRectangle) {
   EXPECT_EQ('k', rec.calls[0].kind);
   EXPECT_EQ('c', rec.calls[1].kind);
   EXPECT_EQ(420, rec.calls[1].box.left);
-  auto quads = polygons_of(rec, 4);  // the walls are longer
+  auto quads = polygons_of(rec, false);
   for (const auto& poly : quads) {
     int32_t lo_x = INT32_MAX, hi_x = INT32_MIN, lo_y = INT32_MAX, hi_y = INT32_MIN;
     for (const auto& p : poly)
@@ -207,7 +241,7 @@ TEST(Render, RedrawsAfterCutsDrawWhatAFreshLookAtTheGridDraws) {
     EXPECT_EQ(r.top, r2.top);
     EXPECT_EQ(r.bottom, r2.bottom);
     view_redraw_rect(&b, &r2);
-    auto pa = polygons_of(kept, 1000), pb = polygons_of(fresh, 1000);
+    auto pa = polygons_of(kept, true), pb = polygons_of(fresh, true);
     ASSERT_EQ(pb.size(), pa.size()) << k;
     for (size_t q = 0; q < pa.size(); q++) {
       ASSERT_EQ(pb[q].size(), pa[q].size());
@@ -217,6 +251,109 @@ TEST(Render, RedrawsAfterCutsDrawWhatAFreshLookAtTheGridDraws) {
       }
     }
     (void)s;
+  }
+}
+
+// Winding number of a polygon around (x, y).
+static int winding(const std::vector<ViewPoint>& poly, double x, double y) {
+  int w = 0;
+  for (size_t k = 0; k < poly.size(); k++) {
+    const ViewPoint& a = poly[k];
+    const ViewPoint& b = poly[(k + 1) % poly.size()];
+    double cross = (b.x - a.x) * (y - a.y) - (x - a.x) * (b.y - a.y);
+    if (a.y <= y && b.y > y && cross > 0) w++;
+    if (a.y > y && b.y <= y && cross < 0) w--;
+  }
+  return w;
+}
+
+// The polygons every quad of the grid gives by the brush rules, one per quad or triangle.
+static void quads_by_brush(std::vector<std::vector<ViewPoint>>* polys, std::vector<int>* brushes) {
+  const WorkModel* w = &g_work;
+  auto point = [&](int32_t i, int32_t j) {
+    size_t k = (size_t)j * w->nx + i;
+    return ViewPoint{w->screen_points[k], w->screen_points[k + w->cell_count]};
+  };
+  for (int32_t j = 0; j + 1 < w->ny; j++)
+    for (int32_t i = 0; i + 1 < w->nx; i++) {
+      int brush[2];
+      float f1, f2;
+      view_cell_brush_index(i, j, 1, 1, brush, &f1, &f2);
+      ViewPoint p00 = point(i, j), p10 = point(i + 1, j), p01 = point(i, j + 1), p11 = point(i + 1, j + 1);
+      if (brush[0] >= 0 && brush[0] == brush[1]) {
+        polys->push_back({p00, p10, p11, p01});
+        brushes->push_back(brush[0]);
+        continue;
+      }
+      if (brush[0] >= 0) polys->push_back({p00, p10, p01}), brushes->push_back(brush[0]);
+      if (brush[1] >= 0) polys->push_back({p11, p01, p10}), brushes->push_back(brush[1]);
+    }
+}
+
+// Neighbouring quads of one brush are drawn as runs, one polygon through their nodes. What each
+// brush fills must stay what its quads and triangles fill: at every sampled pixel centre the
+// winding number of the drawn polygons of a brush equals the sum over its quads.
+TEST(Render, RunsOfQuadsCoverExactlyTheirQuads) {
+  const struct {
+    const char* name;
+    float az;
+  } views[] = {{"default", 315}, {"turned", 120}, {"square", 0}};
+  for (const auto& v : views) {
+    for (int ridge = 0; ridge < 2; ridge++) {
+      view_fresh(19, 15, 1.0, 0.0, 10.0, v.az, 45);
+      view_update_decimation(0);
+      if (ridge) {
+        make_ridge(19, 15);
+      } else {
+        // A flat top with a pocket, a painted patch and a patch of pen 3.
+        for (int32_t j = 4; j < 9; j++)
+          for (int32_t i = 5; i < 12; i++) g_work.heights[j * 19 + i] = 7.0f;
+        for (int32_t j = 10; j < 14; j++)
+          for (int32_t i = 2; i < 8; i++) g_work.attrs[j * 19 + i] = CELL_PAINTED;
+        for (int32_t j = 1; j < 4; j++)
+          for (int32_t i = 10; i < 17; i++) g_work.attrs[j * 19 + i] = 3 << 1;
+        g_work.state = WORK_MODIFIED;
+        view_project_grid();
+      }
+      view_update_flat_shade();
+      Recorder rec;
+      ViewCanvas c = rec.canvas();
+      ViewBox b = back_box();
+      view_render_work_grid(&c, &b);
+      std::vector<int> drawn_brush, want_brush;
+      auto drawn = polygons_of(rec, false, &drawn_brush);
+      std::vector<std::vector<ViewPoint>> want;
+      quads_by_brush(&want, &want_brush);
+      EXPECT_LT(drawn.size(), want.size() / 2) << v.name << " " << ridge << ": quads were merged into runs";
+      int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+      for (const auto& poly : want)
+        for (const auto& p : poly) x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+      // Winding sums per brush and pixel, each polygon added over its own box.
+      int32_t w = x1 - x0 + 1, h = y1 - y0 + 1;
+      std::map<int, std::vector<int>> sum, got;
+      auto add = [&](std::map<int, std::vector<int>>* into, const std::vector<ViewPoint>& poly, int brush) {
+        std::vector<int>& img = (*into)[brush];
+        if (img.empty()) img.assign((size_t)w * h, 0);
+        int32_t bx0 = INT32_MAX, by0 = INT32_MAX, bx1 = INT32_MIN, by1 = INT32_MIN;
+        for (const auto& p : poly) bx0 = std::min(bx0, p.x), by0 = std::min(by0, p.y), bx1 = std::max(bx1, p.x), by1 = std::max(by1, p.y);
+        for (int32_t y = std::max(by0, y0); y <= std::min(by1, y1); y++)
+          for (int32_t x = std::max(bx0, x0); x <= std::min(bx1, x1); x++)
+            img[(size_t)(y - y0) * w + (x - x0)] += winding(poly, x + 0.5013, y + 0.5029);  // off every edge
+      };
+      for (size_t k = 0; k < want.size(); k++) add(&sum, want[k], want_brush[k]);
+      for (size_t k = 0; k < drawn.size(); k++) add(&got, drawn[k], drawn_brush[k]);
+      int inside = 0, mismatches = 0;
+      for (auto& [brush, img] : sum) {
+        std::vector<int>& other = got[brush];
+        if (other.empty()) other.assign(img.size(), 0);
+        for (size_t k = 0; k < img.size(); k++) inside += img[k] != 0, mismatches += img[k] != other[k];
+      }
+      for (auto& [brush, img] : got)
+        if (!sum.count(brush))
+          for (int v2 : img) mismatches += v2 != 0;
+      EXPECT_GT(inside, 1000) << v.name;
+      EXPECT_EQ(0, mismatches) << v.name << " " << ridge;
+    }
   }
 }
 

@@ -192,6 +192,46 @@ TEST_F(DefinitionDialogs, OkWithModifyTickedRewritesOnlyWhatChanged) {
   if (box) bench_answer(box, IDOK);
 }
 
+// Another program holding the controller file or its backup without sharing: the rewrite is
+// refused by the system, both files keep their bytes, no ".new" is left and the user is told.
+TEST_F(DefinitionDialogs, AFileHeldByAnotherProgramIsLeftAsItWasAndTheUserIsTold) {
+  start("offsets_held");
+  const std::string before = read_all(ctl_);
+  const std::string bak = ctl_ + ".bak";
+  const char* held[] = {"", ".bak"};
+  int round = 0;
+  for (const char* suffix : held) {
+    SCOPED_TRACE(std::string("held: mill.CTL") + suffix);
+    FILE* f = fopen(bak.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("older\r\n", f);
+    fclose(f);
+    HANDLE h = CreateFileA((ctl_ + suffix).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    HWND dlg = open(CMD_D_CODES, "Setting of D-CODE");
+    ASSERT_NE(dlg, nullptr);
+    tick_modify(dlg, true);
+    char value[16];
+    snprintf(value, sizeof value, "%d.5", 6 + round++);
+    type(dlg, IDC_OFFSET_VALUE + 1, value);
+    PostMessageA(dlg, WM_COMMAND, IDOK, 0);  // the box comes up while OK is handled
+    HWND box = bench_wait_window(&b_, "#32770", "PALDEX2000", 10000);
+    ASSERT_NE(box, nullptr) << "the user is not told";
+    const std::string told = bench_control_text(box, 0xFFFF);
+    EXPECT_NE(told.find("CTL-file"), std::string::npos) << told;
+    EXPECT_NE(told.find("not"), std::string::npos) << told;
+    ASSERT_TRUE(bench_answer(box, IDOK));
+    for (int t = 0; t < 3000 && IsWindow(dlg); t += 50) Sleep(50);
+    if (IsWindow(dlg)) bench_answer(dlg, IDCANCEL);
+    BenchProbe p;
+    ASSERT_TRUE(bench_probe(&b_, &p));
+    CloseHandle(h);
+    EXPECT_EQ(read_all(ctl_), before);
+    EXPECT_EQ(read_all(bak), "older\r\n");
+    EXPECT_FALSE(exists(ctl_ + ".new"));
+  }
+}
+
 TEST_F(DefinitionDialogs, CancelChangesNeitherTablesNorFile) {
   start("offsets_cancel");
   const std::string before = read_all(ctl_);

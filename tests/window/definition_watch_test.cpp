@@ -40,7 +40,7 @@ class DefinitionWatch : public ::testing::Test {
     mtl_ = dir_ + "\\mill.MTL";
     put_definition_files(dir_, "MAGAZINE 1 FLAT 10, 25\r\nI1\r\n",
                          "PRODUCT NORMAL\r\nTOOL OFFSET MEMORY = C\r\nMEMORY D01= 1.000000,0.000000\r\n");
-    BenchStart how = {k_definition_settings, true, nullptr};
+    BenchStart how = {settings_, true, nullptr};
     ASSERT_TRUE(bench_start(&b_, dir_, how));
     started_ = true;
     BenchProbe p;
@@ -71,7 +71,19 @@ class DefinitionWatch : public ::testing::Test {
 
   Bench b_ = {};
   bool started_ = false;
+  const char* settings_ = k_definition_settings;
   std::string dir_, ttl_, ctl_, mtl_;
+};
+
+// The same files with a small block below Z 0 to cut.
+class DefinitionWatchRun : public DefinitionWatch {
+ protected:
+  DefinitionWatchRun() {
+    settings_ =
+        "[Table]\nTOOL_TABLE=mill.TTL\nCONTROLLER_TABLE=mill.CTL\nMACHINE_TABLE=mill.MTL\n"
+        "[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\nPITCH(WORK)=0.5\n"
+        "[DMFdata]\nINITIAL SIZE=(0.0,0.0,-5.0,20.0,10.0,0.0,0.5)\n";
+  }
 };
 
 TEST_F(DefinitionWatch, AChangedControllerFileIsReadOnceAtTheNextActivation) {
@@ -94,6 +106,31 @@ TEST_F(DefinitionWatch, APaintSeesAChangedToolFile) {
   EXPECT_EQ(probe().text("def_states"), "1 0 1 1");
   repaint();
   EXPECT_EQ(next_message(500), "");
+}
+
+// The tool display window follows a tool file read again: its caption names the new tool.
+TEST_F(DefinitionWatch, TheToolWindowFollowsAToolFileReadAgain) {
+  enum { CMD_TOOL_WINDOW = 32816 };
+  bench_post_command(&b_, CMD_TOOL_WINDOW);
+  ASSERT_EQ(probe().number("tool_window"), 1);
+  HWND dlg = nullptr;
+  for (int t = 0; t < 5000 && !dlg; t += 50) {
+    HWND w = nullptr;
+    while ((w = FindWindowExA(nullptr, w, "#32770", nullptr)) != nullptr) {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(w, &pid);
+      if (pid == b_.pi.dwProcessId && IsWindowVisible(w)) dlg = w;
+    }
+    if (!dlg) Sleep(50);
+  }
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(bench_window_text(dlg).find("Flat End mill"), 0u) << bench_window_text(dlg);
+  put_file(ttl_, "MAGAZINE 1 BALL 6, 20\r\nI1\r\n");
+  age(ttl_, 10);
+  activate();
+  EXPECT_EQ(next_message(), "Because the TTL-file has been update, it reads.");
+  probe();
+  EXPECT_EQ(bench_window_text(dlg).find("Ball End mill"), 0u) << bench_window_text(dlg);
 }
 
 TEST_F(DefinitionWatch, TwoChangedFilesGiveTwoMessagesToolFileFirst) {
@@ -146,6 +183,64 @@ TEST_F(DefinitionWatch, AFileThatCannotBeReadIsReportedOnceAndReadWhenFreed) {
   activate();
   EXPECT_EQ(next_message(), "Because the CTL-file has been update, it reads.");
   EXPECT_EQ(probe().real("d1"), 4.0);
+}
+
+// A tool file saved while a run waits at a single-block stop is read only after the run: the
+// resumed run cuts with the tool it started with and leaves the grid of a run that never stopped.
+TEST_F(DefinitionWatchRun, AFileChangedDuringAPauseIsReadAfterTheRunAndTheRunIsUndisturbed) {
+  enum { CMD_LOAD_WORK = 32784, CMD_SELECT_NC = 32771, CMD_RUN_REAL = 32774, CMD_STOP_NONE = 32853,
+         CMD_STOP_SINGLE = 32856 };
+  const std::string nc = dir_ + "\\part.nc";
+  put_file(nc, "T1 M06\nG90 G00 X5. Y5. Z10.\nG01 Z-1. F100.\nX15.\nY8.\nX5.\nG00 Z10.\nM30\n");
+  bench_post_command(&b_, CMD_SELECT_NC);
+  ASSERT_TRUE(bench_choose_file(&b_, nc));
+  ASSERT_EQ(probe().number("nc_selected"), 1);
+  // The undisturbed run.
+  bench_post_command(&b_, CMD_LOAD_WORK, 1);
+  bench_post_command(&b_, CMD_STOP_NONE);
+  SetForegroundWindow(b_.wnd);
+  bench_post_command(&b_, CMD_RUN_REAL);
+  BenchProbe p = probe();
+  ASSERT_EQ(p.number("run_busy"), 0);
+  ASSERT_GT(p.number("work_cut_cells"), 0);
+  const std::string undisturbed = p.text("work_grid_hash");
+  EXPECT_EQ(next_message(300), "");
+  // The same run on a fresh block, stopped at every block; the tool file is saved at the first stop.
+  bench_post_command(&b_, CMD_LOAD_WORK, 1);
+  ASSERT_EQ(probe().number("work_cut_cells"), 0);
+  bench_post_command(&b_, CMD_STOP_SINGLE);
+  SetForegroundWindow(b_.wnd);
+  bench_post_command(&b_, CMD_RUN_REAL);
+  ASSERT_EQ(probe().number("run_paused"), 1);
+  put_file(ttl_, "MAGAZINE 1 FLAT 20, 25\r\nI1\r\n");
+  age(ttl_, 10);
+  int stops = 0;
+  for (; stops < 20; stops++) {
+    activate();
+    repaint();
+    EXPECT_EQ(next_message(300), "") << "at stop " << stops;
+    bench_key(&b_, 'G');
+    p = probe();
+    if (!p.number("run_paused")) break;
+  }
+  EXPECT_GE(stops, 3);
+  ASSERT_EQ(p.number("run_paused"), 0);
+  EXPECT_EQ(p.number("run_busy"), 0);
+  EXPECT_EQ(p.number("run_error"), 0);
+  EXPECT_EQ(p.text("work_grid_hash"), undisturbed);
+  // After the run the change is read.
+  activate();
+  EXPECT_EQ(next_message(), "Because the TTL-file has been update, it reads.");
+  activate();
+  EXPECT_EQ(next_message(500), "");
+  // The next run cuts with the wider tool read: another grid.
+  bench_post_command(&b_, CMD_LOAD_WORK, 1);
+  bench_post_command(&b_, CMD_STOP_NONE);
+  SetForegroundWindow(b_.wnd);
+  bench_post_command(&b_, CMD_RUN_REAL);
+  p = probe();
+  ASSERT_EQ(p.number("run_busy"), 0);
+  EXPECT_NE(p.text("work_grid_hash"), undisturbed);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 namespace {
 
-enum { CMD_TOOL_WINDOW = 32816, IDC_TOOL_FIRST = 1016, IDC_TOOL_CHANGE = 1017 };
+enum { CMD_TOOL_WINDOW = 32816, IDC_TOOL_EDITOR = 1015, IDC_TOOL_FIRST = 1016, IDC_TOOL_CHANGE = 1017 };
 
 struct FindDialog {
   DWORD pid;
@@ -218,6 +218,56 @@ TEST_F(ToolWindow, ChangeLoadsAnotherToolFile) {
   BenchProbe p = probe();
   EXPECT_NE(p.text("ttl").find("other.TTL"), std::string::npos) << p.text("ttl");
   EXPECT_NE(bench_window_text(dialogs().found).find("other.TTL"), std::string::npos);
+}
+
+// While a run waits at a stop, the slots can be browsed but the middle slot changes no tool:
+// the resumed run goes on with the tool it had.
+TEST_F(ToolWindow, ThePausedRunsToolIsNeverChangedByTheMiddleSlot) {
+  enum { CMD_SELECT_NC = 32771, CMD_RUN_REAL = 32774, CMD_LOAD_WORK = 32784, CMD_STOP_SINGLE = 32856 };
+  const std::string nc = dir_ + "\\part.nc";
+  put_file(nc, "T1 M06\nG90 G00 Z100.\nM30\n");
+  bench_post_command(&b_, CMD_LOAD_WORK, 1);
+  bench_post_command(&b_, CMD_SELECT_NC);
+  ASSERT_TRUE(bench_choose_file(&b_, nc));
+  bench_post_command(&b_, CMD_STOP_SINGLE);
+  SetForegroundWindow(b_.wnd);
+  bench_post_command(&b_, CMD_RUN_REAL);
+  ASSERT_EQ(probe().number("run_paused"), 1);
+  HWND dlg = open();
+  ASSERT_NE(dlg, nullptr);
+  wheel(dlg, 120);
+  ASSERT_EQ(shown(), 2);  // browsing still works
+  click(dlg, layout(dlg).middle());
+  BenchProbe p = probe();
+  EXPECT_EQ(p.number("current_tool"), 1);
+  EXPECT_EQ(p.number("run_paused"), 1);
+  bench_key(&b_, VK_ESCAPE);  // abandon the run so that the program can close
+  EXPECT_EQ(probe().number("run_paused"), 0);
+  // With no run the same click takes tool 2.
+  click(dlg, layout(dlg).middle());
+  EXPECT_EQ(probe().number("current_tool"), 2);
+}
+
+BOOL CALLBACK find_editor(HWND w, LPARAM param) {
+  char cls[32] = "", title[256] = "";
+  GetClassNameA(w, cls, sizeof cls);
+  GetWindowTextA(w, title, sizeof title);
+  if (strcmp(cls, "Notepad") == 0 && IsWindowVisible(w) && strstr(title, "mill.TTL")) *(HWND*)param = w;
+  return TRUE;
+}
+
+// "Editor" opens the tool file in the tool-file editor (notepad unless the settings name one).
+TEST_F(ToolWindow, EditorOpensTheToolFile) {
+  HWND dlg = open();
+  ASSERT_NE(dlg, nullptr);
+  PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_TOOL_EDITOR, BN_CLICKED), (LPARAM)GetDlgItem(dlg, IDC_TOOL_EDITOR));
+  HWND editor = nullptr;
+  for (int t = 0; t < 15000 && !editor; t += 100) {
+    EnumWindows(find_editor, (LPARAM)&editor);
+    if (!editor) Sleep(100);
+  }
+  ASSERT_NE(editor, nullptr) << "no editor window shows mill.TTL";
+  PostMessageA(editor, WM_CLOSE, 0, 0);
 }
 
 }  // namespace
