@@ -20,6 +20,7 @@
 #include "shell/command_line.h"
 #include "shell/definition_commands.h"
 #include "shell/log.h"
+#include "shell/message_box.h"
 #include "shell/message_file.h"
 #include "shell/settings.h"
 #include "shell/sounds.h"
@@ -61,7 +62,7 @@ void tell(HWND wnd, const char* english, const char* japanese) {
     app_log_once(line);
     return;
   }
-  MessageBoxA(wnd, g_english_ui ? english : japanese, "PALDEX2000", MB_OK | MB_TOPMOST);
+  app_message_box(wnd, g_english_ui ? english : japanese, "PALDEX2000", APP_BOX_OK);
 }
 
 void repaint_tool_window(void) {

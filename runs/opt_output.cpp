@@ -115,6 +115,12 @@ void run_open_output_files(void) {
   run_reset_output_state();
 }
 
+// A file the settings ask to see: with its program, else with the shell's choice for it.
+static void open_output(const char* program, const char* path) {
+  if (program[0] && g_run_window.open_with) g_run_window.open_with(program, path);
+  else if (g_run_window.shell_open) g_run_window.shell_open(path);
+}
+
 void run_close_output_files(int show) {
   OptOutputState* o = &g_opt_output;
   if (o->nc || o->cut_data) run_write_opt_block(1);
@@ -122,12 +128,12 @@ void run_close_output_files(int show) {
     write_eor_line(o->nc);
     fclose(o->nc);
     o->nc = nullptr;
-    if (show && settings().opt_nc == OPT_NC_OPEN && g_run_window.shell_open) g_run_window.shell_open(o->nc_path);
+    if (show && settings().opt_nc == OPT_NC_OPEN) open_output(settings().opt_nc_program, o->nc_path);
   }
   int kind = o->cut_data_kind;
   run_close_cut_data();
   int open = kind == CUT_DATA_TEXT_OPEN || kind == CUT_DATA_BINARY_OPEN;
-  if (show && open && o->cut_data_path[0] && g_run_window.shell_open) g_run_window.shell_open(o->cut_data_path);
+  if (show && open && o->cut_data_path[0]) open_output(settings().cut_data_program, o->cut_data_path);
 }
 
 // ---- words ----

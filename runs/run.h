@@ -140,6 +140,7 @@ struct RunWindowHooks {
   void (*stop_view_spin)(void);
   void (*repaint_tool_window)(int paint_request); // only while the tool window is shown
   void (*shell_open)(const char* path);
+  void (*open_with)(const char* program, const char* path);  // the path as the program's argument
   void (*invalidate_and_update)(void);            // the whole client area, at once
 };
 

@@ -47,6 +47,9 @@ struct RunOutputSettings {
   char cut_data_dir[RUN_OUTPUT_PATH_SIZE];    // Target_CUT-DATAdir (empty: nc_dir)
   int32_t torque_load;                        // V-VALUE TORQUE: the binary load is the torque
   int32_t lathe;                              // MACHINE TYPE LATHE: X words are diameters
+  // ---- the programs that open them after a run ([ExecEditor]; empty: the shell's choice) ----
+  char opt_nc_program[RUN_OUTPUT_PATH_SIZE];  // EXEC_PROGRAM
+  char cut_data_program[RUN_OUTPUT_PATH_SIZE];  // EXEC_MON_EDITOR
 };
 
 extern RunOutputSettings g_run_output_settings;

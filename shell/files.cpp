@@ -160,3 +160,19 @@ int64_t app_stream_size(FILE* f) {
 #endif
   return n;
 }
+
+int app_quote_path_argument(const char* path, char* out, size_t size) {
+  size_t n = strlen(path);
+  int quote = n > 0 && path[0] != '"' && strpbrk(path, " \t") != nullptr;
+  size_t need = n + (quote ? 2 : 0) + 1;
+  if (size == 0) return 0;
+  out[0] = 0;
+  if (need > size) return 0;
+  char* p = out;
+  if (quote) *p++ = '"';
+  memcpy(p, path, n);
+  p += n;
+  if (quote) *p++ = '"';
+  *p = 0;
+  return 1;
+}

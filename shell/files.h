@@ -38,3 +38,7 @@ void app_join_path(const char* dir, const char* name, char* out);
 void app_locate_program_dirs(char* current_dir, char* program_path, char* program_dir);
 // Size in bytes of the open file f, which keeps its position; -1 when it cannot be taken.
 int64_t app_stream_size(FILE* f);
+// out := path as one argument of a program's command line: in double quotes when it holds a
+// blank or a tab (a path with blanks would otherwise reach the program as several arguments).
+// 1 done; 0 (out empty) when it does not fit in size bytes.
+int app_quote_path_argument(const char* path, char* out, size_t size);

@@ -1,7 +1,7 @@
 // message_box_gui.cpp - topmost message boxes owned by the main window.
 //
 // Wine shows a box asked for with MB_TOPMOST without the topmost style, so a hook on this
-// thread puts the box above other windows itself as it is activated (redundant on Windows).
+// thread puts the box above other windows itself once it is set up (redundant on Windows).
 #include <windows.h>
 
 #include "shell/message_box.h"
@@ -11,11 +11,12 @@ namespace {
 HHOOK g_box_hook;
 
 LRESULT CALLBACK raise_box(int code, WPARAM wparam, LPARAM lparam) {
-  if (code == HCBT_ACTIVATE) {
+  const CWPRETSTRUCT* m = (const CWPRETSTRUCT*)lparam;
+  if (code == HC_ACTION && m->message == WM_INITDIALOG) {
     char cls[16] = "";
-    GetClassNameA((HWND)wparam, cls, sizeof cls);
+    GetClassNameA(m->hwnd, cls, sizeof cls);
     if (lstrcmpA(cls, "#32770") == 0)
-      SetWindowPos((HWND)wparam, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      SetWindowPos(m->hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
   return CallNextHookEx(g_box_hook, code, wparam, lparam);
 }
@@ -30,7 +31,7 @@ int app_message_box(void* owner, const char* text, const char* caption, int kind
   // One hook for the outermost box: a box shown from inside another one's message loop (a
   // timer, say) is raised by the hook already in place.
   const bool outer = g_box_hook == nullptr;
-  if (outer) g_box_hook = SetWindowsHookExA(WH_CBT, raise_box, nullptr, GetCurrentThreadId());
+  if (outer) g_box_hook = SetWindowsHookExA(WH_CALLWNDPROCRET, raise_box, nullptr, GetCurrentThreadId());
   int answer = MessageBoxA((HWND)owner, text, caption, style);
   if (outer && g_box_hook) {
     UnhookWindowsHookEx(g_box_hook);

@@ -88,6 +88,8 @@ void app_share_settings_with_run_outputs(void) {
   o->cut_data_auto_name = s->cut_data_name_mode == 1;
   copy_text(o->cut_data_suffix_txt, sizeof o->cut_data_suffix_txt, s->cut_data_suffix_txt);
   copy_text(o->cut_data_suffix_bin, sizeof o->cut_data_suffix_bin, s->cut_data_suffix_bin);
+  copy_text(o->opt_nc_program, sizeof o->opt_nc_program, s->exec_program);
+  copy_text(o->cut_data_program, sizeof o->cut_data_program, s->exec_mon_editor);
   copy_text(o->cut_data_dir, sizeof o->cut_data_dir, g_paths.cut_data_dir);
   o->torque_load = s->v_value == 1;
   o->lathe = s->machine_type == 2;

@@ -81,6 +81,13 @@ if(PALDEX_WINDOWS)
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/run_window_test.sh $<TARGET_FILE:definition_window_tests>)
   set_tests_properties(definition_window_test PROPERTIES TIMEOUT 900 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine
     ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/definition_window;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes")
+  # Once on a Japanese system: the watcher's Japanese messages.
+  add_test(NAME definition_window_japanese_test
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/run_window_test.sh $<TARGET_FILE:definition_window_tests>
+      --gtest_filter=*Japanese*)
+  set_tests_properties(definition_window_japanese_test PROPERTIES TIMEOUT 180 RESOURCE_LOCK wine_desktop
+    FIXTURES_REQUIRED wine
+    ENVIRONMENT "LC_ALL=ja_JP.UTF-8;PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/definition_window;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes")
 endif()
 if(PALDEX_WINDOWS)
   # A run's findings in the window: the error box, once in English and once on a Japanese

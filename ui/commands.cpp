@@ -30,8 +30,6 @@ int g_ui_command_refused;
 #define LIVE(id, arm, flags) {id, arm, flags, nullptr}
 #define LATER(id, flags, why) {id, nullptr, flags, why}
 
-static const char k_work_load[] = "the work load command is not built yet";
-static const char k_work_define[] = "the work definition dialogs are not built yet";
 static const char k_dialog[] = "its dialog is not built yet";
 
 const UiCommand ui_command_table[] = {
@@ -43,10 +41,10 @@ const UiCommand ui_command_table[] = {
     LIVE(CMD_EXIT, ui_cmd_exit, UI_CMD_RUN_GUARD),
     // Work menu
     LIVE(CMD_LOAD_WORK, ui_cmd_load_work, UI_CMD_RUN_GUARD),
-    LATER(CMD_LOAD_WORK_SWING, UI_CMD_RUN_GUARD, k_work_load),
-    LATER(CMD_LOAD_WORK_REVERSED, UI_CMD_RUN_GUARD, k_work_load),
-    LATER(CMD_DEFINE_WORK_TWO_POINTS, UI_CMD_RUN_GUARD, k_work_define),
-    LATER(CMD_DEFINE_WORK_ORIGIN, UI_CMD_RUN_GUARD, k_work_define),
+    LIVE(CMD_LOAD_WORK_SWING, ui_cmd_load_work, UI_CMD_RUN_GUARD),
+    LIVE(CMD_LOAD_WORK_REVERSED, ui_cmd_load_work, UI_CMD_RUN_GUARD),
+    LIVE(CMD_DEFINE_WORK_TWO_POINTS, ui_cmd_define_work_2points, UI_CMD_RUN_GUARD),
+    LIVE(CMD_DEFINE_WORK_ORIGIN, ui_cmd_define_work_origin, UI_CMD_RUN_GUARD),
     LIVE(CMD_SAVE_WORK, ui_cmd_save_work, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK),
     LIVE(CMD_MERGE_WORK, ui_cmd_merge_work, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK),
     LIVE(CMD_ROTATE_MIRROR, ui_cmd_rotate_mirror, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_WORK),

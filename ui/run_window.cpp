@@ -7,6 +7,7 @@
 #include "runs/run_high_speed.h"
 #include "runs/run_plugin.h"
 #include "shell/command_line.h"
+#include "shell/files.h"
 #include "shell/settings.h"
 #include "shell/sounds.h"
 #include "shell/system_info.h"
@@ -38,6 +39,10 @@ static void disable_menus(void) { ui_disable_menus_during_run(s_main, g_main_men
 static void enable_menus(void) { ui_enable_menus_after_run(s_main, g_main_menu); }
 static void stop_view_spin(void) { ui_stop_view_spin(s_main, g_spin_timer); }
 static void shell_open(const char* path) { ui_shell_open(s_main, path, nullptr); }
+static void open_with(const char* program, const char* path) {
+  char argument[MAX_PATH + 3];
+  if (app_quote_path_argument(path, argument, sizeof argument)) ui_shell_open(s_main, program, argument);
+}
 static void repaint_tool_window(int request) {
   if (g_show_tool_dialog && g_tool_dialog) SendMessageA(g_tool_dialog, WM_PAINT, (WPARAM)request, 0);
 }
@@ -54,6 +59,7 @@ void ui_install_run_hooks(HWND wnd) {
   h.post_command = post_command;
   h.invalidate_and_update = invalidate_and_update;
   h.shell_open = shell_open;
+  h.open_with = open_with;
   h.update_caption = update_caption;
   h.disable_menus = disable_menus;
   h.enable_menus = enable_menus;

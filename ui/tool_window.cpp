@@ -10,7 +10,8 @@
 // Arrow state: none -> held (press on a pane: one step at once, timer 5 at 10 ms) -> none
 // (button up, or the cursor leaves the pane). While held, WM_TIMER counts ticks: ticks 1-5 do
 // nothing, tick 5 restarts the timer at 50 ms, every later tick steps once (so about 60 ms
-// after the press, then every 50 ms). Tests drive the ticks by posting WM_TIMER themselves.
+// after the press, then every 50 ms). With PALDEX_TOOL_TICKS=manual in the environment the
+// timer is never started: the window test bench is the clock and posts the ticks itself.
 //
 // Closing the window destroys it; command 32816 creates it again.
 #include "ui/tool_window.h"
@@ -48,6 +49,16 @@ enum { ARROW_TIMER = 5, ARROW_FIRST_MS = 10, ARROW_REPEAT_MS = 50, ROW_STEP_PAUS
 
 int g_arrow_direction;  // 0 none, +1 ">>" held, -1 "<<" held
 int g_arrow_ticks;
+
+// The hold's timer, unless the bench drives the ticks.
+void start_arrow_timer(HWND dlg, UINT ms) {
+  static int manual = -1;
+  if (manual < 0) {
+    char value[16] = "";
+    manual = GetEnvironmentVariableA("PALDEX_TOOL_TICKS", value, sizeof value) > 0 && lstrcmpiA(value, "manual") == 0;
+  }
+  if (!manual) SetTimer(dlg, ARROW_TIMER, ms, nullptr);
+}
 
 int max_magazine(void) { return g_tool_table.max_magazine > 0 ? g_tool_table.max_magazine : 1; }
 
@@ -172,7 +183,7 @@ void on_button_down(HWND dlg, int x, int y) {
     g_arrow_ticks = 0;
     draw_panes(dlg);
     step(direction);
-    SetTimer(dlg, ARROW_TIMER, ARROW_FIRST_MS, nullptr);
+    start_arrow_timer(dlg, ARROW_FIRST_MS);
   }
 }
 
@@ -185,7 +196,7 @@ void on_timer(HWND dlg) {
     g_arrow_ticks++;
   } else if (g_arrow_ticks == 5) {
     KillTimer(dlg, ARROW_TIMER);
-    SetTimer(dlg, ARROW_TIMER, ARROW_REPEAT_MS, nullptr);
+    start_arrow_timer(dlg, ARROW_REPEAT_MS);
     g_arrow_ticks++;
   } else {
     step(g_arrow_direction);

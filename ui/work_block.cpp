@@ -1,25 +1,42 @@
-// work_block.cpp - a new block from the current block definition.
+// work_block.cpp - a new block: from the current block definition, or defined in a dialog by
+// two corners or about the work origin.
 //
 // The block's size comes from its definition here; the layers, the reset (which centres the view
 // with its perspective distance) and the backup from app_new_block; the view is then rotated,
-// fitted and projected, and the whole client area repainted with a fresh render.
+// fitted and projected, and the whole client area repainted with a fresh render. The dialog
+// definitions also place the control point by their own rule and write that rule back.
 #include "ui/work_block.h"
 
+#include <string.h>
+
+#include "definitions/controller.h"
 #include "definitions/tools.h"
+#include "nc/interpreter.h"
 #include "shell/message_box.h"
+#include "shell/message_file.h"
 #include "shell/model_commands.h"
+#include "shell/profile.h"
+#include "shell/settings.h"
+#include "ui/file_dialogs.h"
 #include "ui/menu_state.h"
 #include "ui/ui_state.h"
+#include "ui/work_definition_dialogs.h"
 #include "view/display_grid.h"
 #include "view/projection.h"
 #include "view/view.h"
 #include "work/work_model.h"
 
-static int make_block(void) {
+// The pitch for the block box as it stands, and the tool widened for it.
+static void choose_block_pitch(void) {
   WorkModel* w = &g_work;
   work_choose_pitch();
   w->cell_area = w->pitch * w->pitch;
   def_activate_tool(g_current_tool, 0, w->pitch);
+}
+
+// The grid of the block box at the chosen pitch: the max corner moves onto the last node.
+static int shape_and_make_block(void) {
+  WorkModel* w = &g_work;
   w->nx = work_grid_nodes(w->block_max[0] - w->block_min[0], w->pitch);
   w->ny = work_grid_nodes(w->block_max[1] - w->block_min[1], w->pitch);
   w->cell_count = (uint32_t)((uint64_t)w->nx * (uint64_t)w->ny);
@@ -32,6 +49,11 @@ static int make_block(void) {
   w->max_x = w->block_max[0] = w->origin_x + w->last_ix * w->pitch;
   w->max_y = w->block_max[1] = w->origin_y + w->last_iy * w->pitch;
   return app_new_block();
+}
+
+static int make_block(void) {
+  choose_block_pitch();
+  return shape_and_make_block();
 }
 
 int ui_cmd_new_block(HWND wnd) {
@@ -56,4 +78,108 @@ void ui_show_work(HWND wnd) {
   g_view_flags.render_due = 1;
   InvalidateRect(wnd, nullptr, TRUE);
   UpdateWindow(wnd);
+}
+
+// ---- the dialog definitions ----
+
+// The end both definitions share once the layers exist: the control point by the rule of the
+// definitions (written back to the settings file), no file, the view shown afresh.
+static void finish_defined_block(HWND wnd) {
+  static const char* const k_rule_words[3] = {"BOX-TOP", "CURRENT", "SPECIFY"};
+  int rule = g_settings.new_control_point;
+  if (rule < CONTROL_POINT_BOX_TOP || rule > CONTROL_POINT_SPECIFIED) rule = CONTROL_POINT_BOX_TOP;
+  app_place_control_point(rule, g_settings.specified_point);
+  app_profile_write_string("Define", "NEW CONTROL POINT", k_rule_words[rule], g_paths.settings_path);
+  g_work_path[0] = 0;
+  ui_show_work(wnd);
+}
+
+// Builds the block of the current box and pitch; on a failed allocation the message and no
+// block. The wait cursor is shown meanwhile.
+static int build_defined_block(HWND wnd) {
+  HCURSOR old = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
+  ui_enable_work_commands(g_main_menu);
+  g_difference_display = 0;
+  int ok = shape_and_make_block();
+  SetCursor(old);
+  if (!ok) {
+    app_message_box(wnd, "Memory over! Try again!", "Work Size", APP_BOX_ERROR);
+    InvalidateRect(wnd, nullptr, TRUE);
+  }
+  return ok;
+}
+
+// The first axis whose max does not lie above its min, or -1.
+static int reversed_axis(const BlockCorners* b) {
+  for (int a = 0; a < 3; a++)
+    if (!(b->max[a] > b->min[a])) return a;
+  return -1;
+}
+
+void ui_cmd_define_work_2points(HWND wnd, int id, LPARAM lparam) {
+  (void)id;
+  (void)lparam;
+  WorkModel* w = &g_work;
+  BlockCorners b;
+  memcpy(b.min, w->block_min, sizeof b.min);
+  memcpy(b.max, w->block_max, sizeof b.max);
+  b.pitch = w->requested_pitch;
+  int ok = ui_define_work_2points_dialog(wnd, &b);
+  InvalidateRect(wnd, nullptr, FALSE);  // the work pane label, whatever the end
+  if (!ok) return;
+  int a = reversed_axis(&b);
+  if (a >= 0) {
+    // The current grid and its box stay as they are.
+    static const char* const k_en[3] = {"The maximum and the minimum of X value are reversed.",
+                                        "The maximum and the minimum of Y value are reversed.",
+                                        "The maximum and the minimum of Z value are reversed."};
+    static const char* const k_ja[3] = {"X値の最大最小が逆転しています", "Y値の最大最小が逆転しています",
+                                        "Z値の最大最小が逆転しています"};
+    app_message_box(wnd, g_english_ui ? k_en[a] : k_ja[a], "PALDEX2000", APP_BOX_OK);
+    return;
+  }
+  memcpy(w->block_min, b.min, sizeof b.min);
+  memcpy(w->block_max, b.max, sizeof b.max);
+  w->requested_pitch = b.pitch;
+  choose_block_pitch();
+  if (!build_defined_block(wnd)) return;
+  nc_select_default_work_offset();
+  finish_defined_block(wnd);
+  ui_update_menu_checks(g_main_menu);
+  ui_update_caption(wnd);
+}
+
+// Where a block of size s starts from the origin by its placement: low side, centre, high side.
+static double placed_start(int anchor, double s) { return anchor < 0 ? 0.0 : anchor == 0 ? -s / 2.0 : -s; }
+
+void ui_cmd_define_work_origin(HWND wnd, int id, LPARAM lparam) {
+  (void)id;
+  (void)lparam;
+  if (!ui_define_work_origin_dialog(wnd)) return;
+  WorkModel* w = &g_work;
+  const InitialSize2* d = &g_settings.initial_size2;
+  // The automatic pitch is chosen for the whole new box, margins included.
+  for (int a = 0; a < 3; a++) {
+    w->block_min[a] = 0.0;
+    w->block_max[a] = d->size[a] + d->low_margin[a] + d->high_margin[a];
+  }
+  choose_block_pitch();
+  // The origin of the current work coordinate system in machine coordinates: the common shift,
+  // and the selected system's entry.
+  const WorkCoord* wc = g_controller.work_coords;
+  int index = g_nc_modal.work_offset_index;
+  double base[3] = {wc[0].x, wc[0].y, wc[0].z};
+  if (index > 0 && index < CTL_WORK_COORD_COUNT) {
+    base[0] += wc[index].x;
+    base[1] += wc[index].y;
+    base[2] += wc[index].z;
+  }
+  for (int a = 0; a < 3; a++) w->block_min[a] = placed_start(d->anchor[a], d->size[a]) + base[a] - d->low_margin[a];
+  for (int a = 0; a < 2; a++) {
+    int32_t n = work_grid_nodes(d->size[a] + d->low_margin[a] + d->high_margin[a], w->pitch);
+    w->block_max[a] = w->block_min[a] + (n - 1) * w->pitch;
+  }
+  w->block_max[2] = w->block_min[2] + d->size[2] + d->high_margin[2];
+  if (!build_defined_block(wnd)) return;
+  finish_defined_block(wnd);
 }

@@ -1,5 +1,6 @@
-// work_block.h - the load-work command's first case (32784 without a file): a new block from the current
-// block definition ([DMFdata] INITIAL SIZE or the block dialog), shown fitted in the view.
+// work_block.h - new blocks: the load-work command's first case (32784 without a file) from the
+// current block definition ([DMFdata] INITIAL SIZE), and the two dialog definitions (32787 by two
+// corners, 32901 about the work origin), each shown fitted in the view.
 #pragma once
 #include <windows.h>
 
@@ -9,3 +10,9 @@
 int ui_cmd_new_block(HWND wnd);
 // Shows the current model: view rotation, fit and projection, a fresh render of the whole area.
 void ui_show_work(HWND wnd);
+
+// 32787: a block by two corners (dialog 148); reversed corners are refused with a message and
+// keep the current model.
+void ui_cmd_define_work_2points(HWND wnd, int id, LPARAM lparam);
+// 32901: a block placed about the work origin with margins (dialog 275).
+void ui_cmd_define_work_origin(HWND wnd, int id, LPARAM lparam);

@@ -40,6 +40,7 @@
 #include "work/edit_result.h"
 #include "work/offset.h"
 #include "work/transform.h"
+#include "work/axis_swing.h"
 #include "work/work_model.h"
 
 char g_merge_model_path[UI_PATH_SIZE];
@@ -72,7 +73,7 @@ static int ui_edit_failed(HWND wnd, int rc, const char* caption) {
   return 1;
 }
 
-static void ui_forget_base_model(void) {
+void ui_forget_base_model(void) {
   g_base_model_path[0] = 0;
   work_free_base_grid();
   if (g_main_menu) EnableMenuItem(g_main_menu, CMD_DIFFERENCE_PAINT, MF_BYCOMMAND | MF_GRAYED);
@@ -539,6 +540,22 @@ void ui_probe_work_edits(FILE* f) {
     pens += (g_work.attrs[i] & CELL_PEN_MASK) != 0;
   }
   fprintf(f, "painted_cells\t%u\npen_cells\t%u\n", painted, pens);
+  // The load transforms and the block definitions.
+  fprintf(f, "swing_axis\t%d\nswing_angle\t%.9g\nswing_sin\t%.9g\n", g_axis_swing.axis, g_axis_swing.angle,
+          g_axis_swing.sin_angle);
+  for (int i = 0; i < 3; i++) fprintf(f, "swing_pivot%d\t%.9g\n", i, g_axis_swing.pivot[i]);
+  fprintf(f, "flip_axis\t%d\nflip_keep_paint\t%d\nflip_keep_pen\t%d\nflip_keep_cut_dir\t%d\n", g_flip.mirror_axis,
+          g_flip.keep_paint, g_flip.keep_pen, g_flip.keep_cut_dir);
+  fprintf(f, "load_swing\t%d\nload_reverse\t%d\nnew_control_point\t%d\n", g_load_mode.swing, g_load_mode.reverse,
+          g_settings.new_control_point);
+  for (int i = 0; i < 3; i++)
+    fprintf(f, "specified_point%d\t%.9g\ntool_position%d\t%.9g\nblock_min%d\t%.9g\nblock_max%d\t%.9g\n", i,
+            g_settings.specified_point[i], i, g_nc_modal.current_position[i], i, g_work.block_min[i], i,
+            g_work.block_max[i]);
+  const InitialSize2* s2 = &g_settings.initial_size2;
+  for (int i = 0; i < 3; i++)
+    fprintf(f, "origin_anchor%d\t%d\norigin_size%d\t%.9g\norigin_low%d\t%.9g\norigin_high%d\t%.9g\n", i,
+            s2->anchor[i], i, s2->size[i], i, s2->low_margin[i], i, s2->high_margin[i]);
   fprintf(f, "difference_display\t%d\ndifference_result\t%d\nplus_color\t%u\nminus_color\t%u\n",
           g_difference_display, g_difference_result, (unsigned)g_colors.c[COLOR_PLUS], (unsigned)g_colors.c[COLOR_MINUS]);
 }

@@ -31,6 +31,9 @@ void ui_cmd_rotate_mirror(HWND wnd, int id, LPARAM lparam);
 void ui_cmd_merge_work(HWND wnd, int id, LPARAM lparam);
 void ui_cmd_print_view(HWND wnd, int id, LPARAM lparam);
 
+// Forgets the base model: no path, no grid, the difference paint greyed.
+void ui_forget_base_model(void);
+
 // Applies a batch offset code to g_offset (direction and the painted flags): 1 normal, 2 normal
 // painted, 3 normal painted with boundary blur, 11 Z axis, 12 Z axis painted, 21 horizontal,
 // 22 horizontal painted, 23 horizontal painted with boundary blur. 1 when code is one of them.

@@ -25,11 +25,16 @@
 #include "ui/file_dialogs.h"
 #include "ui/menu_state.h"
 #include "ui/work_block.h"
+#include "ui/work_definition_dialogs.h"
+#include "ui/work_edit_commands.h"
 #include "work/backup.h"
 #include "work/dmf.h"
 #include "work/dmfz.h"
+#include "work/edit_result.h"
 #include "work/stl_export.h"
 #include "work/stl_import.h"
+#include "work/transform.h"
+#include "work/axis_swing.h"
 #include "work/work_model.h"
 
 char g_work_title[UI_PATH_SIZE];
@@ -97,27 +102,67 @@ static int load_with_plugin(HWND wnd, const char* path, int slot) {
     app_show_message(g_english_ui ? "The plug-in gave a work size no grid can have." : "プラグインの被切削材サイズが不正です",
                      "Work Size");
   }
-  if (rc != MODEL_PLUGIN_DONE) return 0;
-  work_save_backup();
-  nc_select_default_work_offset();
-  return 1;
+  return rc == MODEL_PLUGIN_DONE;
 }
 
-// Loads path (a .DMF, .DMFZ or STL file, or a file of a loader plug-in's suffix) as the
-// workpiece. 1, or 0 after the failure's message.
-static int load_model_file(HWND wnd, const char* path) {
+// A plug-in's model swung: written to a temporary file of the user's temporary folder (a unique
+// name, never a file of the current folder) and read back through the tilted reader. When the
+// file cannot be written the model stays unswung, with the write failure's message.
+static void swing_plugin_model(HWND wnd) {
+  char dir[MAX_PATH], tmp[MAX_PATH];
+  DWORD n = GetTempPathA(sizeof dir, dir);
+  if (!n || n >= sizeof dir || !GetTempFileNameA(dir, "pdx", 0, tmp)) {
+    app_report_dmf_write(DMF_WRITE_NO_RESOURCES);
+    return;
+  }
+  int rc = work_write_dmf(tmp);
+  if (rc == DMF_WRITE_DONE) {
+    int loaded = app_load_model(tmp, 1);
+    if (loaded != DMF_LOAD_DONE) {
+      app_report_dmf_load(loaded, tmp);
+      if (!ui_work_exists()) InvalidateRect(wnd, nullptr, TRUE);
+    }
+    work_clear_line_numbers();
+    work_clear_attributes();
+  } else {
+    app_report_dmf_write(rc);
+  }
+  DeleteFileA(tmp);
+}
+
+// The kinds of file the load command reads, as its dialogs need them.
+enum LoadClass { LOAD_CLASS_DMF, LOAD_CLASS_STL, LOAD_CLASS_PLUGIN };
+
+static int classify_load(const char* path) {
+  if (ui_name_ends_with(path, ".DMF") || ui_name_ends_with(path, ".DMFZ")) return LOAD_CLASS_DMF;
+  if (app_loader_for_path(path) >= 0) return LOAD_CLASS_PLUGIN;
+  return LOAD_CLASS_STL;
+}
+
+// Reads path (a .DMF, .DMFZ or STL file, or a file of a loader plug-in's suffix) into the model,
+// swung about g_axis_swing when swing is set. 1, or 0 after the failure's message (the model
+// that was loaded stays, unless the allocation itself failed).
+static int read_model_file(HWND wnd, const char* path, int swing) {
   int loader = app_loader_for_path(path);
-  if (loader >= 0) return load_with_plugin(wnd, path, loader);
-  int dmf = ui_name_ends_with(path, ".DMF") || ui_name_ends_with(path, ".DMFZ");
+  if (loader >= 0) {
+    if (!load_with_plugin(wnd, path, loader)) return 0;
+    if (swing) swing_plugin_model(wnd);
+    return ui_work_exists();
+  }
+  int dmf = classify_load(path) == LOAD_CLASS_DMF;
   int rc;
   if (dmf) {
     if (ui_name_ends_with(path, ".DMFZ") && !work_is_compressed_dmf(path)) {
       app_show_message("Broken Data?", "Warning");
       return 0;
     }
-    rc = app_load_model(path, 0);
+    rc = app_load_model(path, swing);
+    if (rc == DMF_LOAD_DONE && swing) {
+      work_clear_line_numbers();
+      work_clear_attributes();
+    }
   } else {
-    rc = work_load_stl(wnd, path, 0);
+    rc = work_load_stl(wnd, path, swing);
     if (rc == DMF_LOAD_DONE) {
       app_reset_block();
       work_clear_line_numbers();
@@ -130,44 +175,81 @@ static int load_model_file(HWND wnd, const char* path) {
     if (!ui_work_exists()) InvalidateRect(wnd, nullptr, TRUE);
     return 0;
   }
+  return 1;
+}
+
+// The load of path and what follows it: the reverse (turned over by g_flip) when asked for, the
+// control point (a plug-in placed its own), the model flagged as allocated, the backup copy and
+// the default work offset. 1, or 0 after the failure's message.
+static int load_model_file(HWND wnd, const char* path, int swing, int reverse) {
+  if (!read_model_file(wnd, path, swing)) return 0;
   g_work.allocated = 1;
-  app_place_loaded_control_point();
+  if (reverse) {
+    int rc = work_flip_press(g_flip.mirror_axis);
+    if (rc != WORK_EDIT_OK) app_message_box(wnd, work_edit_result_text(rc), "Reverse", APP_BOX_OK);
+  }
+  int kind = classify_load(path);
+  if (kind != LOAD_CLASS_PLUGIN) app_place_loaded_control_point();
   work_save_backup();
-  if (!dmf && g_settings.stl_filter) work_fill_stl_pinholes();
+  // One-cell holes of an STL's sampling are filled after the backup copy: an undo shows them.
+  if (kind == LOAD_CLASS_STL && g_settings.stl_filter) work_fill_stl_pinholes();
   nc_select_default_work_offset();
   return 1;
 }
 
+// The dialogs of a load with swing or reverse after the file was chosen. 1 to go on, 0 when
+// cancelled. Either load forgets the base model: the turned model is no longer that file.
+static int ask_load_transform(HWND wnd, const char* path, int swing, int reverse) {
+  int kind = classify_load(path);
+  if (swing) {
+    if (!ui_axis_swing_dialog(wnd, kind == LOAD_CLASS_STL)) return 0;
+    work_set_axis_swing_angle(g_axis_swing.angle);
+  } else if (reverse) {
+    if (!ui_reverse_press_dialog(wnd, kind != LOAD_CLASS_STL)) return 0;
+  }
+  if (swing || reverse) ui_forget_base_model();
+  return 1;
+}
+
 void ui_cmd_load_work(HWND wnd, int id, LPARAM lparam) {
-  (void)id;
   g_work_load_done = 0;
+  // The one-shot flags: set by the command's id, or by the batch driver before it hands over.
+  if (id == CMD_LOAD_WORK_SWING) g_load_mode.swing = 1;
+  if (id == CMD_LOAD_WORK_REVERSED) g_load_mode.reverse = 1;
+  int swing = g_load_mode.swing, reverse = g_load_mode.reverse && !swing;
   char path[UI_PATH_SIZE];
   lstrcpynA(path, g_work_path, sizeof path);
   if (lparam == UI_LOAD_HANDED_OVER) g_file_handed_over = 1;
-  if (g_file_handed_over) {
+  int handed_over = g_file_handed_over;
+  if (handed_over) {
     g_file_handed_over = 0;
     SetForegroundWindow(wnd);
   } else {
+    // The open dialog's OK button names the mode (the flags are still set).
     int ok = ui_open_file_dialog(wnd, OPEN_WORK_MODEL, model_dir(), path);
+    if (ok && (swing || reverse)) ok = ask_load_transform(wnd, path, swing, reverse);
     InvalidateRect(wnd, nullptr, FALSE);
     ui_update_menu_checks(g_main_menu);
     if (!ok) {
+      g_load_mode.swing = g_load_mode.reverse = 0;
       ui_path_file_name(g_work_path, 0, g_work_title, sizeof g_work_title);
       return;
     }
   }
+  g_load_mode.swing = g_load_mode.reverse = 0;
   if (!path[0]) {
     g_work_load_done = ui_cmd_new_block(wnd);
     if (g_work_load_done) app_place_loaded_control_point();
     return;
   }
   HCURSOR old = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
-  int ok = load_model_file(wnd, path);
+  int ok = load_model_file(wnd, path, swing, reverse);
   SetCursor(old);
   if (!ok) return;
   lstrcpynA(g_work_path, path, sizeof g_work_path);
   ui_strip_file_name(path, model_dir());
-  if (!g_base_model_fixed) {
+  // A plain load makes the loaded file the base model unless one was named; a turned one is not.
+  if (!g_base_model_fixed && !swing && !reverse) {
     lstrcpynA(g_base_model_path, path, sizeof g_base_model_path);
     work_free_base_grid();
   }

@@ -3,7 +3,8 @@
 
 #include <cmath>
 
-AxisSwing g_axis_swing = {SWING_X, {0.0, 0.0, 0.0}, 0.0, 0.0, 1.0};
+// A quarter turn until a dialog or the command line asks for another.
+AxisSwing g_axis_swing = {SWING_X, {0.0, 0.0, 0.0}, 90.0, 1.0, 0.0};
 
 void work_set_axis_swing_angle(double degrees) {
   double r = degrees * (3.14159265358979323846 / 180.0);

@@ -145,6 +145,9 @@ static void double_enable(void) { record("enable_menus"); }
 static void double_spin(void) { record("stop_spin"); }
 static void double_tool_window(int request) { record("tool_window " + std::to_string(request)); }
 static void double_shell(const char* path) { g_gui_double.shell_opened.push_back(path); }
+static void double_open_with(const char* program, const char* path) {
+  g_gui_double.opened_with.push_back(std::string(program) + " " + path);
+}
 static void double_invalidate(void) { record("invalidate"); }
 
 void gui_double_install_run_hooks(void) {
@@ -162,5 +165,6 @@ void gui_double_install_run_hooks(void) {
   h.stop_view_spin = double_spin;
   h.repaint_tool_window = double_tool_window;
   h.shell_open = double_shell;
+  h.open_with = double_open_with;
   h.invalidate_and_update = double_invalidate;
 }

@@ -47,6 +47,7 @@ struct GuiDouble {
   std::vector<int> timers;          // milliseconds of every start of the paused-run timer
   std::vector<int> posted;          // posted command ids
   std::vector<std::string> shell_opened;
+  std::vector<std::string> opened_with;  // "<program> <argument>" of every open with a program
   // The progress display: every open (its English title), the units added while open, the
   // updates and the closes.
   std::vector<std::string> progress_titles;

@@ -61,9 +61,10 @@ TEST_F(MenuFixture, APausedRunGreysItsItemsByIdWhereverPlugInItemsPushedThem) {
   EXPECT_TRUE(GetMenuState(menu, 3, MF_BYPOSITION) & MF_GRAYED);  // the settings-file menu
   ui_enable_menus_after_run(nullptr, menu);
   EXPECT_FALSE(GetMenuState(menu, 3, MF_BYPOSITION) & MF_GRAYED);
-  // Built commands come back; those not built stay greyed, no model item without a model.
+  // Built commands come back (the transforming loads too); no model item without a model.
   EXPECT_FALSE(grey(CMD_LOAD_WORK));
-  EXPECT_TRUE(grey(CMD_LOAD_WORK_SWING));
+  EXPECT_FALSE(grey(CMD_LOAD_WORK_SWING));
+  EXPECT_FALSE(grey(CMD_LOAD_WORK_REVERSED));
   EXPECT_TRUE(grey(CMD_MERGE_WORK));
 }
 

@@ -541,6 +541,18 @@ TEST_F(OptOutput, FilesAskedToBeOpenedAreOpenedAtTheEndOfTheRun) {
   run(RUN_COMMAND_OPTIMISE);
   EXPECT_TRUE(g_gui_double.shell_opened.empty());
   EXPECT_FALSE(read_file(dir + "OPTNC.NC").empty());
+  // With their programs named ([ExecEditor] EXEC_PROGRAM, EXEC_MON_EDITOR) they open in them.
+  g_run_batch.unattended = 0;
+  snprintf(g_run_output_settings.opt_nc_program, RUN_OUTPUT_PATH_SIZE, "%s", "my editor.exe");
+  snprintf(g_run_output_settings.cut_data_program, RUN_OUTPUT_PATH_SIZE, "%s", "monitor");
+  make_block(201, 201, 0.5, 0.0);
+  set_start(50.0, 50.0, 20.0);
+  run(RUN_COMMAND_OPTIMISE);
+  EXPECT_TRUE(g_gui_double.shell_opened.empty());
+  ASSERT_EQ(g_gui_double.opened_with.size(), 2u);
+  EXPECT_EQ(g_gui_double.opened_with[0], "my editor.exe " + dir + "OPTNC.NC");
+  EXPECT_EQ(g_gui_double.opened_with[1], "monitor " + dir + "CUTDATA.BIN");
+  g_run_output_settings.opt_nc_program[0] = g_run_output_settings.cut_data_program[0] = 0;
 }
 
 // A NURBS curve as the first move: its steps are written as NURBS steps, and their load is

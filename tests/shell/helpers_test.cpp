@@ -57,6 +57,29 @@ TEST(CopyText, BoundedWholeCharactersAndNoLineEnd) {
   }
 }
 
+TEST(QuotePathArgument, APathWithBlanksStaysOneArgument) {
+  struct Case {
+    const char* path;
+    size_t size;
+    int ok;
+    const char* expect;
+  } cases[] = {
+      {"C:\\nc\\OPTNC.NC", 64, 1, "C:\\nc\\OPTNC.NC"},
+      {"C:\\my data\\OPTNC.NC", 64, 1, "\"C:\\my data\\OPTNC.NC\""},
+      {"C:\\tab\there.txt", 64, 1, "\"C:\\tab\there.txt\""},
+      {"\"C:\\my data\\a.nc\"", 64, 1, "\"C:\\my data\\a.nc\""},  // quoted already
+      {"", 8, 1, ""},
+      {"a b", 6, 1, "\"a b\""},  // exactly fits: 5 bytes and the NUL
+      {"a b", 5, 0, ""},           // one short: nothing, never a cut name
+      {"abc", 3, 0, ""},
+  };
+  for (const Case& c : cases) {
+    char out[64] = "junk";
+    EXPECT_EQ(app_quote_path_argument(c.path, out, c.size), c.ok) << c.path;
+    EXPECT_STREQ(out, c.expect) << c.path;
+  }
+}
+
 TEST(FindLastChar, NeverStopsInsideADoubleByteCharacter) {
   // 0x95 0x5C is one Shift-JIS character whose second byte is a backslash.
   const char* path = "C:\\dir\\\x95\x5C";

@@ -7,6 +7,7 @@
 #include "cutting/cut.h"
 #include "definitions/def_files.h"
 #include "definitions/tools.h"
+#include "runs/run_outputs.h"
 #include "shell/command_line.h"
 #include "shell/settings.h"
 #include "support/scratch.h"
@@ -33,6 +34,13 @@ TEST(SettingsApply, StartUpFillsTheEngineAndTheDefinitionRecords) {
   EXPECT_EQ(c.run.torque, 1);
   EXPECT_EQ(c.run.batch, 0);
   EXPECT_EQ(g_tool_settings.tool_base_point, BASE_BALL_CENTER);
+  settings_reset_records();
+}
+
+TEST(SettingsApply, TheProgramsThatOpenTheRunOutputsReachTheRuns) {
+  start("[ExecEditor]\nEXEC_PROGRAM=C:\\tools\\my editor.exe\nEXEC_MON_EDITOR=monitor.exe\n");
+  EXPECT_STREQ(g_run_output_settings.opt_nc_program, "C:\\tools\\my editor.exe");
+  EXPECT_STREQ(g_run_output_settings.cut_data_program, "monitor.exe");
   settings_reset_records();
 }
 

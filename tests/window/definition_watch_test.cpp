@@ -40,7 +40,7 @@ class DefinitionWatch : public ::testing::Test {
     mtl_ = dir_ + "\\mill.MTL";
     put_definition_files(dir_, "MAGAZINE 1 FLAT 10, 25\r\nI1\r\n",
                          "PRODUCT NORMAL\r\nTOOL OFFSET MEMORY = C\r\nMEMORY D01= 1.000000,0.000000\r\n");
-    BenchStart how = {settings_, true, nullptr};
+    BenchStart how = {settings_, english_, nullptr};
     ASSERT_TRUE(bench_start(&b_, dir_, how));
     started_ = true;
     BenchProbe p;
@@ -60,6 +60,7 @@ class DefinitionWatch : public ::testing::Test {
     HWND box = bench_wait_window(&b_, "#32770", "PALDEX2000", ms);
     if (!box) return "";
     std::string text = bench_control_text(box, 0xFFFF);
+    EXPECT_TRUE(GetWindowLongA(box, GWL_EXSTYLE) & WS_EX_TOPMOST) << text;
     EXPECT_TRUE(bench_answer(box, IDOK));
     return text;
   }
@@ -72,6 +73,7 @@ class DefinitionWatch : public ::testing::Test {
   Bench b_ = {};
   bool started_ = false;
   const char* settings_ = k_definition_settings;
+  bool english_ = true;
   std::string dir_, ttl_, ctl_, mtl_;
 };
 
@@ -183,6 +185,29 @@ TEST_F(DefinitionWatch, AFileThatCannotBeReadIsReportedOnceAndReadWhenFreed) {
   activate();
   EXPECT_EQ(next_message(), "Because the CTL-file has been update, it reads.");
   EXPECT_EQ(probe().real("d1"), 4.0);
+}
+
+// On a Japanese system without the message file the messages are the Japanese ones.
+class DefinitionWatchJapanese : public DefinitionWatch {
+ protected:
+  DefinitionWatchJapanese() { english_ = false; }
+};
+
+TEST_F(DefinitionWatchJapanese, ChangedAndMissingFilesAreToldInJapanese) {
+  if (GetACP() != 932) GTEST_SKIP() << "needs the Japanese code page (LC_ALL=ja_JP.UTF-8)";
+  put_file(ttl_, "MAGAZINE 1 BALL 6, 20\r\nI1\r\n");
+  age(ttl_, 10);
+  activate();
+  // "工具設定ファイルが更新されているので読み込みます。"
+  EXPECT_EQ(next_message(),
+            "\x8D\x48\x8B\xEF\x90\xDD\x92\xE8\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x8D\x58\x90\x56\x82\xB3"
+            "\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x82\xCC\x82\xC5\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xDC\x82\xB7\x81\x42");
+  ASSERT_TRUE(DeleteFileA(mtl_.c_str()));
+  activate();
+  // "機械定義ファイルが見つかりません。"
+  EXPECT_EQ(next_message(),
+            "\x8B\x40\x8A\x42\x92\xE8\x8B\x60\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x8C\xA9\x82\xC2\x82\xA9"
+            "\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42");
 }
 
 // A tool file saved while a run waits at a single-block stop is read only after the run: the

@@ -178,13 +178,14 @@ TEST_F(MainWindow, EveryCommandReachesItsArmOrIsDisabledAndRefused) {
     if (c.id == CMD_EXIT) continue;  // ends the program: its own test
     BenchProbe before = probe();
     bench_post_command(&b_, c.id);
-    static const std::set<int> k_file_dialogs = {CMD_SELECT_NC, 32772, 32784, 32781, 32782, 32783};
+    static const std::set<int> k_file_dialogs = {CMD_SELECT_NC, 32772, 32784, 32785, 32850, 32781, 32782, 32783};
     // The modal dialogs of the option commands, by their English titles.
     static const std::map<int, const char*> k_dialogs = {
         {CMD_VERSION, "Version/Environment"}, {32852, "Optional Block Skip"}, {32819, "Discoloration Region in Work"},
         {138, "Setting of Pitch"}, {CMD_CONTROL_POINT, "Control Point"}, {122, "Resize Work by Resizing Window"},
         {32812, "Expand Rate"}, {128, "Tool Parameter"}, {208, "Initial Condition"}, {32779, "Setting of Color"},
-        {32841, "Setting of D-CODE"}, {32842, "Setting of H-CODE"}, {32884, "Setting of Workpiece Coordinate"}};
+        {32841, "Setting of D-CODE"}, {32842, "Setting of H-CODE"}, {32884, "Setting of Workpiece Coordinate"},
+        {32787, "Define Work by 2-Points"}, {32901, "Define Work by Origin Point"}};
     auto dialog = k_dialogs.find(c.id);
     if (dialog != k_dialogs.end() || k_file_dialogs.count(c.id)) {
       // Its dialog appears; it is closed again (cancelled).

@@ -15,23 +15,14 @@ cp "$PALDEX_EXE" "$copy" || exit 1
 bash "$here/run_window_test.sh" reg add 'HKCU\Software\Wine\AppDefaults\paldex_dialogs.exe\X11 Driver' \
   /v Managed /d N /f >/dev/null || exit 1
 export PALDEX_EXE="$copy"
+. "$here/check_settings.sh"
 bash "$here/run_window_test.sh" "$exe" --gtest_filter=-*Japanese* || exit 1
 found=0
 for expect in "$scratch"/*/expect.txt; do
   [ -f "$expect" ] || continue
   found=1
   ini="$(dirname "$expect")/paldex.ini"
-  while IFS= read -r line; do
-    line=${line%$'\r'}
-    [ -n "$line" ] || continue
-    section=${line%% *}
-    rest=${line#* }
-    value=${rest##* }
-    key=${rest% *}
-    got=$(crudini --get "$ini" "$section" "$key" 2>&1) || { echo "crudini: [$section] $key missing in $ini"; exit 1; }
-    got=${got%$'\r'}
-    [ "$got" = "$value" ] || { echo "crudini: [$section] $key is '$got', expected '$value' ($ini)"; exit 1; }
-  done <"$expect"
+  check_settings "$ini" "$expect" || exit 1
 done
 [ "$found" = 1 ] || { echo "no expect.txt: the tests did not get to their settings"; exit 1; }
 echo "crudini: the settings written at exit are as the dialogs set them"

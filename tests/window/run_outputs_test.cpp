@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 #include <cstdlib>
@@ -12,7 +13,8 @@
 
 #include "bench.h"
 
-enum { CMD_SELECT_NC = 32771, CMD_WRITE_REPORT = 32773, CMD_RUN_RESULT = 32776, CMD_EXAMPLE_BLOCK = 32784 };
+enum { CMD_SELECT_NC = 32771, CMD_WRITE_REPORT = 32773, CMD_RUN_RESULT = 32776, CMD_EXAMPLE_BLOCK = 32784,
+       CMD_RUN_OPTIMISED = 32831 };
 
 static std::string read_text(const std::string& path) {
   std::string s;
@@ -121,6 +123,41 @@ TEST_F(RunOutputs, TheReportCommandWritesTheTemplateAndOpensItUnlessAsked) {
   ASSERT_EQ(r.substr(0, 2), "V=");
   EXPECT_LT(atof(r.c_str() + 2), -100.0) << r;  // removed material counts negative
   EXPECT_TRUE(bench_close_window_of_class("Notepad", 30000));
+}
+
+static BOOL CALLBACK find_notepad(HWND wnd, LPARAM param) {
+  char cls[16];
+  if (GetClassNameA(wnd, cls, sizeof cls) && strcmp(cls, "Notepad") == 0 && IsWindowVisible(wnd)) {
+    *(HWND*)param = wnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The optimised run, started by hand, opens its program in the settings' EXEC_PROGRAM (notepad by
+// default), also from a folder whose name holds a blank (Wine's notepad takes its whole command
+// line as one name, so the quoting itself is shown by the core test of the quoting).
+TEST_F(RunOutputs, TheOptimisedProgramOpensInItsProgramFromAFolderWithABlank) {
+  start_copy(&b_, &dir_, "opt out", "[Optimize]\nOPT-NC=OPEN\n[ExecEditor]\nEXEC_PROGRAM=notepad\n", "sample.nc");
+  started_ = true;
+  bench_post_command(&b_, CMD_RUN_OPTIMISED);
+  HWND dlg = bench_wait_window(&b_, "#32770", "Optimize NC-Data", 10000);
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_TRUE(bench_answer(dlg, IDOK));  // GO with the settings' choices: the program opened
+  BenchProbe p;
+  ASSERT_TRUE(bench_probe(&b_, &p));
+  EXPECT_FALSE(read_text(dir_ + "\\OPTNC.NC").empty());
+  HWND notepad = nullptr;
+  std::string title;
+  for (int t = 0; t < 30000 && title.find("OPTNC") == std::string::npos; t += 50) {
+    Sleep(50);
+    notepad = nullptr;
+    EnumWindows(find_notepad, (LPARAM)&notepad);
+    if (notepad) title = bench_window_text(notepad);
+  }
+  ASSERT_NE(notepad, nullptr) << "no editor opened";
+  EXPECT_NE(title.find("OPTNC.NC"), std::string::npos) << title;
+  PostMessageA(notepad, WM_CLOSE, 0, 0);
 }
 
 // A view of the synchronisation memory as the outside partner sees it.

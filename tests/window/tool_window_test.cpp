@@ -199,6 +199,47 @@ TEST_F(ToolWindow, HoldingTheForwardPaneRepeatsUntilReleased) {
   PostMessageA(dlg, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
 }
 
+// The same window with the bench as the hold's clock: the test posts the timer's ticks.
+class ToolWindowTicks : public ToolWindow {
+ protected:
+  void SetUp() override {
+    SetEnvironmentVariableA("PALDEX_TOOL_TICKS", "manual");  // inherited by the program
+    ToolWindow::SetUp();
+    SetEnvironmentVariableA("PALDEX_TOOL_TICKS", nullptr);
+  }
+  void ticks(HWND dlg, int n) {
+    for (int i = 0; i < n; i++) PostMessageA(dlg, WM_TIMER, 5, 0);
+  }
+};
+
+TEST_F(ToolWindowTicks, AHeldPaneStepsOnceThenWaitsSixTicksThenStepsAtEveryTick) {
+  HWND dlg = open();
+  ASSERT_NE(dlg, nullptr);
+  Layout l = layout(dlg);
+  POINT p = l.forward_pane();
+  PostMessageA(dlg, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+  EXPECT_EQ(shown(), 2);  // one step at the press
+  ticks(dlg, 5);
+  EXPECT_EQ(shown(), 2);  // five short ticks: the pause after the press
+  ticks(dlg, 1);
+  EXPECT_EQ(shown(), 2);  // the timer turns to the repeat period
+  ticks(dlg, 3);
+  EXPECT_EQ(shown(), 5);  // then a step a tick
+  PostMessageA(dlg, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+  ticks(dlg, 3);
+  EXPECT_EQ(shown(), 5);  // released: ticks do nothing
+  // "<<" the same way backwards; leaving the pane ends the hold.
+  POINT q = POINT{l.column_left(5) + l.W / 2, l.M};
+  PostMessageA(dlg, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(q.x, q.y));
+  EXPECT_EQ(shown(), 4);
+  ticks(dlg, 8);
+  EXPECT_EQ(shown(), 2);
+  PostMessageA(dlg, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(2, 2));
+  ticks(dlg, 4);
+  EXPECT_EQ(shown(), 2);
+  PostMessageA(dlg, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+}
+
 TEST_F(ToolWindow, ChangeLoadsAnotherToolFile) {
   HWND dlg = open();
   ASSERT_NE(dlg, nullptr);

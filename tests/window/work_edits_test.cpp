@@ -19,6 +19,8 @@ enum {
   CMD_STRIP_PAINT = 32790, CMD_PRINT = 32815, CMD_XYZ_CUT = 32817, CMD_STRIP_PEN_COLOR = 32820,
   CMD_REMOVED_VOLUME = 32822, CMD_ROTATE_MIRROR = 32826, CMD_MOVE_WORK = 32827, CMD_SAVE_IMAGE = 32889,
   CMD_DIFFERENCE_PAINT = 32893, CMD_EMPHASIS = 32894, CMD_CHOOSE_BASE_MODEL = 32851, CMD_MERGE_WORK = 32895, CMD_THIN_WORK = 32896,
+  CMD_LOAD_WORK_REVERSED = 32785, CMD_LOAD_WORK_SWING = 32850, CMD_DEFINE_WORK_TWO_POINTS = 32787,
+  CMD_DEFINE_WORK_ORIGIN = 32901,
 };
 
 // A 30 x 20 block of pitch 1, 10 high; offsets of -2.
@@ -27,6 +29,12 @@ static const char k_settings[] =
     "[DMFdata]\nINITIAL SIZE=(0,0,0,29,19,10)\n";
 
 static HWND item(HWND dlg, int id) { return GetDlgItem(dlg, id); }
+static void write_text(const std::string& path, const char* text) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return;
+  fputs(text, f);
+  fclose(f);
+}
 static void set_text(HWND dlg, int id, const char* text) { SendMessageA(item(dlg, id), WM_SETTEXT, 0, (LPARAM)text); }
 static void click(HWND dlg, int id) { SendMessageA(item(dlg, id), BM_CLICK, 0, 0); }
 static int checked(HWND dlg, int id) { return (int)SendMessageA(item(dlg, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
@@ -410,6 +418,270 @@ TEST_F(WorkEdits, DialogsAndBatchEditsChangeTheWorkAsTheirCommandsSay) {
   fclose(e);
 }
 
+struct FieldText {
+  int id;
+  const char* text;
+};
+
+static std::string read_text(const std::string& path) {
+  std::string text;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return text;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  fclose(f);
+  return text;
+}
+
+// The heights of the 4 x 3 part the load tests read: 1 + x + 2y, highest 8.
+static std::vector<float> part_heights(void) {
+  std::vector<float> h;
+  for (int iy = 0; iy < 3; iy++)
+    for (int ix = 0; ix < 4; ix++) h.push_back((float)(1 + ix + 2 * iy));
+  return h;
+}
+
+TEST_F(WorkEdits, ReverseAndSwingLoadsAskTheirDialogsAndTurnTheModel) {
+  start("loads");
+  write_dmf(dir_ + "\\part.DMF", 4, 3, 0.0, 0.0, part_heights());
+  write_text(dir_ + "\\part.STL",
+             "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 1\nvertex 4 0 1\nvertex 0 3 1\nendloop\n"
+             "endfacet\nendsolid t\n");
+  // A plain load makes the file the base model.
+  bench_post_command(&b_, CMD_LOAD_WORK);
+  ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\part.DMF"));
+  BenchProbe p = probe();
+  ASSERT_EQ(p.number("nx"), 4);
+  EXPECT_NE(p.text("base_model_path").find("part.DMF"), std::string::npos);
+  EXPECT_EQ(p.number("flip_axis"), 1) << "X at start";
+
+  // Reverse: the open dialog's OK button says so; Cancel in the reverse dialog reads nothing.
+  bench_post_command(&b_, CMD_LOAD_WORK_REVERSED);
+  HWND od = bench_wait_window(&b_, "#32770", nullptr, 10000);
+  ASSERT_NE(od, nullptr);
+  EXPECT_EQ(bench_control_text(od, IDOK), "&Reverse");
+  ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\part.DMF"));
+  HWND dlg = bench_wait_window(&b_, "#32770", "Reverse Setting", 10000);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(GetWindowLongA(dlg, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  EXPECT_EQ(checked(dlg, 161), 1);
+  EXPECT_EQ(bench_control_text(dlg, 1330), "Keep penki");
+  EXPECT_EQ(bench_control_text(dlg, IDOK), "GO(&G)");
+  for (int id : {1330, 1331, 1332}) EXPECT_EQ(enabled(dlg, id), 1) << "a grid file has marks to keep";
+  click(dlg, 162);
+  ASSERT_TRUE(bench_answer(dlg, IDCANCEL));
+  p = probe();
+  EXPECT_EQ(p.number("flip_axis"), 1) << "Cancel stores nothing";
+  EXPECT_EQ(p.number("load_reverse"), 0) << "the one-shot flag is cleared";
+  EXPECT_DOUBLE_EQ(p.real("top_z"), 8.0) << "nothing was read";
+  EXPECT_NE(p.text("base_model_path").find("part.DMF"), std::string::npos);
+
+  // Reverse along Y, keeping the pens: the part turned over onto its top.
+  bench_post_command(&b_, CMD_LOAD_WORK_REVERSED);
+  ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\part.DMF"));
+  dlg = bench_wait_window(&b_, "#32770", "Reverse Setting", 10000);
+  ASSERT_NE(dlg, nullptr);
+  click(dlg, 162);
+  click(dlg, 1331);
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  p = probe();
+  EXPECT_EQ(p.number("flip_axis"), 2);
+  EXPECT_EQ(p.number("flip_keep_pen"), 1);
+  EXPECT_EQ(p.number("flip_keep_paint"), 0);
+  EXPECT_EQ(p.number("load_reverse"), 0);
+  EXPECT_EQ(p.text("base_model_path"), "") << "a turned model is not the base model";
+  EXPECT_EQ(p.item(CMD_DIFFERENCE_PAINT)->grey, 1);
+  // Turned over along Y: the height at (x, y) is 10 + bottom + highest - h(x, 2 - y).
+  std::vector<float> part = part_heights(), want;
+  for (int iy = 0; iy < 3; iy++)
+    for (int ix = 0; ix < 4; ix++) want.push_back(18.0f - part[(size_t)(2 - iy) * 4 + ix]);
+  EXPECT_DOUBLE_EQ(p.real("top_z"), 17.0);
+  // The control point goes on the turned model's top (BOX-TOP).
+  EXPECT_DOUBLE_EQ(p.real("tool_position2"), 17.0);
+  bench_post_command(&b_, CMD_SAVE_WORK);
+  ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\reversed.DMF"));
+  probe();
+
+  // Swing of a grid file: X and Y only; the centre along the chosen axis is disabled.
+  bench_post_command(&b_, CMD_LOAD_WORK_SWING);
+  od = bench_wait_window(&b_, "#32770", nullptr, 10000);
+  ASSERT_NE(od, nullptr);
+  EXPECT_EQ(bench_control_text(od, IDOK), "&GO");
+  ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\part.DMF"));
+  dlg = bench_wait_window(&b_, "#32770", "Rotary Method", 10000);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(item(dlg, 1143), nullptr) << "no Z axis for a grid file";
+  EXPECT_EQ(checked(dlg, 1141), 1);
+  EXPECT_EQ(enabled(dlg, 1146), 0);
+  EXPECT_EQ(enabled(dlg, 1147), 1);
+  EXPECT_EQ(bench_control_text(dlg, 1148), "  90.000");
+  EXPECT_EQ(bench_control_text(dlg, IDOK), "GO(&O)");
+  click(dlg, 1142);
+  EXPECT_EQ(enabled(dlg, 1146), 1);
+  EXPECT_EQ(enabled(dlg, 1147), 0);
+  click(dlg, 1141);
+  set_text(dlg, 1147, "1.5");
+  set_text(dlg, 1148, "30");
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  p = probe();
+  EXPECT_EQ(p.number("swing_axis"), 0);
+  EXPECT_DOUBLE_EQ(p.real("swing_angle"), 30.0);
+  EXPECT_NEAR(p.real("swing_sin"), 0.5, 1e-9);
+  EXPECT_DOUBLE_EQ(p.real("swing_pivot1"), 1.5);
+  EXPECT_EQ(p.number("load_swing"), 0);
+  EXPECT_EQ(p.number("work_exists"), 1);
+  EXPECT_EQ(p.number("nx"), 4) << "a turn about X keeps the X extent";
+  EXPECT_GT(p.number("ny"), 3) << "the tilted part reaches further in Y than its plan";
+  EXPECT_NE(p.text("work_path").find("part.DMF"), std::string::npos);
+
+  // An STL: the swing offers Z, the reverse has no marks to keep. Both cancelled: the swung
+  // model stays.
+  bench_post_command(&b_, CMD_LOAD_WORK_SWING);
+  ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\part.STL"));
+  dlg = bench_wait_window(&b_, "#32770", "Rotary Method", 10000);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_NE(item(dlg, 1143), nullptr);
+  click(dlg, 1143);
+  EXPECT_EQ(enabled(dlg, 1149), 0);
+  ASSERT_TRUE(bench_answer(dlg, IDCANCEL));
+  bench_post_command(&b_, CMD_LOAD_WORK_REVERSED);
+  ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\part.STL"));
+  dlg = bench_wait_window(&b_, "#32770", "Reverse Setting", 10000);
+  ASSERT_NE(dlg, nullptr);
+  for (int id : {1330, 1331, 1332}) EXPECT_EQ(enabled(dlg, id), 0) << "an STL has no cell marks";
+  ASSERT_TRUE(bench_answer(dlg, IDCANCEL));
+  p = probe();
+  EXPECT_EQ(p.number("swing_axis"), 0) << "Cancel stores nothing";
+  EXPECT_NE(p.text("work_path").find("part.DMF"), std::string::npos);
+  EXPECT_EQ(p.number("nx"), 4);
+
+  FILE* e = fopen((dir_ + "\\expect.txt").c_str(), "w");
+  ASSERT_NE(e, nullptr);
+  fprintf(e, "reversed.DMF 4 3\nheights=");
+  for (size_t i = 0; i < want.size(); i++) fprintf(e, "%s%.1f", i ? "," : "", want[i]);
+  fprintf(e, "\n");
+  fclose(e);
+}
+
+TEST_F(WorkEdits, BlockDefinitionsCheckPlaceAndRememberTheirBlocks) {
+  start("defines");
+  const std::string ini = dir_ + "\\paldex.ini";
+
+  // By two points: the fields show the block; the rule is stored at once, Cancel keeps it.
+  HWND dlg = open(CMD_DEFINE_WORK_TWO_POINTS, "Define Work by 2-Points");
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(bench_control_text(dlg, 145), "  29.000");
+  EXPECT_EQ(bench_control_text(dlg, 146), "  19.000");
+  EXPECT_EQ(bench_control_text(dlg, 147), "  10.000");
+  EXPECT_EQ(bench_control_text(dlg, 142), "   0.000");
+  EXPECT_EQ(bench_control_text(dlg, 140), "1.000");
+  EXPECT_EQ(bench_control_text(dlg, 1405), "XMAX :");
+  EXPECT_EQ(bench_control_text(dlg, 1246), "( 0.000, 0.000, 100.000 )");
+  EXPECT_EQ(checked(dlg, 1242), 1) << "BOX-TOP at start";
+  click(dlg, 1244);
+  // The control point edited from here becomes SPECIFIED POINT at once, in the file too. (The
+  // button opens a modal dialog: posted, so that the click does not wait for it.)
+  PostMessageA(item(dlg, 1245), BM_CLICK, 0, 0);
+  HWND point = bench_wait_window(&b_, "#32770", "Control Point", 10000);
+  ASSERT_NE(point, nullptr);
+  set_text(point, 156, "5");
+  set_text(point, 157, "6");
+  set_text(point, 158, "70");
+  ASSERT_TRUE(bench_answer(point, IDOK));
+  EXPECT_EQ(bench_control_text(dlg, 1246), "(5.000,6.000,70.000)");
+  ASSERT_TRUE(bench_answer(dlg, IDCANCEL));
+  BenchProbe p = probe();
+  EXPECT_EQ(p.number("new_control_point"), 2) << "the rule survives Cancel";
+  EXPECT_DOUBLE_EQ(p.real("specified_point2"), 70.0);
+  EXPECT_NE(read_text(ini).find("SPECIFIED POINT=(5.000,6.000,70.000)"), std::string::npos) << read_text(ini);
+  EXPECT_EQ(p.number("nx"), 30) << "Cancel builds nothing";
+
+  // Reversed X corners are refused and keep the block.
+  dlg = open(CMD_DEFINE_WORK_TWO_POINTS, "Define Work by 2-Points");
+  ASSERT_NE(dlg, nullptr);
+  set_text(dlg, 145, "10");
+  set_text(dlg, 142, "10");
+  PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(answer_box(dlg), "The maximum and the minimum of X value are reversed.|PALDEX2000");
+  p = probe();
+  EXPECT_EQ(p.number("nx"), 30);
+  EXPECT_DOUBLE_EQ(p.real("block_max0"), 29.0) << "the block box is not touched either";
+
+  // A pitch of 0 warns and keeps the dialog; then 0 .. 10 x 0 .. 5.4 x 0 .. 4 at 0.5: 21 x 12
+  // nodes, the max corner moved onto the last node; the tool at the specified point.
+  dlg = open(CMD_DEFINE_WORK_TWO_POINTS, "Define Work by 2-Points");
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(checked(dlg, 1244), 1);
+  const FieldText corners[] = {{145, "10"}, {146, "5.4"}, {147, "4"}, {142, "0"}, {143, "0"}, {144, "0"}};
+  for (const FieldText& f : corners) set_text(dlg, f.id, f.text);
+  set_text(dlg, 140, "0");
+  PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(answer_box(dlg), "The pitch is 0.0 or less.|Warning");
+  EXPECT_TRUE(IsWindow(dlg));
+  set_text(dlg, 140, "0.5");
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  p = probe();
+  EXPECT_EQ(p.number("nx"), 21);
+  EXPECT_EQ(p.number("ny"), 12);
+  EXPECT_DOUBLE_EQ(p.real("pitch"), 0.5);
+  EXPECT_DOUBLE_EQ(p.real("max_y"), 5.5);
+  EXPECT_DOUBLE_EQ(p.real("top_z"), 4.0);
+  EXPECT_DOUBLE_EQ(p.real("tool_position0"), 5.0);
+  EXPECT_DOUBLE_EQ(p.real("tool_position2"), 70.0);
+  EXPECT_EQ(p.text("work_path"), "");
+  EXPECT_NE(read_text(ini).find("NEW CONTROL POINT=SPECIFY"), std::string::npos);
+
+  // About the work origin: sizes of 0 are refused; X right of the origin, Y centred with
+  // margins of 1, Z from the origin down by the bottom margin of 1, with a top margin of 2.
+  dlg = open(CMD_DEFINE_WORK_ORIGIN, "Define Work by Origin Point");
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(checked(dlg, 1354), 1) << "LEFT of the default definition";
+  EXPECT_EQ(bench_control_text(dlg, 1358), " 100.000");
+  EXPECT_EQ(bench_control_text(dlg, 1368), " 200.000");
+  EXPECT_EQ(bench_control_text(dlg, 1378), "  50.000");
+  EXPECT_EQ(bench_control_text(dlg, 1360), "   0.000");
+  EXPECT_EQ(bench_control_text(dlg, 1361), "Right Margin:");
+  EXPECT_EQ(bench_control_text(dlg, 140), "0.500");
+  click(dlg, 1356);
+  click(dlg, 1365);
+  click(dlg, 1374);
+  click(dlg, 1242);
+  set_text(dlg, 140, "1");
+  const FieldText sizes[] = {{1358, "0"}, {1360, "0"}, {1362, "0"}, {1368, "6"}, {1370, "1"},
+                             {1372, "1"}, {1378, "4"}, {1380, "1"}, {1382, "2"}};
+  for (const FieldText& f : sizes) set_text(dlg, f.id, f.text);
+  PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(answer_box(dlg), "The widths and the height must be above 0, the margins 0 or more.|Warning");
+  EXPECT_TRUE(IsWindow(dlg));
+  set_text(dlg, 1358, "10");
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  p = probe();
+  EXPECT_EQ(p.number("nx"), 11);
+  EXPECT_EQ(p.number("ny"), 9);
+  EXPECT_DOUBLE_EQ(p.real("origin_x"), -10.0);
+  EXPECT_DOUBLE_EQ(p.real("max_x"), 0.0);
+  EXPECT_DOUBLE_EQ(p.real("origin_y"), -4.0);
+  EXPECT_DOUBLE_EQ(p.real("max_y"), 4.0);
+  EXPECT_DOUBLE_EQ(p.real("bottom_z"), -1.0);
+  EXPECT_DOUBLE_EQ(p.real("top_z"), 5.0);
+  EXPECT_EQ(p.number("origin_anchor0"), 1);
+  EXPECT_EQ(p.number("origin_anchor1"), 0);
+  EXPECT_EQ(p.number("new_control_point"), 0);
+  // BOX-TOP: the block's XY minimum at its top.
+  EXPECT_DOUBLE_EQ(p.real("tool_position0"), -10.0);
+  EXPECT_DOUBLE_EQ(p.real("tool_position1"), -4.0);
+  EXPECT_DOUBLE_EQ(p.real("tool_position2"), 5.0);
+
+  // Read after exit by crudini (work_edits_test.sh).
+  FILE* e = fopen((dir_ + "\\settings.txt").c_str(), "w");
+  ASSERT_NE(e, nullptr);
+  fprintf(e, "Define NEW CONTROL POINT BOX-TOP\nDefine SPECIFIED POINT (5.000,6.000,70.000)\n");
+  fprintf(e, "DMFdata INITIAL SIZE2 (RIGHT,10,0,0,CENTER,6,1,1,BOTTOM,4,1,2)\n");
+  fprintf(e, "DMFdata INITIAL SIZE (-10,-4,-1,0,4,5)\n");
+  fclose(e);
+}
+
 // The same dialogs without the message file in a Japanese system (code page 932): the texts of
 // the resources, byte for byte.
 TEST(WorkEditsJapanese, DialogsShowTheJapaneseTextsOfTheResources) {
@@ -437,6 +709,8 @@ TEST(WorkEditsJapanese, DialogsShowTheJapaneseTextsOfTheResources) {
       {CMD_DIFFERENCE_PAINT, "差分塗り", 1352, "元の同色部分は維持"},
       {CMD_REMOVED_VOLUME, "除去体積算出", 1208, "※－値は、減少分"},
       {CMD_STRIP_PEN_COLOR, "はがすペンの色を指定", 1024, "全てはがす(&A)"},
+      {CMD_DEFINE_WORK_TWO_POINTS, "２点指示による被切削材の定義", 1244, "指定位置"},
+      {CMD_DEFINE_WORK_ORIGIN, "ワーク座標原点基準による被切削材定義", 1361, "右端マージン："},
   };
   for (const Row& r : rows) {
     bench_post_command(&b, r.command);
