@@ -23,6 +23,7 @@
 #include "shell/message_box.h"
 #include "shell/message_file.h"
 #include "shell/settings.h"
+#include "shell/sounds.h"
 #include "ui/commands.h"
 #include "ui/menu_state.h"
 #include "ui/tool_window.h"
@@ -68,18 +69,23 @@ void repaint_tool_window(void) {
   if (g_tool_dialog) InvalidateRect(g_tool_dialog, nullptr, FALSE);
 }
 
+void play_workset(void) {
+  if (g_settings.sound) app_play_sound(SOUND_WORKSET, SOUND_ONCE);
+}
+
 void reload(HWND wnd, int which) {
   switch (which) {
     case DEF_FILE_TTL:
     case DEF_FILE_ATL:  // the tool table file reads its arbor file again
       def_load_tool_file();
       ui_update_caption(wnd);
-      ui_play_tool_change();
+      ui_play_tool_change(SOUND_ONCE);
       repaint_tool_window();
       if (which == DEF_FILE_TTL) ui_redraw_tool_in_view(wnd);
       break;
     case DEF_FILE_CTL:
       app_load_controller();
+      play_workset();
       InvalidateRect(wnd, nullptr, TRUE);
       UpdateWindow(wnd);
       break;
@@ -88,6 +94,7 @@ void reload(HWND wnd, int which) {
       def_activate_tool(g_current_tool, 1, 0.0);
       def_activate_tool(g_current_tool, 0, g_work.pitch);
       ui_update_caption(wnd);
+      play_workset();
       repaint_tool_window();
       ui_redraw_tool_in_view(wnd);
       break;

@@ -12,6 +12,7 @@
 
 #include "definitions/controller.h"
 #include "definitions/tools.h"
+#include "nc/editor_follow.h"
 #include "nc/interpreter.h"
 #include "shell/log.h"
 
@@ -121,6 +122,8 @@ int nc_is_block_skipped(void) {
   return g_controller.block_skip[0] || g_controller.block_skip[1];
 }
 
+NcEditorHooks g_nc_editor;
+
 static void normalise_line_end(void) {
   int n = g_nc_line_length;
   if (n > 0 && g_nc_line[n - 1] == '\n') n--;
@@ -152,6 +155,7 @@ static int read_one_line(int* substitute) {
       g_nc_line_length = n;
       g_nc_modal.main_line++;
       count_line();
+      if (g_nc_editor.main_line) g_nc_editor.main_line(g_nc_modal.main_line);
       *substitute = 1;
       return 1;
     }
@@ -164,6 +168,7 @@ static int read_one_line(int* substitute) {
       }
       int n = (int)strnlen(s->text + at, (size_t)(s->text_size - at));
       int keep = n > NC_LINE_CHARS ? NC_LINE_CHARS : n;
+      int first = l->read_offset == 0;
       memcpy(g_nc_line, s->text + at, (size_t)keep);
       g_nc_line[keep] = '\n';
       g_nc_line[keep + 1] = 0;
@@ -172,6 +177,7 @@ static int read_one_line(int* substitute) {
       l->line_counter++;
       g_nc_modal.shown_line = l->line_counter;
       count_line();
+      if (g_nc_editor.subprogram_line) g_nc_editor.subprogram_line(l->line_counter, first);
       *substitute = 0;
       return 1;
     }

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "definitions/controller.h"
+#include "nc/editor_follow.h"
 #include "nc/interpreter.h"
 #include "shell/files.h"
 #include "shell/log.h"
@@ -225,5 +226,6 @@ int nc_return_from_subprogram(void) {
   left->from_memory = 0;
   L->level--;
   g_nc_modal.shown_line = L->level == 0 ? g_nc_modal.main_line : L->levels[L->level].line_counter;
+  if (g_nc_editor.returned) g_nc_editor.returned(g_nc_modal.shown_line, L->level > 0 && L->levels[L->level].from_memory);
   return 1;
 }

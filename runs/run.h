@@ -141,7 +141,6 @@ struct RunWindowHooks {
   void (*repaint_tool_window)(int paint_request); // only while the tool window is shown
   void (*shell_open)(const char* path);
   void (*open_with)(const char* program, const char* path);  // the path as the program's argument
-  void (*play_sound)(int sound);                  // RunSound
   void (*invalidate_and_update)(void);            // the whole client area, at once
 };
 
@@ -149,6 +148,9 @@ enum RunSyncMode { RUN_SYNC_OFF = 0, RUN_SYNC_STATES = 1, RUN_SYNC_MAPFILE = 2 }
 
 enum RunSound { RUN_PLAY_STOP = 0, RUN_PLAY_CUTTING = 1, RUN_PLAY_AIRCUT = 2, RUN_PLAY_TOOLCHG = 3,
                 RUN_PLAY_POKIN = 4, RUN_PLAY_SYSTEM_HAND = 5 };
+// Plays a run's sound when [Define] SOUND is on: the cutting and air-cut sounds loop, the tool
+// change and the system sound play to their end, the pokin sound once; RUN_PLAY_STOP stops.
+void run_play_sound(int sound);
 
 // The engine's step as the run calls it (cut_step); benchmarks put a stub here to time the run
 // loop alone.

@@ -187,7 +187,7 @@ void run_write_interference_report(void) {
   g_run.sound_state = RUN_SOUND_IDLE;
   memset(r->kinds, 0, sizeof r->kinds);
   if (g_run_window.repaint_tool_window) g_run_window.repaint_tool_window(0);
-  if (g_run_settings.sound && g_run_window.play_sound) g_run_window.play_sound(RUN_PLAY_SYSTEM_HAND);
+  run_play_sound(RUN_PLAY_SYSTEM_HAND);
   r->state = INTERFERENCE_REPORTED;
 }
 

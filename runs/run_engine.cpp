@@ -30,6 +30,7 @@
 #include "definitions/controller.h"
 #include "definitions/machine.h"
 #include "definitions/tools.h"
+#include "nc/editor_follow.h"
 #include "nc/interpreter.h"
 #include "nc/nurbs.h"
 #include "nc/report_display.h"
@@ -50,6 +51,7 @@
 #include "shell/progress.h"
 #include "shell/pump.h"
 #include "shell/plugins.h"
+#include "shell/sounds.h"
 #include "view/run_drawing.h"
 #include "view/view_state.h"
 #include "work/backup.h"
@@ -89,9 +91,16 @@ static int hook_key_down(int vk) { return g_run_window.key_down ? g_run_window.k
 static int hook_foreground(void) {
   return g_run_window.window_is_foreground ? g_run_window.window_is_foreground() : 1;
 }
-static void hook_sound(int sound) {
-  if (g_run_settings.sound && g_run_window.play_sound) g_run_window.play_sound(sound);
+void run_play_sound(int sound) {
+  static const int16_t k_plays[][2] = {{SOUND_NONE, SOUND_STOP},   {SOUND_CUTTING1, SOUND_LOOP},
+                                       {SOUND_AIRCUT1, SOUND_LOOP}, {SOUND_TOOLCHG, SOUND_WAIT},
+                                       {SOUND_POKIN, SOUND_ONCE},   {SOUND_SYSTEM_HAND, SOUND_WAIT}};
+  if (!g_run_settings.sound || sound < 0 || sound > RUN_PLAY_SYSTEM_HAND) return;
+  app_play_sound(k_plays[sound][0], k_plays[sound][1]);
+  // A started sound gets the player's thread a slice before the run goes on.
+  if (sound != RUN_PLAY_STOP) app_os_sleep_ms(0);
 }
+static void hook_sound(int sound) { run_play_sound(sound); }
 int run_display_on(void) { return !g_run_batch.unattended; }
 static int display_on(void) { return run_display_on(); }
 int run_key_pressed(int vk) { return vk > 0 && hook_foreground() && hook_key_down(vk); }
@@ -294,6 +303,7 @@ int run_prepare_resume(void) {
 static int prepare(int id) {
   if (g_run.resume) {
     run_set_engine_target();
+    if (g_nc_editor.resumed) g_nc_editor.resumed(g_nc_modal.shown_line, (int)g_progress.counter);
     return run_take_window(run_prepare_resume());
   }
   int next = prepare_new_run(id);

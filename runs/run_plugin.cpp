@@ -368,7 +368,7 @@ static void finish(double* start_position, double* start_offset) {
   if (m->error > 0) {
     g_run.sound_state = RUN_SOUND_IDLE;
     repaint_tool_window(0);
-    if (g_run_settings.sound && g_run_window.play_sound) g_run_window.play_sound(RUN_PLAY_SYSTEM_HAND);
+    run_play_sound(RUN_PLAY_SYSTEM_HAND);
     g_run.error_code = m->error + RUN_ERROR_NC_BASE;
     run_report_error(g_run_window.window, g_run.log_errors, g_nc_path, g_run.error_code);
   }

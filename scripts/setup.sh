@@ -10,7 +10,7 @@ packages=(cmake g++ make python3 mingw-w64 g++-mingw-w64-i686 wine wine32:i386 x
           pngcheck python3-mpmath python3-sympy googletest x11-utils
           python3-scipy python3-shapely
           libwim-dev wimtools admesh python3-stl libcoin-dev clang libclang-rt-14-dev
-          crudini locales)
+          crudini locales sox)
 
 missing=()
 for p in "${packages[@]}"; do

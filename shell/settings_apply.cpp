@@ -120,6 +120,7 @@ void app_share_settings_with_view(void) {
   memcpy(v->colors, g_colors.c, sizeof v->colors);
   v->cut_direction_colors = g_settings.color_mode != 0;
   v->tool_display = g_settings.tool_display;
+  v->sound = g_settings.sound;
   v->batch_mode = g_batch_mode;
   v->basic_axis = g_settings.basic_axis;
   v->construction_point = g_settings.construction_point;

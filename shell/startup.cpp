@@ -24,6 +24,7 @@
 #include "nc/interpreter.h"
 #include "shell/command_line.h"
 #include "shell/definition_commands.h"
+#include "shell/editor_link.h"
 #include "shell/log.h"
 #include "shell/message_file.h"
 #include "shell/model_plugins.h"
@@ -155,10 +156,11 @@ void app_startup_core(const char* command_line) {
   APP_STEP("processor count", g_processor_count = app_count_processors());
   APP_STEP("pin thread", app_pin_main_thread());
   APP_STEP("settings", app_load_settings());
+  app_editor_init(g_settings.editor_kind);
   APP_STEP("tool file", def_load_tool_file());
   APP_STEP("controller file", app_load_controller());
   APP_STEP("machine file", def_load_machine_file());
-  APP_STEP("sounds", app_load_sounds());
+  APP_STEP("sounds", app_load_sounds(g_settings.sound, g_paths.program_dir));
   APP_STEP("gdi objects", view_create_gdi_objects(g_instance));
   APP_STEP("composition", app_query_composition(&g_vista_or_later, &g_composition_enabled));
   app_progress_set_composition(g_composition_enabled);

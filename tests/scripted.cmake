@@ -162,3 +162,17 @@ if(PALDEX_WINDOWS)
   set_tests_properties(plugins_window_test PROPERTIES TIMEOUT 300 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine
     ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/plugins_window;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes;PDT_DLL_DIR=${PDT_DLL_DIR}")
 endif()
+if(PALDEX_WINDOWS)
+  # The sound bank and the external editor in the real program: the bank's wave fixtures (made
+  # with sox) and the stand-in editor.
+  add_executable(sound_editor_tests ${CMAKE_CURRENT_SOURCE_DIR}/window/sound_editor_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/window/bench.cpp)
+  target_link_libraries(sound_editor_tests PRIVATE gtest_main)
+  add_dependencies(sound_editor_tests standin_editor)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-scratch/sound_editor)
+  add_test(NAME sound_editor_test
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/run_window_test.sh $<TARGET_FILE:sound_editor_tests>)
+  set_tests_properties(sound_editor_test PROPERTIES TIMEOUT 300 RESOURCE_LOCK wine_desktop
+    FIXTURES_REQUIRED "wine;sound_fixtures"
+    ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/sound_editor;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes;PALDEX_EXAMPLES=${CMAKE_SOURCE_DIR}/examples;PALDEX_SOUND_FIXTURES=${CMAKE_BINARY_DIR}/test-scratch/sound_fixtures;PALDEX_STANDIN_EDITOR=$<TARGET_FILE:standin_editor>")
+endif()

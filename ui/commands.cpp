@@ -8,6 +8,7 @@
 #include "runs/run.h"
 #include "ui/color_settings.h"
 #include "ui/command_arms.h"
+#include "ui/editor_commands.h"
 #include "ui/command_panel.h"
 #include "ui/nc_select.h"
 #include "ui/offset_dialogs.h"
@@ -29,7 +30,6 @@ int g_ui_command_refused;
 #define LIVE(id, arm, flags) {id, arm, flags, nullptr}
 #define LATER(id, flags, why) {id, nullptr, flags, why}
 
-static const char k_editor[] = "the external-editor commands are not built yet";
 static const char k_dialog[] = "its dialog is not built yet";
 
 const UiCommand ui_command_table[] = {
@@ -37,7 +37,7 @@ const UiCommand ui_command_table[] = {
     LIVE(CMD_SELECT_NC, ui_cmd_select_nc, UI_CMD_RUN_GUARD),
     LIVE(CMD_SELECT_NC_FIT_WORK, ui_cmd_select_nc, UI_CMD_RUN_GUARD),
     LIVE(CMD_WRITE_REPORT, ui_cmd_write_report, UI_CMD_RUN_GUARD | UI_CMD_NEEDS_NC),
-    LATER(CMD_EDIT_NC, UI_CMD_NEEDS_NC, k_editor),
+    LIVE(CMD_EDIT_NC, ui_cmd_edit_nc, UI_CMD_NEEDS_NC),
     LIVE(CMD_EXIT, ui_cmd_exit, UI_CMD_RUN_GUARD),
     // Work menu
     LIVE(CMD_LOAD_WORK, ui_cmd_load_work, UI_CMD_RUN_GUARD),

@@ -11,6 +11,7 @@
 #include "resources/resource_ids.h"
 #include "shell/command_line.h"
 #include "shell/message_file.h"
+#include "shell/editor_link.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
 #include "ui/command_arms.h"
@@ -69,7 +70,7 @@ static void open_help(HWND wnd) {
                 g_english_ui ? "Please reboot PALDEX for reflection of setting after edit"
                              : "編集後、設定を反映するにはPALDEXを再起動して下さい。",
                 g_english_ui ? "Editing INI-FILE" : "初期設定ファイルの編集", MB_OK | MB_TOPMOST);
-    if (g_settings.exec_ini_editor[0]) ui_shell_open(wnd, g_settings.exec_ini_editor, g_paths.settings_path);
+    if (g_settings.exec_ini_editor[0]) app_shell_open_program(wnd, g_settings.exec_ini_editor, g_paths.settings_path);
     return;
   }
   ui_shell_open(wnd, g_paths.help_path, nullptr);

@@ -18,6 +18,7 @@
 #include "shell/startup.h"
 #include "shell/system_info.h"
 #include "ui/batch_window.h"
+#include "ui/editor_commands.h"
 #include "ui/command_panel.h"
 #include "ui/commands.h"
 #include "ui/keys.h"
@@ -252,6 +253,7 @@ void ui_on_destroy(HWND wnd) {
     app_save_settings(wnd);
     view_free_tool_tables();
   }
+  ui_close_editor_at_exit();
   app_release_plugins();
   ui_close_basis_point_popup();
   ui_destroy_command_panel();

@@ -27,9 +27,11 @@
 #include "shell/numbers.h"
 #include "shell/startup.h"
 #include "shell/settings.h"
+#include "shell/sounds.h"
 #include "ui/command_arms.h"
 #include "ui/command_panel.h"
 #include "ui/commands.h"
+#include "ui/editor_commands.h"
 #include "ui/menu_state.h"
 #include "ui/mouse.h"
 #include "ui/run_window.h"
@@ -305,7 +307,15 @@ static void draw_pick(HWND wnd, int mode) {
 
 static void measure_pick(HWND wnd, int mode) {
   POINT p = cursor_in_client(wnd);
-  if (view_pick_measure_point(mode, p.x, p.y) == VIEW_PICK_NEW) draw_pick(wnd, mode);
+  if (view_pick_measure_point(mode, p.x, p.y) != VIEW_PICK_NEW) return;
+  if (g_measure_drag && g_settings.sound) app_play_sound(SOUND_WORKSET, SOUND_ONCE);
+  draw_pick(wnd, mode);
+}
+
+// The block panes' blink beeps in place of a pause when sounds are on.
+static void pi_or_pause(void) {
+  if (g_settings.sound) app_play_sound(SOUND_PI, SOUND_WAIT);
+  else Sleep(100);
 }
 
 static void nc_search(HWND wnd) {
@@ -332,17 +342,18 @@ static void nc_search(HWND wnd) {
   // start by the reader itself); else the text of the line, from a file of its own.
   if (g_nc_reader_plugin_active) nc_plugin_search_line(g_nc_path, n, ui_run_paused());
   else if (!read_nc_line(g_nc_path, n, text, sizeof text)) text[0] = 0;
-  // The external editor's jump to line n belongs to the editor link: none is made here.
+  if (g_settings.sound) app_play_sound(SOUND_PI, SOUND_WAIT);
+  ui_editor_follow_pick(n);
   show_block(wnd, BLOCK_PANE_SEARCH, (int)line, text);
   Sleep(100);
   if (line < 0) Sleep(100);
   show_block(wnd, BLOCK_PANE_EMPTY, 0, "");
-  Sleep(100);
+  pi_or_pause();
   show_block(wnd, BLOCK_PANE_SEARCH, (int)line, text);
   if (line > 0) {
     Sleep(100);
     show_block(wnd, BLOCK_PANE_EMPTY, 0, "");
-    Sleep(100);
+    pi_or_pause();
     show_block(wnd, BLOCK_PANE_SEARCH, (int)line, text);
   }
 }
@@ -559,6 +570,19 @@ LRESULT ui_on_mouse_move(HWND wnd, WPARAM wparam, LPARAM lparam) {
   return 0;
 }
 
+// The end sound of the hand tool that was dragging.
+static void play_stroke_end(int tool) {
+  static const int k_end[][2] = {{MOUSE_WELD, SOUND_WELDOKU}, {MOUSE_GRIND, SOUND_GRINDOFF},
+                                 {MOUSE_PAPER, SOUND_PAPEROKU}, {MOUSE_BRUSH, SOUND_KANOKU},
+                                 {MOUSE_SPATULA, SOUND_HERAOKU}};
+  if (!g_settings.sound) return;
+  for (const auto& e : k_end) {
+    if (e[0] != tool) continue;
+    app_play_sound(SOUND_NONE, SOUND_STOP);
+    app_play_sound(e[1], SOUND_ONCE);
+  }
+}
+
 LRESULT ui_on_left_button_up(HWND wnd, WPARAM wparam, LPARAM lparam) {
   g_measure_kind = 0;
   if (g_zoom_box_armed) {
@@ -600,6 +624,7 @@ LRESULT ui_on_left_button_up(HWND wnd, WPARAM wparam, LPARAM lparam) {
   }
   // The end of a click or stroke: the stroke ends at its last point.
   if (g_strokes.count > 0) g_strokes.pen[g_strokes.count - 1] = 0;
+  play_stroke_end(g_hand_drag);
   cut_hand_reset_level();
   g_measure_drag = 0;
   g_hand_drag = 0;

@@ -168,8 +168,8 @@ void ui_cmd_progress_bar(HWND wnd, int id, LPARAM lparam) {
 
 void ui_cmd_sound(HWND wnd, int id, LPARAM lparam) {
   g_settings.sound = !g_settings.sound;
-  if (g_settings.sound) app_load_sounds();
-  else PlaySoundA(nullptr, nullptr, 0);
+  if (g_settings.sound) app_load_sounds(1, g_paths.program_dir);
+  else app_play_sound(SOUND_NONE, SOUND_STOP);
   options_changed();
 }
 

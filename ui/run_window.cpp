@@ -2,8 +2,6 @@
 // paused-run timer, caption, posted commands, shell opens) and the run commands' dispatch.
 #include "ui/run_window.h"
 
-#include <mmsystem.h>
-
 #include "resources/resource_ids.h"
 #include "runs/run.h"
 #include "runs/run_high_speed.h"
@@ -11,6 +9,7 @@
 #include "shell/command_line.h"
 #include "shell/files.h"
 #include "shell/settings.h"
+#include "shell/sounds.h"
 #include "shell/system_info.h"
 #include "ui/command_arms.h"
 #include "ui/menu_state.h"
@@ -135,7 +134,7 @@ int ui_resume_paused_run(HWND wnd) {
 int ui_abort_paused_run(HWND wnd) {
   if (!g_run.resume || g_run.wait_flag) return 0;
   run_abandon_paused_run();
-  if (g_settings.sound) PlaySoundA(nullptr, nullptr, 0);
+  if (g_settings.sound) app_play_sound(SOUND_NONE, SOUND_STOP);
   ui_stop_view_spin(wnd, g_spin_timer);
   ui_stop_timer(wnd, TIMER_PAUSED_RUN);
   g_spin_timer = 0;

@@ -27,7 +27,9 @@
 #include "runs/run.h"
 #include "shell/command_line.h"
 #include "shell/message_file.h"
+#include "shell/editor_link.h"
 #include "shell/settings.h"
+#include "shell/sounds.h"
 #include "shell/startup.h"
 #include "ui/file_dialogs.h"
 #include "ui/command_arms.h"
@@ -127,7 +129,7 @@ void choose_prepared(void) {
   g_tmp_tool_active = 0;
   def_activate_tool(n, 1, 0.0);
   def_activate_tool(n, 0, g_work.pitch);
-  ui_play_tool_change();
+  ui_play_tool_change(SOUND_WAIT);
   def_paint_tool_window(1);
   ui_redraw_tool_in_view((HWND)g_main_window);
 }
@@ -246,8 +248,9 @@ void on_first(void) {
 void on_editor(void) {
   if (g_tmp_tool_active) return;
   const DefinitionFileState& atl = g_def_files[DEF_FILE_ATL];
-  if (atl.load_state == DEF_FILE_LOADED && atl.path[0]) ui_shell_open((HWND)g_main_window, g_settings.exec_ttl_editor, atl.path);
-  ui_shell_open((HWND)g_main_window, g_settings.exec_ttl_editor, g_def_files[DEF_FILE_TTL].path);
+  if (atl.load_state == DEF_FILE_LOADED && atl.path[0])
+    app_shell_open_program(g_main_window, g_settings.exec_ttl_editor, atl.path);
+  app_shell_open_program(g_main_window, g_settings.exec_ttl_editor, g_def_files[DEF_FILE_TTL].path);
 }
 
 void on_change(HWND dlg) {
@@ -258,7 +261,7 @@ void on_change(HWND dlg) {
   def_set_file_path(DEF_FILE_TTL, path);
   def_load_tool_file();
   ui_update_caption((HWND)g_main_window);
-  ui_play_tool_change();
+  ui_play_tool_change(SOUND_ONCE);
   SendMessageA(dlg, WM_PAINT, 0, 0);
   ui_redraw_tool_in_view((HWND)g_main_window);
 }
@@ -355,8 +358,8 @@ void ui_redraw_tool_in_view(HWND main) {
   view_end_draw(main);
 }
 
-void ui_play_tool_change(void) {
-  if (g_settings.sound && g_run_window.play_sound) g_run_window.play_sound(RUN_PLAY_TOOLCHG);
+void ui_play_tool_change(int mode) {
+  if (g_settings.sound) app_play_sound(SOUND_TOOLCHG, mode);
 }
 
 void ui_open_tool_window(HWND main) {

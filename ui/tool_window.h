@@ -13,4 +13,4 @@ void ui_cmd_tool_window(HWND wnd, int id, LPARAM lparam);
 // After a tool change: the tool at its place in the main view with the axis triad (when a work
 // model exists and the tool display is on), and the tool-change sound (when sounds are on).
 void ui_redraw_tool_in_view(HWND main);
-void ui_play_tool_change(void);
+void ui_play_tool_change(int mode);  // SoundPlay

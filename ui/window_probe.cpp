@@ -10,6 +10,8 @@
 #include "shell/message_file.h"
 #include "runs/run.h"
 #include "shell/settings.h"
+#include "shell/editor_link.h"
+#include "shell/sounds.h"
 #include "ui/commands.h"
 #include "ui/work_edit_commands.h"
 #include "ui/work_files.h"
@@ -53,6 +55,18 @@ static void write_mouse_state(FILE* f) {
   fprintf(f, "measure_kind\t%d\nstop_cell\t%lld\nstop_condition\t%d\nstop_height\t%.9g\nrbutton_held\t%d\n",
           g_measure_kind, (long long)g_cut_stop_cell.cell_index, g_cut_stop_cell.height_condition,
           g_cut_stop_cell.picked_height, g_rbutton_held);
+}
+// The sound bank (slot sizes) and the plays since start, oldest first.
+static void write_sounds(FILE* f) {
+  fprintf(f, "sound_loaded\t%d\nsound_sizes\t", g_sound_bank.loaded);
+  for (int id = 0; id < SOUND_COUNT; id++) fprintf(f, "%s%u", id ? " " : "", (unsigned)g_sound_bank.slots[id].size);
+  fprintf(f, "\nsound_plays\t%d\neditor_open\t%d\neditor_kind\t%d\n", g_sound_log_count, g_editor.open,
+          g_editor.kind);
+  int first = g_sound_log_count > SOUND_LOG_SIZE ? g_sound_log_count - SOUND_LOG_SIZE : 0;
+  for (int n = first; n < g_sound_log_count; n++) {
+    const SoundPlayRecord& r = g_sound_log[n % SOUND_LOG_SIZE];
+    fprintf(f, "played\t%d %d\n", r.id, r.mode);
+  }
 }
 static LONGLONG g_paint_end, g_paint_ticks;  // performance counter at the end of the last paint, its length
 
@@ -166,6 +180,7 @@ static void write_probe(HWND wnd, WPARAM sequence) {
           g_work.save_level, g_work.keep_backup, g_work.keep_line_numbers);
   fprintf(f, "color_mode\t%d\nmesh\t%d\ndecimation\t%d\nsound\t%d\n", g_settings.color_mode, g_view.mesh,
           g_view.decimation, g_settings.sound);
+  write_sounds(f);
   fprintf(f, "paints\t%d\nsettled_paints\t%d\nresize_pending\t%d\n", g_paint_count, g_settled_paint_count,
           g_resize_redraw_pending);
   LARGE_INTEGER now, frequency;

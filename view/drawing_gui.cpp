@@ -10,6 +10,7 @@
 
 #include "view/gdi_objects_gui.h"
 #include "view/canvas_gui.h"
+#include "shell/sounds.h"
 #include "view/render.h"
 #include "view/shading.h"
 #include "view/view.h"
@@ -246,6 +247,8 @@ void view_paint(void* window) {
   }
   g_draw.painting = 0;
   EndPaint(wnd, &ps);
+  // The first paint greets the user with the tool-change sound.
+  if (!g_draw.first_paint_done && g_view_options.sound) app_play_sound(SOUND_TOOLCHG, SOUND_WAIT);
   g_draw.first_paint_done = 1;
 }
 

@@ -10,6 +10,7 @@
 
 #include "cutting/hand_strokes.h"
 #include "nc/interpreter.h"
+#include "shell/sounds.h"
 #include "view/info_panel.h"
 #include "view/measure.h"
 #include "view/picking.h"
@@ -66,6 +67,14 @@ static void end_step(int drawing, int32_t i, int32_t j) {
   if (drawing) view_show_trace_panes();
 }
 
+// The first applied point of a call: welding and paper sound once, the grinder loops.
+static void play_stroke_sound(int kind) {
+  if (!g_view_options.sound) return;
+  if (kind == HAND_WELD) app_play_sound(SOUND_WELDING, SOUND_ONCE);
+  else if (kind == HAND_PAPER) app_play_sound(SOUND_PAPER, SOUND_ONCE);
+  else if (kind == HAND_GRIND) app_play_sound(SOUND_GRINDER2, SOUND_LOOP);
+}
+
 int view_hand_stroke(void* window, int kind, float amount, float width, int pen, int32_t x, int32_t y) {
   WorkModel* w = &g_work;
   StrokeRecord* s = &g_strokes;
@@ -91,6 +100,7 @@ int view_hand_stroke(void* window, int kind, float amount, float width, int pen,
     float before = w->heights[(size_t)j * w->nx + i];
     HandApplyResult r = cut_hand_apply(kind, amount, width, i, j, pen);
     if (!r.applied) continue;
+    if (applied == 0) play_stroke_sound(kind);
     float z = kind == HAND_GRIND && r.point_z != before ? r.point_z : amount + before;
     record_at_count(i, j, z);
     applied++;
@@ -121,6 +131,7 @@ int view_trace_stroke(void* window, int paint, float width, int start, int32_t x
   }
   int32_t r = (int32_t)(width * 0.5 / w->pitch);
   if (!paint && start) {
+    if (g_view_options.sound) app_play_sound(SOUND_HERA1, SOUND_ONCE);
     s->last_cell[0] = ci, s->last_cell[1] = cj;
     return 0;
   }
@@ -134,6 +145,7 @@ int view_trace_stroke(void* window, int paint, float width, int start, int32_t x
   int drawing = view_begin_draw(window);
   int changed = 0;
   int32_t li = ci, lj = cj;
+  if (scrape && g_view_options.sound) app_play_sound(paint ? SOUND_HAKE : SOUND_HERA2, SOUND_LOOP);
   for (int32_t step = 1; step <= path.n; step++) {
     int32_t i, j;
     path_cell(&path, step, &i, &j);

@@ -12,6 +12,7 @@
 
 #include "cutting/cut.h"
 #include "nc/interpreter.h"
+#include "shell/sounds.h"
 #include "view/display_grid.h"
 #include "view/measure.h"
 #include "view/projection.h"
@@ -405,6 +406,7 @@ int view_pick_measure_point(int mode, int32_t x, int32_t y) {
   size_t k = (size_t)j * w->nx + i;
   d->line_layer = w->line_numbers != nullptr;
   if (w->line_numbers) d->picked_line = w->line_numbers[k];
+  if (mode == MOUSE_NC_SEARCH && w->line_numbers && g_view_options.sound) app_play_sound(SOUND_TOUCH, SOUND_ONCE);
   ViewMeasure* m = &g_view_measure;
   const double* wo = g_nc_modal.work_offset;
   double p[3] = {i * w->pitch + w->origin_x - wo[0], j * w->pitch + w->origin_y - wo[1], w->heights[k] - wo[2]};

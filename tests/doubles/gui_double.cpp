@@ -148,7 +148,6 @@ static void double_shell(const char* path) { g_gui_double.shell_opened.push_back
 static void double_open_with(const char* program, const char* path) {
   g_gui_double.opened_with.push_back(std::string(program) + " " + path);
 }
-static void double_sound(int sound) { g_gui_double.sounds.push_back(sound); }
 static void double_invalidate(void) { record("invalidate"); }
 
 void gui_double_install_run_hooks(void) {
@@ -167,6 +166,5 @@ void gui_double_install_run_hooks(void) {
   h.repaint_tool_window = double_tool_window;
   h.shell_open = double_shell;
   h.open_with = double_open_with;
-  h.play_sound = double_sound;
   h.invalidate_and_update = double_invalidate;
 }

@@ -48,7 +48,6 @@ struct GuiDouble {
   std::vector<int> posted;          // posted command ids
   std::vector<std::string> shell_opened;
   std::vector<std::string> opened_with;  // "<program> <argument>" of every open with a program
-  std::vector<int> sounds;
   // The progress display: every open (its English title), the units added while open, the
   // updates and the closes.
   std::vector<std::string> progress_titles;

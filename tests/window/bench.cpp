@@ -183,7 +183,11 @@ static bool parse_probe(const std::string& path, int sequence, BenchProbe* out) 
     if (fields[0] == "end") ended = true;
     else if (fields[0] == "seq") ours = fields.size() > 1 && atoi(fields[1].c_str()) == sequence;
     else if (fields[0] == "ran" && fields.size() > 1) out->ran.push_back(atoi(fields[1].c_str()));
-    else if (fields[0] == "command" && fields.size() >= 5) {
+    else if (fields[0] == "played" && fields.size() > 1) {
+      int id = 0, mode = 0;
+      sscanf(fields[1].c_str(), "%d %d", &id, &mode);
+      out->played.push_back({id, mode});
+    } else if (fields[0] == "command" && fields.size() >= 5) {
       BenchCommand c = {atoi(fields[1].c_str()), atoi(fields[2].c_str()), atoi(fields[3].c_str()), fields[4]};
       out->commands.push_back(c);
     } else if (fields[0] == "menu" && fields.size() >= 7) {
@@ -329,6 +333,40 @@ void bench_drop_files(Bench* b, const std::vector<std::string>& paths, bool ctrl
   COPYDATASTRUCT cd = {0x44524F50, (DWORD)data.size(), (void*)data.data()};
   DWORD_PTR result = 0;
   SendMessageTimeoutA(b->wnd, WM_COPYDATA, 0, (LPARAM)&cd, SMTO_NORMAL, 10000, &result);
+}
+
+std::string bench_read_text(const std::string& path) {
+  std::string s;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return s;
+  for (int c; (c = fgetc(f)) != EOF;)
+    if (c != '\r') s += (char)c;
+  fclose(f);
+  return s;
+}
+
+bool bench_write_text(const std::string& path, const std::string& text) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
+  return fclose(f) == 0 && ok;
+}
+
+bool bench_move_write_time(const std::string& path, int seconds) {
+  HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FILETIME t;
+  ULARGE_INTEGER u;
+  bool ok = GetFileTime(h, nullptr, nullptr, &t) != 0;
+  u.LowPart = t.dwLowDateTime;
+  u.HighPart = t.dwHighDateTime;
+  u.QuadPart += (ULONGLONG)seconds * 10000000ull;
+  t.dwLowDateTime = u.LowPart;
+  t.dwHighDateTime = u.HighPart;
+  ok = ok && SetFileTime(h, nullptr, nullptr, &t) != 0;
+  CloseHandle(h);
+  return ok;
 }
 
 bool bench_screenshot(HWND wnd, const std::string& path) {

@@ -35,6 +35,7 @@ struct BenchProbe {
   std::vector<BenchCommand> commands;         // the command table
   std::map<std::string, std::string> values;  // caption, azimuth, ...; "ran" lines in ran
   std::vector<int> ran;                       // command ids that reached their arms, in order
+  std::vector<std::pair<int, int>> played;    // sounds played since start (id, mode), in order
   std::vector<BenchMenuItem> menu;
   const BenchMenuItem* item(unsigned id) const;
   const BenchMenuItem* at(const std::string& path) const;
@@ -99,6 +100,11 @@ void bench_drop_files(Bench* b, const std::vector<std::string>& paths, bool ctrl
 bool bench_close_window_of_class(const char* cls, int ms);
 // Writes a 24-bit BMP of the window as the screen shows it.
 bool bench_screenshot(HWND wnd, const std::string& path);
+// Small file helpers: a whole text file with its CRs dropped (empty when missing), a text file
+// written whole (true when done), and a file's write time moved on by seconds.
+std::string bench_read_text(const std::string& path);
+bool bench_write_text(const std::string& path, const std::string& text);
+bool bench_move_write_time(const std::string& path, int seconds);
 // WM_CLOSE and the exit code (or -1 when the program did not end in time).
 int bench_close(Bench* b);
 // Ends the program without asking (after a failed check).

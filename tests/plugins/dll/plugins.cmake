@@ -9,7 +9,7 @@ set(pdt_variants
   "sim:PDT_SIM" "sim_underscore:PDT_SIM,PDT_UNDERSCORE" "sim_mixed:PDT_SIM,PDT_MIXED" "sim_minimal:PDT_SIM,PDT_MINIMAL"
   "loader:PDT_LOADER" "mod:PDT_MOD" "mod_noprobe:PDT_MOD,PDT_NO_PROBE" "saver:PDT_SAVER" "saver_base:PDT_SAVER,PDT_SAVER_BASE"
   "nccom:PDT_NCCOM" "nccom_underscore:PDT_NCCOM,PDT_UNDERSCORE" "nccom_minimal:PDT_NCCOM,PDT_MINIMAL"
-  "editor:PDT_EDITOR" "sync:PDT_SYNC" "sync_minimal:PDT_SYNC,PDT_MINIMAL")
+  "editor:PDT_EDITOR" "editor_minimal:PDT_EDITOR,PDT_MINIMAL" "sync:PDT_SYNC" "sync_minimal:PDT_SYNC,PDT_MINIMAL")
 set(PDT_TARGETS "")
 foreach(v ${pdt_variants})
   string(REPLACE ":" ";" parts "${v}")

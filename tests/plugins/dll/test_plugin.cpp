@@ -469,6 +469,16 @@ PDT_EXPORT void NAME(PDEDITOREXECOPTION)(char* text) {
   const char* a = answer("PDEDITOREXECOPTION");
   if (a) answer_text("PDEDITOREXECOPTION", a, text, 256);
 }
+// The line steps and jumps record what they were given; the minimal editor has only the first
+// forms (PDEDITORDOWN, PDEDITORJUMP).
+PDT_EXPORT void NAME(PDEDITORDOWN)(int32_t* line) { record("PDEDITORDOWN", "%d", *line); }
+PDT_EXPORT void NAME(PDEDITORJUMP)(int32_t* line) { record("PDEDITORJUMP", "%d %d", line[0], line[1]); }
+PDT_EXPORT void NAME(PDEDITOREXIT)(int32_t kind) { record("PDEDITOREXIT", "%d", kind); }
+#ifndef PDT_MINIMAL
+VOID_ENTRY(NAME(PDEDITORTOP), "PDEDITORTOP")
+PDT_EXPORT void NAME(PDEDITORDOWN2)(int32_t* count) { record("PDEDITORDOWN2", "%d", *count); }
+PDT_EXPORT void NAME(PDEDITORJUMP2)(int32_t* record_index) { record("PDEDITORJUMP2", "%d", *record_index); }
+#endif
 #endif
 
 // ---------------------------------------------------------------- synchronisation

@@ -1,0 +1,394 @@
+// The sound bank and the external editor in the real program under Wine: the wave files read
+// when sound is switched on (and only then), the plays of a scripted sequence as the program
+// records them, and a stand-in editor (standin_editor.cpp) opened on selection, following a run,
+// jumping on an NC search and closed at exit.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench.h"
+
+namespace {
+
+enum {
+  CMD_SELECT_NC = 32771,
+  CMD_RUN_REAL = 32774,
+  CMD_EXAMPLE_BLOCK = 32784,
+  CMD_SOUND = 32794,
+  CMD_EDIT_NC = 32813,
+  CMD_TOOL_WELD = 251,
+  CMD_TOOL_NC_SEARCH = 254
+};
+// Sound ids and modes as the program records them.
+enum { S_STOP_ID = -1, S_AIRCUT1 = 0, S_CUTTING1 = 1, S_PI = 12, S_POKIN = 13, S_TOOLCHG = 14, S_TOUCH = 16 };
+enum { S_WELDING = 17 };
+enum { S_WELDOKU = 18, S_WORKSET = 19, S_SYSTEM_HAND = 20, M_STOP = 0, M_WAIT = 4, M_ONCE = 5, M_LOOP = 13 };
+
+const char* k_sounds[] = {"aircut1", "cutting1", "grinder1", "grinder2", "grindoff", "hake",    "hera1",
+                          "hera2",   "heraoku",  "kanoku",   "paper",    "paperoku", "pi",      "pokin",
+                          "toolchg", "press",    "touch",    "welding",  "weldoku",  "workset"};
+
+long file_size(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA d;
+  return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d) ? (long)d.nFileSizeLow : -1;
+}
+
+std::string fixtures(void) {
+  const char* f = getenv("PALDEX_SOUND_FIXTURES");
+  return f ? f : "";
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') out.push_back(line), line.clear();
+    else line += c;
+  }
+  return out;
+}
+
+// A raster of the block's middle, a tool change, then a rapid move into the work (an alarm).
+std::string alarm_program(void) {
+  std::string s = "%\nG21 G90 G17 G40 G49 G80\nT0202 M06\nG54 G00 X20. Y20. S3000 M03\nG43 H02 Z10.\nG01 Z-1. F3000.\n";
+  char b[64];
+  for (int row = 20; row <= 80; row += 4) {
+    snprintf(b, sizeof b, "Y%d.\nX%d.\n", row, (row / 4) % 2 ? 20 : 80);
+    s += b;
+  }
+  return s + "G00 Z10.\nT0303 M06\nG43 H02 Z10.\nX50. Y50.\nZ-2.\nM30\n%\n";
+}
+
+class SoundEditor : public ::testing::Test {
+ protected:
+  Bench b_{};
+  bool started_ = false;
+  std::string dir_;
+
+  void TearDown() override {
+    if (started_ && bench_close(&b_) != 0) bench_kill(&b_);
+  }
+  void copy_examples(const char* folder) {
+    dir_ = bench_scratch(folder);
+    const char* examples = getenv("PALDEX_EXAMPLES");
+    ASSERT_NE(examples, nullptr);
+    for (const char* name : {"atc.ttl", "zezuv.ctl", "zivar.mtl", "sample.nc"})
+      ASSERT_TRUE(CopyFileA((std::string(examples) + "\\" + name).c_str(), (dir_ + "\\" + name).c_str(), FALSE));
+  }
+  void copy_sounds(void) {
+    ASSERT_FALSE(fixtures().empty());
+    for (const char* s : k_sounds) {
+      std::string name = std::string(s) + ".wav";
+      ASSERT_TRUE(CopyFileA((fixtures() + "\\" + name).c_str(), (dir_ + "\\" + name).c_str(), FALSE)) << name;
+    }
+  }
+  // The example settings with the sound switch in their [Define] section and more sections.
+  void start(bool sound, const std::string& sections = "") {
+    const char* examples = getenv("PALDEX_EXAMPLES");
+    std::string ini = bench_read_text(std::string(examples) + "\\paldex.ini");
+    size_t at = ini.find("[Define]\n");
+    ASSERT_NE(at, std::string::npos);
+    ini.insert(at + 9, std::string("PROGRESS BAR=OFF\nSOUND=") + (sound ? "ON" : "OFF") + "\n");
+    ini += "\n" + sections;
+    BenchStart how = {ini.c_str(), true, nullptr};
+    ASSERT_TRUE(bench_start(&b_, dir_, how));
+    started_ = true;
+    BenchProbe p;
+    for (int t = 0; t < 5000 && p.number("settled_paints") == 0; t += 50) {
+      ASSERT_TRUE(bench_probe(&b_, &p));
+      Sleep(50);
+    }
+  }
+  BenchProbe probe() {
+    BenchProbe p;
+    EXPECT_TRUE(bench_probe(&b_, &p));
+    return p;
+  }
+  void select(const std::string& nc) {
+    bench_post_command(&b_, CMD_SELECT_NC);
+    ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\" + nc));
+    probe();
+  }
+  std::vector<long> sizes(const BenchProbe& p) {
+    std::vector<long> v;
+    std::string t = p.text("sound_sizes");
+    for (const char* c = t.c_str(); *c;) {
+      char* end;
+      v.push_back(strtol(c, &end, 10));
+      if (end == c) break;
+      c = end;
+    }
+    return v;
+  }
+  // Mouse helpers as in the mouse tests: the pointer moved for real, the messages sent.
+  void point(int x, int y) {
+    POINT s = {x, y};
+    ClientToScreen(b_.wnd, &s);
+    for (int t = 0; t < 1000; t += 10) {
+      SetCursorPos(s.x, s.y);
+      POINT now;
+      if (GetCursorPos(&now) && now.x == s.x && now.y == s.y) return;
+      Sleep(10);
+    }
+    ADD_FAILURE() << "the pointer did not move";
+  }
+  void send(UINT msg, int x, int y, WPARAM keys) {
+    DWORD_PTR result;
+    SendMessageTimeoutA(b_.wnd, msg, keys, MAKELPARAM(x, y), SMTO_NORMAL, 20000, &result);
+  }
+  void click(int x, int y) {
+    point(x, y);
+    send(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    send(WM_LBUTTONUP, x, y, 0);
+  }
+  void middle(const BenchProbe& p, int* x, int* y) {
+    *x = 140 + p.number("view_width") / 2;
+    *y = 15 + p.number("view_height") / 2;
+  }
+  // Runs the program as it is, answering the boxes it shows, until the run has ended.
+  void run_real(void) {
+    bench_post_command(&b_, CMD_RUN_REAL);
+    for (int t = 0; t < 60000; t += 100) {
+      if (HWND box = bench_wait_window(&b_, "#32770", nullptr, 100)) bench_answer(box, IDOK);
+      BenchProbe p;
+      if (bench_probe(&b_, &p) && p.number("run_mode") == 0 && p.number("run_steps") > 0) return;
+    }
+    ADD_FAILURE() << "the run did not end";
+  }
+  // NC-search clicks along the view's middle row until one picks a cut cell; its line.
+  int search_cut_cell(const BenchProbe& p) {
+    int x, y;
+    middle(p, &x, &y);
+    for (int dx = -80; dx <= 80; dx += 16) {
+      click(x + dx, y);
+      int line = probe().number("picked_line");
+      if (line > 0) return line;
+    }
+    return 0;
+  }
+};
+
+TEST_F(SoundEditor, TheBankIsReadWhenSoundIsSwitchedOnAndNotAgain) {
+  copy_examples("bank");
+  copy_sounds();
+  start(false);
+  BenchProbe p = probe();
+  EXPECT_EQ(p.number("sound_loaded"), 0);
+  for (long s : sizes(p)) EXPECT_EQ(s, 0);
+  // A file beside the program is not there; the current directory's are read.
+  bench_post_command(&b_, CMD_SOUND);
+  p = probe();
+  EXPECT_EQ(p.number("sound"), 1);
+  EXPECT_EQ(p.number("sound_loaded"), 1);
+  std::vector<long> want;
+  for (const char* s : k_sounds) want.push_back(file_size(dir_ + "\\" + s + ".wav"));
+  EXPECT_EQ(sizes(p), want);
+  // Off and on again: the changed file is not read again.
+  ASSERT_TRUE(CopyFileA((fixtures() + "\\other.wav").c_str(), (dir_ + "\\pi.wav").c_str(), FALSE));
+  ASSERT_NE(file_size(dir_ + "\\pi.wav"), want[S_PI]);
+  bench_post_command(&b_, CMD_SOUND);
+  bench_post_command(&b_, CMD_SOUND);
+  p = probe();
+  EXPECT_EQ(p.number("sound"), 1);
+  EXPECT_EQ(sizes(p), want);
+  // Switching off stops every sound.
+  bench_post_command(&b_, CMD_SOUND);
+  p = probe();
+  ASSERT_FALSE(p.played.empty());
+  EXPECT_EQ(p.played.back(), std::make_pair((int)S_STOP_ID, (int)M_STOP));
+}
+
+TEST_F(SoundEditor, MissingWaveFilesLeaveSilentSlotsWithoutAMessage) {
+  copy_examples("bank_gaps");
+  ASSERT_TRUE(CopyFileA((fixtures() + "\\pi.wav").c_str(), (dir_ + "\\pi.wav").c_str(), FALSE));
+  start(true);
+  BenchProbe p = probe();
+  EXPECT_EQ(p.number("sound_loaded"), 1);
+  std::vector<long> s = sizes(p);
+  ASSERT_EQ(s.size(), 20u);
+  for (int id = 0; id < 20; id++) EXPECT_EQ(s[id], id == S_PI ? file_size(dir_ + "\\pi.wav") : 0) << id;
+  EXPECT_EQ(bench_wait_window(&b_, "#32770", nullptr, 500), nullptr);
+}
+
+TEST_F(SoundEditor, TheRecordedPlaysOfAScriptedSequence) {
+  copy_examples("plays");
+  copy_sounds();
+  ASSERT_TRUE(bench_write_text(dir_ + "\\alarm.nc", alarm_program()));
+  start(true);
+  BenchProbe p = probe();
+  // The first paint greets with the tool-change sound, to its end.
+  ASSERT_FALSE(p.played.empty());
+  EXPECT_EQ(p.played[0], std::make_pair((int)S_TOOLCHG, (int)M_WAIT));
+  bench_post_command(&b_, CMD_EXAMPLE_BLOCK, 1);
+  select("alarm.nc");
+  size_t before = probe().played.size();
+
+  // A run: the tool change stops the loop, plays its sound to the end and loops the air-cut
+  // sound; cutting loops the cutting sound; the rapid move into the work ends the run with the
+  // system sound, waited for.
+  DWORD t0 = GetTickCount();
+  run_real();
+  DWORD spent = GetTickCount() - t0;
+  p = probe();
+  std::vector<std::pair<int, int>> run(p.played.begin() + before, p.played.end());
+  ASSERT_FALSE(run.empty());
+  bool tool_change = false;
+  for (size_t k = 0; k + 2 < run.size(); k++)
+    tool_change |= run[k] == std::make_pair((int)S_STOP_ID, (int)M_STOP) &&
+                   run[k + 1] == std::make_pair((int)S_TOOLCHG, (int)M_WAIT) &&
+                   run[k + 2] == std::make_pair((int)S_AIRCUT1, (int)M_LOOP);
+  EXPECT_TRUE(tool_change);
+  int cutting = 0;
+  for (const auto& r : run) {
+    const std::pair<int, int> allowed[] = {{S_STOP_ID, M_STOP}, {S_AIRCUT1, M_LOOP},    {S_CUTTING1, M_LOOP},
+                                           {S_TOOLCHG, M_WAIT}, {S_POKIN, M_ONCE},      {S_SYSTEM_HAND, M_WAIT}};
+    bool ok = false;
+    for (const auto& a : allowed) ok |= a == r;
+    EXPECT_TRUE(ok) << r.first << " " << r.second;
+    cutting += r == std::make_pair((int)S_CUTTING1, (int)M_LOOP);
+  }
+  EXPECT_GE(cutting, 1);
+  EXPECT_EQ(run.back(), std::make_pair((int)S_SYSTEM_HAND, (int)M_WAIT));
+  EXPECT_LT(spent, 60000u);
+
+  // A weld stroke: its sound once, then at the release a stop and its end sound.
+  int x, y;
+  middle(p, &x, &y);
+  bench_post_command(&b_, CMD_TOOL_WELD);
+  before = probe().played.size();
+  SetForegroundWindow(b_.wnd);
+  click(x, y);
+  p = probe();
+  std::vector<std::pair<int, int>> weld(p.played.begin() + before, p.played.end());
+  std::vector<std::pair<int, int>> want_weld = {{S_WELDING, M_ONCE}, {S_STOP_ID, M_STOP}, {S_WELDOKU, M_ONCE}};
+  EXPECT_EQ(weld, want_weld);
+
+  // An NC search on a cut cell: the touch sound, the pi sound to its end, and twice more as the
+  // panes blink.
+  bench_post_command(&b_, CMD_TOOL_NC_SEARCH);
+  probe();
+  ASSERT_GT(search_cut_cell(p), 0);
+  p = probe();
+  ASSERT_GE(p.played.size(), 4u);
+  std::vector<std::pair<int, int>> search(p.played.end() - 4, p.played.end());
+  std::vector<std::pair<int, int>> want_search = {
+      {S_TOUCH, M_ONCE}, {S_PI, M_WAIT}, {S_PI, M_WAIT}, {S_PI, M_WAIT}};
+  EXPECT_EQ(search, want_search);
+
+  // The controller file changed on disk: read again at the next activation, with its sound.
+  before = probe().played.size();
+  std::string ctl = bench_read_text(dir_ + "\\zezuv.ctl");
+  ASSERT_TRUE(bench_write_text(dir_ + "\\zezuv.ctl", ctl + "\n"));
+  ASSERT_TRUE(bench_move_write_time(dir_ + "\\zezuv.ctl", 10));  // seen as changed
+  PostMessageA(b_.wnd, WM_ACTIVATE, WA_ACTIVE, 0);
+  for (int t = 0; t < 5000; t += 100) {
+    if (HWND box = bench_wait_window(&b_, "#32770", nullptr, 100)) bench_answer(box, IDOK);
+    p = probe();
+    if (p.played.size() > before) break;
+  }
+  std::vector<std::pair<int, int>> reload(p.played.begin() + before, p.played.end());
+  EXPECT_EQ(reload, (std::vector<std::pair<int, int>>{{S_WORKSET, M_ONCE}}));
+}
+
+// ---- the editor ----
+
+std::string standin(void) {
+  const char* s = getenv("PALDEX_STANDIN_EDITOR");
+  return s ? s : "";
+}
+
+TEST_F(SoundEditor, TheEditorOpensOnSelectionFollowsARunJumpsOnASearchAndClosesAtExit) {
+  copy_examples("editor");
+  std::string program = dir_ + "\\TeraPad.exe";
+  ASSERT_TRUE(CopyFileA(standin().c_str(), program.c_str(), FALSE));
+  start(false, "[ExecEditor]\nEXEC_PROGRAM=" + program +
+        "\nEXEC_OPTION=%1\nSELECT OPEN=YES\nCLOSE END=YES\n");
+  bench_post_command(&b_, CMD_EXAMPLE_BLOCK, 1);
+  select("sample.nc");
+  // Selected: the editor is started on the file and its window found.
+  std::vector<std::string> log;
+  for (int t = 0; t < 10000; t += 100) {
+    log = lines_of(bench_read_text(program + ".log"));
+    if (log.size() >= 3) break;
+    Sleep(100);
+  }
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[0].substr(0, 13), "cmdline /j=1 ");
+  EXPECT_EQ(log[0].substr(log[0].size() - 17), "\\editor\\sample.nc") << log[0];
+  BenchProbe p = probe();
+  EXPECT_EQ(p.ran.back(), CMD_EDIT_NC);
+  EXPECT_EQ(p.number("editor_open"), 1);
+  EXPECT_EQ(p.number("editor_kind"), 2);
+
+  // A run follows the program line by line to its last line.
+  run_real();
+  log = lines_of(bench_read_text(program + ".log"));
+  std::vector<int> lines;
+  for (const std::string& l : log) {
+    int line = 0, lp = 0;
+    if (sscanf(l.c_str(), "msg user100 %d %d", &line, &lp) == 2) lines.push_back(line);
+  }
+  ASSERT_GE(lines.size(), 24u);
+  for (size_t k = 0; k < lines.size(); k++) EXPECT_EQ(lines[k], (int)k + 1);
+  EXPECT_GE(lines.back(), 24);  // M30 and the closing "%"
+
+  // An NC search on a cut cell moves it to that line.
+  bench_post_command(&b_, CMD_TOOL_NC_SEARCH);
+  p = probe();
+  SetForegroundWindow(b_.wnd);
+  // Beside the work no line is picked: the editor is not moved.
+  size_t quiet = lines_of(bench_read_text(program + ".log")).size();
+  click(145, 20);
+  EXPECT_EQ(probe().number("picked_line"), -99999999);
+  EXPECT_EQ(lines_of(bench_read_text(program + ".log")).size(), quiet);
+  int picked = search_cut_cell(p);
+  ASSERT_GT(picked, 0);
+  log = lines_of(bench_read_text(program + ".log"));
+  EXPECT_EQ(log.back(), "msg user100 " + std::to_string(picked) + " 0");
+
+  // At exit the editor gets its close command.
+  EXPECT_EQ(bench_close(&b_), 0);
+  started_ = false;
+  for (int t = 0; t < 5000; t += 100) {
+    log = lines_of(bench_read_text(program + ".log"));
+    if (!log.empty() && log.back() == "closed") break;
+    Sleep(100);
+  }
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[log.size() - 2], "msg command 31 0");
+  EXPECT_EQ(log.back(), "closed");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SoundEditor, ARunFollowsIntoAMemorySubprogramAndBack) {
+  copy_examples("editor_sub");  // the example controller runs subprograms from memory
+  std::string program = dir_ + "\\TeraPad.exe";
+  ASSERT_TRUE(CopyFileA(standin().c_str(), program.c_str(), FALSE));
+  ASSERT_TRUE(bench_write_text(dir_ + "\\sub.nc",
+                               "%\nG21 G90 G17 G40 G49 G80\nT0202 M06\nG54 G00 X20. Y20. S3000 M03\nG43 H02 Z10.\n"
+                               "M98 P100\nG00 Z50.\nM05\nM30\nO100\nG01 Z-1. F3000.\nX80.\nG00 Z10.\nM99\n%\n"));
+  start(false, "[ExecEditor]\nEXEC_PROGRAM=" + program + "\nEXEC_OPTION=%1\nSELECT OPEN=YES\nCLOSE END=YES\n");
+  bench_post_command(&b_, CMD_EXAMPLE_BLOCK, 1);
+  select("sub.nc");
+  ASSERT_EQ(probe().number("editor_open"), 1);
+  run_real();
+  std::vector<int> lines;
+  for (const std::string& l : lines_of(bench_read_text(program + ".log"))) {
+    int line = 0, lp = 0;
+    if (sscanf(l.c_str(), "msg user100 %d %d", &line, &lp) == 2) lines.push_back(line);
+  }
+  // The main program to its call, the subprogram where the file holds it, back at the call.
+  std::vector<int> want = {1, 2, 3, 4, 5, 6, 10, 11, 12, 13, 14, 6, 7, 8, 9};
+  ASSERT_GE(lines.size(), want.size());
+  EXPECT_EQ(std::vector<int>(lines.begin(), lines.begin() + want.size()), want);
+}
+
+}  // namespace

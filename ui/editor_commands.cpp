@@ -1,0 +1,27 @@
+// editor_commands.cpp - the NC-edit command, the NC search's editor jump and the close at exit.
+#include "ui/editor_commands.h"
+
+#include "nc/interpreter.h"
+#include "shell/editor_link.h"
+#include "shell/plugins.h"
+#include "shell/settings.h"
+#include "ui/ui_state.h"
+#include "view/picking.h"
+
+void ui_cmd_edit_nc(HWND wnd, int id, LPARAM lparam) {
+  // A file read through a reader plug-in is not text the editor could show.
+  if (!g_nc_selected || !g_nc_path[0] || g_active_reader_plugin >= 0) return;
+  int picked = g_view_drag_state.picked_line == VIEW_NO_LINE ? 0 : g_view_drag_state.picked_line;
+  EditorRequest r = {g_settings.exec_program, g_settings.exec_option, g_settings.exec_macro_no,
+                     g_settings.exec_macro_name, g_nc_path, picked, g_nc_modal.main_line};
+  app_open_nc_in_editor(wnd, &r);
+}
+
+void ui_editor_follow_pick(long line) {
+  if (line <= 0 || !g_editor.open) return;
+  app_editor_jump_to_line(g_editor.kind, (int)line, 0);
+}
+
+void ui_close_editor_at_exit(void) {
+  if (g_settings.close_end && g_editor.open == 1) app_close_editor(g_editor.kind);
+}
