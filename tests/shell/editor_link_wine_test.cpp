@@ -4,6 +4,7 @@
 #ifdef _WIN32
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <filesystem>
 #include <string>
@@ -29,6 +30,26 @@ BOOL CALLBACK close_standin(HWND wnd, LPARAM) {
   return TRUE;
 }
 
+// Ends every stand-in still running from the test's folder: one whose window was not up yet when
+// it was asked to close would outlive the test and hold the test run's output open.
+void end_standins(const std::string& dir) {
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) return;
+  PROCESSENTRY32 pe = {};
+  pe.dwSize = sizeof pe;
+  for (BOOL ok = Process32First(snap, &pe); ok; ok = Process32Next(snap, &pe)) {
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, pe.th32ProcessID);
+    if (!h) continue;
+    char path[MAX_PATH] = "";
+    DWORD n = sizeof path;
+    if (QueryFullProcessImageNameA(h, 0, path, &n) && _strnicmp(path, dir.c_str(), dir.size()) == 0) {
+      TerminateProcess(h, 0);
+    }
+    CloseHandle(h);
+  }
+  CloseHandle(snap);
+}
+
 struct EditorWine : ::testing::Test {
   std::string dir;
   void SetUp() override {
@@ -41,6 +62,7 @@ struct EditorWine : ::testing::Test {
   void TearDown() override {
     EnumWindows(close_standin, 0);
     Sleep(300);
+    end_standins(dir);
     g_editor = EditorLink();
   }
   // The stand-in copied as dir + name (sub-folders made); its path.
