@@ -217,7 +217,7 @@ TEST_P(SyncCopies, CopiesRunTheSameProgramInStep) {
   for (int k = 1; k < n; k++) bench_post_command(&copies_[k], CMD_RUN_RESULT);
   int last = -1;
   for (int round = 0; round < 3; round++) {
-    if (round > 0) Sleep(150);
+    if (round > 0) Sleep(10);  // short: a fast run must not reach its end between two holds
     b[n] = 1;  // hold
     bool held = wait_until(30000, [&] {
       for (int k = 0; k < n; k++)
