@@ -30,6 +30,8 @@ static const double ZOOM_BASE = 1.1;
 void view_drag_begin(int32_t x, int32_t y) {
   g_view_drag_state.last[0] = x;
   g_view_drag_state.last[1] = y;
+  // No step yet: a click that ends a spin must not fling on the step of the drag before it.
+  g_view_drag_state.tick = 0;
 }
 
 static double view_centre(int axis) {

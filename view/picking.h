@@ -28,7 +28,7 @@ struct ViewDragState {
 };
 extern ViewDragState g_view_drag_state;
 
-// A drag starts at point (x, y).
+// A drag starts at point (x, y), with no step yet (the fling test has no last step time).
 void view_drag_begin(int32_t x, int32_t y);
 // One drag step of mode 11, 12 or 13 with the cursor at (x, y) at time tick. Returns 1 when the
 // view changed (render_due is then set), 0 when it did not.

@@ -224,6 +224,12 @@ TEST_F(Picking, SmallDragsAddUpAndTheTopViewStops) {
   EXPECT_EQ(1, view_drag_view(MOUSE_VIEW_ZOOM, 330, 300, 60));
   EXPECT_GT(g_view.scale, scale);
   EXPECT_EQ(0u, g_view_drag_state.tick);
+  // A turning step keeps its time for the fling test; the next press forgets it.
+  view_drag_begin(400, 200);
+  ASSERT_EQ(1, view_drag_view(MOUSE_VIEW_ROTATE, 430, 200, 70));
+  EXPECT_EQ(70u, g_view_drag_state.tick);
+  view_drag_begin(430, 200);
+  EXPECT_EQ(0u, g_view_drag_state.tick);
 }
 
 TEST_F(Picking, ZoomBoxFillsTheViewAlongItsTighterAxis) {
