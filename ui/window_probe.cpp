@@ -77,11 +77,16 @@ static void write_sounds(FILE* f) {
 }
 static LONGLONG g_paint_end, g_paint_ticks;  // performance counter at the end of the last paint, its length
 
+static DWORD g_bench_clock;
+static DWORD bench_clock(void) { return g_bench_clock; }
+
 void ui_probe_init(HWND wnd) {
   const char* path = getenv("PALDEX_WINDOW_PROBE");
   if (!path || !path[0]) return;
   lstrcpynA(g_probe_path, path, sizeof g_probe_path);
   g_probe_message = RegisterWindowMessageA("PALDEX_WINDOW_PROBE");
+  const char* clock = getenv("PALDEX_MOUSE_CLOCK");
+  if (clock && lstrcmpiA(clock, "manual") == 0) g_mouse_clock = bench_clock;
 }
 
 void ui_probe_paint_started(void) {
@@ -250,6 +255,11 @@ static void post_drop(HWND wnd, const COPYDATASTRUCT* data) {
 int ui_probe_message(HWND wnd, UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* result) {
   if (g_probe_message && msg == WM_COPYDATA) {
     const COPYDATASTRUCT* data = (const COPYDATASTRUCT*)lparam;
+    if (data && data->dwData == PROBE_CLOCK_DATA && data->cbData == sizeof(DWORD)) {
+      memcpy(&g_bench_clock, data->lpData, sizeof(DWORD));
+      *result = 1;
+      return 1;
+    }
     if (!data || data->dwData != PROBE_DROP_DATA) return 0;
     post_drop(wnd, data);
     *result = 1;

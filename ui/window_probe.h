@@ -20,6 +20,9 @@ void ui_probe_count_paint(int resize_pending);
 // The bench's drop: WM_COPYDATA (PROBE_DROP_DATA) with a flag byte (1: Ctrl held) and a
 // double-NUL list of paths becomes a real HDROP posted as WM_DROPFILES to the window.
 enum { PROBE_DROP_DATA = 0x44524F50 };
+// With PALDEX_MOUSE_CLOCK=manual as well, the mouse code's clock (drag steps, the fling test)
+// reads the milliseconds the bench last set: WM_COPYDATA (PROBE_CLOCK_DATA) with one DWORD.
+enum { PROBE_CLOCK_DATA = 0x434C4F43 };
 // 1 once when the last bench drop was made with Ctrl held.
 int ui_probe_take_drop_ctrl(void);
 // The option dialogs' settings, the panels and the view's GDI figures (option_probe.cpp).

@@ -250,6 +250,12 @@ void bench_mouse(Bench* b, UINT msg, int x, int y, WPARAM keys) {
   PostMessageA(b->wnd, msg, keys, MAKELPARAM(x, y));
 }
 
+void bench_set_clock(Bench* b, DWORD ms) {
+  COPYDATASTRUCT cd = {0x434C4F43, sizeof ms, &ms};
+  DWORD_PTR result = 0;
+  SendMessageTimeoutA(b->wnd, WM_COPYDATA, 0, (LPARAM)&cd, SMTO_NORMAL, 10000, &result);
+}
+
 bool bench_x_input(const std::string& commands) {
   // Wine starts a Unix program named by its Windows path, but gives no handle to wait on: the
   // shell around xdotool leaves a file once it is done.

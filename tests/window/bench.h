@@ -80,6 +80,9 @@ LRESULT bench_send_command(Bench* b, int id, LPARAM lparam = 0);
 void bench_key(Bench* b, int vk);
 // Mouse messages at client coordinates.
 void bench_mouse(Bench* b, UINT msg, int x, int y, WPARAM keys = 0);
+// Sets the program's mouse clock (milliseconds) when it was started with
+// PALDEX_MOUSE_CLOCK=manual: drag steps and the fling test then read this time.
+void bench_set_clock(Bench* b, DWORD ms);
 // Real input through the X server (xdotool's commands, "mousemove 10 20 mousedown 1"): the
 // display's pointer, buttons and keys then agree with what Wine reports, which input injected
 // through Wine alone does not always do. Waits until xdotool has sent it; false when it failed.

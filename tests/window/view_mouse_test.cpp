@@ -312,6 +312,76 @@ TEST_F(MouseRightHeld, TheRightButtonPansWhileItIsHeld) {
   EXPECT_EQ(0, p.number("rbutton_held"));
 }
 
+// Ctrl at the press zooms under RBUTTONDOWN too; the right button held over it pans, and its
+// release goes back to zooming while Ctrl is still down; Ctrl let go, the drag turns.
+TEST_F(MouseRightHeld, CtrlZoomsAndTheRightButtonPansOverIt) {
+  BenchProbe p = probe();
+  int x, y;
+  middle(p, &x, &y);
+  double scale = p.real("scale"), az = p.real("azimuth");
+  x_input(x, y, "keydown ctrl");
+  wait_for("ctrl_held", 1);
+  p = x_press(x, y);
+  EXPECT_EQ(12, p.number("mouse_tool"));
+  x_input(x, y + 40, "");
+  p = wait_for_change("scale", scale);
+  EXPECT_GT(p.real("scale"), scale);
+  EXPECT_EQ(az, p.real("azimuth"));
+  scale = p.real("scale");
+  double cx = p.real("center_x");
+  x_input(x, y + 40, "mousedown 3");
+  wait_for("mouse_tool", 13);
+  x_input(x + 40, y + 60, "");
+  p = wait_for_change("center_x", cx);
+  EXPECT_EQ(scale, p.real("scale"));
+  EXPECT_EQ(az, p.real("azimuth"));
+  x_input(x + 40, y + 60, "mouseup 3");
+  wait_for("mouse_tool", 12);
+  x_input(x + 40, y + 60, "keyup ctrl");
+  wait_for("mouse_tool", 11);
+  x_input(x + 40, y + 60, "mouseup 1");
+  p = wait_for("view_drag", 0);
+  EXPECT_EQ(11, p.number("mouse_tool"));
+  EXPECT_EQ(0, p.number("rbutton_held"));
+}
+
+// The fling test on the program's own clock, set by the bench: a release under 75 ms after the
+// last drag step spins the view on, one at 75 ms does not.
+class MouseClock : public Mouse {
+ protected:
+  void SetUp() override {
+    SetEnvironmentVariableA("PALDEX_MOUSE_CLOCK", "manual");  // inherited by the program
+    Mouse::SetUp();
+    SetEnvironmentVariableA("PALDEX_MOUSE_CLOCK", nullptr);
+  }
+};
+
+TEST_F(MouseClock, AFlingIsAReleaseUnder75MsAfterTheLastStep) {
+  BenchProbe p = probe();
+  int x, y;
+  middle(p, &x, &y);
+  struct { DWORD after; int spins; } cases[] = {{0, 1}, {74, 1}, {75, 0}, {400, 0}};
+  DWORD now = 10000;
+  for (const auto& c : cases) {
+    bench_set_clock(&b_, now);
+    x_press(x, y);
+    double az = probe().real("azimuth");
+    x_input(x + 30, y, "");
+    wait_for_change("azimuth", az);
+    bench_set_clock(&b_, now + c.after);
+    x_input(x + 30, y, "mouseup 1");
+    p = wait_for("view_drag", 0);
+    EXPECT_EQ(c.spins, p.number("spinning")) << c.after << " ms";
+    EXPECT_EQ(c.spins, p.number("timer2")) << c.after << " ms";
+    // A press ends the spin.
+    x_press(x, y);
+    x_input(x, y, "mouseup 1");
+    p = wait_for("view_drag", 0);
+    EXPECT_EQ(0, p.number("spinning"));
+    now += 1000;
+  }
+}
+
 // The stop-cell picks (popup ids 248 and 249) set the stop cell and its height condition; the
 // right button during the pick swaps the condition; beside the work the cell is none.
 TEST_F(Mouse, StopCellPicksAndTheRightButtonSwapsTheCondition) {
@@ -903,4 +973,94 @@ TEST_F(HandTools, StrokesGiveTheGridTheirRulesGive) {
     cell_at(q.first, q.second, &i, &j);
     EXPECT_EQ(cell[q], std::make_pair(i, j));
   }
+}
+
+// ---- NC search during a paused run ----
+
+class NcSearchPaused : public Mouse {
+ protected:
+  std::vector<std::pair<const char*, const char*>> section_lines() override {
+    return {{"Define", "PERSPECTIVE=OFF\r\n"}};
+  }
+  // The run started and paused at its M00 (the probe then).
+  BenchProbe run_to_pause() {
+    enum { CMD_RUN_REAL = 32774 };
+    SetForegroundWindow(b_.wnd);
+    bench_post_command(&b_, CMD_RUN_REAL);
+    BenchProbe p = probe();
+    for (int t = 0; t < 30000 && !p.number("run_paused"); t += 50) {
+      Sleep(50);
+      p = probe();
+    }
+    EXPECT_EQ(1, p.number("run_paused"));
+    return p;
+  }
+  BenchProbe resume() {
+    bench_key(&b_, 'G');
+    BenchProbe p = probe();
+    for (int t = 0; t < 30000 && p.number("run_busy"); t += 50) {
+      Sleep(50);
+      p = probe();
+    }
+    EXPECT_EQ(0, p.number("run_busy"));
+    return p;
+  }
+  void search_at(int x, int y) {
+    press(x, y);
+    release(x, y);
+  }
+};
+
+// A slot through the block's middle (line 8), an M00, then a second slot. The search reads the
+// line from a file of its own: the paused run goes on where it stopped and leaves the grid a run
+// without the search leaves. A line past the end of a shortened file shows no text.
+TEST_F(NcSearchPaused, FindsTheLineAndTheRunGoesOnUntouched) {
+  std::string nc = dir_ + "\\paused.nc";
+  const char* program =
+      "%\r\nG21 G90 G17 G40 G49 G80\r\nT0202 M06\r\nG54 G00 X0. Y0. S3000 M03\r\nG43 H02 Z10.\r\n"
+      "G00 X15. Y25.\r\nG01 Z-2. F300.\r\nX35.\r\nG00 Z10.\r\nM00\r\n"
+      "X25. Y5.\r\nG01 Z-2.\r\nY15.\r\nG00 Z50.\r\nM05\r\nM30\r\n%\r\n";
+  ASSERT_TRUE(bench_write_text(nc, program));
+  bench_post_command(&b_, CMD_SELECT_NC);
+  ASSERT_TRUE(bench_choose_file(&b_, nc));
+  bench_key(&b_, '0');
+  bench_key(&b_, 'F');
+  BenchProbe p = probe();
+  ASSERT_EQ(1, p.number("nc_selected"));
+  int x, y;
+  middle(p, &x, &y);
+
+  // The reference: the same run, resumed at once.
+  p = run_to_pause();
+  int cut_at_pause = p.number("work_cut_cells");
+  EXPECT_GT(cut_at_pause, 0);
+  p = resume();
+  unsigned reference = (unsigned)p.big("work_grid_hash");
+  EXPECT_GT(p.number("work_cut_cells"), cut_at_pause);
+
+  // Again from a new block, with searches during the pause.
+  bench_post_command(&b_, 32784, 1);
+  p = run_to_pause();
+  ASSERT_EQ(cut_at_pause, p.number("work_cut_cells"));
+  command(CMD_TOOL_NC_SEARCH);
+  search_at(x, y);
+  p = probe();
+  EXPECT_EQ(1, p.number("run_paused"));
+  EXPECT_EQ(6, p.number("block_state"));
+  EXPECT_EQ(8, abs(p.number("block_line")));
+  EXPECT_EQ("X35.", p.text("block_text"));
+  search_at(x, y + p.number("view_height") / 3);  // a cell the run has not reached
+  p = probe();
+  EXPECT_EQ(3, p.number("block_state"));
+  EXPECT_EQ(1, p.number("run_paused"));
+  p = resume();
+  EXPECT_EQ(reference, (unsigned)p.big("work_grid_hash")) << "the search changed the paused run";
+
+  // The file shortened to five lines: line 8 is past its end.
+  ASSERT_TRUE(bench_write_text(nc, "%\r\nG21 G90 G17 G40 G49 G80\r\nT0202 M06\r\nG54 G00 X0. Y0. S3000 M03\r\nM30\r\n"));
+  search_at(x, y);
+  p = probe();
+  EXPECT_EQ(6, p.number("block_state"));
+  EXPECT_EQ(8, abs(p.number("block_line")));
+  EXPECT_EQ("", p.text("block_text"));
 }
