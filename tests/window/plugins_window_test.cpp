@@ -320,6 +320,7 @@ TEST_F(PluginWindow, GetAndPutPanesExchangeTheOffsetsWithTheSyncPlugIn) {
   plugin("sync", program_dir_, "pdsync");
   set("PDT_pdsync_PDSYNCGET_SET", "d 4 2.5;wc 0 20");
   set("PDT_pdsync_PDSYNCGET", "1");
+  set("PDT_pdsync_PDSYNC_PANES", "1");  // the plug-in records the panes' edges during each call
   const std::string ctl = work_dir_ + "\\sync.CTL";
   const std::string ctl_text =
       "PRODUCT = FANUC\r\nTOOL OFFSET MEMORY = A\r\nMEMORY D01= 4.000000\r\nMEMORY D05= 2.000000\r\n"
@@ -354,9 +355,21 @@ TEST_F(PluginWindow, GetAndPutPanesExchangeTheOffsetsWithTheSyncPlugIn) {
   ASSERT_TRUE(bench_probe(&b, &p));
   std::vector<std::string> puts;
   for (const std::string& l : log_lines(log_))
-    if (l.rfind("pdsync PDSYNCPUT", 0) == 0) puts.push_back(l);
+    if (l.rfind("pdsync PDSYNCPUT ", 0) == 0) puts.push_back(l);
   EXPECT_EQ(puts, (std::vector<std::string>{"pdsync PDSYNCPUT 4 0 0 0 0 0 20 -3 0.25 0 0"}));
   EXPECT_EQ(file_bytes(ctl), now) << "PUT writes nothing";
+  // While a call runs its pane is drawn sunk (the outer sunken edge: shadow above, highlight
+  // below), the other raised (the outer raised edge: light above, dark shadow below).
+  char sunk[16], raised[16];
+  snprintf(sunk, sizeof sunk, "%06lx %06lx", (unsigned long)GetSysColor(COLOR_3DSHADOW),
+           (unsigned long)GetSysColor(COLOR_3DHILIGHT));
+  snprintf(raised, sizeof raised, "%06lx %06lx", (unsigned long)GetSysColor(COLOR_3DLIGHT),
+           (unsigned long)GetSysColor(COLOR_3DDKSHADOW));
+  std::vector<std::string> panes;
+  for (const std::string& l : log_lines(log_))
+    if (l.find("_PANES ") != std::string::npos) panes.push_back(l);
+  EXPECT_EQ(panes, (std::vector<std::string>{"pdsync PDSYNCGET_PANES " + std::string(sunk) + " " + raised,
+                                             "pdsync PDSYNCPUT_PANES " + std::string(raised) + " " + sunk}));
   // Beside the panes (the work coordinate button's gap) nothing is called.
   click(&b, 137, 104);
   ASSERT_TRUE(bench_probe(&b, &p));

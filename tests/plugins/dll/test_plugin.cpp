@@ -506,14 +506,41 @@ static void sync_set(float* d, float* dw, float* h, float* hw, float* wc) {
     if (a) a++;
   }
 }
+// PDSYNC_PANES set: each exchange also records, as "<ENTRY>_PANES", the colours of the top and
+// bottom edge of the GET and of the PUT pane, as the calling program's window shows them while it
+// waits for the call (RGB in hex: GET top, GET bottom, PUT top, PUT bottom).
+#ifdef _WIN32
+static BOOL CALLBACK menu_window(HWND wnd, LPARAM out) {
+  if (!IsWindowVisible(wnd) || !GetMenu(wnd)) return TRUE;
+  *(HWND*)out = wnd;
+  return FALSE;
+}
+static void record_panes(const char* entry) {
+  if (!answer("PDSYNC_PANES")) return;
+  HWND wnd = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), menu_window, (LPARAM)&wnd);
+  HDC dc = wnd ? GetDC(wnd) : nullptr;
+  if (!dc) return;
+  COLORREF c[4] = {GetPixel(dc, 87, 97), GetPixel(dc, 87, 111), GetPixel(dc, 119, 97), GetPixel(dc, 119, 111)};
+  ReleaseDC(wnd, dc);
+  char name[32];
+  snprintf(name, sizeof name, "%s_PANES", entry);
+  record(name, "%06lx %06lx %06lx %06lx", (unsigned long)c[0], (unsigned long)c[1], (unsigned long)c[2],
+         (unsigned long)c[3]);
+}
+#else
+static void record_panes(const char*) {}
+#endif
 PDT_EXPORT void PROBE(PDSYNCGET)(float* d, float* dw, float* h, float* hw, float* wc, int32_t* changed) {
   record("PDSYNCGET", PDT_SYNC_TABLES " %d", PDT_SYNC_VALUES(d, dw, h, hw, wc), *changed);
+  record_panes("PDSYNCGET");
   sync_set(d, dw, h, hw, wc);
   *changed = answer_int("PDSYNCGET", 0);
 }
 #ifndef PDT_MINIMAL
 PDT_EXPORT void NAME(PDSYNCPUT)(float* d, float* dw, float* h, float* hw, float* wc, int32_t* out) {
   record("PDSYNCPUT", PDT_SYNC_TABLES, PDT_SYNC_VALUES(d, dw, h, hw, wc));
+  record_panes("PDSYNCPUT");
 }
 PDT_EXPORT void NAME(PDSYNCGETNAME)(char* name, int32_t* enabled) {
   record("PDSYNCGETNAME", "%s %d", name, *enabled);
