@@ -27,6 +27,7 @@
 #include "view/info_panel.h"
 #include "view/measure.h"
 #include "view/picking.h"
+#include "view/run_drawing.h"
 #include "view/view.h"
 #include "view/view_state.h"
 #include "work/work_model.h"
@@ -52,12 +53,18 @@ static void write_mouse_state(FILE* f) {
   fprintf(f, "tool_x\t%.9g\ntool_y\t%.9g\ntool_z\t%.9g\njog_field\t%d\nnc_units\t%d\n", t[0], t[1], t[2],
           g_jog_field, g_controller.length_units);
   fprintf(f, "ctrl_down\t%d\n", GetKeyState(VK_CONTROL) < 0 ? 1 : 0);
-  fprintf(f, "center_x\t%.9g\ncenter_y\t%.9g\ncenter_z\t%.9g\n", g_view.center[0], g_view.center[1], g_view.center[2]);
+  fprintf(f, "center_x\t%.17g\ncenter_y\t%.17g\ncenter_z\t%.17g\n", g_view.center[0], g_view.center[1], g_view.center[2]);
   fprintf(f, "measure_kind\t%d\nstop_cell\t%lld\nstop_condition\t%d\nstop_height\t%.9g\nrbutton_held\t%d\n",
           g_measure_kind, (long long)g_cut_stop_cell.cell_index, g_cut_stop_cell.height_condition,
           g_cut_stop_cell.picked_height, g_rbutton_held);
   fprintf(f, "mouse_x\t%ld\nmouse_y\t%ld\nhand_drag\t%d\nmeasure_drag\t%d\n", (long)g_mouse_position.x,
           (long)g_mouse_position.y, g_hand_drag, g_measure_drag);
+  // The projection's screen origin and the window points of the last block path drawn.
+  fprintf(f, "screen_origin_x\t%.17g\nscreen_origin_y\t%.17g\n", g_view.screen_origin[0], g_view.screen_origin[1]);
+  static int32_t path[4096][2];
+  int n = view_drawn_path(path, 4096);
+  fprintf(f, "path_count\t%d\n", n);
+  for (int k = 0; k < n && k < 4096; k++) fprintf(f, "path%d\t%d,%d\n", k, (int)path[k][0], (int)path[k][1]);
   // The pen bytes of the first recorded points (1: the stroke goes on after it, 0: lifted).
   fputs("stroke_pens\t", f);
   for (int k = 0; k < g_strokes.count && k < 200; k++) fputc(g_strokes.pen[k] ? '1' : '0', f);

@@ -15,6 +15,7 @@ enum { PATH_POINTS_MAX = 65536 };
 
 static double g_path_points[PATH_POINTS_MAX][3];
 static POINT g_path_screen[PATH_POINTS_MAX];
+static int g_path_drawn;  // points of the last path drawn in g_path_screen
 
 static void polyline(HDC dc, const int32_t (*p)[2], int n) {
   POINT q[8];
@@ -99,6 +100,7 @@ void view_draw_block_path(int pens) {
     view_project_point_int(path.points[i][0], path.points[i][1], path.points[i][2], &x, &y);
     g_path_screen[i].x = x, g_path_screen[i].y = y;
   }
+  g_path_drawn = path.count;
   view_select_view_clip(dc, 1);
   int old_mode = SetBkMode(dc, TRANSPARENT);
   int pen = style == VIEW_PATH_DOTTED ? 1 : style == VIEW_PATH_DASHDOT ? 2 : 0;
@@ -119,6 +121,11 @@ void view_draw_block_path(int pens) {
   SetBkMode(dc, old_mode == TRANSPARENT ? TRANSPARENT : OPAQUE);
   view_select_view_clip(dc, 0);
   SelectObject(dc, GetStockObject(NULL_PEN));
+}
+
+int view_drawn_path(int32_t (*out)[2], int max) {
+  for (int i = 0; i < g_path_drawn && i < max; i++) out[i][0] = g_path_screen[i].x, out[i][1] = g_path_screen[i].y;
+  return g_path_drawn;
 }
 
 void view_draw_work_box(void* target) {

@@ -30,3 +30,6 @@ void view_copy_back_buffer(void);
 void view_request_full_render(void);
 // Draws the current NC move with a pen set (ViewPathPens).
 void view_draw_block_path(int pens);
+// The window points of the last block path drawn, up to max of them into out; returns how many
+// points that path had (0 before any).
+int view_drawn_path(int32_t (*out)[2], int max);

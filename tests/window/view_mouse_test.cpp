@@ -171,6 +171,22 @@ class Mouse : public ::testing::Test {
     x_input(x, y, "mousedown 1");
     return wait_for("view_drag", 1);
   }
+  // Ctrl held, then a press at (x, y) and a drag 40 pixels down: the drag zooms in (mode 12)
+  // and does not turn the view. Returns the probe after the drag step; Ctrl and the button stay
+  // down.
+  BenchProbe ctrl_zoom_drag(int x, int y) {
+    BenchProbe p = probe();
+    double scale = p.real("scale"), az = p.real("azimuth");
+    x_input(x, y, "keydown ctrl");
+    wait_for("ctrl_held", 1);
+    p = x_press(x, y);
+    EXPECT_EQ(12, p.number("mouse_tool"));
+    x_input(x, y + 40, "");
+    p = wait_for_change("scale", scale);
+    EXPECT_GT(p.real("scale"), scale);
+    EXPECT_EQ(az, p.real("azimuth"));
+    return p;
+  }
   // The probe once key no longer reads value (up to two seconds).
   BenchProbe wait_for_change(const char* key, double value) {
     BenchProbe p = probe();
@@ -240,23 +256,22 @@ TEST_F(Mouse, DragsTurnTheViewAndAFlingKeepsItSpinning) {
   EXPECT_EQ(0, p.number("timer2"));
 }
 
+// Real input through the X server: a drag's move without the button seen down would reset its
+// mode to turning.
 TEST_F(Mouse, RightClickDuringADragSwitchesRotateAndPan) {
   BenchProbe p = probe();
   int x, y;
   middle(p, &x, &y);
-  press(x, y);
-  move(x + 10, y);
-  send(WM_RBUTTONDOWN, x + 10, y, MK_LBUTTON | MK_RBUTTON);
-  send(WM_RBUTTONUP, x + 10, y, MK_LBUTTON);
-  p = probe();
-  EXPECT_EQ(13, p.number("mouse_tool"));  // MOVE SWITCH RBUTTONCLICK: rotate -> pan
-  send(WM_RBUTTONDOWN, x + 10, y, MK_LBUTTON | MK_RBUTTON);
-  send(WM_RBUTTONUP, x + 10, y, MK_LBUTTON);
-  p = probe();
-  EXPECT_EQ(11, p.number("mouse_tool"));  // and back
+  x_press(x, y);
+  x_input(x + 10, y, "");
+  wait_for("mouse_x", x + 10);
+  x_input(x + 10, y, "click 3");
+  wait_for("mouse_tool", 13);  // MOVE SWITCH RBUTTONCLICK: rotate -> pan
+  x_input(x + 10, y, "click 3");
+  wait_for("mouse_tool", 11);  // and back
   Sleep(200);
-  release(x + 10, y);
-  p = probe();
+  x_input(x + 10, y, "mouseup 1");
+  p = wait_for("view_drag", 0);
   EXPECT_EQ(11, p.number("mouse_tool"));
 }
 
@@ -266,15 +281,7 @@ TEST_F(Mouse, CtrlZoomsWhileDragging) {
   BenchProbe p = probe();
   int x, y;
   middle(p, &x, &y);
-  double scale = p.real("scale"), az = p.real("azimuth");
-  x_input(x, y, "keydown ctrl");
-  wait_for("ctrl_held", 1);
-  p = x_press(x, y);
-  EXPECT_EQ(12, p.number("mouse_tool"));
-  x_input(x, y + 40, "");
-  p = wait_for_change("scale", scale);
-  EXPECT_GT(p.real("scale"), scale);
-  EXPECT_EQ(az, p.real("azimuth"));
+  ctrl_zoom_drag(x, y);
   x_input(x, y + 40, "keyup ctrl");
   wait_for("mouse_tool", 11);
   x_input(x, y + 40, "mouseup 1");
@@ -318,16 +325,9 @@ TEST_F(MouseRightHeld, CtrlZoomsAndTheRightButtonPansOverIt) {
   BenchProbe p = probe();
   int x, y;
   middle(p, &x, &y);
-  double scale = p.real("scale"), az = p.real("azimuth");
-  x_input(x, y, "keydown ctrl");
-  wait_for("ctrl_held", 1);
-  p = x_press(x, y);
-  EXPECT_EQ(12, p.number("mouse_tool"));
-  x_input(x, y + 40, "");
-  p = wait_for_change("scale", scale);
-  EXPECT_GT(p.real("scale"), scale);
-  EXPECT_EQ(az, p.real("azimuth"));
-  scale = p.real("scale");
+  double az = p.real("azimuth");
+  p = ctrl_zoom_drag(x, y);
+  double scale = p.real("scale");
   double cx = p.real("center_x");
   x_input(x, y + 40, "mousedown 3");
   wait_for("mouse_tool", 13);
@@ -1063,4 +1063,99 @@ TEST_F(NcSearchPaused, FindsTheLineAndTheRunGoesOnUntouched) {
   EXPECT_EQ(6, p.number("block_state"));
   EXPECT_EQ(8, abs(p.number("block_line")));
   EXPECT_EQ("", p.text("block_text"));
+}
+
+// ---- the drawn NURBS curve ----
+
+// A move pitch far finer than a pixel: the curve's pieces are capped at two per pixel of its
+// length on screen.
+class NurbsPath : public Mouse {
+ protected:
+  std::vector<std::pair<const char*, const char*>> section_lines() override {
+    return {{"Define", "PITCH(MOVE)=0.001\r\n"}};
+  }
+};
+
+// The Cox-de Boor basis of order k on span i at u: the k values N(i-k+1 .. i).
+static std::vector<double> nurbs_basis(int k, const std::vector<double>& t, int i, double u) {
+  std::vector<double> n(t.size(), 0.0);
+  n[i] = 1.0;
+  for (int a = 1; a < k; a++) {
+    std::vector<double> next(t.size(), 0.0);
+    for (int j = i - a; j <= i; j++) {
+      double left = t[j + a] - t[j], right = t[j + a + 1] - t[j + 1];
+      next[j] = (left != 0.0 ? (u - t[j]) / left * n[j] : 0.0) + (right != 0.0 ? (t[j + a + 1] - u) / right * n[j + 1] : 0.0);
+    }
+    n = next;
+  }
+  return std::vector<double>(n.begin() + (i - k + 1), n.begin() + i + 1);
+}
+
+TEST_F(NurbsPath, TheCurveIsDrawnThroughItsPointsAtTwoPiecesAPixel) {
+  enum { CMD_RUN_COMMAND_PATH = 32778 };
+  // A cubic of four points in one span (knots 0 0 0 0 1 1 1 1), the second point weighted.
+  std::string nc = dir_ + "\\curve.nc";
+  ASSERT_TRUE(bench_write_text(nc,
+                               "%\r\nG21 G90 G17 G40 G49 G80\r\nG54 G00 X0. Y0. Z10.\r\n"
+                               "G06.2 P4 K0. X0. Y0. Z10. R1. F500.\r\nK0. X10. Y30. R2.\r\nK0. X30. Y30. R1.\r\n"
+                               "K0. X40. Y0. R1.\r\nK1.\r\nK1.\r\nK1.\r\nK1.\r\nM30\r\n%\r\n"));
+  const int k = 4, span = 3;
+  const std::vector<double> t = {0, 0, 0, 0, 1, 1, 1, 1};
+  const double px[] = {0, 10, 30, 40}, py[] = {0, 30, 30, 0}, w[] = {1, 2, 1, 1};
+  bench_post_command(&b_, CMD_SELECT_NC);
+  ASSERT_TRUE(bench_choose_file(&b_, nc));
+  bench_key(&b_, '0');  // from above: a parallel projection, X to the right and Y up
+  bench_key(&b_, 'F');
+  bench_post_command(&b_, CMD_RUN_COMMAND_PATH);
+  BenchProbe p = probe();
+  for (int ms = 0; ms < 30000 && p.number("run_busy"); ms += 50) {
+    Sleep(50);
+    p = probe();
+  }
+  ASSERT_EQ(0, p.number("run_busy"));
+  ASSERT_EQ(0, p.number("elevation"));
+  ASSERT_EQ(0, p.number("azimuth"));
+  double scale = p.real("scale"), cx = p.real("center_x"), cy = p.real("center_y");
+  double ox = p.real("screen_origin_x"), oy = p.real("screen_origin_y");
+  double wx = p.real("work_offset0") - p.real("origin_x"), wy = p.real("work_offset1") - p.real("origin_y");
+  // The curve point at u (rational: weighted sum over the weights' sum).
+  auto point = [&](double u, double* x, double* y) {
+    std::vector<double> n = nurbs_basis(k, t, span, u);
+    double sx = 0, sy = 0, sw = 0;
+    for (int m = 0; m < k; m++) {
+      int c = span - k + 1 + m;
+      sx += w[c] * n[m] * px[c], sy += w[c] * n[m] * py[c], sw += w[c] * n[m];
+    }
+    *x = sx / sw, *y = sy / sw;
+  };
+  // The span's length by ten chords; its pieces: length / move pitch + 1, at most two a pixel.
+  double length = 0, x0, y0;
+  point(0.0, &x0, &y0);
+  for (int s = 1; s <= 10; s++) {
+    double x, y;
+    point(s == 10 ? 1.0 : s / 10.0, &x, &y);
+    length += std::hypot(x - x0, y - y0);
+    x0 = x, y0 = y;
+  }
+  int pieces = (int)(length / 0.001) + 1, cap = (int)std::ceil(2.0 * length * scale);
+  ASSERT_GT(pieces, cap) << "the pitch does not reach the cap";
+  pieces = cap;
+  ASSERT_EQ(pieces + 1, p.number("path_count"));
+  // Each drawn point: the curve point plus the work offset, projected and truncated.
+  int off = 0;
+  for (int s = 0; s <= pieces; s++) {
+    double x, y;
+    point(s == pieces ? 1.0 : (double)s / pieces, &x, &y);
+    double fx = (x + wx - cx) * scale + ox, fy = -(y + wy - cy) * scale + oy;
+    int gx = 0, gy = 0;
+    ASSERT_EQ(2, sscanf(p.text("path" + std::to_string(s)).c_str(), "%d,%d", &gx, &gy)) << s;
+    // (A value within a hair of a pixel border may fall either way.)
+    auto same = [](int got, double want) {
+      return got == (int)want || std::fabs(want - std::round(want)) < 1e-6;
+    };
+    if (!same(gx, fx) || !same(gy, fy)) {
+      if (++off <= 5) ADD_FAILURE() << "point " << s << " drawn at " << gx << "," << gy << ", the curve gives " << fx << "," << fy;
+    }
+  }
+  EXPECT_EQ(0, off);
 }
