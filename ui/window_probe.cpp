@@ -22,6 +22,7 @@
 #include <shlobj.h>
 #include <string.h>
 #include "ui/ui_state.h"
+#include "ui/menu_state.h"
 #include "ui/mouse.h"
 #include "view/info_panel.h"
 #include "view/measure.h"
@@ -55,6 +56,12 @@ static void write_mouse_state(FILE* f) {
   fprintf(f, "measure_kind\t%d\nstop_cell\t%lld\nstop_condition\t%d\nstop_height\t%.9g\nrbutton_held\t%d\n",
           g_measure_kind, (long long)g_cut_stop_cell.cell_index, g_cut_stop_cell.height_condition,
           g_cut_stop_cell.picked_height, g_rbutton_held);
+  fprintf(f, "mouse_x\t%ld\nmouse_y\t%ld\nhand_drag\t%d\nmeasure_drag\t%d\n", (long)g_mouse_position.x,
+          (long)g_mouse_position.y, g_hand_drag, g_measure_drag);
+  // The pen bytes of the first recorded points (1: the stroke goes on after it, 0: lifted).
+  fputs("stroke_pens\t", f);
+  for (int k = 0; k < g_strokes.count && k < 200; k++) fputc(g_strokes.pen[k] ? '1' : '0', f);
+  fputc('\n', f);
 }
 // The sound bank (slot sizes) and the plays since start, oldest first.
 static void write_sounds(FILE* f) {
