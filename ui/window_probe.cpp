@@ -133,6 +133,7 @@ static void write_work_and_run(FILE* f) {
   fprintf(f, "work_grid_hash\t%u\n", (unsigned)hash);
   fprintf(f, "run_mode\t%d\nrun_resume\t%d\nrun_error\t%d\nrun_steps\t%d\n", g_run.mode, g_run.resume,
           g_run.error_code, g_run.steps);
+  fprintf(f, "run_wait\t%d\nrun_wait_entry\t%d\n", g_run.wait_flag, g_run.wait_entry);
 }
 
 static void write_menu(FILE* f, HMENU menu, const char* path) {
