@@ -1013,10 +1013,23 @@ TEST_F(RunWindow, AWaitMCodeHoldsTheRunUntilItsMarkerFileIsRemoved) {
   EXPECT_EQ(p.number("timer5"), 1);
   EXPECT_NE(GetFileAttributesA(marker.c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(p.number("tool_y"), 25);  // held after the block with the wait code
-  // Neither the G key nor the abort key ends a wait; the timer's ticks keep it while the file is there.
+  // Neither the G key nor the abort key ends a wait; the timer's ticks keep it while the file is
+  // there, and blink the waited code in the caption, which then names no files.
   bench_key(&b_, 'G');
   bench_key(&b_, VK_ESCAPE);
-  Sleep(500);
+  std::set<std::string> captions;
+  for (DWORD t0 = GetTickCount(); GetTickCount() - t0 < 5000 && captions.size() < 2;) {
+    Sleep(30);
+    captions.insert(probe().text("caption"));
+  }
+  ASSERT_EQ(captions.size(), 2u);
+  int with_code = 0;
+  for (const std::string& c : captions) {
+    with_code += c.find(" - M100Check-") != std::string::npos;
+    EXPECT_EQ(c.find("wait.nc"), std::string::npos) << c;
+    EXPECT_NE(c.find("Check-"), std::string::npos) << c;
+  }
+  EXPECT_EQ(with_code, 1);
   p = probe();
   EXPECT_EQ(p.number("run_paused"), 1);
   EXPECT_EQ(p.number("run_wait"), 1);
