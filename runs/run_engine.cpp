@@ -519,6 +519,7 @@ static int stage_stop_test(void) {
 }
 
 static int stage_paused(void) {
+  if (g_run_window.stopping) g_run_window.stopping();
   if (display_on()) {
     view_end_draw(g_run_window.window);
     view_begin_draw(g_run_window.window);

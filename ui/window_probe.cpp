@@ -76,6 +76,7 @@ static void write_sounds(FILE* f) {
   }
 }
 static LONGLONG g_paint_end, g_paint_ticks;  // performance counter at the end of the last paint, its length
+static LONGLONG g_run_marks[PROBE_RUN_MOMENTS];  // performance counter at each PROBE_... moment
 
 void ui_probe_init(HWND wnd) {
   const char* path = getenv("PALDEX_WINDOW_PROBE");
@@ -88,6 +89,12 @@ void ui_probe_paint_started(void) {
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
   g_paint_ticks = now.QuadPart;
+}
+
+void ui_probe_mark_run(int moment) {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  if (moment >= 0 && moment < PROBE_RUN_MOMENTS) g_run_marks[moment] = now.QuadPart;
 }
 
 void ui_probe_count_paint(int resize_pending) {
@@ -140,6 +147,11 @@ static void write_work_and_run(FILE* f) {
   fprintf(f, "work_grid_hash\t%u\n", (unsigned)hash);
   fprintf(f, "run_mode\t%d\nrun_resume\t%d\nrun_error\t%d\nrun_steps\t%d\n", g_run.mode, g_run.resume,
           g_run.error_code, g_run.steps);
+  fprintf(f, "run_wait\t%d\nrun_wait_entry\t%d\n", g_run.wait_flag, g_run.wait_entry);
+  fprintf(f, "run_entered_qpc\t%lld\nrun_stopped_qpc\t%lld\npause_drawn_qpc\t%lld\nmove_pitch\t%.9g\n",
+          g_run_marks[PROBE_RUN_ENTERED], g_run_marks[PROBE_RUN_STOPPED], g_run_marks[PROBE_PAUSE_DRAWN],
+          g_work.move_pitch);
+  fprintf(f, "stop_key_up_qpc\t%lld\n", g_run_marks[PROBE_STOP_KEY_UP]);
 }
 
 static void write_menu(FILE* f, HMENU menu, const char* path) {
