@@ -247,14 +247,14 @@ TEST_F(BatchDriver, EndsAnUnattendedBatchOnEveryFailure) {
     remove((dir_ + "paldex.log").c_str());
     c.answer(&g_answers);
     EXPECT_EQ(drive(c.line), c.sent) << c.line;
-    EXPECT_EQ(g_batch_exit_code, c.exit_code) << c.line;
+    EXPECT_EQ(g_batch_exit_code, c.exit_code) << c.line << " (case " << (&c - cases) << ")";
     EXPECT_EQ(g_run.resume, 0) << c.line;  // nothing is left paused
     if (c.logged[0]) {
       std::string text = log();
       for (char& ch : text) ch = (char)tolower((unsigned char)ch);
       std::string want = c.logged;
       for (char& ch : want) ch = (char)tolower((unsigned char)ch);
-      EXPECT_NE(text.find(want), std::string::npos) << c.line << "\nlog: " << log();
+      EXPECT_NE(text.find(want), std::string::npos) << c.line << " (case " << (&c - cases) << ")\nlog: " << log();
     }
   }
 }
