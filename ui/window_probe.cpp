@@ -203,6 +203,11 @@ static void write_probe(HWND wnd, WPARAM sequence) {
   fprintf(f, "shown_tool\t%d\ncurrent_tool\t%d\ntool_request\t%d\ntool_window\t%d\npicture_mode\t%d\n", g_shown_tool,
           g_current_tool, g_nc_modal.tool_request, g_tool_dialog ? 1 : 0, g_tool_picture_mode);
   fprintf(f, "tool_paint_ms\t%.3f\n", g_tool_paint_ms);
+  fprintf(f, "active_tool\t%d %d %.6g\n", g_active_tool.number, g_active_tool.tool.kind,
+          (double)g_active_tool.tool.diameter);
+  char current_dir[MAX_PATH] = "";
+  GetCurrentDirectoryA(sizeof current_dir, current_dir);
+  fprintf(f, "current_dir\t%s\n", current_dir);
   fprintf(f, "run_busy\t%d\nrun_paused\t%d\nwork_state\t%d\n", ui_run_busy(), ui_run_paused(), g_work.state);
   fprintf(f, "run_error\t%d\nrun_steps\t%d\n", g_run.error_code, g_run.steps);
   fprintf(f, "run_sync_barriers\t%d\nrun_sync_result\t%d\n", g_run.sync_barriers, g_run.sync_result);

@@ -554,3 +554,46 @@ TEST_F(PluginWindow, TheReadersToolIsTheTmpToolOfTheToolWindow) {
   EXPECT_EQ(p.number("current_tool"), 0);
   ASSERT_EQ(bench_close(&b), 0);
 }
+
+// A plug-in that moves the process's current directory (to the folder of a file it reads, say)
+// never silences the definition-file watcher: the files are watched by their full paths, and a
+// file of the same name in the new current directory is never read instead.
+static bool ends_with(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+static void check_watcher_after_move(Bench* b, const std::string& ttl) {
+  BenchProbe p;
+  ASSERT_TRUE(bench_probe(b, &p));
+  ASSERT_TRUE(ends_with(p.text("current_dir"), "\\elsewhere")) << "the reader's open moved the current directory to "
+                                                                << p.text("current_dir");
+  EXPECT_EQ(p.text("active_tool"), "1 2 10");  // tool 1, a FLAT of 10 mm
+  // The tool file saved in its own folder by an editor.
+  ASSERT_TRUE(bench_write_text(ttl, "MAGAZINE 1 BALL 6, 20 LENGTH 45\nI1\n"));
+  ASSERT_TRUE(bench_move_write_time(ttl, 10));
+  PostMessageA(b->wnd, WM_ACTIVATE, WA_ACTIVE, 0);
+  HWND box = bench_wait_window(b, "#32770", "PALDEX2000", 5000);
+  ASSERT_NE(box, nullptr) << "no message: the watcher was silenced";
+  EXPECT_EQ(bench_control_text(box, 0xFFFF), "Because the TTL-file has been update, it reads.");
+  EXPECT_TRUE(bench_answer(box, IDOK));
+  ASSERT_TRUE(bench_probe(b, &p));
+  EXPECT_EQ(p.text("active_tool"), "1 1 6");  // the file saved, not the one in the current directory
+  EXPECT_EQ(p.text("def_states"), "1 0 1 1");
+  EXPECT_TRUE(ends_with(p.text("ttl"), "\\work\\run.ttl")) << p.text("ttl");
+  EXPECT_TRUE(ends_with(p.text("current_dir"), "\\elsewhere")) << p.text("current_dir");
+  PostMessageA(b->wnd, WM_ACTIVATE, WA_ACTIVE, 0);
+  EXPECT_EQ(bench_wait_window(b, "#32770", "PALDEX2000", 500), nullptr) << "one change, one message";
+}
+
+TEST_F(PluginWindow, AMovedCurrentDirectoryNeverSilencesTheWatcher) {
+  plugin("reader", program_dir_, "pdread");
+  const std::string elsewhere = dir_ + "\\elsewhere";
+  CreateDirectoryA(elsewhere.c_str(), nullptr);
+  empty_folder(elsewhere);
+  ASSERT_TRUE(bench_write_text(elsewhere + "\\run.ttl", "MAGAZINE 1 BULL 20, 30 R2\nI1\n"));
+  set("PDT_pdread_PDREADOPEN_CHDIR", elsewhere);
+  Bench b = {};
+  start_with_program(&b, run_files("part.pth", "1 0 50 50 30 0 0 0 17 0 0\n", "1.0"), "part.pth");
+  if (!HasFatalFailure()) check_watcher_after_move(&b, work_dir_ + "\\run.ttl");
+  if (b.wnd && bench_close(&b) != 0) bench_kill(&b);
+}
