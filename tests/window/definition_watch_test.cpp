@@ -188,33 +188,6 @@ TEST_F(DefinitionWatch, AFileThatCannotBeReadIsReportedOnceAndReadWhenFreed) {
   EXPECT_EQ(probe().real("d1"), 4.0);
 }
 
-// The client pixels (0x00RRGGBB) of rectangle r of the window as the screen shows it.
-std::vector<uint32_t> client_pixels(HWND wnd, RECT r) {
-  POINT origin = {r.left, r.top};
-  ClientToScreen(wnd, &origin);
-  int w = r.right - r.left, h = r.bottom - r.top;
-  std::vector<uint32_t> pixels((size_t)w * (size_t)h);
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
-  GdiFlush();
-  memcpy(pixels.data(), bits, pixels.size() * 4);
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return pixels;
-}
-
 RECT box_of(const BenchProbe& p) {
   RECT r = {};
   sscanf(p.text("view_tool_box").c_str(), "%ld %ld %ld %ld", &r.left, &r.top, &r.right, &r.bottom);
@@ -243,7 +216,7 @@ TEST_F(DefinitionWatchRun, TheViewsToolFollowsAToolFileReadAgain) {
   GetClientRect(b_.wnd, &client);
   IntersectRect(&area, &area, &client);
   SetForegroundWindow(b_.wnd);
-  const std::vector<uint32_t> before = client_pixels(b_.wnd, area);
+  const std::vector<uint32_t> before = bench_client_pixels(b_.wnd, area);
   bench_screenshot(b_.wnd, dir_ + "\\before.bmp");  // for a look when the test fails
   put_file(ttl_, "MAGAZINE 1 FLAT 4, 25\r\nI1\r\n");
   age(ttl_, 10);
@@ -254,14 +227,14 @@ TEST_F(DefinitionWatchRun, TheViewsToolFollowsAToolFileReadAgain) {
   EXPECT_EQ(p.text("view_tool"), "1 2");
   const RECT narrow = box_of(p);
   EXPECT_LT(narrow.right - narrow.left, wide.right - wide.left);
-  const std::vector<uint32_t> after = client_pixels(b_.wnd, area);
+  const std::vector<uint32_t> after = bench_client_pixels(b_.wnd, area);
   bench_screenshot(b_.wnd, dir_ + "\\after.bmp");
   EXPECT_NE(after, before) << "the view still shows the old tool";
   // A full repaint draws the same picture: no part of the wider tool stayed behind.
   const int paints = p.number("paints");
   InvalidateRect(b_.wnd, nullptr, TRUE);
   for (int t = 0; t < 5000 && probe().number("paints") <= paints; t += 50) Sleep(50);
-  EXPECT_EQ(client_pixels(b_.wnd, area), after);
+  EXPECT_EQ(bench_client_pixels(b_.wnd, area), after);
 }
 
 // On a Japanese system without the message file the messages are the Japanese ones.
