@@ -443,6 +443,33 @@ bool bench_screenshot(HWND wnd, const std::string& path) {
   return ok;
 }
 
+std::vector<uint32_t> bench_client_pixels(HWND wnd, RECT r) {
+  POINT origin = {r.left, r.top};
+  ClientToScreen(wnd, &origin);
+  int w = r.right - r.left, h = r.bottom - r.top;
+  if (w <= 0 || h <= 0) return {};
+  std::vector<uint32_t> pixels((size_t)w * (size_t)h);
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
+  GdiFlush();
+  memcpy(pixels.data(), bits, pixels.size() * 4);
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
 int bench_close(Bench* b) {
   PostMessageA(b->wnd, WM_CLOSE, 0, 0);
   DWORD waited = WaitForSingleObject(b->pi.hProcess, 30000);

@@ -107,6 +107,8 @@ void bench_drop_files(Bench* b, const std::vector<std::string>& paths, bool ctrl
 bool bench_close_window_of_class(const char* cls, int ms);
 // Writes a 24-bit BMP of the window as the screen shows it.
 bool bench_screenshot(HWND wnd, const std::string& path);
+// The pixels (0x00RRGGBB, rows top down) of client rectangle r of the window as the screen shows it.
+std::vector<uint32_t> bench_client_pixels(HWND wnd, RECT r);
 // Small file helpers: a whole text file with its CRs dropped (empty when missing), a text file
 // written whole (true when done), and a file's write time moved on by seconds.
 std::string bench_read_text(const std::string& path);
