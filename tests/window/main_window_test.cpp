@@ -728,7 +728,7 @@ TEST_F(MainWindow, CommandKeysPostTheirCommands) {
   p = probe();
   EXPECT_EQ(p.number("mesh"), !mesh);
   int refused = p.number("refused");
-  bench_key(&b_, 'E');  // NC file in the editor: not built, refused
+  bench_key(&b_, 'E');  // NC file in the editor: refused, no NC program is selected
   p = probe();
   EXPECT_EQ(p.number("refused"), refused + 1);
 }
