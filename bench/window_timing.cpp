@@ -34,6 +34,8 @@ static void report(const char* what, std::vector<double> v) {
 static void time_paints(Bench* b, int rounds, long long frequency, const char* what, const char* length_what) {
   std::vector<double> latency, length;
   BenchProbe p;
+  bench_probe(b, &p);
+  long long quads = p.big("render_quads"), calls = p.big("render_calls"), points = p.big("render_points");
   for (int i = 0; i < rounds; i++) {
     LARGE_INTEGER t0;
     QueryPerformanceCounter(&t0);
@@ -49,6 +51,12 @@ static void time_paints(Bench* b, int rounds, long long frequency, const char* w
   }
   report(what, latency);
   report(length_what, length);
+  // What the renders handed to GDI, a paint on average: its cost goes with the polygon edges.
+  if (!latency.empty())
+    printf("  a paint's render: %lld quads, %lld polygon calls, %lld points\n",
+           (p.big("render_quads") - quads) / (long long)latency.size(),
+           (p.big("render_calls") - calls) / (long long)latency.size(),
+           (p.big("render_points") - points) / (long long)latency.size());
 }
 
 static bool copy_example(const char* examples, const std::string& dir, const char* name) {

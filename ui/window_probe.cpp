@@ -27,6 +27,7 @@
 #include "view/info_panel.h"
 #include "view/measure.h"
 #include "view/picking.h"
+#include "view/render.h"
 #include "view/run_drawing.h"
 #include "view/tool_picture.h"
 #include "view/view.h"
@@ -165,6 +166,9 @@ static void write_work_and_run(FILE* f) {
           g_run_marks[PROBE_RUN_ENTERED], g_run_marks[PROBE_RUN_STOPPED], g_run_marks[PROBE_PAUSE_DRAWN],
           g_work.move_pitch);
   fprintf(f, "stop_key_up_qpc\t%lld\n", g_run_marks[PROBE_STOP_KEY_UP]);
+  const ViewRenderStats& r = g_view_render_stats;
+  fprintf(f, "render_quads\t%lld\nrender_calls\t%lld\nrender_points\t%lld\n", (long long)r.quads,
+          (long long)r.calls, (long long)r.points);
 }
 
 static void write_menu(FILE* f, HMENU menu, const char* path) {
