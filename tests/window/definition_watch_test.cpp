@@ -170,6 +170,8 @@ TEST_F(DefinitionWatch, TwoChangedFilesGiveTwoMessagesToolFileFirst) {
   activate();
   EXPECT_EQ(next_message(), "Because the TTL-file has been update, it reads.");
   EXPECT_EQ(next_message(), "Because the MTL-file has been update, it reads.");
+  // The caption names the machine read again.
+  EXPECT_EQ(probe().text("caption").rfind("OTHER - ", 0), 0u) << probe().text("caption");
   activate();
   EXPECT_EQ(next_message(500), "");
 }
