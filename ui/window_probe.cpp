@@ -22,6 +22,7 @@
 #include <shlobj.h>
 #include <string.h>
 #include "ui/ui_state.h"
+#include "ui/menu_state.h"
 #include "ui/mouse.h"
 #include "view/info_panel.h"
 #include "view/measure.h"
@@ -56,6 +57,12 @@ static void write_mouse_state(FILE* f) {
   fprintf(f, "measure_kind\t%d\nstop_cell\t%lld\nstop_condition\t%d\nstop_height\t%.9g\nrbutton_held\t%d\n",
           g_measure_kind, (long long)g_cut_stop_cell.cell_index, g_cut_stop_cell.height_condition,
           g_cut_stop_cell.picked_height, g_rbutton_held);
+  fprintf(f, "mouse_x\t%ld\nmouse_y\t%ld\nhand_drag\t%d\nmeasure_drag\t%d\n", (long)g_mouse_position.x,
+          (long)g_mouse_position.y, g_hand_drag, g_measure_drag);
+  // The pen bytes of the first recorded points (1: the stroke goes on after it, 0: lifted).
+  fputs("stroke_pens\t", f);
+  for (int k = 0; k < g_strokes.count && k < 200; k++) fputc(g_strokes.pen[k] ? '1' : '0', f);
+  fputc('\n', f);
 }
 // The sound bank (slot sizes) and the plays since start, oldest first.
 static void write_sounds(FILE* f) {
@@ -70,6 +77,7 @@ static void write_sounds(FILE* f) {
   }
 }
 static LONGLONG g_paint_end, g_paint_ticks;  // performance counter at the end of the last paint, its length
+static LONGLONG g_run_marks[PROBE_RUN_MOMENTS];  // performance counter at each PROBE_... moment
 
 void ui_probe_init(HWND wnd) {
   const char* path = getenv("PALDEX_WINDOW_PROBE");
@@ -82,6 +90,12 @@ void ui_probe_paint_started(void) {
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
   g_paint_ticks = now.QuadPart;
+}
+
+void ui_probe_mark_run(int moment) {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  if (moment >= 0 && moment < PROBE_RUN_MOMENTS) g_run_marks[moment] = now.QuadPart;
 }
 
 void ui_probe_count_paint(int resize_pending) {
@@ -134,6 +148,11 @@ static void write_work_and_run(FILE* f) {
   fprintf(f, "work_grid_hash\t%u\n", (unsigned)hash);
   fprintf(f, "run_mode\t%d\nrun_resume\t%d\nrun_error\t%d\nrun_steps\t%d\n", g_run.mode, g_run.resume,
           g_run.error_code, g_run.steps);
+  fprintf(f, "run_wait\t%d\nrun_wait_entry\t%d\n", g_run.wait_flag, g_run.wait_entry);
+  fprintf(f, "run_entered_qpc\t%lld\nrun_stopped_qpc\t%lld\npause_drawn_qpc\t%lld\nmove_pitch\t%.9g\n",
+          g_run_marks[PROBE_RUN_ENTERED], g_run_marks[PROBE_RUN_STOPPED], g_run_marks[PROBE_PAUSE_DRAWN],
+          g_work.move_pitch);
+  fprintf(f, "stop_key_up_qpc\t%lld\n", g_run_marks[PROBE_STOP_KEY_UP]);
 }
 
 static void write_menu(FILE* f, HMENU menu, const char* path) {

@@ -250,6 +250,37 @@ void bench_mouse(Bench* b, UINT msg, int x, int y, WPARAM keys) {
   PostMessageA(b->wnd, msg, keys, MAKELPARAM(x, y));
 }
 
+bool bench_x_input(const std::string& commands) {
+  // Wine starts a Unix program named by its Windows path, but gives no handle to wait on: the
+  // shell around xdotool leaves a file once it is done.
+  static int calls;
+  char done[96];
+  snprintf(done, sizeof done, "/tmp/paldex_bench_x_%lu_%d", GetCurrentProcessId(), ++calls);
+  // (Wine splits the command line by Windows rules: the shell's script in double quotes.)
+  std::string line = std::string("/bin/sh -c \"/usr/bin/xdotool ") + commands + "; : >" + done + "\"";
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessA("Z:\\bin\\sh", &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    printf("xdotool did not start (error %lu)\n", GetLastError());
+    return false;
+  }
+  if (pi.hThread) CloseHandle(pi.hThread);
+  if (pi.hProcess) CloseHandle(pi.hProcess);
+  std::string windows_path = std::string("Z:") + done;
+  for (char& c : windows_path)
+    if (c == '/') c = '\\';
+  for (int t = 0; t < 10000; t += 5) {
+    if (GetFileAttributesA(windows_path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      DeleteFileA(windows_path.c_str());
+      return true;
+    }
+    Sleep(5);
+  }
+  printf("xdotool did not finish: %s\n", commands.c_str());
+  return false;
+}
+
 std::string bench_window_text(HWND wnd) {
   char text[2048] = "";
   GetWindowTextA(wnd, text, sizeof text);
