@@ -7,7 +7,8 @@ dmf_after_stop (a DMF where the cut after an M00 must be present), dmf_same_as:<
 same grid as another DMF), dmfz (the compressed container holding a DMF), stl_ascii, stl_binary,
 stl_swapped (big-endian binary), vrml_faces, vrml_grid; swung:<axis>,<a>,<b>,<angle>,<source> (a
 DMF loaded swung about X or Y through the pivot (a, b) by angle degrees, against the turned solid
-computed here from the source DMF); copy_of:<source> (the grid of another DMF of any size).
+computed here from the source DMF); copy_of:<source> (the grid of another DMF of any size); quarter_z:<source> (a model loaded turned
+a quarter about Z through the origin, against the source DMF's grid turned).
 Exit code 0 when every model passes; each failure is printed.
 """
 import math
@@ -241,8 +242,29 @@ def check_copy(path, kind):
     return []
 
 
+def check_quarter_z(path, kind):
+    # A quarter turn about Z through the origin: (x, y) -> (-y, x); the source's row iy becomes
+    # the column ny - 1 - iy.
+    src, got = reader_grid(unix(kind.split(":", 1)[1])), reader_grid(path)
+    nx, ny, p = src["nx"], src["ny"], src["pitch"]
+    name = os.path.basename(path)
+    if (got["nx"], got["ny"]) != (ny, nx):
+        return ["%s: %d x %d cells, the source turned is %d x %d" % (name, got["nx"], got["ny"], ny, nx)]
+    origin = (-(src["origin"][1] + (ny - 1) * p), src["origin"][0])
+    if any(abs(got["origin"][i] - origin[i]) > 1e-6 for i in range(2)):
+        return ["%s: origin %r, the source turned has %r" % (name, got["origin"][:2], origin)]
+    for j in range(nx):
+        for i in range(ny):
+            want = src["heights"][(ny - 1 - i) * nx + j]
+            if abs(got["heights"][j * ny + i] - want) > 1e-4:
+                return ["%s: cell (%d, %d) is %r, the source turned has %r" % (name, i, j, got["heights"][j * ny + i], want)]
+    return []
+
+
 def check(kind, path):
     try:
+        if kind.startswith("quarter_z:"):
+            return check_quarter_z(path, kind)
         if kind.startswith("swung:"):
             return check_swung(path, kind)
         if kind.startswith("copy_of:"):

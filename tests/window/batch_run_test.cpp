@@ -629,8 +629,9 @@ TEST_F(BatchRun, AReversedLoadFromTheCommandLine) {
 
 // A model named with -DX or -DY is loaded swung about that axis, through the pivot and by the
 // angle in the parenthesis (a quarter turn through the origin without one). batch_models.py
-// reads each saved model and compares it with the turned solid it computes from the source.
-// A grid file has no turn about Z: -DZ ends the batch with exit code 2 and the reason logged.
+// reads each saved model and compares it with the turned solid it computes from the source; an
+// STL turned about Z with its unturned conversion turned. A grid file has no turn about Z: -DZ
+// ends the batch with exit code 2 and the reason logged.
 TEST_F(BatchRun, SwingLoadsFromTheCommandLine) {
   std::string dir = example_folder("batch_swing");
   std::string source = dir + "\\small.DMF";
@@ -653,6 +654,17 @@ TEST_F(BatchRun, SwingLoadsFromTheCommandLine) {
     EXPECT_TRUE(exists(out)) << c.option;
     expect_model((std::string("swung:") + c.turn + "," + source).c_str(), out);
   }
+  // An STL turns about Z too: a tetrahedron, converted as it stands and turned a quarter.
+  write_text(dir + "\\tet.stl",
+             "solid t\nfacet normal 0 0 -1\nouter loop\nvertex 0 0 0\nvertex 0 3 0\nvertex 4 0 0\nendloop\nendfacet\n"
+             "facet normal 1 1 1\nouter loop\nvertex 4 0 0\nvertex 0 3 0\nvertex 0 0 2\nendloop\nendfacet\nendsolid t\n");
+  std::string plain = dir + "\\tet.dmf", turned = dir + "\\tet_z90.dmf";
+  for (const std::string& args : {"tet.stl -O " + plain, "-DZ (0,0,90) tet.stl -O " + turned}) {
+    BatchResult r = run_paldex(dir, args);
+    ASSERT_TRUE(r.ended) << args;
+    EXPECT_EQ(r.exit_code, 0u) << args << ": " << read_text(dir + "\\paldex.log");
+  }
+  expect_model(("quarter_z:" + plain).c_str(), turned);
   DeleteFileA((dir + "\\paldex.log").c_str());
   BatchResult r = run_paldex(dir, "-DZ small.DMF -O " + dir + "\\z.dmf");
   ASSERT_TRUE(r.ended);
