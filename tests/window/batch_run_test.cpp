@@ -737,4 +737,47 @@ TEST_F(BatchRun, ACommandLineModelFoundOnlyInTheProgramFolder) {
   EXPECT_FALSE(exists(dir + "\\none.dmf"));
 }
 
+// The batch work operations, each the command's lParam in place of its dialog: the model saved
+// is read by batch_models.py and compared with the source edited there (moved by the vector or
+// to the position, raised by the Z offset, merged with another model as its higher or lower
+// surface, turned a quarter). A merge whose model is missing ends with a failure, saving nothing.
+TEST_F(BatchRun, WorkOperationsFromTheCommandLine) {
+  std::string dir = example_folder("batch_work_operations");
+  std::string source = dir + "\\small.DMF", other = dir + "\\flipped.dmf";
+  ASSERT_TRUE(CopyFileA((examples_dir() + "\\..\\tests\\data\\work\\small.DMF").c_str(), source.c_str(), FALSE));
+  // The other model: the source turned over along X, on the same grid (rows 2 - h, mirrored).
+  BatchResult r = run_paldex(dir, "-DPX small.DMF -O " + other);
+  ASSERT_TRUE(r.ended);
+  ASSERT_EQ(r.exit_code, 0u) << read_text(dir + "\\paldex.log");
+  struct Case {
+    const char* operation;
+    const char* kind;  // batch_models.py's check, before the source's name
+    const char* out;
+  };
+  const Case cases[] = {
+      {"-XMS(1,2,3)", "moved:1,2,3,", "shifted.dmf"},
+      {"-XMO(5,6,-2)", "moved:5,6,8,", "placed.dmf"},  // Z measured from the file bottom, -10
+      {"-XOZ 1.5", "raised:1.5,", "offset.dmf"},
+      {"-XAH flipped.dmf", "merged:+1,", "higher.dmf"},
+      {"-XAL flipped.dmf", "merged:-1,", "lower.dmf"},
+      {"-XR1", "quarter_z:", "turned.dmf"},
+  };
+  for (const Case& c : cases) {
+    std::string out = dir + "\\" + c.out;
+    r = run_paldex(dir, std::string("-D small.DMF ") + c.operation + " -O " + out);
+    ASSERT_TRUE(r.ended) << c.operation;
+    EXPECT_EQ(r.exit_code, 0u) << c.operation << ": " << read_text(dir + "\\paldex.log");
+    std::string kind = c.kind;
+    if (kind.rfind("merged:", 0) == 0) kind += other + ",";
+    expect_model((kind + source).c_str(), out);
+  }
+  DeleteFileA((dir + "\\paldex.log").c_str());
+  r = run_paldex(dir, "-D small.DMF -XAH nowhere.dmf -O " + dir + "\\none.dmf", 30000);
+  ASSERT_TRUE(r.ended) << "no box waits for a person";
+  EXPECT_EQ(r.exit_code, 8u);
+  EXPECT_FALSE(exists(dir + "\\none.dmf"));
+  std::string log = read_text(dir + "\\paldex.log");
+  EXPECT_NE(log.find("nowhere.dmf - The model to merge could not be read."), std::string::npos) << log;
+}
+
 }  // namespace
