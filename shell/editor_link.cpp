@@ -310,18 +310,33 @@ void app_editor_init(int settings_kind) {
   g_nc_editor = NcEditorHooks{follow_main_line, follow_subprogram_line, follow_return, follow_resume};
 }
 
+// 1 when the text is one argument in double quotes already (a second pair would undo the first).
+static int quoted_whole(const char* text) {
+  size_t n = strlen(text);
+  return n >= 2 && text[0] == '"' && text[n - 1] == '"' && !memchr(text + 1, '"', n - 2);
+}
+
 int app_shell_open_program(void* owner, const char* program, const char* parameters) {
   (void)owner;
   if (!g_editor_ops.shell_open) return 0;
   const char* quoted_editors[] = {"MIW", "K2Editor", "Terapad", "WZEDITOR"};
   int quote = 0;
-  if (parameters && strchr(parameters, ' '))
+  if (parameters && strchr(parameters, ' ') && !quoted_whole(parameters))
     for (const char* w : quoted_editors) quote |= ends_in_word(program, w);
   if (!quote) return g_editor_ops.shell_open(program, parameters ? parameters : "");
   char text[EDITOR_PARAMETER_SIZE + 2];
   if (strlen(parameters) + 3 > sizeof text) return 0;
   snprintf(text, sizeof text, "\"%s\"", parameters);
   return g_editor_ops.shell_open(program, text);
+}
+
+int app_open_file_in_program(void* owner, const char* program, const char* path) {
+  if (!program || !program[0] || !path || !path[0]) return 0;
+  char argument[EDITOR_PARAMETER_SIZE];
+  if (!app_quote_path_argument(path, argument, sizeof argument)) return 0;
+  if (app_shell_open_program(owner, program, argument)) return 1;
+  tell("The editor could not be started:", "エディタを起動できません:", program);
+  return 0;
 }
 
 static void* find_by_titles(const char* const* titles, int count) {

@@ -12,7 +12,8 @@
 //   close    app_close_editor
 //   parts    app_detect_editor, app_build_editor_parameters, app_set_editor_macro_command,
 //            app_write_editor_jump_macro, app_hidemaru_candidate, app_pick_hidemaru_window,
-//            app_shell_open_program (the definition and settings files' editors too)
+//            app_shell_open_program, app_open_file_in_program (the definition and settings
+//            files' editors)
 //
 // Everything the link does to other programs goes through g_editor_ops (editor_link_win32.cpp;
 // tests fill their own). Every message to the editor waits at most EDITOR_SEND_TIMEOUT_MS, so an
@@ -139,8 +140,13 @@ int app_editor_same_path(const char* a, const char* b);
 // EXEC_PROGRAM).
 void app_editor_init(int settings_kind);
 // Starts a program through the shell; the parameters are quoted for the editors that want them
-// so (MIW, K2Editor, TeraPad, WZEDITOR) when they hold a blank. 1 started.
+// so (MIW, K2Editor, TeraPad, WZEDITOR) when they hold a blank and are not one quoted argument
+// already. 1 started.
 int app_shell_open_program(void* owner, const char* program, const char* parameters);
+// Opens a definition or settings file in the program given for it: the path goes as one argument
+// (in double quotes when it holds a blank, once also for the editors above). A program that
+// cannot be started is reported. 1 started; 0 also when program or path is empty.
+int app_open_file_in_program(void* owner, const char* program, const char* path);
 // Opens the NC file in the editor or brings its window forward; the window or null.
 void* app_open_nc_in_editor(void* owner, const EditorRequest* request);
 void app_editor_jump_to_line(int kind, int line, int record);

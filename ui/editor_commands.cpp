@@ -1,8 +1,14 @@
-// editor_commands.cpp - the NC-edit command, the NC search's editor jump and the close at exit.
+// editor_commands.cpp - the NC-edit command, the NC search's editor jump and the close at exit;
+// the definition files in their editors.
 #include "ui/editor_commands.h"
 
+#include <stdio.h>
+
+#include "definitions/def_files.h"
 #include "nc/interpreter.h"
 #include "shell/editor_link.h"
+#include "shell/files.h"
+#include "shell/os.h"
 #include "shell/plugins.h"
 #include "shell/settings.h"
 #include "ui/ui_state.h"
@@ -24,4 +30,24 @@ void ui_editor_follow_pick(long line) {
 
 void ui_close_editor_at_exit(void) {
   if (g_settings.close_end && g_editor.open == 1) app_close_editor(g_editor.kind);
+}
+
+void ui_edit_tool_files(HWND wnd) {
+  const DefinitionFileState& atl = g_def_files[DEF_FILE_ATL];
+  if (atl.load_state == DEF_FILE_LOADED && atl.path[0]) app_open_file_in_program(wnd, g_settings.exec_ttl_editor, atl.path);
+  app_open_file_in_program(wnd, g_settings.exec_ttl_editor, g_def_files[DEF_FILE_TTL].path);
+}
+
+void ui_edit_definition_file(HWND wnd, int def_file) {
+  const char* program = def_file == DEF_FILE_CTL ? g_settings.exec_ctl_editor : g_settings.exec_mtl_editor;
+  app_open_file_in_program(wnd, program, g_def_files[def_file].path);
+}
+
+void ui_edit_report_template(HWND wnd) {
+  static const char k_template[] = "verify_form.def";
+  char path[APP_PATH_SIZE];
+  FILE* here = app_open_file(k_template, "r");
+  if (here) fclose(here);
+  if (!here || !app_os_full_path(k_template, path, sizeof path)) app_join_path(g_paths.program_dir, k_template, path);
+  app_open_file_in_program(wnd, g_settings.exec_def_editor, path);
 }

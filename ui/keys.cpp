@@ -7,15 +7,18 @@
 
 #include <stdio.h>
 
+#include "definitions/def_files.h"
 #include "definitions/tools.h"
 #include "resources/resource_ids.h"
 #include "shell/command_line.h"
+#include "shell/message_box.h"
 #include "shell/message_file.h"
 #include "shell/editor_link.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
 #include "ui/command_arms.h"
 #include "ui/commands.h"
+#include "ui/editor_commands.h"
 #include "ui/menu_state.h"
 #include "ui/run_window.h"
 #include "ui/ui_state.h"
@@ -66,11 +69,11 @@ static void cancel_zoom_box(void) {
 
 static void open_help(HWND wnd) {
   if (g_ctrl_held && foreground_interactive(wnd)) {
-    MessageBoxA(wnd,
-                g_english_ui ? "Please reboot PALDEX for reflection of setting after edit"
-                             : "編集後、設定を反映するにはPALDEXを再起動して下さい。",
-                g_english_ui ? "Editing INI-FILE" : "初期設定ファイルの編集", MB_OK | MB_TOPMOST);
-    if (g_settings.exec_ini_editor[0]) app_shell_open_program(wnd, g_settings.exec_ini_editor, g_paths.settings_path);
+    app_message_box(wnd,
+                    g_english_ui ? "Please reboot PALDEX for reflection of setting after edit"
+                                 : "編集後、設定を反映するにはPALDEXを再起動して下さい。",
+                    g_english_ui ? "Editing INI-FILE" : "初期設定ファイルの編集", APP_BOX_OK);
+    app_open_file_in_program(wnd, g_settings.exec_ini_editor, g_paths.settings_path);
     return;
   }
   ui_shell_open(wnd, g_paths.help_path, nullptr);
@@ -82,9 +85,17 @@ static int function_key(HWND wnd, int vk) {
   switch (vk) {
     case VK_F1: open_help(wnd); break;
     case VK_F2:
+      ui_stop_view_spin(wnd, g_spin_timer);
+      if (g_ctrl_held && foreground_interactive(wnd)) ui_edit_report_template(wnd);
+      else ui_edit_tool_files(wnd);
+      break;
     case VK_F3:
+      ui_stop_view_spin(wnd, g_spin_timer);
+      ui_edit_definition_file(wnd, DEF_FILE_CTL);
+      break;
     case VK_F4:
       ui_stop_view_spin(wnd, g_spin_timer);
+      ui_edit_definition_file(wnd, DEF_FILE_MTL);
       break;
     case VK_F5: if (g_nc_selected) PostMessageA(wnd, WM_COMMAND, CMD_RUN_RESULT, 0); break;
     case VK_F6: if (g_nc_selected) PostMessageA(wnd, WM_COMMAND, CMD_RUN_TOOL_TIP_PATH, 0); break;

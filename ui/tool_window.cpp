@@ -27,13 +27,13 @@
 #include "runs/run.h"
 #include "shell/command_line.h"
 #include "shell/message_file.h"
-#include "shell/editor_link.h"
 #include "shell/settings.h"
 #include "shell/sounds.h"
 #include "shell/startup.h"
 #include "ui/file_dialogs.h"
 #include "ui/command_arms.h"
 #include "ui/commands.h"
+#include "ui/editor_commands.h"
 #include "ui/menu_state.h"
 #include "ui/ui_state.h"
 #include "view/run_drawing.h"
@@ -247,10 +247,7 @@ void on_first(void) {
 
 void on_editor(void) {
   if (g_tmp_tool_active) return;
-  const DefinitionFileState& atl = g_def_files[DEF_FILE_ATL];
-  if (atl.load_state == DEF_FILE_LOADED && atl.path[0])
-    app_shell_open_program(g_main_window, g_settings.exec_ttl_editor, atl.path);
-  app_shell_open_program(g_main_window, g_settings.exec_ttl_editor, g_def_files[DEF_FILE_TTL].path);
+  ui_edit_tool_files((HWND)g_main_window);
 }
 
 void on_change(HWND dlg) {

@@ -271,6 +271,46 @@ TEST_F(EditorLinkTest, TheShellStartQuotesOnlyForTheEditorsThatWantIt) {
   }
 }
 
+// A definition or settings file goes to its editor as one argument, quoted once whatever the
+// editor; a missing program is reported, an empty one or an empty path starts nothing.
+TEST_F(EditorLinkTest, AFileOpensInItsProgramAsOneQuotedArgument) {
+  struct Row {
+    const char* program;
+    const char* path;
+    const char* want;
+  };
+  const Row rows[] = {
+      {"notepad.exe", "C:\\a b\\x.ttl", "\"C:\\a b\\x.ttl\""},
+      {"C:\\hm\\hidemaru.exe", "C:\\a b\\x.ctl", "\"C:\\a b\\x.ctl\""},
+      {"terapad.exe", "C:\\a b\\x.mtl", "\"C:\\a b\\x.mtl\""},  // not wrapped a second time
+      {"C:\\k2\\K2Editor.exe", "C:\\a b\\paldex.ini", "\"C:\\a b\\paldex.ini\""},
+      {"MIW.exe", "C:\\a b\\verify_form.def", "\"C:\\a b\\verify_form.def\""},
+      {"WZEDITOR.EXE", "C:\\ab\\x.ttl", "C:\\ab\\x.ttl"},
+      {"notepad.exe", "C:\\ab\\x.ttl", "C:\\ab\\x.ttl"},
+  };
+  for (const Row& r : rows) {
+    g_sys.started.clear();
+    EXPECT_EQ(app_open_file_in_program(nullptr, r.program, r.path), 1) << r.program;
+    ASSERT_EQ(g_sys.started.size(), 1u);
+    EXPECT_EQ(g_sys.started[0].first, r.program);
+    EXPECT_EQ(g_sys.started[0].second, r.want) << r.program;
+  }
+  g_sys.started.clear();
+  EXPECT_EQ(app_open_file_in_program(nullptr, "", "C:\\x.ttl"), 0);
+  EXPECT_EQ(app_open_file_in_program(nullptr, "notepad.exe", ""), 0);
+  EXPECT_TRUE(g_sys.started.empty());
+  EXPECT_TRUE(g_gui_double.boxes.empty());
+  // A path too long for the command line is refused, not cut.
+  std::string longest(EDITOR_PARAMETER_SIZE, 'p');
+  EXPECT_EQ(app_open_file_in_program(nullptr, "notepad.exe", longest.c_str()), 0);
+  EXPECT_TRUE(g_sys.started.empty());
+  // A program that cannot be started is reported with its name.
+  g_sys.start_result = 0;
+  EXPECT_EQ(app_open_file_in_program(nullptr, "C:\\none\\ctl.exe", "C:\\x.ctl"), 0);
+  ASSERT_EQ(g_gui_double.boxes.size(), 1u);
+  EXPECT_NE(g_gui_double.boxes[0].text.find("C:\\none\\ctl.exe"), std::string::npos);
+}
+
 // ---- macro ----
 
 TEST_F(EditorLinkTest, MacroCommandIdsByNumber) {

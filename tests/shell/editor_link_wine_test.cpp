@@ -242,5 +242,31 @@ TEST_F(EditorWine, NotepadIsOnlyStarted) {
   EXPECT_EQ(g_editor.open, 0);
 }
 
+// MIW: no window search; the quote that closes the path moves to the very end of the text.
+// WZEDITOR: started only, with the text as built (its path quoted once, not wrapped again).
+TEST_F(EditorWine, MiwAndWzeditorAreStartedWithTheirQuoting) {
+  struct Row {
+    const char* name;
+    const char* option;
+    std::string want;  // after the path's folder
+  };
+  std::string path = nc("a b\\O9.nc");
+  const Row rows[] = {{"MIW.exe", "%1 -l%2", "\"" + path + " -l1\""},
+                      {"WZEDITOR.EXE", "/j%2 %1", "/j1 \"" + path + "\""}};
+  for (const Row& r : rows) {
+    g_editor = EditorLink();
+    std::string program = editor(std::string("wz\\") + r.name);
+    DWORD start = GetTickCount();
+    EXPECT_EQ(open(program, path, r.option), nullptr);
+    EXPECT_LT(GetTickCount() - start, 1000u) << r.name;  // no window search
+    EXPECT_EQ(g_editor.kind, EDITOR_NONE);
+    EXPECT_EQ(g_editor.miw_quoting, r.name[0] == 'M');
+    std::vector<std::string> l;
+    for (int k = 0; k < 100 && l.empty(); k++, Sleep(50)) l = log(program);
+    ASSERT_FALSE(l.empty()) << r.name;
+    EXPECT_EQ(l[0], "cmdline " + r.want);
+  }
+}
+
 }  // namespace
 #endif

@@ -593,6 +593,28 @@ TEST_F(BatchRun, DefinitionFilesNamedOnTheCommandLine) {
   EXPECT_NE(log.find("the definition file could not be read"), std::string::npos) << log;
 }
 
+// The definition-file watcher of an unattended run writes what it finds to the log, once per
+// file and in the order TTL, ATL, CTL, MTL, and never waits for anyone to read a message box.
+TEST_F(BatchRun, TheWatchersFindingsGoToTheLogOnce) {
+  std::string dir = example_folder("batch_watcher");
+  for (const char* f : {"zezuv.ctl", "zivar.mtl"}) ASSERT_TRUE(DeleteFileA((dir + "\\" + f).c_str())) << f;
+  for (const char* x : {"-X6", "-X7"}) {
+    DeleteFileA((dir + "\\paldex.log").c_str());
+    BatchResult r = run_paldex(dir, std::string(x) + " " + k_block + " sample.nc -O " + dir + "\\w.dmf");
+    ASSERT_TRUE(r.ended) << x << ": a message box or a window left open";
+    EXPECT_EQ(r.exit_code, 11u) << x;
+    std::string log = read_text(dir + "\\paldex.log");
+    size_t ctl = log.find("The CTL-file is not found.");
+    size_t mtl = log.find("The MTL-file is not found.");
+    ASSERT_NE(ctl, std::string::npos) << x << "\nlog: " << log;
+    ASSERT_NE(mtl, std::string::npos) << x << "\nlog: " << log;
+    EXPECT_LT(ctl, mtl) << log;
+    EXPECT_EQ(log.find("The CTL-file is not found.", ctl + 1), std::string::npos) << log;
+    EXPECT_EQ(log.find("The MTL-file is not found.", mtl + 1), std::string::npos) << log;
+    EXPECT_EQ(log.find("TTL-file"), std::string::npos) << log;  // the tool file is there
+  }
+}
+
 // The heights of a DMF with a height layer, row by row (empty for a uniform or short file).
 std::vector<float> dmf_heights(const std::string& path, int* nx, int* ny) {
   std::string d = read_text(path);

@@ -392,3 +392,170 @@ TEST_F(SoundEditor, ARunFollowsIntoAMemorySubprogramAndBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stand-in editors of one test: each copied into the test's folder under its own name.
+struct Editors {
+  std::string dir;
+  std::string copy(const std::string& name) {
+    std::string path = dir + "\\" + name;
+    EXPECT_TRUE(CopyFileA(standin().c_str(), path.c_str(), FALSE)) << path;
+    return path;
+  }
+  // The command line the copy at path was started with, waited for; empty when it never started.
+  static std::string command_line(const std::string& path, int ms = 10000) {
+    for (int t = 0; t < ms; t += 100) {
+      std::vector<std::string> log = lines_of(bench_read_text(path + ".log"));
+      for (const std::string& l : log)
+        if (l.rfind("cmdline ", 0) == 0) return l.substr(8);
+      Sleep(100);
+    }
+    return "";
+  }
+  static int starts(const std::string& path) {
+    int n = 0;
+    for (const std::string& l : lines_of(bench_read_text(path + ".log"))) n += l.rfind("cmdline ", 0) == 0;
+    return n;
+  }
+};
+
+BOOL CALLBACK close_standin(HWND wnd, LPARAM) {
+  char cls[64] = "";
+  GetClassNameA(wnd, cls, sizeof cls);
+  if (!strcmp(cls, "PaldexStandinEditor") && !GetWindow(wnd, GW_OWNER)) PostMessageA(wnd, WM_CLOSE, 0, 0);
+  return TRUE;
+}
+
+class DefinitionEditors : public SoundEditor {
+ protected:
+  Editors e_;
+  void TearDown() override {
+    SoundEditor::TearDown();
+    EnumWindows(close_standin, 0);
+    Sleep(300);
+  }
+  // The folder as the program sees it (a drive path under Wine).
+  std::string full_dir(void) {
+    char full[MAX_PATH];
+    DWORD n = GetFullPathNameA(dir_.c_str(), sizeof full, full, nullptr);
+    return n && n < sizeof full ? std::string(full) : dir_;
+  }
+  std::string quoted(const std::string& name) { return "\"" + full_dir() + "\\" + name + "\""; }
+  void press_with_ctrl(int vk) {
+    SetForegroundWindow(b_.wnd);
+    PostMessageA(b_.wnd, WM_KEYDOWN, VK_CONTROL, 1);
+    bench_key(&b_, vk);
+    PostMessageA(b_.wnd, WM_KEYUP, VK_CONTROL, 0xC0000001);
+  }
+};
+
+// F2 to F4 open the definition files in their editors, Ctrl+F2 the report template, Ctrl+F1 the
+// settings file after its message; each path goes as one argument, quoted once also for the
+// editors that quote their whole parameter text (TeraPad, WZEDITOR, MIW). The folder's name has
+// a blank, so every path needs its quotes.
+TEST_F(DefinitionEditors, TheFunctionKeysOpenEachFileInItsEditorAsOneArgument) {
+  copy_examples("f keys");
+  e_.dir = dir_;
+  std::string ttl = e_.copy("ttledit.exe"), ctl = e_.copy("TeraPad.exe"), mtl = e_.copy("WZEDITOR.exe");
+  std::string def = e_.copy("MIW.exe"), ini = e_.copy("iniedit.exe");
+  // The tool file names an arbor file: F2 opens it first.
+  ASSERT_TRUE(bench_write_text(dir_ + "\\holder.atl", "ARBOR 40, 20, 60, 30\n"));
+  std::string tools = bench_read_text(dir_ + "\\atc.ttl");
+  ASSERT_TRUE(bench_write_text(dir_ + "\\atc.ttl", "ATL " + full_dir() + "\\holder.atl\n" + tools));
+  ASSERT_TRUE(bench_write_text(dir_ + "\\verify_form.def", "template\n"));
+  start(false, "[ExecEditor]\nEXEC_TTL_EDITOR=" + ttl + "\nEXEC_CTL_EDITOR=" + ctl + "\nEXEC_MTL_EDITOR=" + mtl +
+                   "\nEXEC_DEF_EDITOR=" + def + "\nEXEC_INI_EDITOR=" + ini + "\n");
+
+  bench_key(&b_, VK_F2);
+  probe();
+  std::vector<std::string> got;
+  for (int t = 0; t < 10000 && got.size() < 2; t += 100) {
+    got.clear();
+    for (const std::string& l : lines_of(bench_read_text(ttl + ".log")))
+      if (l.rfind("cmdline ", 0) == 0) got.push_back(l.substr(8));
+    Sleep(100);
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{quoted("holder.atl"), quoted("atc.ttl")}));
+
+  bench_key(&b_, VK_F3);
+  EXPECT_EQ(Editors::command_line(ctl), quoted("zezuv.ctl"));
+  bench_key(&b_, VK_F4);
+  EXPECT_EQ(Editors::command_line(mtl), quoted("zivar.mtl"));
+
+  // With Ctrl, in the foreground: the report template of the current directory by its full path.
+  press_with_ctrl(VK_F2);
+  EXPECT_EQ(Editors::command_line(def), quoted("verify_form.def"));
+  EXPECT_EQ(Editors::starts(ttl), 2);  // not the tool files again
+
+  // Ctrl+F1: the message first, then the settings file.
+  press_with_ctrl(VK_F1);
+  HWND box = bench_wait_window(&b_, "#32770", "Editing INI-FILE", 10000);
+  ASSERT_NE(box, nullptr);
+  EXPECT_NE(GetWindowLongA(box, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+  EXPECT_EQ(Editors::starts(ini), 0);  // not before the message is answered
+  ASSERT_TRUE(bench_answer(box, IDOK));
+  EXPECT_EQ(Editors::command_line(ini), quoted("paldex.ini"));
+}
+
+// The tool window's "Editor" button opens the arbor and tool files as F2 does.
+TEST_F(DefinitionEditors, TheToolWindowsEditorButtonOpensTheToolFiles) {
+  copy_examples("tool editor");
+  e_.dir = dir_;
+  std::string ttl = e_.copy("TeraPad.exe");
+  start(false, "[ExecEditor]\nEXEC_TTL_EDITOR=" + ttl + "\n");
+  enum { CMD_TOOL_WINDOW = 32816, IDC_TOOL_EDITOR = 1015 };
+  bench_post_command(&b_, CMD_TOOL_WINDOW);
+  ASSERT_EQ(probe().number("tool_window"), 1);
+  HWND tools = bench_wait_window(&b_, "#32770", nullptr, 5000);
+  ASSERT_NE(tools, nullptr);
+  ASSERT_EQ(bench_control_text(tools, IDC_TOOL_EDITOR), "Editor");
+  PostMessageA(tools, WM_COMMAND, MAKEWPARAM(IDC_TOOL_EDITOR, BN_CLICKED), (LPARAM)GetDlgItem(tools, IDC_TOOL_EDITOR));
+  EXPECT_EQ(Editors::command_line(ttl), quoted("atc.ttl"));
+}
+
+// F1 opens the help file with the program the system has for its kind of file: for the test,
+// a stand-in viewer registered for ".htm" (the association is put back afterwards).
+class HelpViewer : public DefinitionEditors {
+ protected:
+  std::string old_class_;
+  void associate(const std::string& viewer) {
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, ".htm", 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key), ERROR_SUCCESS);
+    char value[256] = "";
+    DWORD size = sizeof value;
+    if (RegQueryValueExA(key, nullptr, nullptr, nullptr, (BYTE*)value, &size) == ERROR_SUCCESS) old_class_ = value;
+    if (old_class_ == k_class || old_class_.empty()) old_class_ = "htmlfile";  // left by an earlier run
+    RegSetValueExA(key, nullptr, 0, REG_SZ, (const BYTE*)k_class, sizeof k_class);
+    RegCloseKey(key);
+    std::string command = "\"" + viewer + "\" \"%1\"";
+    ASSERT_EQ(RegSetValueA(HKEY_CLASSES_ROOT, (std::string(k_class) + "\\shell\\open\\command").c_str(), REG_SZ,
+                           command.c_str(), (DWORD)command.size()),
+              ERROR_SUCCESS);
+  }
+  void TearDown() override {
+    DefinitionEditors::TearDown();
+    if (old_class_.empty()) return;
+    RegSetValueA(HKEY_CLASSES_ROOT, ".htm", REG_SZ, old_class_.c_str(), (DWORD)old_class_.size());
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, k_class);
+  }
+  static constexpr const char k_class[] = "PaldexHelpStandin";
+};
+constexpr const char HelpViewer::k_class[];
+
+TEST_F(HelpViewer, F1OpensTheHelpFileWithItsViewer) {
+  copy_examples("help");
+  e_.dir = dir_;
+  std::string viewer = e_.copy("helpview.exe"), ini = e_.copy("iniedit.exe");
+  associate(full_dir() + "\\helpview.exe");
+  CreateDirectoryA((dir_ + "\\HELP").c_str(), nullptr);
+  ASSERT_TRUE(bench_write_text(dir_ + "\\HELP\\index.htm", "<html><title>help</title></html>\n"));
+  start(false, "[ExecEditor]\nEXEC_INI_EDITOR=" + ini + "\n");
+  bench_key(&b_, VK_F1);
+  EXPECT_EQ(Editors::command_line(viewer), quoted("HELP\\index.htm"));
+  // Without Ctrl neither the settings message nor its editor.
+  EXPECT_EQ(bench_wait_window(&b_, "#32770", nullptr, 300), nullptr);
+  EXPECT_EQ(Editors::starts(ini), 0);
+}
+
+}  // namespace
