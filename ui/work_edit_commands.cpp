@@ -383,8 +383,10 @@ void ui_cmd_merge_work(HWND wnd, int id, LPARAM lparam) {
     }
     mode = g_merge_mode;
   }
-  // The batch's model to merge is the command line's (-XA), found as the model is.
-  if (lparam) app_resolve_data_file(g_paths.dmf_dir, g_cmdline.merge_model_file, g_merge_model_path);
+  // The batch's model to merge is the command line's (-XA), found as the model is; without one
+  // the lParam merges the model chosen last.
+  if (lparam && g_cmdline.merge_model_file[0])
+    app_resolve_data_file(g_paths.dmf_dir, g_cmdline.merge_model_file, g_merge_model_path);
   float* grid = nullptr;
   if (g_merge_model_path[0] && work_load_base_model(wnd, g_merge_model_path, 1, &grid)) {
     work_save_backup();

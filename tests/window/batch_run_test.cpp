@@ -131,6 +131,23 @@ BatchResult run_paldex(const std::string& dir, const std::string& args, int time
   return wait_paldex(pi, timeout_ms);
 }
 
+// A copy of paldex.exe in dir\program, the folder its plug-ins are loaded from; its path.
+std::string program_copy(const std::string& dir) {
+  std::string program = dir + "\\program";
+  CreateDirectoryA(program.c_str(), nullptr);
+  std::string exe = program + "\\paldex.exe";
+  EXPECT_TRUE(CopyFileA(bench_exe(), exe.c_str(), FALSE));
+  return exe;
+}
+
+// The test plug-in pdt_<variant>.dll copied into the folder of exe under name.
+void plugin_copy(const std::string& exe, const char* variant, const char* name) {
+  const char* dlls = getenv("PDT_DLL_DIR");
+  ASSERT_NE(dlls, nullptr);
+  std::string to = exe.substr(0, exe.find_last_of('\\')) + "\\" + name + ".dll";
+  ASSERT_TRUE(CopyFileA((std::string(dlls) + "\\pdt_" + variant + ".dll").c_str(), to.c_str(), FALSE)) << to;
+}
+
 // The list of models written for the readers of batch_run_test.sh: "<kind> <path>" lines.
 void expect_model(const char* kind, const std::string& path) {
   std::string list = bench_scratch_path("expect.txt");
@@ -436,13 +453,8 @@ bool dmf_first_height(const std::string& path, float* h) {
 
 TEST_F(BatchRun, ASimulatorPlugInRunsUnattendedAndItsFailuresEndNonZero) {
   std::string dir = example_folder("batch_plugin");
-  std::string program = dir + "\\program";
-  CreateDirectoryA(program.c_str(), nullptr);
-  std::string exe = program + "\\paldex.exe";
-  ASSERT_TRUE(CopyFileA(bench_exe(), exe.c_str(), FALSE));
-  const char* dlls = getenv("PDT_DLL_DIR");
-  ASSERT_NE(dlls, nullptr);
-  ASSERT_TRUE(CopyFileA((std::string(dlls) + "\\pdt_sim.dll").c_str(), (program + "\\pdsim.dll").c_str(), FALSE));
+  std::string exe = program_copy(dir);
+  plugin_copy(exe, "sim", "pdsim");
   std::string calls = dir + "\\calls.log";
   SetEnvironmentVariableA("PDT_LOG", calls.c_str());
   struct Case {
@@ -702,13 +714,8 @@ TEST_F(BatchRun, SwingLoadsFromTheCommandLine) {
 // by a batch of its own) turned. No temporary file is left in the working folder.
 TEST_F(BatchRun, ASwingLoadOfALoaderPlugInsModel) {
   std::string dir = example_folder("batch_swing_plugin");
-  std::string program = dir + "\\program";
-  CreateDirectoryA(program.c_str(), nullptr);
-  std::string exe = program + "\\paldex.exe";
-  ASSERT_TRUE(CopyFileA(bench_exe(), exe.c_str(), FALSE));
-  const char* dlls = getenv("PDT_DLL_DIR");
-  ASSERT_NE(dlls, nullptr);
-  ASSERT_TRUE(CopyFileA((std::string(dlls) + "\\pdt_loader.dll").c_str(), (program + "\\pdload.dll").c_str(), FALSE));
+  std::string exe = program_copy(dir);
+  plugin_copy(exe, "loader", "pdload");
   // 5 x 3 cells at pitch 1 between Z -4 and 5, the first cell one lower.
   SetEnvironmentVariableA("PDT_pdload_PDLOADGETWORKSIZE", "4 2 6 0 0 -4 1");
   SetEnvironmentVariableA("PDT_pdload_PDLOADLOADWORK", "5");
@@ -735,10 +742,8 @@ TEST_F(BatchRun, ASwingLoadOfALoaderPlugInsModel) {
 // (the log says so: nobody is there to be asked); one that is nowhere is logged once, exit code 2.
 TEST_F(BatchRun, ACommandLineModelFoundOnlyInTheProgramFolder) {
   std::string dir = example_folder("batch_program_folder");
+  std::string exe = program_copy(dir);
   std::string program = dir + "\\program";
-  CreateDirectoryA(program.c_str(), nullptr);
-  std::string exe = program + "\\paldex.exe";
-  ASSERT_TRUE(CopyFileA(bench_exe(), exe.c_str(), FALSE));
   ASSERT_TRUE(CopyFileA((examples_dir() + "\\..\\tests\\data\\work\\small.DMF").c_str(),
                         (program + "\\only_here.DMF").c_str(), FALSE));
   std::string out = dir + "\\copy.dmf";
