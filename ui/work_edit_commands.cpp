@@ -17,6 +17,7 @@
 #include "shell/log.h"
 #include "shell/message_box.h"
 #include "shell/message_file.h"
+#include "shell/model_commands.h"
 #include "shell/progress.h"
 #include "shell/settings.h"
 #include "ui/command_arms.h"
@@ -67,9 +68,16 @@ static void ui_edit_redraw(HWND wnd) {
 }
 
 // An edit's failure (WorkEditResult) as a message; 0 when it succeeded.
+// A failed edit is told in a box; in batch mode, where nobody answers one, in the log, and the
+// command counts as not carried out: the batch saves nothing and ends with a failure.
 static int ui_edit_failed(HWND wnd, int rc, const char* caption) {
   if (rc == WORK_EDIT_OK) return 0;
-  app_message_box(wnd, work_edit_result_text(rc), caption, APP_BOX_OK);
+  if (g_batch_mode) {
+    app_show_message(work_edit_result_text(rc), caption);
+    ui_note_command_failed();
+  } else {
+    app_message_box(wnd, work_edit_result_text(rc), caption, APP_BOX_OK);
+  }
   return 1;
 }
 
@@ -375,6 +383,10 @@ void ui_cmd_merge_work(HWND wnd, int id, LPARAM lparam) {
     }
     mode = g_merge_mode;
   }
+  // The batch's model to merge is the command line's (-XA), found as the model is; without one
+  // the lParam merges the model chosen last.
+  if (lparam && g_cmdline.merge_model_file[0])
+    app_resolve_data_file(g_paths.dmf_dir, g_cmdline.merge_model_file, g_merge_model_path);
   float* grid = nullptr;
   if (g_merge_model_path[0] && work_load_base_model(wnd, g_merge_model_path, 1, &grid)) {
     work_save_backup();
@@ -383,6 +395,13 @@ void ui_cmd_merge_work(HWND wnd, int id, LPARAM lparam) {
     g_work.merge_heights = nullptr;
     work_free_scratch(grid);
     if (!lparam) ui_edit_redraw(wnd);
+  } else if (lparam) {
+    // Unmerged, the model saved would pass for the merge's result.
+    char text[UI_PATH_SIZE + 64];
+    snprintf(text, sizeof text, "%s - %s", g_merge_model_path,
+             g_english_ui ? "The model to merge could not be read." : "マージするモデルを読み込めませんでした");
+    app_show_message(text, "Merge Model");
+    ui_note_command_failed();
   }
   g_load_mode.merge = 0;
 }
