@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench.h"
+#include "standin_windows.h"
 
 namespace {
 
@@ -537,19 +538,12 @@ struct Editors {
   }
 };
 
-BOOL CALLBACK close_standin(HWND wnd, LPARAM) {
-  char cls[64] = "";
-  GetClassNameA(wnd, cls, sizeof cls);
-  if (!strcmp(cls, "PaldexStandinEditor") && !GetWindow(wnd, GW_OWNER)) PostMessageA(wnd, WM_CLOSE, 0, 0);
-  return TRUE;
-}
-
 class DefinitionEditors : public SoundEditor {
  protected:
   Editors e_;
   void TearDown() override {
     SoundEditor::TearDown();
-    EnumWindows(close_standin, 0);
+    close_standin_windows();
     Sleep(300);
   }
   // The folder as the program sees it (a drive path under Wine).
