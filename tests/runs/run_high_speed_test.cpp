@@ -72,6 +72,8 @@ TEST_F(HighSpeedRunTest, MovesAreCutWholeOrSteppedByToolAndPlane) {
       {"G18 G03 X40. Z-1. I10. K0.", 4, 1},
       // Three quarters of a circle in Z-X has no half-arc class: the kernel hands it back.
       {"G18 G03 X30. Z-11. I10. K0.", 4, (int)std::trunc(15 * fx::PI / 0.5 + 0.99)},
+      // A rotation about Z keeps an XY arc in its plane: it is still one call.
+      {"G68 X20. Y50. R90.\nG02 X20. Y30. I0. J-10.", 1, 1},
   };
   for (const Case& c : cases) EXPECT_EQ(c.calls, calls_for(c.move, c.tool)) << c.move << " tool " << c.tool;
 }
@@ -127,6 +129,43 @@ TEST_F(HighSpeedRunTest, HighSpeedRunCutsWhatTheMachiningRunCuts) {
   EXPECT_EQ(RUN_IDLE, g_run.mode);
   EXPECT_EQ(0, g_run.high_speed);
   EXPECT_EQ(0, g_tool_settings.high_speed_run);
+}
+
+// An arc of a plane tilted by G68 has no axis as its normal: the sweep formulas do not cover it,
+// so it is stepped, and it cuts exactly what the machining run's steps cut.
+TEST_F(HighSpeedRunTest, ArcOfATiltedPlaneIsSteppedLikeTheMachiningRun) {
+  // Tilted by -30 degrees about the X axis, then shifted to Y50: the arc's ends lie at one
+  // height (Z-0.866) and its middle dips to Z-5.866, so only its plane rules out the XY sweep.
+  const char* prog =
+      "G90 G00 X20. Y50. Z5.\n"
+      "G68 X0. Y50. Z0. I1. R-30.\n"
+      "G00 X20. Y0. Z5.\n"
+      "G01 Z-1. F300.\n"
+      "G02 X40. Y0. I10. J0.\n"
+      "G69\n"
+      "G00 Z5.\n"
+      "M30\n";
+  for (int tool : {1, 4}) {
+    program(prog);
+    use_tool(tool);
+    make_block(201, 201, 0.5, 0.0);
+    set_start(20.0, 50.0, 20.0);
+    run(RUN_COMMAND_RESULT);
+    ASSERT_EQ(0, g_run.error_code);
+    std::vector<float> stepped(g_work.heights, g_work.heights + g_work.cell_count);
+    make_block(201, 201, 0.5, 0.0);
+    set_start(20.0, 50.0, 20.0);
+    hs_run(HS_RESULT);
+    ASSERT_EQ(0, g_run.error_code);
+    EXPECT_GT(g_run.steps, 10) << "tool " << tool;  // the arc went to stepping
+    int lowered = 0, differ = 0;
+    for (uint32_t k = 0; k < g_work.cell_count; k++) {
+      lowered += g_work.heights[k] < 0.0f;
+      differ += g_work.heights[k] != stepped[k];
+    }
+    EXPECT_GT(lowered, 50) << "tool " << tool;
+    EXPECT_EQ(0, differ) << "tool " << tool;
+  }
 }
 
 TEST_F(HighSpeedRunTest, PausedSkipRunKeepsItsPictureAndResumesInItsMode) {
