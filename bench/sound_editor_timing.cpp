@@ -108,7 +108,9 @@ double run_time(const std::string& dir, const std::string& ini) {
   bench_post_command(&b, 32774);
   double t = -1.0;
   for (int k = 0; k < 6000; k++) {
-    if (bench_probe(&b, &p) && p.number("run_mode") == 0 && p.number("run_steps") > 0) {
+    // The probe answers after the run command started the run: an idle mode means it ended
+    // (a program in the air cuts nothing, so no cutting step says so).
+    if (bench_probe(&b, &p) && p.number("run_mode") == 0) {
       t = now_ms() - t0;
       break;
     }

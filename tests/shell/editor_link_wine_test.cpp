@@ -208,8 +208,12 @@ TEST_F(EditorWine, AnEditorThatStopsAnsweringCostsOneTimeLimit) {
   std::string program = editor("TeraPad.exe", "hang 8000\n");
   std::string path = nc("O6.nc");
   ASSERT_NE(open(program, path), nullptr);
+  // The step is handed over without a wait; the jump after it waits one time limit at most.
   DWORD start = GetTickCount();
   app_editor_step_line(g_editor.kind, 2);
+  EXPECT_LT(GetTickCount() - start, 500u);
+  start = GetTickCount();
+  app_editor_jump_to_line(g_editor.kind, 3, 0);
   DWORD spent = GetTickCount() - start;
   EXPECT_LT(spent, (DWORD)EDITOR_SEND_TIMEOUT_MS + 1500);
 }

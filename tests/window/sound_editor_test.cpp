@@ -411,6 +411,16 @@ TEST_F(SoundEditor, TheWorkEditsPlayTheirSounds) {
   p = probe();
   EXPECT_EQ(p.text("work_title"), "tetra");
   EXPECT_EQ(Plays(p.played.begin() + before, p.played.end()), (Plays{{S_WORKSET, M_ONCE}}));
+  // Turned over as it loads: the press, to its end, and no work-set sound.
+  enum { CMD_LOAD_WORK_REVERSED = 32785, S_PRESS = 15 };
+  before = probe().played.size();
+  bench_post_command(&b_, CMD_LOAD_WORK_REVERSED);
+  ASSERT_TRUE(bench_choose_file(&b_, stl));
+  dlg = bench_wait_window(&b_, "#32770", "Reverse Setting", 10000);
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  p = probe();
+  EXPECT_EQ(Plays(p.played.begin() + before, p.played.end()), (Plays{{S_PRESS, M_WAIT}}));
 }
 
 // ---- the editor ----
