@@ -4,7 +4,8 @@
 // the end of its painted frame (the paint re-renders the block) and the paint's own length.
 // Then, with the example definition files (PALDEX_EXAMPLES names their folder), selects a long
 // raster program, starts a real run and measures the time from the pause key going down to the
-// run having stopped (the window handles its queue again), and the paint latency while that run
+// run having stopped (the window handles its queue again), split into the wait for the run's
+// stop and the pause's redraw, the time of a cutting step, and the paint latency while that run
 // is paused. Prints the median and the largest value in milliseconds.
 #include <windows.h>
 
@@ -96,7 +97,8 @@ static void time_pause(int rounds) {
   BenchProbe p;
   bench_probe(&b, &p);
   long long frequency = p.big("qpc_frequency");
-  std::vector<double> latency;
+  double move_pitch = 0.0;
+  std::vector<double> latency, stopped, stale, drawn, per_step;
   for (int i = 0; i < rounds; i++) {
     SetForegroundWindow(b.wnd);
     bench_post_command(&b, 32774);  // a real run
@@ -112,11 +114,34 @@ static void time_pause(int rounds) {
       break;
     }
     latency.push_back(ms(p.big("now_qpc") - t0.QuadPart, frequency));
+    long long entered = p.big("run_entered_qpc"), stop = p.big("run_stopped_qpc"), done = p.big("pause_drawn_qpc");
+    if (stop > t0.QuadPart && done >= stop) {
+      stopped.push_back(ms(stop - t0.QuadPart, frequency));
+      long long up = p.big("stop_key_up_qpc");  // the last read that still gave "up"
+      stale.push_back(up > t0.QuadPart ? ms(up - t0.QuadPart, frequency) : 0.0);
+      drawn.push_back(ms(done - stop, frequency));
+    }
+    if (stop > entered && entered > 0 && p.number("run_steps") > 0)
+      per_step.push_back(ms(stop - entered, frequency) / p.number("run_steps"));
+    if (i == 0) move_pitch = p.real("move_pitch");
     if (i == 0) time_paints(&b, 20, frequency, "view key to painted frame (paused run)", "paint length (paused run)");
     bench_key(&b, VK_ESCAPE);  // abandons the paused run
     bench_probe(&b, &p);
   }
   report("pause key to stopped run (real run)", latency);
+  // The run looks at the pause key once per block and stops before the next one, so the first
+  // part is up to one block's time, and under Wine up to 50 ms more: a thread that takes no input
+  // messages reads a key's asynchronous state from a cache that may be that old. The second
+  // part is the full re-render the pause makes.
+  report("  of which: key to the run's stop", stopped);
+  report("    (key still read as up after it went down)", stale);
+  report("  of which: the pause's redraw", drawn);
+  report("real run: time per cutting step", per_step);
+  if (!per_step.empty() && move_pitch > 0.0) {
+    std::sort(per_step.begin(), per_step.end());
+    printf("real run: a 100 mm raster line is %.0f steps, about %.0f ms\n", 100.0 / move_pitch,
+           100.0 / move_pitch * per_step[per_step.size() / 2]);
+  }
   bench_close(&b);
 }
 

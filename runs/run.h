@@ -142,6 +142,7 @@ struct RunWindowHooks {
   void (*shell_open)(const char* path);
   void (*open_with)(const char* program, const char* path);  // the path as the program's argument
   void (*invalidate_and_update)(void);            // the whole client area, at once
+  void (*stopping)(void);                         // the run stops before its held block; the pause's redraw follows
 };
 
 enum RunSyncMode { RUN_SYNC_OFF = 0, RUN_SYNC_STATES = 1, RUN_SYNC_MAPFILE = 2 };

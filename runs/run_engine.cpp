@@ -519,6 +519,7 @@ static int stage_stop_test(void) {
 }
 
 static int stage_paused(void) {
+  if (g_run_window.stopping) g_run_window.stopping();
   if (display_on()) {
     view_end_draw(g_run_window.window);
     view_begin_draw(g_run_window.window);
@@ -1246,8 +1247,14 @@ void run_abandon_paused_run(void) {
 
 int run_poll_paused_run(void) {
   if (!g_run.resume || s_move.inside) return -1;
-  if (sync_slot_waits())
-    return g_run_sync.states[g_run_sync.total] != SYNC_CONTROL_HOLD ? run_resume_command_id() : 0;
+  // A held copy goes on when the partner lets go, or when the first copy has already opened the
+  // barrier for it: the partner may hold again before this timer looks, and the first copy then
+  // waits for this one at the next barrier.
+  if (sync_slot_waits()) {
+    volatile uint8_t* states = g_run_sync.states;
+    if (states[g_run_sync.slot] == SYNC_RELEASED) return run_resume_command_id();
+    return states[g_run_sync.total] != SYNC_CONTROL_HOLD ? run_resume_command_id() : 0;
+  }
   if (!g_run.wait_flag) return 0;
   if (g_run_settings.sync_mode == RUN_SYNC_MAPFILE) {
     if (!run_mapfile_released()) return 0;

@@ -87,10 +87,18 @@ int load_model(const BatchPass* b) {
                                    c->load_swing, c->load_reverse);
   int ran = send(BATCH_CMD_LOAD_WORK, 0);
   if (ran && g_batch_window.load_done && g_batch_window.load_done()) return 1;
+  if (!b->ends_program && !g_batch_mode) return 0;  // the load command's box told the person
+  if (ran && c->model_file[0] && g_batch_window.load_found && !g_batch_window.load_found()) {
+    // The missing file is in the log already, written by the load command.
+    if (g_batch_exit_code == BATCH_EXIT_OK) g_batch_exit_code = BATCH_EXIT_MODEL;
+    return 0;
+  }
+  // The file is there but did not load (its reason is logged before this line), or the block
+  // could not be made.
   char text[CMDLINE_PATH_SIZE + 64];
   snprintf(text, sizeof text, "%s - %s", c->model_file[0] ? g_paths.startup_model_path : "(block)",
-           g_english_ui ? "The Work data does not exist." : "被切削材データが存在しません");
-  if (b->ends_program || g_batch_mode) fail(b, BATCH_EXIT_MODEL, text);
+           g_english_ui ? "The work could not be loaded." : "被切削材を読み込めませんでした");
+  fail(b, BATCH_EXIT_MODEL, text);
   return 0;
 }
 

@@ -62,6 +62,9 @@ struct BatchWindowHooks {
   void (*set_save_path)(const char* path);
   int (*load_done)(void);  // the last load command loaded its file (or made the block)
   int (*save_done)(void);  // the last save command wrote its file
+  // The last load found the command line's model file; when it did not, the load command has
+  // told so itself (its box, or its line in the log).
+  int (*load_found)(void);
 };
 
 extern BatchWindowHooks g_batch_window;

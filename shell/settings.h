@@ -9,7 +9,7 @@
 //
 //   app_load_settings      the whole start-up read, in its fixed order (settings.cpp)
 //   app_save_settings      the write-back at exit (settings_save.cpp)
-//   app_join_path, app_resolve_data_file, app_locate_settings_file   paths
+//   app_join_path, app_resolve_data_file, app_find_data_file, app_locate_settings_file   paths
 //   app_parse_initial_size, app_parse_initial_size2, app_write_initial_size,
 //   app_write_initial_size2, app_format_number                      the two work-block keys
 //   app_read_ini_text, app_read_ini_word, app_match_word            the reading rules
@@ -265,6 +265,9 @@ void app_share_settings_with_work_edits(void);
 // The path to open for a configured data file (a name with "\", a name in dir, the name as it
 // stands, the name in the program directory).
 void app_resolve_data_file(const char* dir, const char* name, char* out);
+// The same without the program directory: 1 when the file opens at out (a name with "\", or the
+// name in dir, or the name as it stands), 0 when it opens at none of them.
+int app_find_data_file(const char* dir, const char* name, char* out);
 
 // The current directory and the program path and directory (needed before the settings, by the
 // message file).

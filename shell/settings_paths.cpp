@@ -21,15 +21,19 @@ static void full_path(const char* name, char* out) {
   if (!app_os_full_path(name, out, APP_PATH_SIZE)) app_settings_copy_cut(out, APP_PATH_SIZE, name);
 }
 
-void app_resolve_data_file(const char* dir, const char* name, char* out) {
+int app_find_data_file(const char* dir, const char* name, char* out) {
   if (app_settings_has_separator(name)) {
     full_path(name, out);
-    return;
+    return opens_for_reading(out);
   }
   app_join_path(dir, name, out);
-  if (opens_for_reading(out)) return;
+  if (opens_for_reading(out)) return 1;
   full_path(name, out);
-  if (opens_for_reading(out)) return;
+  return opens_for_reading(out);
+}
+
+void app_resolve_data_file(const char* dir, const char* name, char* out) {
+  if (app_find_data_file(dir, name, out) || app_settings_has_separator(name)) return;
   app_join_path(g_paths.program_dir, name, out);
 }
 

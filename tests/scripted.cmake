@@ -15,7 +15,7 @@ if(PALDEX_WINDOWS)
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-scratch/main_window)
   add_test(NAME main_window_test
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/run_window_test.sh $<TARGET_FILE:main_window_tests>)
-  set_tests_properties(main_window_test PROPERTIES TIMEOUT 300 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine
+  set_tests_properties(main_window_test PROPERTIES TIMEOUT 420 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine
     ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/main_window;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes;PALDEX_EXAMPLES=${CMAKE_SOURCE_DIR}/examples")
   # The mouse in the main window on the same bench.
   add_executable(view_mouse_tests ${CMAKE_CURRENT_SOURCE_DIR}/window/view_mouse_test.cpp

@@ -31,10 +31,7 @@ static void destroy(void) {
 }
 
 static void hand_over_model(const char* path, int swing, int reverse) {
-  lstrcpynA(g_work_path, path, sizeof g_work_path);
-  g_load_mode.swing = swing;
-  g_load_mode.reverse = reverse;
-  g_file_handed_over = 1;
+  ui_hand_over_command_line_model(path, swing, reverse);
 }
 
 static void hand_over_nc(const char* path) {
@@ -44,6 +41,7 @@ static void hand_over_nc(const char* path) {
 
 static void set_save_path(const char* path) { lstrcpynA(g_model_save_path, path, sizeof g_model_save_path); }
 static int load_done(void) { return g_work_load_done; }
+static int load_found(void) { return g_work_file_found; }
 static int save_done(void) { return g_work_save_done; }
 
 void ui_connect_batch(HWND wnd) {
@@ -56,6 +54,7 @@ void ui_connect_batch(HWND wnd) {
   h.hand_over_nc = hand_over_nc;
   h.set_save_path = set_save_path;
   h.load_done = load_done;
+  h.load_found = load_found;
   h.save_done = save_done;
 }
 

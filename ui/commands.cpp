@@ -1,7 +1,7 @@
 // commands.cpp - the command table of the main window and its dispatch.
 //
-// One row per CommandId. A row without an arm is a command whose subsystem is not built yet:
-// its menu item stays greyed and a posted id is counted as refused and does nothing.
+// One row per CommandId: its arm and the guards that refuse it (a run in the way, no model or no
+// NC program). A refused id is counted and does nothing.
 #include "ui/commands.h"
 
 #include "resources/resource_ids.h"
@@ -28,9 +28,6 @@ int g_ui_command_log_count;
 int g_ui_command_refused;
 
 #define LIVE(id, arm, flags) {id, arm, flags, nullptr}
-#define LATER(id, flags, why) {id, nullptr, flags, why}
-
-static const char k_dialog[] = "its dialog is not built yet";
 
 const UiCommand ui_command_table[] = {
     // NC data menu

@@ -10,6 +10,7 @@
 #include "definitions/plugin_tools.h"
 #include "nc/interpreter.h"
 #include "resources/resource_ids.h"
+#include "runs/run.h"
 #include "runs/run_checks.h"
 #include "shell/files.h"
 #include "shell/message_file.h"
@@ -217,6 +218,11 @@ static void append(char* out, int size, const char* text) {
   lstrcpynA(out + n, text, size - n);
 }
 
+// A paused run that waits for its wait M-code's marker file (or a synchronisation partner).
+static int run_waits(void) { return ui_run_paused() && g_run.wait_flag; }
+
+static void append_check_letters(char* out, int size);
+
 void ui_build_caption(char* out, int size) {
   out[0] = 0;
   char part[UI_PATH_SIZE];
@@ -228,6 +234,16 @@ void ui_build_caption(char* out, int size) {
   part[n] = 0;
   part[strcspn(part, "\r\n")] = 0;
   append(out, size, part);
+  if (run_waits()) {
+    // While the run waits the caption names the awaited M code, blinking, and no files.
+    int entry = g_run.wait_entry;
+    if (g_pause_blink && entry >= 0 && entry < CTL_MAX_WAIT_CODES) {
+      snprintf(part, sizeof part, " - M%d", (int)g_controller.wait_codes[entry]);
+      append(out, size, part);
+    }
+    append_check_letters(out, size);
+    return;
+  }
   append(out, size, " - ");
   if (g_nc_selected && g_nc_path[0]) {
     ui_path_file_name(g_nc_path, 1, part, sizeof part);
@@ -266,6 +282,10 @@ void ui_build_caption(char* out, int size) {
       append(out, size, "! (G or ESC)");
     }
   }
+  append_check_letters(out, size);
+}
+
+static void append_check_letters(char* out, int size) {
   append(out, size, g_english_ui ? "Check-" : " 干渉チェック-");
   static const char rapid[] = "NYS", arbor[] = "NOCYS", limit[] = "NOYS";
   char letters[5] = {0};
@@ -277,6 +297,8 @@ void ui_build_caption(char* out, int size) {
 }
 
 void ui_update_caption(HWND wnd) {
+  // A synchronised copy's wait keeps the caption it had.
+  if (run_waits() && g_sync_mode != SYNC_MODE_OFF) return;
   char caption[1024];
   ui_build_caption(caption, sizeof caption);
   SetWindowTextA(wnd, caption);

@@ -17,6 +17,7 @@ extern int g_popup_menu_open;   // the tool popup was just shown: the next press
 extern int g_rbutton_held;
 extern int g_measure_drag;
 extern int g_measure_kind;      // 0 none, 1 stop cell with its height, 2 without
+extern int g_hand_drag;         // the mouse tool of a hand-tool drag, 0 outside one
 extern int g_jog_field;         // the pressed jog pane: 1-6 (view_jog_field_at), -1 left, 0 none
 extern double g_jog_speed;      // NC units a jog tick, 1.0 at each press
 // The clock of the drag steps and the fling test (milliseconds).

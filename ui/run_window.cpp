@@ -16,12 +16,17 @@
 #include "ui/option_dialogs.h"
 #include "ui/timers.h"
 #include "ui/ui_state.h"
+#include "ui/window_probe.h"
 #include "view/info_panel.h"
 #include "view/view.h"
 
 static HWND s_main;
 
-static int key_down(int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
+static int key_down(int vk) {
+  int down = (GetAsyncKeyState(vk) & 0x8000) != 0;
+  if (!down && vk == g_run_settings.stop_key) ui_probe_mark_run(PROBE_STOP_KEY_UP);
+  return down;
+}
 static int window_is_foreground(void) { return GetForegroundWindow() == s_main; }
 static void bring_to_front(void) {
   SetForegroundWindow(s_main);
@@ -43,6 +48,7 @@ static void open_with(const char* program, const char* path) {
   char argument[MAX_PATH + 3];
   if (app_quote_path_argument(path, argument, sizeof argument)) ui_shell_open(s_main, program, argument);
 }
+static void stopping(void) { ui_probe_mark_run(PROBE_RUN_STOPPED); }
 static void repaint_tool_window(int request) {
   if (g_show_tool_dialog && g_tool_dialog) SendMessageA(g_tool_dialog, WM_PAINT, (WPARAM)request, 0);
 }
@@ -65,6 +71,7 @@ void ui_install_run_hooks(HWND wnd) {
   h.enable_menus = enable_menus;
   h.stop_view_spin = stop_view_spin;
   h.repaint_tool_window = repaint_tool_window;
+  h.stopping = stopping;
   // Runs give the message pump its slices only where the pump may dispatch (build 24 and up of
   // the system codes), and never in batch mode, where nobody uses the window.
   run_set_message_pump(!g_batch_mode && g_os_code >= 24);
@@ -79,7 +86,9 @@ int ui_run_refuses(int id) {
 void ui_cmd_run(HWND wnd, int id, LPARAM lparam) {
   // The optimised output asks for its options first; Cancel runs nothing.
   if (id == CMD_RUN_OPTIMISED && !g_batch_mode && !ui_ask_nc_optimize(wnd)) return;
+  ui_probe_mark_run(PROBE_RUN_ENTERED);
   run_machining_command(wnd, id);
+  if (g_run.resume) ui_probe_mark_run(PROBE_PAUSE_DRAWN);
 }
 
 void ui_cmd_run_plugin(HWND wnd, int id, LPARAM lparam) { run_plugin_command(wnd, id); }

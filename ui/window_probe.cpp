@@ -22,10 +22,12 @@
 #include <shlobj.h>
 #include <string.h>
 #include "ui/ui_state.h"
+#include "ui/menu_state.h"
 #include "ui/mouse.h"
 #include "view/info_panel.h"
 #include "view/measure.h"
 #include "view/picking.h"
+#include "view/tool_picture.h"
 #include "view/view.h"
 #include "view/view_state.h"
 #include "work/work_model.h"
@@ -55,6 +57,12 @@ static void write_mouse_state(FILE* f) {
   fprintf(f, "measure_kind\t%d\nstop_cell\t%lld\nstop_condition\t%d\nstop_height\t%.9g\nrbutton_held\t%d\n",
           g_measure_kind, (long long)g_cut_stop_cell.cell_index, g_cut_stop_cell.height_condition,
           g_cut_stop_cell.picked_height, g_rbutton_held);
+  fprintf(f, "mouse_x\t%ld\nmouse_y\t%ld\nhand_drag\t%d\nmeasure_drag\t%d\n", (long)g_mouse_position.x,
+          (long)g_mouse_position.y, g_hand_drag, g_measure_drag);
+  // The pen bytes of the first recorded points (1: the stroke goes on after it, 0: lifted).
+  fputs("stroke_pens\t", f);
+  for (int k = 0; k < g_strokes.count && k < 200; k++) fputc(g_strokes.pen[k] ? '1' : '0', f);
+  fputc('\n', f);
 }
 // The sound bank (slot sizes) and the plays since start, oldest first.
 static void write_sounds(FILE* f) {
@@ -72,6 +80,7 @@ static void write_sounds(FILE* f) {
   }
 }
 static LONGLONG g_paint_end, g_paint_ticks;  // performance counter at the end of the last paint, its length
+static LONGLONG g_run_marks[PROBE_RUN_MOMENTS];  // performance counter at each PROBE_... moment
 
 void ui_probe_init(HWND wnd) {
   const char* path = getenv("PALDEX_WINDOW_PROBE");
@@ -84,6 +93,12 @@ void ui_probe_paint_started(void) {
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
   g_paint_ticks = now.QuadPart;
+}
+
+void ui_probe_mark_run(int moment) {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  if (moment >= 0 && moment < PROBE_RUN_MOMENTS) g_run_marks[moment] = now.QuadPart;
 }
 
 void ui_probe_count_paint(int resize_pending) {
@@ -136,6 +151,11 @@ static void write_work_and_run(FILE* f) {
   fprintf(f, "work_grid_hash\t%u\n", (unsigned)hash);
   fprintf(f, "run_mode\t%d\nrun_resume\t%d\nrun_error\t%d\nrun_steps\t%d\n", g_run.mode, g_run.resume,
           g_run.error_code, g_run.steps);
+  fprintf(f, "run_wait\t%d\nrun_wait_entry\t%d\n", g_run.wait_flag, g_run.wait_entry);
+  fprintf(f, "run_entered_qpc\t%lld\nrun_stopped_qpc\t%lld\npause_drawn_qpc\t%lld\nmove_pitch\t%.9g\n",
+          g_run_marks[PROBE_RUN_ENTERED], g_run_marks[PROBE_RUN_STOPPED], g_run_marks[PROBE_PAUSE_DRAWN],
+          g_work.move_pitch);
+  fprintf(f, "stop_key_up_qpc\t%lld\n", g_run_marks[PROBE_STOP_KEY_UP]);
 }
 
 static void write_menu(FILE* f, HMENU menu, const char* path) {
@@ -153,6 +173,25 @@ static void write_menu(FILE* f, HMENU menu, const char* path) {
             (info.fState & MFS_GRAYED) ? 1 : 0, (info.fState & MFS_CHECKED) ? 1 : 0, text);
     if (info.hSubMenu) write_menu(f, info.hSubMenu, here);
   }
+}
+
+// The tool picture of the view: defined, its widest radius and the client rectangle of its
+// projected rings (left top right bottom).
+static void write_view_tool(FILE* f) {
+  const ToolPicture& t = g_tool_picture;
+  double widest = 0.0;
+  int box[4] = {0, 0, 0, 0}, points = 0;
+  for (int j = 0; t.defined && j < t.count; j++) {
+    if (t.r[j] > widest) widest = t.r[j];
+    for (int k = 0; k < TOOL_RING_POINTS; k++, points++) {
+      int x = t.sx[j * TOOL_RING_POINTS + k], y = t.sy[j * TOOL_RING_POINTS + k];
+      if (!points || x < box[0]) box[0] = x;
+      if (!points || y < box[1]) box[1] = y;
+      if (!points || x > box[2]) box[2] = x;
+      if (!points || y > box[3]) box[3] = y;
+    }
+  }
+  fprintf(f, "view_tool\t%d %.6g\nview_tool_box\t%d %d %d %d\n", t.defined, widest, box[0], box[1], box[2], box[3]);
 }
 
 static void write_probe(HWND wnd, WPARAM sequence) {
@@ -206,6 +245,12 @@ static void write_probe(HWND wnd, WPARAM sequence) {
   fprintf(f, "shown_tool\t%d\ncurrent_tool\t%d\ntool_request\t%d\ntool_window\t%d\npicture_mode\t%d\n", g_shown_tool,
           g_current_tool, g_nc_modal.tool_request, g_tool_dialog ? 1 : 0, g_tool_picture_mode);
   fprintf(f, "tool_paint_ms\t%.3f\n", g_tool_paint_ms);
+  fprintf(f, "active_tool\t%d %d %.6g\n", g_active_tool.number, g_active_tool.tool.kind,
+          (double)g_active_tool.tool.diameter);
+  write_view_tool(f);
+  char current_dir[MAX_PATH] = "";
+  GetCurrentDirectoryA(sizeof current_dir, current_dir);
+  fprintf(f, "current_dir\t%s\n", current_dir);
   fprintf(f, "run_busy\t%d\nrun_paused\t%d\nwork_state\t%d\n", ui_run_busy(), ui_run_paused(), g_work.state);
   fprintf(f, "run_error\t%d\nrun_steps\t%d\n", g_run.error_code, g_run.steps);
   fprintf(f, "run_sync_barriers\t%d\nrun_sync_result\t%d\n", g_run.sync_barriers, g_run.sync_result);

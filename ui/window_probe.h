@@ -17,6 +17,13 @@ int ui_probe_message(HWND wnd, UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* 
 void ui_probe_paint_started(void);
 // Counts a painted frame (resize_pending: painted while a resize redraw is still owed).
 void ui_probe_count_paint(int resize_pending);
+// Marks the moments of a run's pause for the probe's timing: the run command entered, the run
+// stopped before its held block, the pause's redraw done (the command returned paused).
+// PROBE_STOP_KEY_UP: a run read the pause key as up (under Wine a key can read as up for a
+// while after it went down).
+enum { PROBE_RUN_ENTERED = 0, PROBE_RUN_STOPPED = 1, PROBE_PAUSE_DRAWN = 2, PROBE_STOP_KEY_UP = 3,
+       PROBE_RUN_MOMENTS = 4 };
+void ui_probe_mark_run(int moment);
 // The bench's drop: WM_COPYDATA (PROBE_DROP_DATA) with a flag byte (1: Ctrl held) and a
 // double-NUL list of paths becomes a real HDROP posted as WM_DROPFILES to the window.
 enum { PROBE_DROP_DATA = 0x44524F50 };

@@ -8,6 +8,7 @@
 // written compressed, so the loader accepts what was saved under that name.
 #include "ui/work_files.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include "definitions/def_files.h"
@@ -19,6 +20,8 @@
 #include "shell/files.h"
 #include "shell/message_box.h"
 #include "shell/message_file.h"
+#include "shell/command_line.h"
+#include "shell/log.h"
 #include "shell/model_commands.h"
 #include "shell/model_plugins.h"
 #include "shell/settings.h"
@@ -45,6 +48,10 @@ int g_base_model_fixed;
 int g_model_dropped;
 int g_work_load_done;
 int g_work_save_done;
+int g_work_file_found;
+
+// The next load takes the command line's model (set by the batch driver's hand-over).
+static int s_command_line_model;
 
 // The folder the model dialogs start in (Target_DMFdir at start-up, then the last one used).
 static char s_model_dir[UI_PATH_SIZE];
@@ -146,6 +153,12 @@ static int classify_load(const char* path) {
 // that was loaded stays, unless the allocation itself failed).
 static int read_model_file(HWND wnd, const char* path, int swing) {
   int loader = app_loader_for_path(path);
+  if (swing && g_axis_swing.axis == SWING_Z && classify_load(path) != LOAD_CLASS_STL) {
+    // The tilted grid reader turns about X or Y only (the swing dialog offers no Z for a grid
+    // file); the command line's -DZ can still ask for it. Nothing is read.
+    app_report_dmf_load(DMF_LOAD_BAD_SWING, path);
+    return 0;
+  }
   if (loader >= 0) {
     if (!load_with_plugin(wnd, path, loader)) return 0;
     if (swing) swing_plugin_model(wnd);
@@ -214,8 +227,79 @@ static int ask_load_transform(HWND wnd, const char* path, int swing, int reverse
   return 1;
 }
 
+void ui_hand_over_command_line_model(const char* path, int swing, int reverse) {
+  // The work path changes only when the file is found and loaded; a block empties it.
+  s_command_line_model = path[0] != 0;
+  if (!s_command_line_model) g_work_path[0] = 0;
+  g_load_mode.swing = swing;
+  g_load_mode.reverse = reverse;
+  g_file_handed_over = 1;
+}
+
+// Nobody answers a box: a batch, or a run that ends the program and logs what went wrong.
+static int unattended(void) { return g_batch_mode || g_cmdline.run_request >= BATCH_RUN_RESULT_EXIT; }
+
+static int is_relative(const char* name) {
+  return name[0] && name[0] != '\\' && name[0] != '/' && name[1] != ':';
+}
+
+// What became of the program folder's file of the command line's name.
+enum ProgramFolderCopy { PROGRAM_COPY_NONE, PROGRAM_COPY_TAKEN, PROGRAM_COPY_REFUSED };
+
+// The program folder's file of the command line's (relative) name, taken with the user's
+// consent. Unattended it is taken, and the log says which file was. ProgramFolderCopy; the
+// path taken in path.
+static int take_program_folder_model(HWND wnd, const char* name, char* path) {
+  if (!is_relative(name) || strlen(g_paths.program_dir) + 1 + strlen(name) >= UI_PATH_SIZE) return PROGRAM_COPY_NONE;
+  char there[UI_PATH_SIZE];
+  app_join_path(g_paths.program_dir, name, there);
+  HANDLE f = CreateFileA(there, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return PROGRAM_COPY_NONE;
+  CloseHandle(f);
+  if (g_batch_mode) {
+    char line[UI_PATH_SIZE + 80];
+    snprintf(line, sizeof line, "%s - %s\n", there,
+             g_english_ui ? "taken from the program side folder." : "プログラム側ディレクトリのものを使用します");
+    app_log_once(line);
+  } else if (app_message_box(wnd,
+                             g_english_ui ? "Is the one of the program side folder acceptable?"
+                                          : "プログラム側ディレクトリのものでもよいですか？",
+                             there, APP_BOX_YESNO) != APP_ANSWER_YES) {
+    return PROGRAM_COPY_REFUSED;
+  }
+  lstrcpynA(path, there, UI_PATH_SIZE);
+  return PROGRAM_COPY_TAKEN;
+}
+
+// The model the command line named: the file where its name leads (the data folder, or the name
+// as it stands), else the program folder's file of that name. 1 with the path to load in path;
+// 0 when refused or missing everywhere, a missing file told in a box (caption the name as it
+// stands, made absolute), or logged when nobody is there to answer.
+static int find_command_line_model(HWND wnd, char path[UI_PATH_SIZE]) {
+  const char* name = g_cmdline.model_file;
+  char found[UI_PATH_SIZE];
+  g_work_file_found = app_find_data_file(g_paths.dmf_dir, name, found);
+  int copy = g_work_file_found ? PROGRAM_COPY_NONE : take_program_folder_model(wnd, name, found);
+  if (copy != PROGRAM_COPY_NONE) g_work_file_found = 1;  // refused: the user knows where it is
+  if (g_work_file_found) {
+    if (copy == PROGRAM_COPY_REFUSED) return 0;
+    lstrcpynA(path, found, UI_PATH_SIZE);
+    return 1;
+  }
+  const char* text = g_english_ui ? "The Work data does not exist." : "被切削材データが存在しません";
+  if (unattended()) {
+    char line[UI_PATH_SIZE + 64];
+    snprintf(line, sizeof line, "%s - %s\n", found, text);
+    app_log_once(line);
+  } else {
+    app_message_box(wnd, text, found, APP_BOX_OK);
+  }
+  return 0;
+}
+
 void ui_cmd_load_work(HWND wnd, int id, LPARAM lparam) {
   g_work_load_done = 0;
+  g_work_file_found = 1;  // only the command line's model can be missing
   // The one-shot flags: set by the command's id, or by the batch driver before it hands over.
   if (id == CMD_LOAD_WORK_SWING) g_load_mode.swing = 1;
   if (id == CMD_LOAD_WORK_REVERSED) g_load_mode.reverse = 1;
@@ -224,9 +308,15 @@ void ui_cmd_load_work(HWND wnd, int id, LPARAM lparam) {
   lstrcpynA(path, g_work_path, sizeof path);
   if (lparam == UI_LOAD_HANDED_OVER) g_file_handed_over = 1;
   int handed_over = g_file_handed_over;
+  int command_line = s_command_line_model && handed_over;
+  s_command_line_model = 0;
   if (handed_over) {
     g_file_handed_over = 0;
     SetForegroundWindow(wnd);
+    if (command_line && !find_command_line_model(wnd, path)) {
+      g_load_mode.swing = g_load_mode.reverse = 0;
+      return;
+    }
   } else {
     // The open dialog's OK button names the mode (the flags are still set).
     int ok = ui_open_file_dialog(wnd, OPEN_WORK_MODEL, model_dir(), path);

@@ -12,12 +12,17 @@ extern int g_base_model_fixed;  // 1: the base model was named by the settings o
 extern int g_model_dropped;     // a dropped work model is being loaded (no best-fitting block)
 extern int g_work_load_done;    // the last load command loaded its file (or made the block)
 extern int g_work_save_done;    // the last save command wrote its file
+extern int g_work_file_found;   // the command line's model file was found (or a block was asked for)
 
 // lParam UI_LOAD_HANDED_OVER: the work path is handed over as by a drop (the batch driver's
 // and the test drivers' form): no dialog, and an empty path makes a new block from the current
 // block definition. Otherwise the open dialog asks.
 enum { UI_LOAD_HANDED_OVER = 1 };
 void ui_cmd_load_work(HWND wnd, int id, LPARAM lparam);
+// Hands the next load the model the command line named (path: not empty), or its block (empty),
+// as the batch driver does: the load looks for the named file itself, in the program folder too
+// (with the user's consent), and tells when it is missing.
+void ui_hand_over_command_line_model(const char* path, int swing, int reverse);
 // lParam 0: the save dialog; otherwise the ModelFileKind of a batch save to g_model_save_path.
 void ui_cmd_save_work(HWND wnd, int id, LPARAM lparam);
 void ui_cmd_definition_file(HWND wnd, int id, LPARAM lparam);

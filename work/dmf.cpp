@@ -951,6 +951,10 @@ int work_dmf_load_message(int result, const char* path, WorkMessage* out) {
     case DMF_LOAD_NO_CODEC:
       *out = {"Please run on Windows 8 or later.", "Compressed DMF?"};
       return 1;
+    case DMF_LOAD_BAD_SWING:
+      *out = {g_english_ui ? "A grid work cannot be swung about the Z axis." : "格子データはZ軸回りに回転できません",
+              "Rotary Method"};
+      return 1;
     default:
       return 0;
   }

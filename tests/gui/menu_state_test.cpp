@@ -8,10 +8,12 @@
 
 #include <string>
 
+#include "definitions/controller.h"
 #include "definitions/def_files.h"
 #include "definitions/machine.h"
 #include "nc/interpreter.h"
 #include "resources/resource_ids.h"
+#include "runs/run.h"
 #include "shell/message_file.h"
 #include "shell/settings.h"
 #include "ui/main_window.h"
@@ -141,6 +143,28 @@ TEST(Caption, IsBuiltFromMachineFilesModesAndChecks) {
   ui_build_caption(caption, sizeof caption);
   EXPECT_STREQ(caption, "MC-1 - part.nc/block.dmf(atc,zezuv,zivar) Pen Color/Skip:2Check-YYSO");
   g_display_grid.step = step;
+  // A run paused at a wait M-code: the waited code blinks after the machine name, and no file
+  // is named.
+  RunState run = g_run;
+  int blink = g_pause_blink, code = g_controller.wait_codes[1];
+  g_run.resume = 1;
+  g_run.wait_flag = 1;
+  g_run.wait_entry = 1;
+  g_controller.wait_codes[1] = 101;
+  g_pause_blink = 1;
+  ui_build_caption(caption, sizeof caption);
+  EXPECT_STREQ(caption, "MC-1 - M101Check-YYSO");
+  g_pause_blink = 0;
+  ui_build_caption(caption, sizeof caption);
+  EXPECT_STREQ(caption, "MC-1Check-YYSO");
+  // A pause without a wait shows the files and, blinking, the stop text.
+  g_run.wait_flag = 0;
+  g_pause_blink = 1;
+  ui_build_caption(caption, sizeof caption);
+  EXPECT_STREQ(caption, "MC-1 - part.nc/block.dmf(atc,zezuv,zivar) Pen Color --- STOP! (G or ESC)Check-YYSO");
+  g_run = run;
+  g_pause_blink = blink;
+  g_controller.wait_codes[1] = code;
 
   g_english_ui = 0;
   g_work.state = WORK_NONE;

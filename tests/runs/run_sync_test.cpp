@@ -229,3 +229,36 @@ TEST_F(SyncRun, TheAbortKeyLeavesABarrierWhosePartnersNeverCome) {
   EXPECT_EQ(g_block[2], SYNC_CONTROL_END);
   EXPECT_EQ(removed_volume(), 0.0);
 }
+
+// The partner may let the copies go and hold them again before a held copy's timer looks. The
+// first copy has opened the barrier by then: the held copy must go on to the next barrier (and
+// be held there), or the first copy waits for it there for ever.
+TEST_F(SyncRun, AHeldCopyReleasedByTheFirstGoesOnThoughThePartnerHoldsAgain) {
+  attach_states(2, 1);
+  g_run_settings.sync_mode = RUN_SYNC_STATES;
+  program(SYNC_PROGRAM);
+  g_block[0] = SYNC_HELD;  // copy 0 is held at its barrier
+  g_block[2] = SYNC_CONTROL_HOLD;
+  run_machining_command(g_run_window.window, RUN_COMMAND_RESULT);
+  ASSERT_TRUE(g_run.resume);  // this copy is held too: its run pauses
+  EXPECT_EQ(g_block[1], SYNC_HELD);
+  EXPECT_EQ(run_poll_paused_run(), 0);
+  // The partner lets go; copy 0, the first active one, opens the barrier for both and runs on;
+  // the partner holds again before this copy's timer comes.
+  g_block[2] = SYNC_CONTROL_RUN;
+  g_run_sync.slot = 0;
+  ASSERT_EQ(run_sync_step(), SYNC_GO_ON);
+  g_run_sync.slot = 1;
+  EXPECT_EQ(g_block[1], SYNC_RELEASED);
+  g_block[2] = SYNC_CONTROL_HOLD;
+  int id = run_poll_paused_run();
+  ASSERT_EQ(id, RUN_COMMAND_RESULT);
+  // Copy 0 leaves the barrier (the partner takes it out), so that this copy runs to its end alone.
+  g_block[0] = SYNC_ABSENT;
+  g_block[2] = SYNC_CONTROL_RUN;
+  run_machining_command(g_run_window.window, id);
+  EXPECT_FALSE(g_run.resume);
+  EXPECT_EQ(g_run.mode, RUN_IDLE);
+  EXPECT_GE(g_run.sync_barriers, 6);
+  EXPECT_GT(removed_volume(), 0.0);
+}

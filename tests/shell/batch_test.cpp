@@ -26,6 +26,7 @@ namespace {
 // How the recorded window answers.
 struct Answers {
   int load_ok = 1, save_ok = 1, nc_error = 0;
+  int load_found = 1;  // 0: the model file was missing (the load command logged that itself)
   int run_refused = 0, run_error = 0, run_pauses = 0, run_aborts = 0;
   int run_not_started = 0;  // accepted, but the run never began (no plug-in in the slot)
   int run_declined = 0;     // began, then refused at its start or declined by its plug-in
@@ -67,6 +68,7 @@ void hand_over_model(const char* path, int swing, int reverse) { g_model_path = 
 void hand_over_nc(const char* path) { g_nc_handed = path; }
 void set_save_path(const char* path) { g_save_path = path; }
 int load_done(void) { return g_load_done; }
+int load_found(void) { return g_answers.load_found; }
 int save_done(void) { return g_save_done; }
 
 std::string joined(void) {
@@ -84,8 +86,8 @@ class BatchDriver : public ::testing::Test {
     app_set_log_dir(dir_.c_str());
     english_ = g_english_ui;
     g_english_ui = 1;
-    g_batch_window = {record_command, record_paint, record_destroy, hand_over_model,
-                      hand_over_nc,   set_save_path, load_done,     save_done};
+    g_batch_window = {record_command, record_paint, record_destroy, hand_over_model, hand_over_nc,
+                      set_save_path,  load_done,    save_done,      load_found};
     reset_run_state();
     for (DefinitionFileState& d : g_def_files) d.load_state = DEF_FILE_LOADED;
   }
@@ -195,7 +197,10 @@ TEST_F(BatchDriver, EndsAnUnattendedBatchOnEveryFailure) {
   };
   const Case cases[] = {
       {"-X6 -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->load_ok = 0; }, "32784:0 destroy", BATCH_EXIT_MODEL,
-       "The Work data does not exist."},
+       "in.dmf - The work could not be loaded."},
+      // Missing: the load command has logged it; the driver only ends the batch with its code.
+      {"-X6 -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->load_ok = 0, a->load_found = 0; }, "32784:0 destroy",
+       BATCH_EXIT_MODEL, ""},
       {"-D in.dmf -XR2 -O out.dmf", [](Answers* a) { a->load_ok = 0; }, "32784:0 destroy", BATCH_EXIT_MODEL, ""},
       {"-D in.stl -O out.dmf", [](Answers* a) { a->load_ok = 0; }, "32784:0 destroy", BATCH_EXIT_MODEL, ""},
       // The NC check found an error: unattended, the program ends instead of staying open.
@@ -242,14 +247,14 @@ TEST_F(BatchDriver, EndsAnUnattendedBatchOnEveryFailure) {
     remove((dir_ + "paldex.log").c_str());
     c.answer(&g_answers);
     EXPECT_EQ(drive(c.line), c.sent) << c.line;
-    EXPECT_EQ(g_batch_exit_code, c.exit_code) << c.line;
+    EXPECT_EQ(g_batch_exit_code, c.exit_code) << c.line << " (case " << (&c - cases) << ")";
     EXPECT_EQ(g_run.resume, 0) << c.line;  // nothing is left paused
     if (c.logged[0]) {
       std::string text = log();
       for (char& ch : text) ch = (char)tolower((unsigned char)ch);
       std::string want = c.logged;
       for (char& ch : want) ch = (char)tolower((unsigned char)ch);
-      EXPECT_NE(text.find(want), std::string::npos) << c.line << "\nlog: " << log();
+      EXPECT_NE(text.find(want), std::string::npos) << c.line << " (case " << (&c - cases) << ")\nlog: " << log();
     }
   }
 }

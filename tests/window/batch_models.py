@@ -5,9 +5,12 @@ checks them against the example: sample.nc on the 100 x 100 x 30 block at pitch 
 Input: "<kind> <path>" lines (expect.txt). Kinds: dmf, dmf_cut (a DMF of the example's cut),
 dmf_after_stop (a DMF where the cut after an M00 must be present), dmf_same_as:<other> (the
 same grid as another DMF), dmfz (the compressed container holding a DMF), stl_ascii, stl_binary,
-stl_swapped (big-endian binary), vrml_faces, vrml_grid.
+stl_swapped (big-endian binary), vrml_faces, vrml_grid; swung:<axis>,<a>,<b>,<angle>,<source> (a
+DMF loaded swung about X or Y through the pivot (a, b) by angle degrees, against the turned solid
+computed here from the source DMF); copy_of:<source> (the grid of another DMF of any size).
 Exit code 0 when every model passes; each failure is printed.
 """
+import math
 import os
 import re
 import struct
@@ -144,8 +147,106 @@ def check_vrml_grid(path):
     return check_example_heights(heights, path)
 
 
+def reader_grid(path):
+    """The grid of a DMF as the independent reader prints it."""
+    out = subprocess.run([sys.executable, DMF_READER, "--cells", path], capture_output=True, text=True)
+    if out.returncode != 0 or "size_ok=1" not in out.stdout:
+        raise ValueError("not a well-formed DMF: %s" % out.stdout.strip())
+    f = dict(line.split("=", 1) for line in out.stdout.splitlines())
+    return {"nx": int(f["nx"]), "ny": int(f["ny"]), "pitch": float(f["pitch"].split(",")[1]),
+            "origin": [float(v) for v in f["origin"].split(",")], "bottom": float(f["bottom"]),
+            "heights": [float(v) for v in f["heights"].split(",")]}
+
+
+def turned(axis, pivot, angle, point):
+    """point turned by angle degrees about the axis X or Y through pivot."""
+    r = math.radians(angle)
+    s, c = math.sin(r), math.cos(r)
+    x, y, z = (point[i] - pivot[i] for i in range(3))
+    if axis == "X":
+        q = (x, c * y - s * z, s * y + c * z)
+    else:
+        q = (s * z + c * x, y, c * z - s * x)
+    return [q[i] + pivot[i] for i in range(3)]
+
+
+def swung_grid(src, axis, pivot, angle):
+    """The model a swung load must make of src: every profile of the solid (a column's for a turn
+    about X, a row's about Y: the heights closed by the bottom) turned, and each cell the top of
+    the turned solid above it, the lowest turned point where nothing is."""
+    p, nx, ny, b = src["pitch"], src["nx"], src["ny"], src["bottom"]
+    x0, y0 = src["origin"][0], src["origin"][1]
+    h = src["heights"]
+    along = 1 if axis == "X" else 0  # the coordinate each profile runs along
+    lines = nx if axis == "X" else ny
+    count = ny if axis == "X" else nx
+    profiles = []
+    for line in range(lines):
+        def node(i, z):
+            return (x0 + line * p, y0 + i * p, z) if axis == "X" else (x0 + i * p, y0 + line * p, z)
+        top = [node(i, h[i * nx + line] if axis == "X" else h[line * nx + i]) for i in range(count)]
+        ring = [node(0, b)] + top + [node(count - 1, b), node(0, b)]
+        profiles.append([turned(axis, pivot, angle, v) for v in ring])
+    every = [v for ring in profiles for v in ring]
+    low = [min(v[i] for v in every) for i in range(3)]
+    high = [max(v[i] for v in every) for i in range(3)]
+    cells = max(2, int((high[along] - low[along]) / p + 1.5))
+    tol = p * 1e-6
+    out_nx, out_ny = (nx, cells) if axis == "X" else (cells, ny)
+    heights = [low[2]] * (out_nx * out_ny)
+    for line, ring in enumerate(profiles):
+        for k in range(cells):
+            u = low[along] + k * p
+            best = None
+            for a, q in zip(ring, ring[1:]):
+                ua, uq = a[along], q[along]
+                if ua == uq or u < min(ua, uq) - tol or u > max(ua, uq) + tol:
+                    continue
+                t = min(1.0, max(0.0, (u - ua) / (uq - ua)))
+                z = a[2] + t * (q[2] - a[2])
+                best = z if best is None else max(best, z)
+            if best is not None:
+                heights[(k * out_nx + line) if axis == "X" else (line * out_nx + k)] = max(low[2], best)
+    origin = (x0, low[1]) if axis == "X" else (low[0], y0)
+    return {"nx": out_nx, "ny": out_ny, "origin": origin, "bottom": low[2], "heights": heights}
+
+
+def check_swung(path, kind):
+    # kind: swung:<axis>,<a>,<b>,<angle>,<source>; a and b are the pivot's two other coordinates.
+    axis, a, b, angle, source = kind.split(":", 1)[1].split(",", 4)
+    pivot = [0.0, 0.0, 0.0]
+    others = (1, 2) if axis == "X" else (0, 2)
+    pivot[others[0]], pivot[others[1]] = float(a), float(b)
+    want = swung_grid(reader_grid(unix(source)), axis, pivot, float(angle))
+    got = reader_grid(path)
+    name = os.path.basename(path)
+    if (got["nx"], got["ny"]) != (want["nx"], want["ny"]):
+        return ["%s: %d x %d cells, the turned model has %d x %d" % (name, got["nx"], got["ny"], want["nx"], want["ny"])]
+    errors = []
+    for i, key in enumerate(("origin X", "origin Y")):
+        if abs(got["origin"][i] - want["origin"][i]) > 1e-6:
+            errors.append("%s: %s %r, the turned model's %r" % (name, key, got["origin"][i], want["origin"][i]))
+    worst = max(range(len(want["heights"])), key=lambda i: abs(got["heights"][i] - want["heights"][i]))
+    if abs(got["heights"][worst] - want["heights"][worst]) > 1e-4:
+        errors.append("%s: cell %d is %r, the turned model's %r" % (name, worst, got["heights"][worst],
+                                                                     want["heights"][worst]))
+    return errors
+
+
+def check_copy(path, kind):
+    source = unix(kind.split(":", 1)[1])
+    got, want = reader_grid(path), reader_grid(source)
+    if any(got[k] != want[k] for k in ("nx", "ny", "heights")) or got["origin"][:2] != want["origin"][:2]:
+        return ["%s: not the grid of %s" % (path, source)]
+    return []
+
+
 def check(kind, path):
     try:
+        if kind.startswith("swung:"):
+            return check_swung(path, kind)
+        if kind.startswith("copy_of:"):
+            return check_copy(path, kind)
         if kind.startswith("dmf") and kind != "dmfz":
             return check_dmf(path, kind)
         if kind == "dmfz":

@@ -593,6 +593,28 @@ TEST_F(BatchRun, DefinitionFilesNamedOnTheCommandLine) {
   EXPECT_NE(log.find("the definition file could not be read"), std::string::npos) << log;
 }
 
+// The definition-file watcher of an unattended run writes what it finds to the log, once per
+// file and in the order TTL, ATL, CTL, MTL, and never waits for anyone to read a message box.
+TEST_F(BatchRun, TheWatchersFindingsGoToTheLogOnce) {
+  std::string dir = example_folder("batch_watcher");
+  for (const char* f : {"zezuv.ctl", "zivar.mtl"}) ASSERT_TRUE(DeleteFileA((dir + "\\" + f).c_str())) << f;
+  for (const char* x : {"-X6", "-X7"}) {
+    DeleteFileA((dir + "\\paldex.log").c_str());
+    BatchResult r = run_paldex(dir, std::string(x) + " " + k_block + " sample.nc -O " + dir + "\\w.dmf");
+    ASSERT_TRUE(r.ended) << x << ": a message box or a window left open";
+    EXPECT_EQ(r.exit_code, 11u) << x;
+    std::string log = read_text(dir + "\\paldex.log");
+    size_t ctl = log.find("The CTL-file is not found.");
+    size_t mtl = log.find("The MTL-file is not found.");
+    ASSERT_NE(ctl, std::string::npos) << x << "\nlog: " << log;
+    ASSERT_NE(mtl, std::string::npos) << x << "\nlog: " << log;
+    EXPECT_LT(ctl, mtl) << log;
+    EXPECT_EQ(log.find("The CTL-file is not found.", ctl + 1), std::string::npos) << log;
+    EXPECT_EQ(log.find("The MTL-file is not found.", mtl + 1), std::string::npos) << log;
+    EXPECT_EQ(log.find("TTL-file"), std::string::npos) << log;  // the tool file is there
+  }
+}
+
 // The heights of a DMF with a height layer, row by row (empty for a uniform or short file).
 std::vector<float> dmf_heights(const std::string& path, int* nx, int* ny) {
   std::string d = read_text(path);
@@ -625,6 +647,104 @@ TEST_F(BatchRun, AReversedLoadFromTheCommandLine) {
   std::vector<float> reversed = dmf_heights(dir + "\\reversed.dmf", &rx, &ry);
   ASSERT_EQ(reversed.size(), cut.size());
   EXPECT_NE(reversed, cut);
+}
+
+// A model named with -DX or -DY is loaded swung about that axis, through the pivot and by the
+// angle in the parenthesis (a quarter turn through the origin without one). batch_models.py
+// reads each saved model and compares it with the turned solid it computes from the source.
+// A grid file has no turn about Z: -DZ ends the batch with exit code 2 and the reason logged.
+TEST_F(BatchRun, SwingLoadsFromTheCommandLine) {
+  std::string dir = example_folder("batch_swing");
+  std::string source = dir + "\\small.DMF";
+  ASSERT_TRUE(CopyFileA((examples_dir() + "\\..\\tests\\data\\work\\small.DMF").c_str(), source.c_str(), FALSE));
+  struct Case {
+    const char* option;
+    const char* turn;  // axis, pivot and angle for the readers
+    const char* out;
+  };
+  const Case cases[] = {
+      {"-DX", "X,0,0,90", "x90.dmf"},
+      {"-DX (1.5,0.5,-45)", "X,1.5,0.5,-45", "x45.dmf"},
+      {"-DY(2,1,30)", "Y,2,1,30", "y30.dmf"},
+  };
+  for (const Case& c : cases) {
+    std::string out = dir + "\\" + c.out;
+    BatchResult r = run_paldex(dir, std::string(c.option) + " small.DMF -O " + out);
+    ASSERT_TRUE(r.ended) << c.option;
+    EXPECT_EQ(r.exit_code, 0u) << c.option << ": " << read_text(dir + "\\paldex.log");
+    EXPECT_TRUE(exists(out)) << c.option;
+    expect_model((std::string("swung:") + c.turn + "," + source).c_str(), out);
+  }
+  DeleteFileA((dir + "\\paldex.log").c_str());
+  BatchResult r = run_paldex(dir, "-DZ small.DMF -O " + dir + "\\z.dmf");
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 2u);
+  EXPECT_FALSE(exists(dir + "\\z.dmf"));
+  std::string log = read_text(dir + "\\paldex.log");
+  EXPECT_NE(log.find("A grid work cannot be swung about the Z axis."), std::string::npos) << log;
+  EXPECT_EQ(log.find("does not exist"), std::string::npos) << "the file is there: " << log;
+}
+
+// A loader plug-in's model swung: the plug-in's grid goes through a temporary file of the user's
+// temporary folder and the tilted reader; the result is the plug-in's model (converted unswung
+// by a batch of its own) turned. No temporary file is left in the working folder.
+TEST_F(BatchRun, ASwingLoadOfALoaderPlugInsModel) {
+  std::string dir = example_folder("batch_swing_plugin");
+  std::string program = dir + "\\program";
+  CreateDirectoryA(program.c_str(), nullptr);
+  std::string exe = program + "\\paldex.exe";
+  ASSERT_TRUE(CopyFileA(bench_exe(), exe.c_str(), FALSE));
+  const char* dlls = getenv("PDT_DLL_DIR");
+  ASSERT_NE(dlls, nullptr);
+  ASSERT_TRUE(CopyFileA((std::string(dlls) + "\\pdt_loader.dll").c_str(), (program + "\\pdload.dll").c_str(), FALSE));
+  // 5 x 3 cells at pitch 1 between Z -4 and 5, the first cell one lower.
+  SetEnvironmentVariableA("PDT_pdload_PDLOADGETWORKSIZE", "4 2 6 0 0 -4 1");
+  SetEnvironmentVariableA("PDT_pdload_PDLOADLOADWORK", "5");
+  write_text(dir + "\\part.ldm", "test model\n");
+  std::string plain = dir + "\\plain.dmf", swung = dir + "\\swung.dmf";
+  BatchResult r = run_paldex(dir, "part.ldm -O " + plain, 60000, exe.c_str());
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 0u) << read_text(dir + "\\paldex.log");
+  r = run_paldex(dir, "-DX (1,0,90) part.ldm -O " + swung, 60000, exe.c_str());
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 0u) << read_text(dir + "\\paldex.log");
+  expect_model(("swung:X,1,0,90," + plain).c_str(), swung);
+  EXPECT_FALSE(exists(dir + "\\###furitmp###.dmf"));
+  // No turn about Z for the plug-in's grid either: nothing is saved as if it had been turned.
+  r = run_paldex(dir, "-DZ part.ldm -O " + dir + "\\z.dmf", 60000, exe.c_str());
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 2u);
+  EXPECT_FALSE(exists(dir + "\\z.dmf"));
+  SetEnvironmentVariableA("PDT_pdload_PDLOADGETWORKSIZE", nullptr);
+  SetEnvironmentVariableA("PDT_pdload_PDLOADLOADWORK", nullptr);
+}
+
+// A model named on the command line that is in no folder but the program's is taken from there
+// (the log says so: nobody is there to be asked); one that is nowhere is logged once, exit code 2.
+TEST_F(BatchRun, ACommandLineModelFoundOnlyInTheProgramFolder) {
+  std::string dir = example_folder("batch_program_folder");
+  std::string program = dir + "\\program";
+  CreateDirectoryA(program.c_str(), nullptr);
+  std::string exe = program + "\\paldex.exe";
+  ASSERT_TRUE(CopyFileA(bench_exe(), exe.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileA((examples_dir() + "\\..\\tests\\data\\work\\small.DMF").c_str(),
+                        (program + "\\only_here.DMF").c_str(), FALSE));
+  std::string out = dir + "\\copy.dmf";
+  BatchResult r = run_paldex(dir, "-D only_here.DMF -O " + out, 60000, exe.c_str());
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 0u) << read_text(dir + "\\paldex.log");
+  expect_model(("copy_of:" + program + "\\only_here.DMF").c_str(), out);
+  std::string log = read_text(dir + "\\paldex.log");
+  EXPECT_NE(log.find("only_here.DMF - taken from the program side folder."), std::string::npos) << log;
+  DeleteFileA((dir + "\\paldex.log").c_str());
+  r = run_paldex(dir, "-D nowhere.DMF -O " + dir + "\\none.dmf", 60000, exe.c_str());
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 2u);
+  log = read_text(dir + "\\paldex.log");
+  size_t at = log.find("nowhere.DMF - The Work data does not exist.");
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find("does not exist", log.find("does not exist") + 1), std::string::npos) << "told once: " << log;
+  EXPECT_FALSE(exists(dir + "\\none.dmf"));
 }
 
 }  // namespace

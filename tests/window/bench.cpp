@@ -250,6 +250,37 @@ void bench_mouse(Bench* b, UINT msg, int x, int y, WPARAM keys) {
   PostMessageA(b->wnd, msg, keys, MAKELPARAM(x, y));
 }
 
+bool bench_x_input(const std::string& commands) {
+  // Wine starts a Unix program named by its Windows path, but gives no handle to wait on: the
+  // shell around xdotool leaves a file once it is done.
+  static int calls;
+  char done[96];
+  snprintf(done, sizeof done, "/tmp/paldex_bench_x_%lu_%d", GetCurrentProcessId(), ++calls);
+  // (Wine splits the command line by Windows rules: the shell's script in double quotes.)
+  std::string line = std::string("/bin/sh -c \"/usr/bin/xdotool ") + commands + "; : >" + done + "\"";
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessA("Z:\\bin\\sh", &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    printf("xdotool did not start (error %lu)\n", GetLastError());
+    return false;
+  }
+  if (pi.hThread) CloseHandle(pi.hThread);
+  if (pi.hProcess) CloseHandle(pi.hProcess);
+  std::string windows_path = std::string("Z:") + done;
+  for (char& c : windows_path)
+    if (c == '/') c = '\\';
+  for (int t = 0; t < 10000; t += 5) {
+    if (GetFileAttributesA(windows_path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      DeleteFileA(windows_path.c_str());
+      return true;
+    }
+    Sleep(5);
+  }
+  printf("xdotool did not finish: %s\n", commands.c_str());
+  return false;
+}
+
 std::string bench_window_text(HWND wnd) {
   char text[2048] = "";
   GetWindowTextA(wnd, text, sizeof text);
@@ -404,6 +435,33 @@ bool bench_screenshot(HWND wnd, const std::string& path) {
   DeleteDC(mem);
   ReleaseDC(nullptr, screen);
   return ok;
+}
+
+std::vector<uint32_t> bench_client_pixels(HWND wnd, RECT r) {
+  POINT origin = {r.left, r.top};
+  ClientToScreen(wnd, &origin);
+  int w = r.right - r.left, h = r.bottom - r.top;
+  if (w <= 0 || h <= 0) return {};
+  std::vector<uint32_t> pixels((size_t)w * (size_t)h);
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
+  GdiFlush();
+  memcpy(pixels.data(), bits, pixels.size() * 4);
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return pixels;
 }
 
 int bench_close(Bench* b) {

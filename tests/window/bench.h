@@ -80,6 +80,10 @@ LRESULT bench_send_command(Bench* b, int id, LPARAM lparam = 0);
 void bench_key(Bench* b, int vk);
 // Mouse messages at client coordinates.
 void bench_mouse(Bench* b, UINT msg, int x, int y, WPARAM keys = 0);
+// Real input through the X server (xdotool's commands, "mousemove 10 20 mousedown 1"): the
+// display's pointer, buttons and keys then agree with what Wine reports, which input injected
+// through Wine alone does not always do. Waits until xdotool has sent it; false when it failed.
+bool bench_x_input(const std::string& commands);
 // A visible top-level window of the program with this class and title (null title: any),
 // waited for up to ms; null when none appeared.
 HWND bench_wait_window(Bench* b, const char* cls, const char* title, int ms);
@@ -100,6 +104,8 @@ void bench_drop_files(Bench* b, const std::vector<std::string>& paths, bool ctrl
 bool bench_close_window_of_class(const char* cls, int ms);
 // Writes a 24-bit BMP of the window as the screen shows it.
 bool bench_screenshot(HWND wnd, const std::string& path);
+// The pixels (0x00RRGGBB, rows top down) of client rectangle r of the window as the screen shows it.
+std::vector<uint32_t> bench_client_pixels(HWND wnd, RECT r);
 // Small file helpers: a whole text file with its CRs dropped (empty when missing), a text file
 // written whole (true when done), and a file's write time moved on by seconds.
 std::string bench_read_text(const std::string& path);

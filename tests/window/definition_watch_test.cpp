@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "bench.h"
 #include "definition_fixture.h"
@@ -185,6 +186,55 @@ TEST_F(DefinitionWatch, AFileThatCannotBeReadIsReportedOnceAndReadWhenFreed) {
   activate();
   EXPECT_EQ(next_message(), "Because the CTL-file has been update, it reads.");
   EXPECT_EQ(probe().real("d1"), 4.0);
+}
+
+RECT box_of(const BenchProbe& p) {
+  RECT r = {};
+  sscanf(p.text("view_tool_box").c_str(), "%ld %ld %ld %ld", &r.left, &r.top, &r.right, &r.bottom);
+  return r;
+}
+
+// The view follows a tool file read again: the tool drawn at its position is the new one, and
+// nothing of the old picture is left on the screen (a full repaint shows the same pixels).
+TEST_F(DefinitionWatchRun, TheViewsToolFollowsAToolFileReadAgain) {
+  enum { CMD_LOAD_WORK = 32784, CMD_SELECT_NC = 32771, CMD_RUN_REAL = 32774, CMD_STOP_NONE = 32853 };
+  // A run leaves the tool drawn where it ended.
+  const std::string nc = dir_ + "\\part.nc";
+  put_file(nc, "T1 M06\nG90 G00 X10. Y5. Z10.\nG01 Z-1. F100.\nX12.\nG00 Z2.\nM30\n");
+  bench_post_command(&b_, CMD_LOAD_WORK, 1);
+  bench_post_command(&b_, CMD_SELECT_NC);
+  ASSERT_TRUE(bench_choose_file(&b_, nc));
+  bench_post_command(&b_, CMD_STOP_NONE);
+  bench_post_command(&b_, CMD_RUN_REAL);
+  BenchProbe p = probe();
+  ASSERT_EQ(p.number("work_exists"), 1);
+  ASSERT_EQ(p.number("run_busy"), 0);
+  ASSERT_EQ(p.text("view_tool"), "1 5");
+  const RECT wide = box_of(p);
+  ASSERT_GT(wide.right - wide.left, 10);
+  RECT client, area = {wide.left - 2, wide.top - 2, wide.right + 3, wide.bottom + 3};
+  GetClientRect(b_.wnd, &client);
+  IntersectRect(&area, &area, &client);
+  SetForegroundWindow(b_.wnd);
+  const std::vector<uint32_t> before = bench_client_pixels(b_.wnd, area);
+  bench_screenshot(b_.wnd, dir_ + "\\before.bmp");  // for a look when the test fails
+  put_file(ttl_, "MAGAZINE 1 FLAT 4, 25\r\nI1\r\n");
+  age(ttl_, 10);
+  activate();
+  EXPECT_EQ(next_message(), "Because the TTL-file has been update, it reads.");
+  p = probe();
+  EXPECT_EQ(p.text("active_tool"), "1 2 4");
+  EXPECT_EQ(p.text("view_tool"), "1 2");
+  const RECT narrow = box_of(p);
+  EXPECT_LT(narrow.right - narrow.left, wide.right - wide.left);
+  const std::vector<uint32_t> after = bench_client_pixels(b_.wnd, area);
+  bench_screenshot(b_.wnd, dir_ + "\\after.bmp");
+  EXPECT_NE(after, before) << "the view still shows the old tool";
+  // A full repaint draws the same picture: no part of the wider tool stayed behind.
+  const int paints = p.number("paints");
+  InvalidateRect(b_.wnd, nullptr, TRUE);
+  for (int t = 0; t < 5000 && probe().number("paints") <= paints; t += 50) Sleep(50);
+  EXPECT_EQ(bench_client_pixels(b_.wnd, area), after);
 }
 
 // On a Japanese system without the message file the messages are the Japanese ones.

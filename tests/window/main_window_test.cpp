@@ -728,7 +728,7 @@ TEST_F(MainWindow, CommandKeysPostTheirCommands) {
   p = probe();
   EXPECT_EQ(p.number("mesh"), !mesh);
   int refused = p.number("refused");
-  bench_key(&b_, 'E');  // NC file in the editor: not built, refused
+  bench_key(&b_, 'E');  // NC file in the editor: refused, no NC program is selected
   p = probe();
   EXPECT_EQ(p.number("refused"), refused + 1);
 }
@@ -963,6 +963,97 @@ TEST_F(RunWindow, TheGKeyResumesAPausedRun) {
   EXPECT_EQ(p.number("run_paused"), 0);
   EXPECT_EQ(p.number("run_busy"), 0);
   EXPECT_EQ(p.item(CMD_SELECT_NC)->grey, 0);
+}
+
+// Eleven raster rows over the example block; the Y move of row 5 carries `word` (a wait M-code,
+// or nothing for the same program without it: the line numbers stay the same).
+static void write_rows(const std::string& path, const char* word) {
+  FILE* f = fopen(path.c_str(), "w");
+  if (!f) return;
+  fputs("%\nG21 G90 G17 G40 G49 G80\nT2 M06\nG54 G00 X0. Y0. S3000 M03\nG43 H02 Z10.\nG01 Z-1. F2000.\n", f);
+  for (int row = 0; row <= 10; row++) fprintf(f, "Y%d.%s\nX%d.\n", row * 5, row == 5 ? word : "", row % 2 ? 0 : 100);
+  fputs("G00 Z50.\nM05\nM30\n%\n", f);
+  fclose(f);
+}
+
+static int count_of(const std::vector<int>& ids, int id) {
+  int n = 0;
+  for (int x : ids) n += x == id;
+  return n;
+}
+
+// The probe once no run cuts (a run in progress answers when it ends or pauses), or with
+// `until_idle` once no run is active, paused or not; waited for up to 30 s.
+static bool probe_after_run(Bench* b, BenchProbe* p, bool until_idle = false) {
+  DWORD start = GetTickCount();
+  do {
+    if (!bench_probe_wait(b, bench_probe_post(b), p, 30000)) return false;
+    if (!p->number("run_busy") || (p->number("run_paused") && !until_idle)) return true;
+    Sleep(20);
+  } while (GetTickCount() - start < 30000);
+  return false;
+}
+
+// The example controller's WAIT M-CODE 100 holds the run with the marker file WAIT100.TXT; only
+// the file's removal ends the wait, on a tick of the paused-run timer, and the resumed run leaves
+// the grid that the program without the wait leaves.
+TEST_F(RunWindow, AWaitMCodeHoldsTheRunUntilItsMarkerFileIsRemoved) {
+  start_with_examples("wait");
+  std::string waiting = dir_ + "\\wait.nc", plain = dir_ + "\\plain.nc", marker = dir_ + "\\WAIT100.TXT";
+  write_rows(waiting, " M100");
+  write_rows(plain, "");
+  select(waiting);
+  SetForegroundWindow(b_.wnd);
+  bench_post_command(&b_, CMD_RUN_REAL);
+  BenchProbe p;
+  ASSERT_TRUE(probe_after_run(&b_, &p));
+  ASSERT_EQ(p.number("run_paused"), 1);
+  EXPECT_EQ(p.number("run_wait"), 1);
+  EXPECT_EQ(p.number("run_wait_entry"), 0);
+  EXPECT_EQ(p.number("timer5"), 1);
+  EXPECT_NE(GetFileAttributesA(marker.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(p.number("tool_y"), 25);  // held after the block with the wait code
+  // Neither the G key nor the abort key ends a wait; the timer's ticks keep it while the file is
+  // there, and blink the waited code in the caption, which then names no files.
+  bench_key(&b_, 'G');
+  bench_key(&b_, VK_ESCAPE);
+  std::set<std::string> captions;
+  for (DWORD t0 = GetTickCount(); GetTickCount() - t0 < 5000 && captions.size() < 2;) {
+    Sleep(30);
+    captions.insert(probe().text("caption"));
+  }
+  ASSERT_EQ(captions.size(), 2u);
+  int with_code = 0;
+  for (const std::string& c : captions) {
+    with_code += c.find(" - M100Check-") != std::string::npos;
+    EXPECT_EQ(c.find("wait.nc"), std::string::npos) << c;
+    EXPECT_NE(c.find("Check-"), std::string::npos) << c;
+  }
+  EXPECT_EQ(with_code, 1);
+  p = probe();
+  EXPECT_EQ(p.number("run_paused"), 1);
+  EXPECT_EQ(p.number("run_wait"), 1);
+  EXPECT_EQ(p.number("timer5"), 1);
+  int entries = count_of(p.ran, CMD_RUN_REAL);
+  ASSERT_TRUE(DeleteFileA(marker.c_str()));
+  ASSERT_TRUE(probe_after_run(&b_, &p, true));
+  EXPECT_EQ(p.number("run_busy"), 0);
+  EXPECT_EQ(p.number("run_paused"), 0);
+  EXPECT_EQ(p.number("run_wait"), 0);
+  EXPECT_EQ(p.number("timer5"), 0);
+  EXPECT_EQ(p.number("run_error"), 0);
+  EXPECT_EQ(count_of(p.ran, CMD_RUN_REAL), entries + 1);  // the one resume the timer posted
+  EXPECT_EQ(GetFileAttributesA(marker.c_str()), INVALID_FILE_ATTRIBUTES);  // not made again
+  long long waited = p.big("work_grid_hash");
+  EXPECT_GT(p.number("work_cut_cells"), 1000);
+  // The same rows without the wait, on a new example block.
+  bench_post_command(&b_, 32784, 1);
+  select(plain);
+  SetForegroundWindow(b_.wnd);
+  bench_post_command(&b_, CMD_RUN_REAL);
+  ASSERT_TRUE(probe_after_run(&b_, &p));
+  EXPECT_EQ(p.number("run_busy"), 0);
+  EXPECT_EQ(p.big("work_grid_hash"), waited);
 }
 
 TEST_F(RunWindow, CommandsPostedDuringARunAreHandledAfterIt) {

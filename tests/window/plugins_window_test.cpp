@@ -554,3 +554,172 @@ TEST_F(PluginWindow, TheReadersToolIsTheTmpToolOfTheToolWindow) {
   EXPECT_EQ(p.number("current_tool"), 0);
   ASSERT_EQ(bench_close(&b), 0);
 }
+
+// A plug-in that moves the process's current directory (to the folder of a file it reads, say)
+// never silences the definition-file watcher: the files are watched by their full paths, and a
+// file of the same name in the new current directory is never read instead.
+static bool ends_with(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+static void check_watcher_after_move(Bench* b, const std::string& ttl) {
+  BenchProbe p;
+  ASSERT_TRUE(bench_probe(b, &p));
+  ASSERT_TRUE(ends_with(p.text("current_dir"), "\\elsewhere")) << "the reader's open moved the current directory to "
+                                                                << p.text("current_dir");
+  EXPECT_EQ(p.text("active_tool"), "1 2 10");  // tool 1, a FLAT of 10 mm
+  // The tool file saved in its own folder by an editor.
+  ASSERT_TRUE(bench_write_text(ttl, "MAGAZINE 1 BALL 6, 20 LENGTH 45\nI1\n"));
+  ASSERT_TRUE(bench_move_write_time(ttl, 10));
+  PostMessageA(b->wnd, WM_ACTIVATE, WA_ACTIVE, 0);
+  HWND box = bench_wait_window(b, "#32770", "PALDEX2000", 5000);
+  ASSERT_NE(box, nullptr) << "no message: the watcher was silenced";
+  EXPECT_EQ(bench_control_text(box, 0xFFFF), "Because the TTL-file has been update, it reads.");
+  EXPECT_TRUE(bench_answer(box, IDOK));
+  ASSERT_TRUE(bench_probe(b, &p));
+  EXPECT_EQ(p.text("active_tool"), "1 1 6");  // the file saved, not the one in the current directory
+  EXPECT_EQ(p.text("def_states"), "1 0 1 1");
+  EXPECT_TRUE(ends_with(p.text("ttl"), "\\work\\run.ttl")) << p.text("ttl");
+  EXPECT_TRUE(ends_with(p.text("current_dir"), "\\elsewhere")) << p.text("current_dir");
+  PostMessageA(b->wnd, WM_ACTIVATE, WA_ACTIVE, 0);
+  EXPECT_EQ(bench_wait_window(b, "#32770", "PALDEX2000", 500), nullptr) << "one change, one message";
+}
+
+TEST_F(PluginWindow, AMovedCurrentDirectoryNeverSilencesTheWatcher) {
+  plugin("reader", program_dir_, "pdread");
+  const std::string elsewhere = dir_ + "\\elsewhere";
+  CreateDirectoryA(elsewhere.c_str(), nullptr);
+  empty_folder(elsewhere);
+  ASSERT_TRUE(bench_write_text(elsewhere + "\\run.ttl", "MAGAZINE 1 BULL 20, 30 R2\nI1\n"));
+  set("PDT_pdread_PDREADOPEN_CHDIR", elsewhere);
+  Bench b = {};
+  start_with_program(&b, run_files("part.pth", "1 0 50 50 30 0 0 0 17 0 0\n", "1.0"), "part.pth");
+  if (!HasFatalFailure()) check_watcher_after_move(&b, work_dir_ + "\\run.ttl");
+  if (b.wnd && bench_close(&b) != 0) bench_kill(&b);
+}
+
+// What the tool display window shows of its slots: whether the ten slots around the middle are
+// grey (the TMP tool in use; a tool picture is drawn on black) and how many red pixels the middle slot holds (its label).
+struct SlotPixels {
+  bool rows_grey;
+  int middle_red;
+};
+
+static SlotPixels slot_pixels(HWND dlg) {
+  RECT c;
+  GetClientRect(dlg, &c);
+  const int W = c.right / 11, U = c.bottom / 12, M = c.bottom / 2, B = c.bottom, R = c.right;
+  auto column = [&](int col, int top, int bottom) {
+    int left = R - col * W - (col + 3);
+    return RECT{left, top, left + W - 1, bottom};
+  };
+  SlotPixels s = {true, 0};
+  size_t grey = 0, all = 0;
+  for (int col = 1; col <= 5; col++) {
+    for (RECT r : {column(col, 5, M - U), column(col, M + U, B - 5)}) {
+      for (uint32_t px : bench_client_pixels(dlg, r)) {
+        grey += (px & 0xFFFFFF) == 0x808080;
+        all++;
+      }
+    }
+  }
+  // The quarter circles that join the middle slot to the rows cross a corner of the fifth column.
+  s.rows_grey = all > 0 && grey * 100 >= all * 98;
+  const int middle_top = M - (M - U - 5) / 2;
+  for (uint32_t px : bench_client_pixels(dlg, column(6, middle_top, middle_top + (M - U) - 5)))
+    s.middle_red += (px & 0xFFFFFF) == 0xFF0000;
+  return s;
+}
+
+// The reader plug-in's tool in the tool display window, by the edge cases of its answer: the
+// TMP tool is the current one, its kind as the conversion gives it, all slots grey and the
+// middle one labelled "TMP" in red; a negative code takes no tool and the table's tool stays.
+TEST_F(PluginWindow, TheReadersToolInTheToolWindowByItsAnswer) {
+  struct Case {
+    const char* tool;    // PDREADTOOL: "code d r0 r1 E F b0 b1 s0 s1 x0 x1 h shift pen name"
+    const char* length;  // PDREADTOOLLEN: "mode stick neck_start neck_length t0 t1 t2", or null
+    const char* arbor;   // PDREADARBOR: "defined form count d0 d1 l0", or null
+    const char* active;  // the probe's active tool: number kind diameter
+    const char* caption; // the start of the window's caption
+    bool tmp;
+  };
+  const Case cases[] = {
+      // code 7 with d = 2r: a BALL; no shift, pen -1 (keeps the pen).
+      {"7 10 5 0 0 0 0 0 0 0 0 0 2 -0.0123 -1 BALL10", nullptr, nullptr, "0 1 10", "BALL10(None Arbor) Move Pitch=", true},
+      // code 107 with r 0: a FLAT with a top diameter; a length and a holder.
+      {"107 8 0 0 0 0 0 0 0 12 0 0 20 0 1 TOP12", "1 40 0 0 8 0 0", "1 0 1 30 40 50", "0 2 8",
+       "TOP12(Arbor Exists) Move Pitch=", true},
+      // A negative code: no tool taken, tool 1 of the table stays.
+      {"-1 10 5 0 0 0 0 0 0 0 0 0 2 0 1 NONE", nullptr, nullptr, "1 2 10", "Flat End mill(None Arbor) in ", false},
+  };
+  plugin("reader", program_dir_, "pdread");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool);
+    set("PDT_pdread_PDREADTOOL", c.tool);
+    SetEnvironmentVariableA("PDT_pdread_PDREADTOOLLEN", c.length);
+    SetEnvironmentVariableA("PDT_pdread_PDREADARBOR", c.arbor);
+    Bench b = {};
+    start_with_program(&b, run_files("part.pth", "1 0 50 50 30 0 0 0 17 0 0\n", "1.0"), "part.pth");
+    if (HasFatalFailure()) return;
+    bench_post_command(&b, 32816);  // the tool display window
+    BenchProbe p;
+    ASSERT_TRUE(bench_probe(&b, &p));
+    EXPECT_EQ(p.text("active_tool"), c.active);
+    EXPECT_EQ(p.number("current_tool"), c.tmp ? 0 : 1);
+    HWND dlg = program_dialog(&b);
+    ASSERT_NE(dlg, nullptr);
+    std::string caption = bench_window_text(dlg);
+    EXPECT_EQ(caption.rfind(c.caption, 0), 0u) << caption;
+    SetWindowPos(dlg, HWND_TOP, 40, 40, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);  // wholly on the screen
+    SlotPixels s = {};
+    for (int t = 0; t < 3000; t += 100) {  // until the window has painted
+      s = slot_pixels(dlg);
+      if (s.rows_grey == c.tmp && (s.middle_red > 0)) break;
+      Sleep(100);
+    }
+    EXPECT_EQ(s.rows_grey, c.tmp);
+    bench_screenshot(dlg, dir_ + "\\tool_window" + std::to_string(&c - cases) + ".bmp");  // for a look
+    EXPECT_GT(s.middle_red, 10) << "the middle slot's red label (\"TMP\" or \"Ready\")";
+    if (bench_close(&b) != 0) bench_kill(&b);
+  }
+  SetEnvironmentVariableA("PDT_pdread_PDREADTOOLLEN", nullptr);
+  SetEnvironmentVariableA("PDT_pdread_PDREADARBOR", nullptr);
+}
+
+// A program whose comment names the tool for the NC-comment plug-in cuts the grid the same tool
+// read from a tool file cuts, bit for bit.
+TEST_F(PluginWindow, ACommentToolCutsTheGridOfTheSameToolFromATtl) {
+  const char program[] = "G90 G00 X20. Y30. Z30. (EM8)\nG01 Z8. F300.\nX70. Y40.\nG02 X60. Y60. R15.\nG00 Z30.\nM30\n";
+  enum { CMD_SELECT_NC = 32771, CMD_RUN_REAL = 32774, CMD_NEW_BLOCK = 32784, CMD_STOP_NONE = 32853 };
+  std::string hashes[2];
+  for (int with_plugin = 1; with_plugin >= 0; with_plugin--) {
+    SCOPED_TRACE(with_plugin ? "the comment plug-in's tool" : "the tool file's tool");
+    const std::string library = program_dir_ + "\\pdnccom.dll";
+    DeleteFileA(library.c_str());
+    if (with_plugin) {
+      plugin("nccom", program_dir_, "pdnccom");
+      // "answer code d r0 r1 E F b0 b1 s0 s1 x0 x1 h shift pen name": a FLAT of 8 mm.
+      set("PDT_pdnccom_DAZORUVTOOL", "1 2 8 0 0 0 0 0 0 0 0 0 0 20 0 0 EM8");
+      set("PDT_NCCOM_MARK", "EM8");
+    }
+    std::string settings = run_files("part.nc", program, "0.5");
+    if (!with_plugin) ASSERT_TRUE(bench_write_text(work_dir_ + "\\run.ttl", "MAGAZINE 1 FLAT 8, 20\nI1\n"));
+    Bench b = {};
+    BenchStart how = {settings.c_str(), true, nullptr};
+    ASSERT_TRUE(bench_start(&b, work_dir_, how));
+    bench_post_command(&b, CMD_NEW_BLOCK, 1);
+    bench_post_command(&b, CMD_SELECT_NC);
+    ASSERT_TRUE(bench_choose_file(&b, work_dir_ + "\\part.nc"));
+    bench_post_command(&b, CMD_STOP_NONE);
+    BenchProbe p;
+    run_to_end(&b, CMD_RUN_REAL, &p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.number("run_error"), 0);
+    EXPECT_GT(p.number("work_cut_cells"), 0);
+    EXPECT_EQ(p.text("active_tool"), with_plugin ? "0 2 8" : "1 2 8");
+    hashes[with_plugin] = p.text("work_grid_hash");
+    if (with_plugin) EXPECT_GE(index_of(calls(log_), "pdnccom DAZORUVTOOL"), 0);
+    if (bench_close(&b) != 0) bench_kill(&b);
+  }
+  EXPECT_EQ(hashes[1], hashes[0]);
+}

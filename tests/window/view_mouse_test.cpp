@@ -10,6 +10,8 @@
 #include <string.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,13 @@ class Mouse : public ::testing::Test {
     const char* names[] = {"paldex.ini", "atc.ttl", "zezuv.ctl", "zivar.mtl", "sample.nc"};
     for (const char* n : names)
       ASSERT_TRUE(CopyFileA((std::string(examples) + "\\" + n).c_str(), (dir_ + "\\" + n).c_str(), FALSE)) << n;
+    for (const auto& lines : section_lines()) {
+      std::string ini = bench_read_text(dir_ + "\\paldex.ini"), head = std::string("[") + lines.first + "]\n";
+      size_t at = ini.find(head);
+      ASSERT_NE(std::string::npos, at) << head;
+      ini.insert(at + head.size(), lines.second);
+      ASSERT_TRUE(bench_write_text(dir_ + "\\paldex.ini", ini));
+    }
     if (extra_settings()) {
       FILE* f = fopen((dir_ + "\\paldex.ini").c_str(), "ab");
       ASSERT_NE(nullptr, f);
@@ -50,13 +59,16 @@ class Mouse : public ::testing::Test {
     p = probe();
     ASSERT_EQ(1, p.number("work_exists"));
   }
-  // Lines added to the example settings file before the start.
+  // Lines added to the example settings file before the start: at its end, and at the start of
+  // its sections (section name, lines).
   virtual const char* extra_settings() { return nullptr; }
+  virtual std::vector<std::pair<const char*, const char*>> section_lines() { return {}; }
   void TearDown() override {
     // Real input a failed check may have left pressed.
     keybd_event(VK_CONTROL, 0, KEYEVENTF_KEYUP, 0);
     if (GetAsyncKeyState(VK_LBUTTON) < 0) mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
     if (GetAsyncKeyState(VK_RBUTTON) < 0) mouse_event(MOUSEEVENTF_RIGHTUP, 0, 0, 0, 0);
+    if (x_used_) bench_x_input("mouseup 1 mouseup 3 keyup ctrl");
     if (started_) {
       EXPECT_EQ(0, bench_close(&b_));
     }
@@ -128,6 +140,47 @@ class Mouse : public ::testing::Test {
     in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
     SendInput(1, &in, sizeof in);
   }
+  // Real input through the X server: the pointer moved to client point (x, y), then the
+  // xdotool commands (a button's press or release) in the same call, so that nothing comes
+  // between the move and what follows it.
+  void x_input(int x, int y, const char* then) {
+    POINT s = {x, y};
+    ClientToScreen(b_.wnd, &s);
+    x_used_ = true;
+    char commands[128];
+    snprintf(commands, sizeof commands, "mousemove %ld %ld %s", (long)s.x, (long)s.y, then);
+    EXPECT_TRUE(bench_x_input(commands)) << commands;
+  }
+  // Real input: the pointer to (x, y), then the button (or nothing); returns once the program
+  // handled it (its last pointer position and its hand-tool drag, 0 outside one, are these).
+  BenchProbe x_stroke(int x, int y, const char* button, int hand_drag) {
+    x_input(x, y, button);
+    BenchProbe p = probe();
+    for (int t = 0; t < 3000; t += 20) {
+      if (p.number("mouse_x") == x && p.number("mouse_y") == y && p.number("hand_drag") == hand_drag) break;
+      Sleep(20);
+      p = probe();
+    }
+    EXPECT_EQ(x, p.number("mouse_x"));
+    EXPECT_EQ(y, p.number("mouse_y"));
+    EXPECT_EQ(hand_drag, p.number("hand_drag"));
+    return p;
+  }
+  // A press of the left button at (x, y) through the X server; returns once the drag began.
+  BenchProbe x_press(int x, int y) {
+    x_input(x, y, "mousedown 1");
+    return wait_for("view_drag", 1);
+  }
+  // The probe once key no longer reads value (up to two seconds).
+  BenchProbe wait_for_change(const char* key, double value) {
+    BenchProbe p = probe();
+    for (int t = 0; t < 2000 && p.real(key) == value; t += 20) {
+      Sleep(20);
+      p = probe();
+    }
+    EXPECT_NE(value, p.real(key)) << key;
+    return p;
+  }
   static void left_button(bool down) { mouse_event(down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP, 0, 0, 0, 0); }
   static void ctrl_key(bool down) { keybd_event(VK_CONTROL, 0, down ? 0 : KEYEVENTF_KEYUP, 0); }
   // The view's middle in client coordinates.
@@ -138,8 +191,11 @@ class Mouse : public ::testing::Test {
   Bench b_ = {};
   std::string dir_;
   bool started_ = false;
+  bool x_used_ = false;
 };
 
+// The drags are real input through the X server (pointer, button and the moves between), so
+// that the pointer Wine reports and the button state the handlers read always agree.
 TEST_F(Mouse, DragsTurnTheViewAndAFlingKeepsItSpinning) {
   BenchProbe p = probe();
   double az = p.real("azimuth"), el = p.real("elevation");
@@ -147,39 +203,39 @@ TEST_F(Mouse, DragsTurnTheViewAndAFlingKeepsItSpinning) {
   middle(p, &x, &y);
   int centre_x = (140 + 140 + p.number("view_width")) / 2;
   // Slow drag to the right: the azimuth turns by 2.5 degrees a step, no spin afterwards.
-  press(x, y);
-  move(x + 60, y);
-  p = probe();
+  x_press(x, y);
+  x_input(x + 60, y, "");
+  p = wait_for_change("azimuth", az);
   EXPECT_EQ(1, p.number("view_drag"));
   Sleep(300);
-  release(x + 60, y);
-  p = probe();
+  x_input(x + 60, y, "mouseup 1");
+  p = wait_for("view_drag", 0);
   int step = (int)(60 * 72.0 / centre_x + 0.5);
   EXPECT_NEAR(fmod(az + 2.5 * step, 360.0), p.real("azimuth"), 1e-4);
   EXPECT_EQ(el, p.real("elevation"));
   EXPECT_EQ(0, p.number("view_drag"));
   EXPECT_EQ(0, p.number("spinning"));
   // Dragging down lowers the elevation.
-  press(x, y);
-  move(x, y + 40);
+  x_press(x, y);
+  x_input(x, y + 40, "");
+  wait_for_change("elevation", el);
   Sleep(300);
-  release(x, y + 40);
-  p = probe();
+  x_input(x, y + 40, "mouseup 1");
+  p = wait_for("view_drag", 0);
   EXPECT_LT(p.real("elevation"), el);
   // A fling: released right after the last move, the view spins on (timer 2) until a press.
-  press(x, y);
-  move(x + 30, y);
-  release(x + 30, y);
-  p = probe();
+  x_press(x, y);
+  x_input(x + 30, y, "mouseup 1");
+  p = wait_for("view_drag", 0);
   EXPECT_EQ(1, p.number("spinning"));
   EXPECT_EQ(1, p.number("timer2"));
   double spun = p.real("azimuth");
   Sleep(200);
   p = probe();
   EXPECT_NE(spun, p.real("azimuth"));
-  press(x, y);
-  release(x, y);
-  p = probe();
+  x_press(x, y);
+  x_input(x, y, "mouseup 1");
+  p = wait_for("view_drag", 0);
   EXPECT_EQ(0, p.number("spinning"));
   EXPECT_EQ(0, p.number("timer2"));
 }
@@ -205,40 +261,23 @@ TEST_F(Mouse, RightClickDuringADragSwitchesRotateAndPan) {
 }
 
 // Ctrl held at the press zooms while dragging (down zooms in); let go, the drag turns again.
-// Buttons, moves and Ctrl are real input here: the handlers read the key state. (Wine may pass
-// on a move of the X pointer without the injected button, which reads as a released button and
-// ends the drag's mode: a press is then tried again, up to three times.)
+// Buttons, moves and Ctrl are real input through the X server: the handlers read the key state.
 TEST_F(Mouse, CtrlZoomsWhileDragging) {
   BenchProbe p = probe();
   int x, y;
   middle(p, &x, &y);
   double scale = p.real("scale"), az = p.real("azimuth");
-  point(x, y);
-  Sleep(100);
-  probe();
-  ctrl_key(true);
+  x_input(x, y, "keydown ctrl");
   wait_for("ctrl_held", 1);
-  for (int attempt = 0; attempt < 3 && p.real("scale") == scale; attempt++) {
-    if (attempt) {
-      left_button(false);
-      wait_for("view_drag", 0);
-      real_move(x, y);
-      Sleep(100);
-    }
-    left_button(true);
-    p = wait_for("view_drag", 1);
-    EXPECT_EQ(12, p.number("mouse_tool"));
-    for (int t = 0, d = 10; t < 1000 && p.real("scale") == scale; t += 50, d += d < 40 ? 10 : 0) {
-      real_move(x, y + d);
-      Sleep(50);
-      p = probe();
-    }
-  }
+  p = x_press(x, y);
+  EXPECT_EQ(12, p.number("mouse_tool"));
+  x_input(x, y + 40, "");
+  p = wait_for_change("scale", scale);
   EXPECT_GT(p.real("scale"), scale);
   EXPECT_EQ(az, p.real("azimuth"));
-  ctrl_key(false);
+  x_input(x, y + 40, "keyup ctrl");
   wait_for("mouse_tool", 11);
-  left_button(false);
+  x_input(x, y + 40, "mouseup 1");
   p = wait_for("view_drag", 0);
   EXPECT_EQ(11, p.number("mouse_tool"));
 }
@@ -254,38 +293,20 @@ TEST_F(MouseRightHeld, TheRightButtonPansWhileItIsHeld) {
   BenchProbe p = probe();
   int x, y;
   middle(p, &x, &y);
-  point(x, y);
-  Sleep(100);
-  probe();
-  // Real buttons and moves (the handlers read the key state); a drag whose mode Wine's pointer
-  // feedback ended (see CtrlZoomsWhileDragging) is tried again, up to three times.
-  bool panned = false;
-  for (int attempt = 0; attempt < 3 && !panned; attempt++) {
-    if (attempt) {
-      right_button(false);
-      left_button(false);
-      wait_for("view_drag", 0);
-      real_move(x, y);
-      Sleep(100);
-    }
-    left_button(true);
-    p = wait_for("view_drag", 1);
-    EXPECT_EQ(11, p.number("mouse_tool"));
-    right_button(true);
-    p = wait_for("mouse_tool", 13);
-    double az = p.real("azimuth"), cx = p.real("center_x"), cy = p.real("center_y");
-    for (int t = 0, d = 10; t < 1000 && !panned; t += 50, d += d < 40 ? 10 : 0) {
-      real_move(x + d, y + d / 2);
-      Sleep(50);
-      p = probe();
-      panned = p.number("mouse_tool") == 13 && p.real("azimuth") == az &&
-               (p.real("center_x") != cx || p.real("center_y") != cy);
-    }
-  }
-  EXPECT_TRUE(panned) << "the view did not pan with the right button held";
-  right_button(false);
+  // Real buttons and moves through the X server (the handlers read the key state).
+  p = x_press(x, y);
+  EXPECT_EQ(11, p.number("mouse_tool"));
+  x_input(x, y, "mousedown 3");
+  p = wait_for("mouse_tool", 13);
+  double az = p.real("azimuth"), cx = p.real("center_x"), cy = p.real("center_y");
+  x_input(x + 40, y + 20, "");
+  p = wait_for_change("center_x", cx);
+  EXPECT_EQ(13, p.number("mouse_tool"));
+  EXPECT_EQ(az, p.real("azimuth"));
+  EXPECT_TRUE(p.real("center_x") != cx || p.real("center_y") != cy) << "the view did not pan with the right button held";
+  x_input(x + 40, y + 20, "mouseup 3");
   wait_for("mouse_tool", 11);
-  left_button(false);
+  x_input(x + 40, y + 20, "mouseup 1");
   p = wait_for("view_drag", 0);
   EXPECT_EQ(11, p.number("mouse_tool"));
   EXPECT_EQ(0, p.number("rbutton_held"));
@@ -543,7 +564,10 @@ TEST_F(Mouse, PanelPanesAnswerClicks) {
   EXPECT_EQ(mode == 2 ? 2 : 1, p.number("stop_mode"));
 }
 
+// The strokes are real input through the X server, each step waited for: a move the pointer's
+// placing made could otherwise reach the program after a sent press (a paper cut at the press).
 TEST_F(Mouse, HandToolStrokesAndTheirNcOutput) {
+  enum { MOUSE_WELD = 2, MOUSE_GRIND = 3, MOUSE_PAPER = 4, MOUSE_BRUSH = 6, MOUSE_SPATULA = 7 };
   BenchProbe p = probe();
   int x, y;
   middle(p, &x, &y);
@@ -552,11 +576,8 @@ TEST_F(Mouse, HandToolStrokesAndTheirNcOutput) {
   command(CMD_TOOL_WELD);
   p = probe();
   EXPECT_EQ(0, p.number("strokes"));
-  press(x, y);
-  release(x, y);
-  p = probe();
-  // (In this tilted view the raised disc moves under the pointer: the moves the pointer's own
-  // placing makes may weld the next cell too.)
+  x_stroke(x, y, "mousedown 1", MOUSE_WELD);
+  p = x_stroke(x, y, "mouseup 1", 0);
   EXPECT_GE(p.number("strokes"), 1);
   EXPECT_GT(p.real("top_z"), top);
   EXPECT_EQ(2, p.number("work_state"));
@@ -564,18 +585,16 @@ TEST_F(Mouse, HandToolStrokesAndTheirNcOutput) {
   command(CMD_TOOL_GRIND);
   p = probe();
   EXPECT_EQ(0, p.number("strokes"));
-  press(x - 60, y + 40);
-  move(x - 30, y + 40);
-  move(x, y + 40);
-  release(x, y + 40);
-  p = probe();
+  x_stroke(x - 60, y + 40, "mousedown 1", MOUSE_GRIND);
+  x_stroke(x - 30, y + 40, "", MOUSE_GRIND);
+  x_stroke(x, y + 40, "", MOUSE_GRIND);
+  p = x_stroke(x, y + 40, "mouseup 1", 0);
   EXPECT_GE(p.number("strokes"), 3);
   // The brush records its stroke too.
   command(CMD_TOOL_BRUSH);
-  press(x + 40, y - 40);
-  move(x + 80, y - 40);
-  release(x + 80, y - 40);
-  p = probe();
+  x_stroke(x + 40, y - 40, "mousedown 1", MOUSE_BRUSH);
+  x_stroke(x + 80, y - 40, "", MOUSE_BRUSH);
+  p = x_stroke(x + 80, y - 40, "mouseup 1", 0);
   EXPECT_GE(p.number("strokes"), 2);
   // The recorded strokes as an NC program, through the save dialog.
   std::string out = dir_ + "\\traced.nc";
@@ -598,22 +617,19 @@ TEST_F(Mouse, HandToolStrokesAndTheirNcOutput) {
   int painted = p.number("painted_cells");
   EXPECT_GT(painted, 0);
   command(CMD_TOOL_SPATULA);
-  press(x + 40, y - 40);
-  move(x + 60, y - 40);
-  move(x + 80, y - 40);
-  release(x + 80, y - 40);
-  p = probe();
+  x_stroke(x + 40, y - 40, "mousedown 1", MOUSE_SPATULA);
+  x_stroke(x + 60, y - 40, "", MOUSE_SPATULA);
+  x_stroke(x + 80, y - 40, "", MOUSE_SPATULA);
+  p = x_stroke(x + 80, y - 40, "mouseup 1", 0);
   EXPECT_LT(p.number("painted_cells"), painted);
   // Paper lowers the cells along its stroke (from its first move on).
   double heights = p.real("height_sum");
   command(CMD_TOOL_PAPER);
-  press(x - 60, y - 80);
-  p = probe();
+  p = x_stroke(x - 60, y - 80, "mousedown 1", MOUSE_PAPER);
   EXPECT_EQ(heights, p.real("height_sum"));  // the press alone cuts nothing
-  move(x - 30, y - 80);
-  move(x, y - 80);
-  release(x, y - 80);
-  p = probe();
+  x_stroke(x - 30, y - 80, "", MOUSE_PAPER);
+  x_stroke(x, y - 80, "", MOUSE_PAPER);
+  p = x_stroke(x, y - 80, "mouseup 1", 0);
   EXPECT_LT(p.real("height_sum"), heights);
 }
 
@@ -658,4 +674,233 @@ TEST_F(Mouse, TheZoomBoxAndTheLightDrag) {
   p = probe();
   EXPECT_NE(light, p.real("light_azimuth"));
   EXPECT_EQ(14, p.number("mouse_tool"));
+}
+
+// ---- hand tools against the grid the stroke rules give ----
+
+// A work model file as saved, read from its layout alone: the header's grid size, Z unit, layer
+// code and uniform flag, then the heights (one for a uniform block) and the attribute bytes (when
+// the layer code has them).
+struct SavedGrid {
+  int nx = 0, ny = 0;
+  std::vector<float> heights;
+  std::vector<uint8_t> attrs;
+};
+
+static bool read_saved_grid(const std::string& path, SavedGrid* g) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::vector<uint8_t> data;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
+  fclose(f);
+  if (data.size() < 156) return false;
+  int32_t code, uniform;
+  double unit;
+  memcpy(&g->nx, &data[112], 4);
+  memcpy(&g->ny, &data[116], 4);
+  memcpy(&unit, &data[140], 8);
+  memcpy(&code, &data[148], 4);
+  memcpy(&uniform, &data[152], 4);
+  size_t cells = (size_t)g->nx * g->ny, stored = uniform ? 1 : cells;
+  size_t attr_bytes = code >= 1 ? stored : 0;  // no attribute layer: every byte 0
+  if (unit != 0.0 || data.size() < 156 + stored * 4 + attr_bytes) return false;  // float heights only
+  std::vector<float> h(stored);
+  memcpy(h.data(), &data[156], stored * 4);
+  std::vector<uint8_t> a(stored, 0);
+  if (attr_bytes) memcpy(a.data(), &data[156 + stored * 4], stored);
+  g->heights = uniform ? std::vector<float>(cells, h[0]) : h;
+  g->attrs = uniform ? std::vector<uint8_t>(cells, a[0]) : a;
+  return true;
+}
+
+// The stroke rules on a copy of the grid: the tool's footprint at each point (the welding disc,
+// the square of the grinder and the paper), the grinder's path filled from the last stroke cell
+// and held to its level, a point on the cell of the last one skipped, the pen lifted beside the
+// work and at the release.
+struct StrokeModel {
+  SavedGrid g;
+  double pitch = 0.5;
+  float level = 999999.0f;
+  int count = 0, last_i = -1, last_j = -1;
+  bool pen_down = false;
+  enum { WELD = 1, GRIND = 2, PAPER = 3 };
+
+  float& h(int i, int j) { return g.heights[(size_t)j * g.nx + i]; }
+  void set(int i, int j, float z, uint8_t code) {
+    h(i, j) = z;
+    g.attrs[(size_t)j * g.nx + i] = code;
+  }
+  void footprint(int kind, float amount, float width, uint8_t code, int ci, int cj) {
+    int hw = (int)(width * 0.5 / pitch);
+    for (int j = std::max(0, cj - hw); j <= std::min(g.ny - 1, cj + hw); j++)
+      for (int i = std::max(0, ci - hw); i <= std::min(g.nx - 1, ci + hw); i++) {
+        double dx = (i - ci) * pitch, dy = (j - cj) * pitch;
+        if (kind == WELD && dx * dx + dy * dy > (double)width * width / 4) continue;
+        if (kind == GRIND && level != 999999.0f) {
+          if (h(i, j) > level && h(i, j) + amount <= level) set(i, j, level, code);
+        } else {
+          set(i, j, h(i, j) + amount, code);
+          if (kind == GRIND) level = h(i, j);  // the first ground cell's new height
+        }
+      }
+  }
+  void step(int kind, float amount, float width, uint8_t code, int ci, int cj) {
+    if (count > 0 && ci == last_i && cj == last_j) return;
+    int si = ci, sj = cj;
+    if (kind == GRIND && count > 0 && pen_down) si = last_i, sj = last_j;
+    float di = (float)(ci - si), dj = (float)(cj - sj);
+    int n = std::max(1, (int)(0.5 + std::sqrt((double)di * di + (double)dj * dj)));
+    bool visited = false;
+    int li = ci, lj = cj;
+    for (int k = 1; k <= n; k++) {
+      int i = k == n ? ci : (int)((float)si + di * (float)k / (float)n + 0.1f);
+      int j = k == n ? cj : (int)((float)sj + dj * (float)k / (float)n + 0.1f);
+      if (kind == GRIND && level != 999999.0f && !(h(i, j) > level && h(i, j) + amount <= level)) continue;
+      footprint(kind, amount, width, code, i, j);
+      visited = true;
+      li = i, lj = j;
+    }
+    if (!visited) return;
+    count++;
+    last_i = li, last_j = lj;
+    pen_down = true;
+  }
+  void release() {
+    pen_down = false;
+    level = 999999.0f;
+  }
+};
+
+// Models saved with their attributes, a parallel projection and hand-tool parameters of our own: welding 0.5 mm high and 3 mm wide with pen 3, the grinder
+// 1 mm deep and 2 mm wide with pen 5, paper 0.2 mm deep and 1 mm wide with pen 2.
+class HandTools : public Mouse {
+ protected:
+  std::vector<std::pair<const char*, const char*>> section_lines() override {
+    return {{"DMFdata", "SAVE_LEVEL=2\r\n"}, {"Define", "PERSPECTIVE=OFF\r\nWELDING(HEIGHT)=0.5\r\nWELDING(WIDTH)=3.0\r\nWELDING(PEN)=3\r\nGRINDER(DEPTH)=1.0\r\n"
+           "GRINDER(WIDTH)=2.0\r\nGRINDER(PEN)=5\r\nPAPER(DEPTH)=0.2\r\nPAPER(WIDTH)=1.0\r\nPAPER(PEN)=2\r\n"}};
+  }
+  // The cell a measure pick finds under client point (x, y).
+  void cell_at(int x, int y, int* i, int* j) {
+    press(x, y);
+    release(x, y);
+    BenchProbe p = probe();
+    *i = p.number("picked_i"), *j = p.number("picked_j");
+  }
+  void save(const std::string& path) {
+    bench_post_command(&b_, 32786);  // save the work
+    ASSERT_TRUE(bench_choose_file(&b_, path));
+    probe();
+  }
+};
+
+TEST_F(HandTools, StrokesGiveTheGridTheirRulesGive) {
+  enum { MOUSE_WELD = 2, MOUSE_GRIND = 3, MOUSE_PAPER = 4 };
+  // A view from above, the block fitted: raised or lowered cells stay under the same pixels.
+  bench_key(&b_, '0');
+  bench_key(&b_, 'F');
+  BenchProbe p = probe();
+  ASSERT_EQ(0, p.number("elevation"));
+  ASSERT_EQ(0, p.number("perspective"));
+  ASSERT_DOUBLE_EQ(0.5, p.real("pitch"));
+  int x, y;
+  middle(p, &x, &y);
+  double s = p.real("scale");  // pixels a millimetre
+  auto at = [&](double dx, double dy) { return std::make_pair(x + (int)(dx * s), y + (int)(dy * s)); };
+  auto p1 = at(-25, -20), p2 = at(-15, -20), still = std::make_pair(p2.first + 1, p2.second);
+  auto p3 = at(0, 10), p4 = at(12, 16), p5 = at(20, -10), p6 = at(25, -10), p7 = at(35, -10);
+  auto out = std::make_pair(142, y);  // in the view, beside the block
+  // The cells under those pixels, by measure picks on the flat block.
+  command(CMD_TOOL_MEASURE);
+  std::map<std::pair<int, int>, std::pair<int, int>> cell;
+  for (auto q : {p1, p2, still, p3, p4, p5, p6, p7, out}) {
+    int i, j;
+    cell_at(q.first, q.second, &i, &j);
+    cell[q] = {i, j};
+  }
+  for (auto q : {p1, p2, p3, p4, p5, p6, p7}) ASSERT_GE(cell[q].first, 0) << q.first << "," << q.second;
+  ASSERT_LT(cell[out].first, 0);
+  ASSERT_EQ(cell[p2], cell[still]) << "a pixel aside is another cell";
+  std::string before = dir_ + "\\before.dmf", after = dir_ + "\\after.dmf";
+  save(before);
+  StrokeModel m;
+  ASSERT_TRUE(read_saved_grid(before, &m.g));
+  ASSERT_EQ(p.number("nx"), m.g.nx);
+  double top = p.real("top_z");
+
+  // Welding: two discs, then a pixel aside on the same cell changes nothing.
+  command(CMD_TOOL_WELD);
+  x_stroke(p1.first, p1.second, "mousedown 1", MOUSE_WELD);
+  m.step(StrokeModel::WELD, 0.5f, 3.0f, 0x06, cell[p1].first, cell[p1].second);
+  x_stroke(p2.first, p2.second, "", MOUSE_WELD);
+  m.step(StrokeModel::WELD, 0.5f, 3.0f, 0x06, cell[p2].first, cell[p2].second);
+  p = probe();
+  unsigned hash = (unsigned)p.big("work_grid_hash");
+  int strokes = p.number("strokes");
+  EXPECT_EQ(2, strokes);
+  x_stroke(still.first, still.second, "", MOUSE_WELD);
+  p = probe();
+  EXPECT_EQ(hash, (unsigned)p.big("work_grid_hash")) << "holding still changed the grid";
+  EXPECT_EQ(strokes, p.number("strokes"));
+  x_stroke(still.first, still.second, "mouseup 1", 0);
+  m.release();
+  p = probe();
+  EXPECT_FLOAT_EQ((float)(top + 0.5), (float)p.real("top_z"));  // the top follows the weld
+
+  // The grinder: from p3 to p4 its path is filled down to the level of its first cell, and on
+  // to the welded disc, which stands more than a depth above the level and is left alone.
+  command(CMD_TOOL_GRIND);
+  m.count = 0;
+  x_stroke(p3.first, p3.second, "mousedown 1", MOUSE_GRIND);
+  m.step(StrokeModel::GRIND, -1.0f, 2.0f, 0x0A, cell[p3].first, cell[p3].second);
+  x_stroke(p4.first, p4.second, "", MOUSE_GRIND);
+  m.step(StrokeModel::GRIND, -1.0f, 2.0f, 0x0A, cell[p4].first, cell[p4].second);
+  x_stroke(p2.first, p2.second, "", MOUSE_GRIND);
+  m.step(StrokeModel::GRIND, -1.0f, 2.0f, 0x0A, cell[p2].first, cell[p2].second);
+  x_stroke(p2.first, p2.second, "mouseup 1", 0);
+  m.release();
+
+  // Paper: the press cuts nothing; each move cuts its own square, gaps stay; leaving the work
+  // lifts the pen, so the next point starts a new stroke.
+  command(CMD_TOOL_PAPER);
+  m.count = 0;
+  p = x_stroke(p5.first, p5.second, "mousedown 1", MOUSE_PAPER);
+  double heights = p.real("height_sum");
+  EXPECT_EQ(0, p.number("strokes"));
+  x_stroke(p6.first, p6.second, "", MOUSE_PAPER);
+  m.step(StrokeModel::PAPER, -0.2f, 1.0f, 0x04, cell[p6].first, cell[p6].second);
+  p = x_stroke(out.first, out.second, "", MOUSE_PAPER);
+  m.pen_down = false;
+  EXPECT_EQ("0", p.text("stroke_pens"));
+  p = x_stroke(p7.first, p7.second, "", MOUSE_PAPER);
+  m.step(StrokeModel::PAPER, -0.2f, 1.0f, 0x04, cell[p7].first, cell[p7].second);
+  EXPECT_EQ("01", p.text("stroke_pens"));
+  EXPECT_LT(p.real("height_sum"), heights);
+  p = x_stroke(p7.first, p7.second, "mouseup 1", 0);
+  EXPECT_EQ("00", p.text("stroke_pens"));
+
+  save(after);
+  SavedGrid got;
+  ASSERT_TRUE(read_saved_grid(after, &got));
+  ASSERT_EQ(m.g.nx, got.nx);
+  ASSERT_EQ(m.g.ny, got.ny);
+  int wrong = 0;
+  for (int j = 0; j < got.ny; j++)
+    for (int i = 0; i < got.nx; i++) {
+      size_t k = (size_t)j * got.nx + i;
+      if (got.heights[k] == m.g.heights[k] && got.attrs[k] == m.g.attrs[k]) continue;
+      if (++wrong <= 10)
+        ADD_FAILURE() << "cell " << i << "," << j << ": " << got.heights[k] << " pen code " << (int)got.attrs[k]
+                      << ", the rules give " << m.g.heights[k] << " pen code " << (int)m.g.attrs[k];
+    }
+  EXPECT_EQ(0, wrong);
+  // The strokes did change the grid, and the pixels still pick their cells.
+  EXPECT_NE(got.heights, std::vector<float>(got.heights.size(), (float)top));
+  command(CMD_TOOL_MEASURE);
+  for (auto q : {p1, p3, p7}) {
+    int i, j;
+    cell_at(q.first, q.second, &i, &j);
+    EXPECT_EQ(cell[q], std::make_pair(i, j));
+  }
 }

@@ -324,6 +324,30 @@ TEST_F(WorkEdits, DialogsAndBatchEditsChangeTheWorkAsTheirCommandsSay) {
   click_spin(dlg, 1253, false);  // the down arrow takes one pitch off
   for (int t = 0; t < 2000 && bench_control_text(dlg, 1016) == format("%9.3f", p.real("max_x")); t += 50) Sleep(50);
   EXPECT_EQ(bench_control_text(dlg, 1016), format("%9.3f", p.real("max_x") - 1.0));
+  // Every other limit alike: at the work box its outward arrow cannot enlarge it, the inward one
+  // takes one pitch, and switching its check off puts it back on the box.
+  struct Limit {
+    int check, field, spin;
+    bool outward_up;  // a max limit grows with its up arrow, a min limit with its down arrow
+    double box;
+  };
+  const Limit limits[] = {{1256, 1018, 1254, true, p.real("max_y")},
+                          {1257, 1015, 1251, false, p.real("origin_x")},
+                          {1258, 1017, 1252, false, p.real("origin_y")}};
+  for (const Limit& l : limits) {
+    click(dlg, l.check);
+    EXPECT_EQ(enabled(dlg, l.field), 1) << l.field;
+    click_spin(dlg, l.spin, l.outward_up);
+    EXPECT_EQ(answer_box(dlg), "It cannot enlarge.|PALDEX2000") << l.field;
+    EXPECT_EQ(bench_control_text(dlg, l.field), format("%9.3f", l.box)) << l.field;
+    click_spin(dlg, l.spin, !l.outward_up);
+    std::string inward = format("%9.3f", l.box + (l.outward_up ? -1.0 : 1.0));
+    for (int t = 0; t < 2000 && bench_control_text(dlg, l.field) != inward; t += 50) Sleep(50);
+    EXPECT_EQ(bench_control_text(dlg, l.field), inward) << l.field;
+    click(dlg, l.check);
+    EXPECT_EQ(bench_control_text(dlg, l.field), format("%9.3f", l.box)) << l.field;
+    EXPECT_EQ(enabled(dlg, l.field), 0) << l.field;
+  }
   // Leaving the field snaps it: below X min + pitch up to that, beyond the work to its max.
   const double leaves[2][2] = {{p.real("origin_x") + 0.5, p.real("origin_x") + 1.0},
                                {p.real("origin_x") + 60.0, p.real("max_x")}};

@@ -443,3 +443,51 @@ TEST_F(WorkFiles, ADropDuringAPausedRunLoadsNothing) {
   EXPECT_EQ(probe().number("run_paused"), 0);
 }
 
+
+// A model named on the command line and found only in the program's folder is loaded only when
+// the user agrees to the question; one that is nowhere is told in a box captioned with its path.
+TEST_F(WorkFiles, ACommandLineModelFromTheProgramFolderNeedsTheUsersConsent) {
+  std::string top = bench_scratch("program_folder");
+  std::string program = top + "\\program", work = top + "\\work";
+  CreateDirectoryA(program.c_str(), nullptr);
+  CreateDirectoryA(work.c_str(), nullptr);
+  std::string exe = program + "\\paldex.exe", saved_exe = bench_exe();
+  ASSERT_TRUE(copy(saved_exe, exe));
+  ASSERT_TRUE(copy(source_dir() + "\\tests\\data\\work\\small.DMF", program + "\\only_here.DMF"));
+  SetEnvironmentVariableA("PALDEX_EXE", exe.c_str());
+  _putenv(("PALDEX_EXE=" + exe).c_str());
+  struct Case {
+    const char* arguments;
+    int button;
+    const char* text;  // the box's text
+    bool loaded;       // the program folder's model is the work afterwards
+  };
+  const Case cases[] = {
+      {"only_here.DMF", IDYES, "Is the one of the program side folder acceptable?", true},
+      {"only_here.DMF", IDNO, "Is the one of the program side folder acceptable?", false},
+      {"nowhere.DMF", IDOK, "The Work data does not exist.", false},
+  };
+  for (const Case& c : cases) {
+    Bench b = {};
+    BenchStart how = {k_settings, true, c.arguments};
+    ASSERT_TRUE(bench_start(&b, work, how)) << c.arguments;
+    HWND box = bench_wait_window(&b, "#32770", nullptr, 10000);
+    ASSERT_NE(box, nullptr) << c.arguments;
+    EXPECT_EQ(bench_control_text(box, 0xFFFF), c.text);
+    std::string caption = bench_window_text(box);
+    std::string name = c.arguments;
+    EXPECT_EQ(caption.size() > name.size() ? caption.substr(caption.size() - name.size()) : caption, name)
+        << "the caption is the file's path: " << caption;
+    if (c.loaded) EXPECT_NE(caption.find("program\\only_here.DMF"), std::string::npos) << caption;
+    EXPECT_TRUE(bench_answer(box, c.button));
+    BenchProbe p;
+    ASSERT_TRUE(bench_probe(&b, &p));
+    std::string path = p.text("work_path");
+    EXPECT_EQ(path.find("only_here.DMF") != std::string::npos, c.loaded) << c.arguments << ": " << path;
+    if (c.loaded) EXPECT_EQ(p.number("nx"), 4);
+    EXPECT_EQ(other_box(&b, nullptr, 300), nullptr) << "one box only";
+    EXPECT_EQ(bench_close(&b), 0);
+  }
+  SetEnvironmentVariableA("PALDEX_EXE", saved_exe.c_str());
+  _putenv(("PALDEX_EXE=" + saved_exe).c_str());
+}

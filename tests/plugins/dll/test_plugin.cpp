@@ -1,6 +1,7 @@
 // test_plugin.cpp - a plug-in library for the tests: every entry records its call in the log
 // file named by PDT_LOG ("<library> <ENTRY> <values>" per line) and answers what the variable
-// PDT_<library>_<ENTRY> says (a number, or a text for the text entries).
+// PDT_<library>_<ENTRY> says (a number, or a text for the text entries); PDT_<library>_<ENTRY>_CHDIR
+// makes the entry move the process's current directory.
 //
 // Built once per variant: one kind (PDT_READER, PDT_SIM, PDT_LOADER, PDT_MOD, PDT_SAVER,
 // PDT_NCCOM, PDT_EDITOR, PDT_SYNC) and its export form: plain names, every name with a leading
@@ -22,6 +23,7 @@
 #define PDT_EXPORT extern "C" __declspec(dllexport)
 #else
 #include <dlfcn.h>
+#include <unistd.h>
 #define PDT_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
@@ -63,8 +65,23 @@ static const char* module_name(void) {
   return g_module;
 }
 
+// PDT_<library>_<ENTRY>_CHDIR names a folder the entry makes the process's current directory,
+// as plug-ins that move to the folder of the file they read do.
+static void move_current_directory(const char* entry) {
+  char key[160];
+  snprintf(key, sizeof key, "PDT_%s_%s_CHDIR", module_name(), entry);
+  const char* dir = getenv(key);
+  if (!dir) return;
+#ifdef _WIN32
+  SetCurrentDirectoryA(dir);
+#else
+  if (chdir(dir) != 0) return;
+#endif
+}
+
 static void record(const char* entry, const char* fmt = "", ...) __attribute__((format(printf, 2, 3)));
 static void record(const char* entry, const char* fmt, ...) {
+  move_current_directory(entry);
   const char* path = getenv("PDT_LOG");
   if (!path) return;
   FILE* f = fopen(path, "a");
