@@ -597,7 +597,9 @@ TEST_F(DefinitionEditors, TheFunctionKeysOpenEachFileInItsEditorAsOneArgument) {
       if (l.rfind("cmdline ", 0) == 0) got.push_back(l.substr(8));
     Sleep(100);
   }
-  EXPECT_EQ(got, (std::vector<std::string>{quoted("holder.atl"), quoted("atc.ttl")}));
+  // Two copies of one editor started together: which writes its log line first is theirs.
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{quoted("atc.ttl"), quoted("holder.atl")}));
 
   bench_key(&b_, VK_F3);
   EXPECT_EQ(Editors::command_line(ctl), quoted("zezuv.ctl"));
