@@ -20,6 +20,7 @@
 #include "shell/model_commands.h"
 #include "shell/progress.h"
 #include "shell/settings.h"
+#include "shell/sounds.h"
 #include "ui/command_arms.h"
 #include "ui/commands.h"
 #include "ui/file_dialogs.h"
@@ -253,6 +254,23 @@ void ui_cmd_strip_pen_color(HWND wnd, int id, LPARAM lparam) {
   ui_edit_redraw(wnd);
 }
 
+// ---- the whole-work edits' sounds ----
+// While the view is redrawn after an edit, its work sound plays: once and waited for on a
+// uniform work, looped on a modified one (whose redraw takes longer); then every sound stops
+// and, after a short pause, the edit's end sound plays. Only with [Define] SOUND on.
+enum { EDIT_END_SOUND_PAUSE_MS = 200 };
+
+static void ui_play_edit_sound(int id) {
+  if (g_settings.sound) app_play_sound(id, g_work.state == WORK_UNIFORM ? SOUND_WAIT : SOUND_LOOP);
+}
+
+static void ui_play_edit_end_sound(int id) {
+  if (!g_settings.sound) return;
+  app_play_sound(SOUND_NONE, SOUND_STOP);
+  Sleep(EDIT_END_SOUND_PAUSE_MS);
+  app_play_sound(id, SOUND_ONCE);
+}
+
 static void ui_paint_every_cell(HWND wnd, int paint) {
   WorkModel* w = &g_work;
   ui_wait_cursor();
@@ -260,7 +278,12 @@ static void ui_paint_every_cell(HWND wnd, int paint) {
     w->attrs[i] = paint ? (CellAttr)(w->attrs[i] | CELL_PAINTED) : (CellAttr)(w->attrs[i] & ~CELL_PAINTED);
   if (paint) w->paint_state = PAINT_ALL;
   ui_arrow_cursor();
+  if (ui_batch()) return;
+  // Strip: the spatula is set on first; paint all: the brush.
+  if (!paint && g_settings.sound) app_play_sound(SOUND_HERA1, SOUND_WAIT);
+  ui_play_edit_sound(paint ? SOUND_HAKE : SOUND_HERA2);
   ui_edit_redraw(wnd);
+  ui_play_edit_end_sound(paint ? SOUND_KANOKU : SOUND_HERAOKU);
 }
 
 void ui_cmd_strip_paint(HWND wnd, int id, LPARAM lparam) { ui_paint_every_cell(wnd, 0); }
@@ -289,7 +312,9 @@ void ui_cmd_xyz_cut(HWND wnd, int id, LPARAM lparam) {
   ui_arrow_cursor();
   if (ui_edit_failed(wnd, rc, "XYZ-Cut")) return;
   if (crop) view_update_decimation(1);
+  if (g_settings.sound) app_play_sound(SOUND_GRINDER2, SOUND_WAIT);
   ui_edit_redraw(wnd);
+  ui_play_edit_end_sound(SOUND_GRINDOFF);
 }
 
 int ui_apply_offset_code(int code) {
@@ -331,7 +356,11 @@ void ui_cmd_offset_work(HWND wnd, int id, LPARAM lparam) {
   ui_arrow_cursor();
   if (ui_edit_failed(wnd, rc, "Offset")) return;
   view_center_on_work();
+  // Material put on welds, material taken off grinds.
+  int added = o->amount > 0.0f;
+  ui_play_edit_sound(added ? SOUND_WELDING : SOUND_GRINDER2);
   ui_edit_redraw(wnd);
+  ui_play_edit_end_sound(added ? SOUND_WELDOKU : SOUND_GRINDOFF);
 }
 
 void ui_cmd_move_work(HWND wnd, int id, LPARAM lparam) {
