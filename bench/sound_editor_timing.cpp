@@ -1,10 +1,13 @@
 // sound_editor_timing.cpp - the cost of sound and of the external editor under Wine, as
 // sound_editor_timing.exe:
-//   sound_editor_timing <paldex.exe> <scratch folder> <wave folder> <stand-in editor> [rounds]
+//   sound_editor_timing <paldex.exe> <scratch folder> <wave folder> <stand-in editor> [rounds
+//                       [lines [start|run]]]
 // 1. Start-up with SOUND=ON (the twenty wave files of the wave folder beside the settings) beside
 //    SOUND=OFF: the time from the process start to the first settled paint, median of the rounds.
-// 2. A real run of a 10,000-line program with SOUND on beside off, and with the stand-in editor
-//    (as TeraPad) following it beside no editor: the run's time and the extra per line.
+// 2. A real run of a 10,000-line program (or of lines lines) with SOUND on beside off, and with
+//    the stand-in editor (as TeraPad) following it beside no editor: the run's time and the extra
+//    per line.
+// "start" or "run" measures only the one part.
 // PALDEX_EXAMPLES names the example definition files' folder.
 #include <windows.h>
 
@@ -22,7 +25,7 @@ namespace {
 const char* k_sounds[] = {"aircut1", "cutting1", "grinder1", "grinder2", "grindoff", "hake",    "hera1",
                           "hera2",   "heraoku",  "kanoku",   "paper",    "paperoku", "pi",      "pokin",
                           "toolchg", "press",    "touch",    "welding",  "weldoku",  "workset"};
-const int k_lines = 10000;
+int k_lines = 10000;
 
 double now_ms(void) {
   LARGE_INTEGER t, f;
@@ -105,7 +108,9 @@ double run_time(const std::string& dir, const std::string& ini) {
   bench_post_command(&b, 32774);
   double t = -1.0;
   for (int k = 0; k < 6000; k++) {
-    if (bench_probe(&b, &p) && p.number("run_mode") == 0 && p.number("run_steps") > 0) {
+    // The probe answers after the run command started the run: an idle mode means it ended
+    // (a program in the air cuts nothing, so no cutting step says so).
+    if (bench_probe(&b, &p) && p.number("run_mode") == 0) {
       t = now_ms() - t0;
       break;
     }
@@ -127,6 +132,8 @@ int main(int argc, char** argv) {
   g_waves = argv[3];
   g_standin = argv[4];
   int rounds = argc > 5 ? atoi(argv[5]) : 5;
+  if (argc > 6) k_lines = atoi(argv[6]);
+  std::string part = argc > 7 ? argv[7] : "";
   const char* examples = getenv("PALDEX_EXAMPLES");
   if (!examples) {
     fprintf(stderr, "PALDEX_EXAMPLES is not set\n");
@@ -135,14 +142,17 @@ int main(int argc, char** argv) {
   g_examples = examples;
   CreateDirectoryA(scratch.c_str(), nullptr);
 
-  std::vector<double> off, on;
-  std::string quiet = folder(scratch, "start_off", false), loud = folder(scratch, "start_on", true);
-  for (int r = 0; r < rounds; r++) {
-    off.push_back(start_time(quiet, settings("SOUND=OFF\n")));
-    on.push_back(start_time(loud, settings("SOUND=ON\n")));
+  if (part != "run") {
+    std::vector<double> off, on;
+    std::string quiet = folder(scratch, "start_off", false), loud = folder(scratch, "start_on", true);
+    for (int r = 0; r < rounds; r++) {
+      off.push_back(start_time(quiet, settings("SOUND=OFF\n")));
+      on.push_back(start_time(loud, settings("SOUND=ON\n")));
+    }
+    printf("start-up, SOUND=OFF        median %8.1f ms\n", median(off));
+    printf("start-up, SOUND=ON         median %8.1f ms  (%+.1f ms)\n", median(on), median(on) - median(off));
   }
-  printf("start-up, SOUND=OFF        median %8.1f ms\n", median(off));
-  printf("start-up, SOUND=ON         median %8.1f ms  (%+.1f ms)\n", median(on), median(on) - median(off));
+  if (part == "start") return 0;
 
   std::string plain = folder(scratch, "run_plain", true), followed = folder(scratch, "run_editor", true);
   bench_write_text(plain + "\\long.nc", long_program());

@@ -722,9 +722,11 @@ void apply_rules(Parser* ps) {
       c->model_named || c->nc_named || ops || c->rejected[0] || c->cleared_ops || g_batch_mode;
 }
 
-// The load transforms go to the records the loaders read.
+// The load transforms go to the records the loaders read, the move vector to the move's.
 void apply_load_transforms(void) {
   const CommandLineOptions* c = &g_cmdline;
+  if (c->move_op == 1) memcpy(g_move.shift, c->move_vector, sizeof g_move.shift);
+  if (c->move_op == 2) memcpy(g_move.position, c->move_vector, sizeof g_move.position);
   if (c->load_swing) {
     g_axis_swing.axis = c->swing_axis;
     if (c->swing_pivot_given) {

@@ -97,6 +97,15 @@ int send_to_editor(unsigned message, uintptr_t wparam, intptr_t lparam) {
   return g_editor_ops.send(g_editor.window, message, wparam, lparam);
 }
 
+// A step of a run that follows the program: handed over without waiting for the answer (a
+// round trip to the editor's process for every line would slow the run down). It still comes
+// before any later jump or close, which are sent the same way and waited for.
+void notify_editor(unsigned message, uintptr_t wparam, intptr_t lparam) {
+  if (!g_editor.window) return;
+  if (g_editor_ops.notify) g_editor_ops.notify(g_editor.window, message, wparam, lparam);
+  else send_to_editor(message, wparam, lparam);
+}
+
 unsigned k2_jump_message(void) {
   if (!g_editor.k2_message && g_editor_ops.register_message)
     g_editor.k2_message = g_editor_ops.register_message(k_k2_jump_message);
@@ -479,15 +488,15 @@ void app_editor_step_line(int kind, int line) {
   }
   if (kind == EDITOR_HIDEMARU) {
     if (line == 1) {
-      send_to_editor(EDITOR_WM_COMMAND, HIDEMARU_TOP, 0);
+      notify_editor(EDITOR_WM_COMMAND, HIDEMARU_TOP, 0);
       return;
     }
-    send_to_editor(EDITOR_WM_COMMAND, HIDEMARU_DOWN, 0);
-    send_to_editor(EDITOR_WM_KEYUP, EDITOR_VK_DOWN, 1);
+    notify_editor(EDITOR_WM_COMMAND, HIDEMARU_DOWN, 0);
+    notify_editor(EDITOR_WM_KEYUP, EDITOR_VK_DOWN, 1);
   } else if (kind == EDITOR_TERAPAD) {
-    send_to_editor(EDITOR_TERAPAD_JUMP, (uintptr_t)line, 0);
+    notify_editor(EDITOR_TERAPAD_JUMP, (uintptr_t)line, 0);
   } else if (kind == EDITOR_K2EDITOR) {
-    if (unsigned m = k2_jump_message()) send_to_editor(m, 1, line);
+    if (unsigned m = k2_jump_message()) notify_editor(m, 1, line);
   }
 }
 

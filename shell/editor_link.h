@@ -16,8 +16,9 @@
 //            files' editors)
 //
 // Everything the link does to other programs goes through g_editor_ops (editor_link_win32.cpp;
-// tests fill their own). Every message to the editor waits at most EDITOR_SEND_TIMEOUT_MS, so an
-// editor that stops answering never hangs a run.
+// tests fill their own). The steps of a run that follows the program go without waiting for the
+// answer; every other message waits at most EDITOR_SEND_TIMEOUT_MS, so an editor that stops
+// answering never hangs a run.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -88,6 +89,9 @@ struct EditorOps {
   int (*file_year)(const char* path);  // year of the file's last write, 0 when unknown
   void (*pause)(unsigned ms);          // waits, keeping the program's window alive
   uint32_t (*tick)(void);              // milliseconds
+  // Sends a message without waiting for its answer; it reaches the window in order with the
+  // messages send delivers (null: the steps are sent and waited for).
+  void (*notify)(void* window, unsigned message, uintptr_t wparam, intptr_t lparam);
 };
 extern EditorOps g_editor_ops;
 // Fills g_editor_ops with the system's (editor_link_win32.cpp; the native build: nothing found).

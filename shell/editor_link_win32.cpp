@@ -72,6 +72,12 @@ int send(void* window, unsigned message, uintptr_t wparam, intptr_t lparam) {
                              EDITOR_SEND_TIMEOUT_MS, &result) != 0;
 }
 
+// Another process's window gets it as a sent message, queued without a wait for the answer, so
+// it keeps its place before the messages send waits for.
+void notify(void* window, unsigned message, uintptr_t wparam, intptr_t lparam) {
+  SendNotifyMessageA((HWND)window, message, (WPARAM)wparam, (LPARAM)lparam);
+}
+
 unsigned register_message(const char* name) { return RegisterWindowMessageA(name); }
 
 int file_year(const char* path) {
@@ -103,5 +109,5 @@ uint32_t tick(void) { return GetTickCount(); }
 
 void app_install_editor_ops(void) {
   g_editor_ops = EditorOps{shell_open, find_window, list_windows, window_exists, bring_forward, send,
-                           register_message, file_year, pause, tick};
+                           register_message, file_year, pause, tick, notify};
 }

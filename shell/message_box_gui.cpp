@@ -1,9 +1,13 @@
-// message_box_gui.cpp - topmost message boxes owned by the main window.
+// message_box_gui.cpp - topmost message boxes owned by the main window; in batch mode the
+// boxes that only tell something go to the log (app_set_boxes_unattended).
 //
 // Wine shows a box asked for with MB_TOPMOST without the topmost style, so a hook on this
 // thread puts the box above other windows itself once it is set up (redundant on Windows).
 #include <windows.h>
 
+#include <stdio.h>
+
+#include "shell/log.h"
 #include "shell/message_box.h"
 
 namespace {
@@ -24,6 +28,12 @@ LRESULT CALLBACK raise_box(int code, WPARAM wparam, LPARAM lparam) {
 }  // namespace
 
 int app_message_box(void* owner, const char* text, const char* caption, int kind) {
+  if (app_boxes_unattended() && kind != APP_BOX_YESNO) {
+    char line[1024];
+    snprintf(line, sizeof line, "%s %s\n", caption ? caption : "", text ? text : "");
+    app_log_once(line);
+    return APP_ANSWER_OK;
+  }
   UINT style = MB_TOPMOST;
   if (kind == APP_BOX_YESNO) style |= MB_YESNO | MB_ICONQUESTION;
   else if (kind == APP_BOX_ERROR) style |= MB_OK | MB_ICONERROR;

@@ -86,3 +86,13 @@ void app_os_play_sound(const void* image, int flags);
 void app_os_play_system_sound(const char* name);
 // Starts finding out, in the background, whether the machine can play sounds (bank loading).
 void app_os_prepare_sound(void);
+
+// What the system player did since start, for the window test bench: the calls that reached the
+// system's player, the plays that waited for the device check, and the time spent in the
+// player's functions (nanoseconds). Written only by the player.
+struct SoundPlayerCounts {
+  int32_t system_calls;
+  int32_t probe_waits;
+  int64_t play_ns;
+};
+extern SoundPlayerCounts g_sound_player_counts;

@@ -26,6 +26,7 @@
 #include "shell/definition_commands.h"
 #include "shell/editor_link.h"
 #include "shell/log.h"
+#include "shell/message_box.h"
 #include "shell/message_file.h"
 #include "shell/model_plugins.h"
 #include "shell/plugins.h"
@@ -153,6 +154,7 @@ void app_startup_core(const char* command_line) {
   APP_STEP("pre-scan time", nc_clear_prescan_time());
   APP_STEP("wheel", app_detect_wheel());
   APP_STEP("command line", app_parse_command_line(command_line));
+  app_set_boxes_unattended(g_batch_mode);
   APP_STEP("processor count", g_processor_count = app_count_processors());
   APP_STEP("pin thread", app_pin_main_thread());
   APP_STEP("settings", app_load_settings());

@@ -167,7 +167,7 @@ if(PALDEX_WINDOWS)
   # with sox) and the stand-in editor.
   add_executable(sound_editor_tests ${CMAKE_CURRENT_SOURCE_DIR}/window/sound_editor_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/window/bench.cpp)
-  target_link_libraries(sound_editor_tests PRIVATE gtest_main)
+  target_link_libraries(sound_editor_tests PRIVATE gtest_main winmm)
   add_dependencies(sound_editor_tests standin_editor)
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-scratch/sound_editor)
   add_test(NAME sound_editor_test

@@ -171,6 +171,8 @@ int ui_run_busy(void) { return run_is_active(); }
 
 int ui_run_paused(void) { return g_run.resume; }
 
+void ui_note_command_failed(void) { g_ui_command_refused++; }
+
 int ui_work_exists(void) { return g_work.state != WORK_NONE && g_work.allocated; }
 
 int ui_on_command(HWND wnd, int id, LPARAM lparam) {

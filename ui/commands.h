@@ -43,6 +43,9 @@ enum { UI_COMMAND_LOG_SIZE = 64 };
 extern int g_ui_command_log[UI_COMMAND_LOG_SIZE];
 extern int g_ui_command_log_count;     // total arms run (the log wraps)
 extern int g_ui_command_refused;       // commands refused by the run guard or as not built
+// A command the batch driver sent failed in its own work (told in the log): it counts as refused,
+// so that the batch goes no further with it.
+void ui_note_command_failed(void);
 
 // The run guard: 1 while a run is active (inside its command) or paused.
 int ui_run_busy(void);

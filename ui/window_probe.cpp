@@ -78,6 +78,9 @@ static void write_sounds(FILE* f) {
   for (int id = 0; id < SOUND_COUNT; id++) fprintf(f, "%s%u", id ? " " : "", (unsigned)g_sound_bank.slots[id].size);
   fprintf(f, "\nsound_plays\t%d\neditor_open\t%d\neditor_kind\t%d\n", g_sound_log_count, g_editor.open,
           g_editor.kind);
+  const SoundPlayerCounts& c = g_sound_player_counts;
+  fprintf(f, "sound_system_calls\t%d\nsound_probe_waits\t%d\nsound_play_ns\t%lld\n", c.system_calls, c.probe_waits,
+          (long long)c.play_ns);
   int first = g_sound_log_count > SOUND_LOG_SIZE ? g_sound_log_count - SOUND_LOG_SIZE : 0;
   for (int n = first; n < g_sound_log_count; n++) {
     const SoundPlayRecord& r = g_sound_log[n % SOUND_LOG_SIZE];

@@ -17,6 +17,7 @@
 #include "shell/model_commands.h"
 #include "shell/profile.h"
 #include "shell/settings.h"
+#include "shell/sounds.h"
 #include "ui/file_dialogs.h"
 #include "ui/menu_state.h"
 #include "ui/ui_state.h"
@@ -92,6 +93,7 @@ static void finish_defined_block(HWND wnd) {
   app_profile_write_string("Define", "NEW CONTROL POINT", k_rule_words[rule], g_paths.settings_path);
   g_work_path[0] = 0;
   ui_show_work(wnd);
+  if (g_settings.sound) app_play_sound(SOUND_WORKSET, SOUND_ONCE);
 }
 
 // Builds the block of the current box and pitch; on a failed allocation the message and no

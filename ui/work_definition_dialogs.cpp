@@ -25,20 +25,6 @@
 
 static const char k_cancel_en[] = "Cancel";
 
-static int checked(HWND dlg, int id) { return IsDlgButtonChecked(dlg, id) == BST_CHECKED; }
-static void check(HWND dlg, int id, int on) { CheckDlgButton(dlg, id, on ? BST_CHECKED : BST_UNCHECKED); }
-static void enable(HWND dlg, int id, int on) { EnableWindow(GetDlgItem(dlg, id), on ? TRUE : FALSE); }
-
-static void check_radio(HWND dlg, const int* ids, int count, int index) {
-  for (int i = 0; i < count; i++) check(dlg, ids[i], i == index);
-}
-
-static int checked_radio(HWND dlg, const int* ids, int count) {
-  for (int i = 0; i < count; i++)
-    if (checked(dlg, ids[i])) return i;
-  return -1;
-}
-
 static void open_dialog(HWND dlg, const UiDialogText* texts, int count) {
   ui_set_english_texts(dlg, texts, count);
   ui_make_topmost(dlg);
@@ -66,7 +52,7 @@ static const UiDialogText k_define_texts[] = {
 // The pitch field shows the requested pitch; the automatic pitch leaves nothing to type.
 static void define_show_pitch(HWND dlg) {
   ui_set_field_number(dlg, IDC_DEFINE_PITCH, "%5.3f", g_work.requested_pitch);
-  enable(dlg, IDC_DEFINE_PITCH, !g_work.auto_pitch);
+  ui_enable(dlg, IDC_DEFINE_PITCH, !g_work.auto_pitch);
 }
 
 static void define_show_point(HWND dlg, const char* format) {
@@ -80,7 +66,7 @@ static void define_init_common(HWND dlg) {
   ui_set_english_texts(dlg, k_define_texts, COUNT(k_define_texts));
   define_show_pitch(dlg);
   int rule = g_settings.new_control_point;
-  check_radio(dlg, k_rule_ids, 3, rule >= 0 && rule <= 2 ? rule : 0);
+  ui_check_radio(dlg, k_rule_ids, 3, rule >= 0 && rule <= 2 ? rule : 0);
   define_show_point(dlg, "( %.3f, %.3f, %.3f )");
 }
 
@@ -116,7 +102,7 @@ static int define_command(HWND dlg, int id) {
     case IDC_DEFINE_BOX_TOP:
     case IDC_DEFINE_CURRENT:
     case IDC_DEFINE_SPECIFY:  // stored at once: Cancel keeps it
-      g_settings.new_control_point = checked_radio(dlg, k_rule_ids, 3);
+      g_settings.new_control_point = ui_checked_radio(dlg, k_rule_ids, 3);
       return 1;
     case IDC_DEFINE_DETAIL:
       define_detail(dlg);
@@ -218,7 +204,7 @@ static int origin_read(HWND dlg, InitialSize2* d) {
   int ok = 1;
   for (int a = 0; a < 3; a++) {
     const OriginAxisIds& ids = k_origin_ids[a];
-    d->anchor[a] = checked_radio(dlg, ids.radios, 3) - 1;
+    d->anchor[a] = ui_checked_radio(dlg, ids.radios, 3) - 1;
     if (d->anchor[a] < -1) d->anchor[a] = -1;
     d->size[a] = ui_get_field_number(dlg, ids.size);
     d->low_margin[a] = ui_get_field_number(dlg, ids.low);
@@ -263,7 +249,7 @@ static INT_PTR CALLBACK ui_define_work_origin_dialog_proc(HWND dlg, UINT msg, WP
     InitialSize2 d = origin_definition();
     for (int a = 0; a < 3; a++) {
       const OriginAxisIds& ids = k_origin_ids[a];
-      check_radio(dlg, ids.radios, 3, d.anchor[a] + 1);
+      ui_check_radio(dlg, ids.radios, 3, d.anchor[a] + 1);
       ui_set_field_number(dlg, ids.size, "%8.3f", d.size[a]);
       ui_set_field_number(dlg, ids.low, "%8.3f", d.low_margin[a]);
       ui_set_field_number(dlg, ids.high, "%8.3f", d.high_margin[a]);
@@ -298,8 +284,8 @@ static const int k_swing_center_ids[3] = {IDC_SWING_CENTER_X, IDC_SWING_CENTER_Y
 
 // The centre along the swing axis does not matter: its field is disabled.
 static void swing_enable(HWND dlg) {
-  int axis = checked_radio(dlg, k_swing_axis_ids, 3);
-  for (int a = 0; a < 3; a++) enable(dlg, k_swing_center_ids[a], a != axis);
+  int axis = ui_checked_radio(dlg, k_swing_axis_ids, 3);
+  for (int a = 0; a < 3; a++) ui_enable(dlg, k_swing_center_ids[a], a != axis);
 }
 
 static INT_PTR CALLBACK ui_axis_swing_dialog_proc(HWND dlg, UINT msg, WPARAM wparam, LPARAM lparam) {
@@ -317,7 +303,7 @@ static INT_PTR CALLBACK ui_axis_swing_dialog_proc(HWND dlg, UINT msg, WPARAM wpa
       DestroyWindow(GetDlgItem(dlg, IDC_SWING_Z));
       if (axis == SWING_Z) axis = SWING_X;
     }
-    check_radio(dlg, k_swing_axis_ids, lparam ? 3 : 2, axis);
+    ui_check_radio(dlg, k_swing_axis_ids, lparam ? 3 : 2, axis);
     for (int a = 0; a < 3; a++) ui_set_field_number(dlg, k_swing_center_ids[a], "%8.3f", g_axis_swing.pivot[a]);
     ui_set_field_number(dlg, IDC_SWING_ANGLE, "%8.3f", g_axis_swing.angle);
     swing_enable(dlg);
@@ -331,7 +317,7 @@ static INT_PTR CALLBACK ui_axis_swing_dialog_proc(HWND dlg, UINT msg, WPARAM wpa
       swing_enable(dlg);
       break;
     case IDOK: {
-      int axis = checked_radio(dlg, k_swing_axis_ids, GetDlgItem(dlg, IDC_SWING_Z) ? 3 : 2);
+      int axis = ui_checked_radio(dlg, k_swing_axis_ids, GetDlgItem(dlg, IDC_SWING_Z) ? 3 : 2);
       g_axis_swing.axis = axis >= 0 ? axis : SWING_X;
       for (int a = 0; a < 3; a++) g_axis_swing.pivot[a] = ui_get_field_number(dlg, k_swing_center_ids[a]);
       g_axis_swing.angle = ui_get_field_number(dlg, IDC_SWING_ANGLE);
@@ -365,21 +351,21 @@ static INT_PTR CALLBACK ui_reverse_press_dialog_proc(HWND dlg, UINT msg, WPARAM 
                                        {IDCANCEL, k_cancel_en}};
   if (msg == WM_INITDIALOG) {
     open_dialog(dlg, texts, COUNT(texts));
-    check(dlg, IDC_REVERSE_X, g_flip.mirror_axis != 2);
-    check(dlg, IDC_REVERSE_Y, g_flip.mirror_axis == 2);
+    ui_check(dlg, IDC_REVERSE_X, g_flip.mirror_axis != 2);
+    ui_check(dlg, IDC_REVERSE_Y, g_flip.mirror_axis == 2);
     const int keep[3] = {g_flip.keep_paint, g_flip.keep_pen, g_flip.keep_cut_dir};
     for (int i = 0; i < 3; i++) {
-      check(dlg, k_keep_ids[i], keep[i]);
-      enable(dlg, k_keep_ids[i], lparam != 0);
+      ui_check(dlg, k_keep_ids[i], keep[i]);
+      ui_enable(dlg, k_keep_ids[i], lparam != 0);
     }
     return TRUE;
   }
   if (msg != WM_COMMAND) return FALSE;
   if (LOWORD(wparam) == IDOK) {
-    g_flip.mirror_axis = checked(dlg, IDC_REVERSE_Y) ? 2 : 1;
-    g_flip.keep_paint = checked(dlg, IDC_REVERSE_KEEP_PAINT);
-    g_flip.keep_pen = checked(dlg, IDC_REVERSE_KEEP_PEN);
-    g_flip.keep_cut_dir = checked(dlg, IDC_REVERSE_KEEP_CUT_DIR);
+    g_flip.mirror_axis = ui_checked(dlg, IDC_REVERSE_Y) ? 2 : 1;
+    g_flip.keep_paint = ui_checked(dlg, IDC_REVERSE_KEEP_PAINT);
+    g_flip.keep_pen = ui_checked(dlg, IDC_REVERSE_KEEP_PEN);
+    g_flip.keep_cut_dir = ui_checked(dlg, IDC_REVERSE_KEEP_CUT_DIR);
     EndDialog(dlg, 1);
   } else if (LOWORD(wparam) == IDCANCEL) {
     EndDialog(dlg, 0);

@@ -42,20 +42,19 @@ static void ui_dialog_open(HWND dlg, const char* english_title, const DialogText
   SetDlgItemTextA(dlg, IDCANCEL, "Cancel");
 }
 
-static int ui_checked(HWND dlg, int id) { return IsDlgButtonChecked(dlg, id) == BST_CHECKED; }
+int ui_checked(HWND dlg, int id) { return IsDlgButtonChecked(dlg, id) == BST_CHECKED; }
 
-static void ui_check(HWND dlg, int id, int on) { CheckDlgButton(dlg, id, on ? BST_CHECKED : BST_UNCHECKED); }
+void ui_check(HWND dlg, int id, int on) { CheckDlgButton(dlg, id, on ? BST_CHECKED : BST_UNCHECKED); }
 
-static void ui_enable(HWND dlg, int id, int on) { EnableWindow(GetDlgItem(dlg, id), on ? TRUE : FALSE); }
+void ui_enable(HWND dlg, int id, int on) { EnableWindow(GetDlgItem(dlg, id), on ? TRUE : FALSE); }
 
-// The index of the checked radio of ids (count of them), or -1.
-static int ui_checked_radio(HWND dlg, const int* ids, int count) {
+int ui_checked_radio(HWND dlg, const int* ids, int count) {
   for (int i = 0; i < count; i++)
     if (ui_checked(dlg, ids[i])) return i;
   return -1;
 }
 
-static void ui_check_radio(HWND dlg, const int* ids, int count, int index) {
+void ui_check_radio(HWND dlg, const int* ids, int count, int index) {
   for (int i = 0; i < count; i++) ui_check(dlg, ids[i], i == index);
 }
 

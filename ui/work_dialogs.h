@@ -9,6 +9,7 @@
 // are topmost; English texts replace the Japanese ones when the message file is present.
 //
 //   dialogs   ui_rotate_mirror_dialog ... ui_thin_dialog (owner; 1 OK, 0 Cancel)
+//   controls  ui_checked, ui_check, ui_enable, ui_checked_radio, ui_check_radio
 //   rules     ui_snap_cut_limit, ui_thin_prediction, ui_format_volume
 #pragma once
 #include <windows.h>
@@ -36,6 +37,14 @@ int ui_thin_dialog(HWND owner);
 
 // Registers the common controls the dialogs use (up-down controls); once, before any dialog.
 void ui_init_work_dialog_controls(void);
+
+// Check boxes and radio groups of the work dialogs (and of the block and load dialogs): a box's
+// state, a control enabled or not, the index of the checked radio of ids (-1 when none).
+int ui_checked(HWND dlg, int id);
+void ui_check(HWND dlg, int id, int on);
+void ui_enable(HWND dlg, int id, int on);
+int ui_checked_radio(HWND dlg, const int* ids, int count);
+void ui_check_radio(HWND dlg, const int* ids, int count, int index);
 
 // "It cannot enlarge." / "大きくすることは出来ません", caption "PALDEX2000", topmost.
 void ui_show_cannot_enlarge(HWND owner);

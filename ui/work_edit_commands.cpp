@@ -17,8 +17,10 @@
 #include "shell/log.h"
 #include "shell/message_box.h"
 #include "shell/message_file.h"
+#include "shell/model_commands.h"
 #include "shell/progress.h"
 #include "shell/settings.h"
+#include "shell/sounds.h"
 #include "ui/command_arms.h"
 #include "ui/commands.h"
 #include "ui/file_dialogs.h"
@@ -67,9 +69,16 @@ static void ui_edit_redraw(HWND wnd) {
 }
 
 // An edit's failure (WorkEditResult) as a message; 0 when it succeeded.
+// A failed edit is told in a box; in batch mode, where nobody answers one, in the log, and the
+// command counts as not carried out: the batch saves nothing and ends with a failure.
 static int ui_edit_failed(HWND wnd, int rc, const char* caption) {
   if (rc == WORK_EDIT_OK) return 0;
-  app_message_box(wnd, work_edit_result_text(rc), caption, APP_BOX_OK);
+  if (g_batch_mode) {
+    app_show_message(work_edit_result_text(rc), caption);
+    ui_note_command_failed();
+  } else {
+    app_message_box(wnd, work_edit_result_text(rc), caption, APP_BOX_OK);
+  }
   return 1;
 }
 
@@ -245,6 +254,23 @@ void ui_cmd_strip_pen_color(HWND wnd, int id, LPARAM lparam) {
   ui_edit_redraw(wnd);
 }
 
+// ---- the whole-work edits' sounds ----
+// While the view is redrawn after an edit, its work sound plays: once and waited for on a
+// uniform work, looped on a modified one (whose redraw takes longer); then every sound stops
+// and, after a short pause, the edit's end sound plays. Only with [Define] SOUND on.
+enum { EDIT_END_SOUND_PAUSE_MS = 200 };
+
+static void ui_play_edit_sound(int id) {
+  if (g_settings.sound) app_play_sound(id, g_work.state == WORK_UNIFORM ? SOUND_WAIT : SOUND_LOOP);
+}
+
+static void ui_play_edit_end_sound(int id) {
+  if (!g_settings.sound) return;
+  app_play_sound(SOUND_NONE, SOUND_STOP);
+  Sleep(EDIT_END_SOUND_PAUSE_MS);
+  app_play_sound(id, SOUND_ONCE);
+}
+
 static void ui_paint_every_cell(HWND wnd, int paint) {
   WorkModel* w = &g_work;
   ui_wait_cursor();
@@ -252,7 +278,12 @@ static void ui_paint_every_cell(HWND wnd, int paint) {
     w->attrs[i] = paint ? (CellAttr)(w->attrs[i] | CELL_PAINTED) : (CellAttr)(w->attrs[i] & ~CELL_PAINTED);
   if (paint) w->paint_state = PAINT_ALL;
   ui_arrow_cursor();
+  if (ui_batch()) return;
+  // Strip: the spatula is set on first; paint all: the brush.
+  if (!paint && g_settings.sound) app_play_sound(SOUND_HERA1, SOUND_WAIT);
+  ui_play_edit_sound(paint ? SOUND_HAKE : SOUND_HERA2);
   ui_edit_redraw(wnd);
+  ui_play_edit_end_sound(paint ? SOUND_KANOKU : SOUND_HERAOKU);
 }
 
 void ui_cmd_strip_paint(HWND wnd, int id, LPARAM lparam) { ui_paint_every_cell(wnd, 0); }
@@ -281,7 +312,9 @@ void ui_cmd_xyz_cut(HWND wnd, int id, LPARAM lparam) {
   ui_arrow_cursor();
   if (ui_edit_failed(wnd, rc, "XYZ-Cut")) return;
   if (crop) view_update_decimation(1);
+  if (g_settings.sound) app_play_sound(SOUND_GRINDER2, SOUND_WAIT);
   ui_edit_redraw(wnd);
+  ui_play_edit_end_sound(SOUND_GRINDOFF);
 }
 
 int ui_apply_offset_code(int code) {
@@ -323,7 +356,11 @@ void ui_cmd_offset_work(HWND wnd, int id, LPARAM lparam) {
   ui_arrow_cursor();
   if (ui_edit_failed(wnd, rc, "Offset")) return;
   view_center_on_work();
+  // Material put on welds, material taken off grinds.
+  int added = o->amount > 0.0f;
+  ui_play_edit_sound(added ? SOUND_WELDING : SOUND_GRINDER2);
   ui_edit_redraw(wnd);
+  ui_play_edit_end_sound(added ? SOUND_WELDOKU : SOUND_GRINDOFF);
 }
 
 void ui_cmd_move_work(HWND wnd, int id, LPARAM lparam) {
@@ -375,6 +412,10 @@ void ui_cmd_merge_work(HWND wnd, int id, LPARAM lparam) {
     }
     mode = g_merge_mode;
   }
+  // The batch's model to merge is the command line's (-XA), found as the model is; without one
+  // the lParam merges the model chosen last.
+  if (lparam && g_cmdline.merge_model_file[0])
+    app_resolve_data_file(g_paths.dmf_dir, g_cmdline.merge_model_file, g_merge_model_path);
   float* grid = nullptr;
   if (g_merge_model_path[0] && work_load_base_model(wnd, g_merge_model_path, 1, &grid)) {
     work_save_backup();
@@ -383,6 +424,13 @@ void ui_cmd_merge_work(HWND wnd, int id, LPARAM lparam) {
     g_work.merge_heights = nullptr;
     work_free_scratch(grid);
     if (!lparam) ui_edit_redraw(wnd);
+  } else if (lparam) {
+    // Unmerged, the model saved would pass for the merge's result.
+    char text[UI_PATH_SIZE + 64];
+    snprintf(text, sizeof text, "%s - %s", g_merge_model_path,
+             g_english_ui ? "The model to merge could not be read." : "マージするモデルを読み込めませんでした");
+    app_show_message(text, "Merge Model");
+    ui_note_command_failed();
   }
   g_load_mode.merge = 0;
 }

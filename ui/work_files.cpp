@@ -15,6 +15,7 @@
 #include "definitions/tools.h"
 #include "nc/interpreter.h"
 #include "resources/resource_ids.h"
+#include "shell/command_line.h"
 #include "shell/definition_commands.h"
 #include "shell/files.h"
 #include "shell/message_box.h"
@@ -24,6 +25,7 @@
 #include "shell/model_commands.h"
 #include "shell/model_plugins.h"
 #include "shell/settings.h"
+#include "shell/sounds.h"
 #include "ui/commands.h"
 #include "ui/file_dialogs.h"
 #include "ui/menu_state.h"
@@ -200,6 +202,7 @@ static int load_model_file(HWND wnd, const char* path, int swing, int reverse) {
   if (reverse) {
     int rc = work_flip_press(g_flip.mirror_axis);
     if (rc != WORK_EDIT_OK) app_message_box(wnd, work_edit_result_text(rc), "Reverse", APP_BOX_OK);
+    else if (g_settings.sound) app_play_sound(SOUND_PRESS, SOUND_WAIT);
   }
   int kind = classify_load(path);
   if (kind != LOAD_CLASS_PLUGIN) app_place_loaded_control_point();
@@ -349,6 +352,8 @@ void ui_cmd_load_work(HWND wnd, int id, LPARAM lparam) {
   ui_path_file_name(g_work_path, 0, g_work_title, sizeof g_work_title);
   g_work_load_done = 1;
   show_loaded_work(wnd);
+  // A turned-over load was announced by the press already.
+  if (id != CMD_LOAD_WORK_REVERSED && g_settings.sound && !g_batch_mode) app_play_sound(SOUND_WORKSET, SOUND_ONCE);
 }
 
 // Writes the model to path in format (ModelFileKind). DmfWriteResult.

@@ -322,6 +322,25 @@ TEST_F(CommandLine, LoadTransformsReachTheLoaders) {
   g_flip = FlipSettings{1, 0, 0, 0};
 }
 
+// The batch move takes its vector from the command line: the shift, or the new minimum corner.
+TEST_F(CommandLine, TheMoveVectorReachesTheMove) {
+  g_move = MoveSettings{};
+  app_parse_command_line("-D in.dmf -XMS(1,2,-3) -O out.dmf");
+  EXPECT_EQ(g_move.shift[0], 1.0);
+  EXPECT_EQ(g_move.shift[1], 2.0);
+  EXPECT_EQ(g_move.shift[2], -3.0);
+  EXPECT_EQ(g_move.position[0], 0.0) << "the position stays";
+  app_parse_command_line("-D in.dmf -XMO(5,6,7) -O out.dmf");
+  EXPECT_EQ(g_move.position[0], 5.0);
+  EXPECT_EQ(g_move.position[2], 7.0);
+  EXPECT_EQ(g_move.shift[0], 1.0) << "the shift stays";
+  // Cleared for want of an output model: nothing is moved, so nothing is taken.
+  g_move = MoveSettings{};
+  app_parse_command_line("-D in.dmf -XMS(1,2,-3)");
+  EXPECT_EQ(g_move.shift[0], 0.0);
+  g_move = MoveSettings{};
+}
+
 TEST_F(CommandLine, FileArgumentLeavesThePositionOnItsLastCharacter) {
   const char* text = " \"a b\" rest";
   const char* p = text;

@@ -37,6 +37,7 @@ struct FakeSystem {
   uint32_t clock = 0;
   std::vector<void*> forward;
   std::vector<Sent> sent;
+  std::vector<Sent> notified;  // handed over without waiting for the answer
   std::vector<void*> gone;
   int year = 0;
 } g_sys;
@@ -81,6 +82,7 @@ int fake_send(void* w, unsigned m, uintptr_t wp, intptr_t lp) {
   g_sys.sent.push_back({w, m, wp, lp});
   return 1;
 }
+void fake_notify(void* w, unsigned m, uintptr_t wp, intptr_t lp) { g_sys.notified.push_back({w, m, wp, lp}); }
 unsigned fake_register(const char* name) { return std::string(name) == "K2EDITOR LINEJUMP" ? 0xC123 : 0; }
 int fake_year(const char*) { return g_sys.year; }
 void fake_pause(unsigned ms) {
@@ -522,6 +524,8 @@ TEST_F(EditorLinkTest, JumpsStepsAndTheCloseCommandOfEachKind) {
       {EDITOR_NONE, {}, {}, {}, {}},
   };
   snprintf(g_settings.exec_program, sizeof g_settings.exec_program, "%sHidemaru.exe", dir.c_str());
+  // Steps are handed over without a wait for the answer; jumps and the close are waited for.
+  g_editor_ops.notify = fake_notify;
   for (const Row& r : rows) {
     g_editor.window = w;
     g_editor.terapad_close = 42;
@@ -531,11 +535,12 @@ TEST_F(EditorLinkTest, JumpsStepsAndTheCloseCommandOfEachKind) {
     EXPECT_EQ(g_sys.sent, r.jump) << r.kind;
     g_sys.sent.clear();
     app_editor_step_line(r.kind, 1);
-    EXPECT_EQ(g_sys.sent, r.step1) << r.kind;
-    g_sys.sent.clear();
+    EXPECT_EQ(g_sys.notified, r.step1) << r.kind;
+    g_sys.notified.clear();
     app_editor_step_line(r.kind, 5);
-    EXPECT_EQ(g_sys.sent, r.step5) << r.kind;
-    g_sys.sent.clear();
+    EXPECT_EQ(g_sys.notified, r.step5) << r.kind;
+    EXPECT_TRUE(g_sys.sent.empty()) << r.kind;
+    g_sys.notified.clear();
     app_close_editor(r.kind);
     EXPECT_EQ(g_sys.sent, r.close) << r.kind;
     EXPECT_EQ(g_editor.window, r.kind == EDITOR_NONE ? w : nullptr) << r.kind;

@@ -14,6 +14,7 @@
 #include "shell/editor_link.h"
 #include "shell/settings.h"
 #include "support/scratch.h"
+#include "window/standin_windows.h"
 
 namespace {
 
@@ -21,13 +22,6 @@ std::string windows_path(std::string p) {
   for (char& c : p)
     if (c == '/') c = '\\';
   return p;
-}
-
-BOOL CALLBACK close_standin(HWND wnd, LPARAM) {
-  char cls[64] = "";
-  GetClassNameA(wnd, cls, sizeof cls);
-  if (!strcmp(cls, "PaldexStandinEditor") && !GetWindow(wnd, GW_OWNER)) PostMessageA(wnd, WM_CLOSE, 0, 0);
-  return TRUE;
 }
 
 // Ends every stand-in still running from the test's folder: one whose window was not up yet when
@@ -60,7 +54,7 @@ struct EditorWine : ::testing::Test {
     snprintf(g_settings.exec_macro_name, sizeof g_settings.exec_macro_name, "PALDEXJUMP.MAC");
   }
   void TearDown() override {
-    EnumWindows(close_standin, 0);
+    close_standin_windows();
     Sleep(300);
     end_standins(dir);
     g_editor = EditorLink();
@@ -214,8 +208,12 @@ TEST_F(EditorWine, AnEditorThatStopsAnsweringCostsOneTimeLimit) {
   std::string program = editor("TeraPad.exe", "hang 8000\n");
   std::string path = nc("O6.nc");
   ASSERT_NE(open(program, path), nullptr);
+  // The step is handed over without a wait; the jump after it waits one time limit at most.
   DWORD start = GetTickCount();
   app_editor_step_line(g_editor.kind, 2);
+  EXPECT_LT(GetTickCount() - start, 500u);
+  start = GetTickCount();
+  app_editor_jump_to_line(g_editor.kind, 3, 0);
   DWORD spent = GetTickCount() - start;
   EXPECT_LT(spent, (DWORD)EDITOR_SEND_TIMEOUT_MS + 1500);
 }

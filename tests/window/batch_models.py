@@ -7,7 +7,9 @@ dmf_after_stop (a DMF where the cut after an M00 must be present), dmf_same_as:<
 same grid as another DMF), dmfz (the compressed container holding a DMF), stl_ascii, stl_binary,
 stl_swapped (big-endian binary), vrml_faces, vrml_grid; swung:<axis>,<a>,<b>,<angle>,<source> (a
 DMF loaded swung about X or Y through the pivot (a, b) by angle degrees, against the turned solid
-computed here from the source DMF); copy_of:<source> (the grid of another DMF of any size).
+computed here from the source DMF); copy_of:<source> (the grid of another DMF of any size); quarter_z:<source> (a model loaded turned
+a quarter about Z through the origin, against the source DMF's grid turned); moved:, raised:,
+merged: (a batch work operation's result against its source computed here, see check_edit).
 Exit code 0 when every model passes; each failure is printed.
 """
 import math
@@ -241,8 +243,75 @@ def check_copy(path, kind):
     return []
 
 
+def check_quarter_z(path, kind):
+    # A quarter turn about Z through the origin: (x, y) -> (-y, x); the source's row iy becomes
+    # the column ny - 1 - iy.
+    src, got = reader_grid(unix(kind.split(":", 1)[1])), reader_grid(path)
+    nx, ny, p = src["nx"], src["ny"], src["pitch"]
+    name = os.path.basename(path)
+    if (got["nx"], got["ny"]) != (ny, nx):
+        return ["%s: %d x %d cells, the source turned is %d x %d" % (name, got["nx"], got["ny"], ny, nx)]
+    origin = (-(src["origin"][1] + (ny - 1) * p), src["origin"][0])
+    if any(abs(got["origin"][i] - origin[i]) > 1e-6 for i in range(2)):
+        return ["%s: origin %r, the source turned has %r" % (name, got["origin"][:2], origin)]
+    for j in range(nx):
+        for i in range(ny):
+            want = src["heights"][(ny - 1 - i) * nx + j]
+            if abs(got["heights"][j * ny + i] - want) > 1e-4:
+                return ["%s: cell (%d, %d) is %r, the source turned has %r" % (name, i, j, got["heights"][j * ny + i], want)]
+    return []
+
+
+def check_grid(path, got, want):
+    """Differences of got from want (nx, ny, origin X and Y, heights, and bottom when given)."""
+    name = os.path.basename(path)
+    if (got["nx"], got["ny"]) != (want["nx"], want["ny"]):
+        return ["%s: %d x %d cells, %d x %d expected" % (name, got["nx"], got["ny"], want["nx"], want["ny"])]
+    errors = ["%s: origin %s %r, %r expected" % (name, "XY"[i], got["origin"][i], want["origin"][i])
+              for i in range(2) if abs(got["origin"][i] - want["origin"][i]) > 1e-6]
+    if "bottom" in want and abs(got["bottom"] - want["bottom"]) > 1e-6:
+        errors.append("%s: bottom %r, %r expected" % (name, got["bottom"], want["bottom"]))
+    bad = [i for i, (g, w) in enumerate(zip(got["heights"], want["heights"])) if abs(g - w) > 1e-5]
+    if bad:
+        errors.append("%s: cell %d is %r, %r expected" % (name, bad[0], got["heights"][bad[0]], want["heights"][bad[0]]))
+    return errors
+
+
+def check_edit(path, kind):
+    # moved:<dx>,<dy>,<dz>,<source>  the source moved (origin, heights and bottom)
+    # raised:<dz>,<source>           the source's heights raised, in place
+    # merged:<+1|-1>,<other>,<source> the higher (lower) surface of the two, cell by cell
+    name, args = kind.split(":", 1)
+    if name == "merged":
+        sign, other, source = args.split(",", 2)
+        src, oth = reader_grid(unix(source)), reader_grid(unix(other))
+        if sign.startswith("+"):
+            heights = [max(h, m) for h, m in zip(src["heights"], oth["heights"])]
+        else:
+            heights = [m if src["bottom"] <= m < h else h for h, m in zip(src["heights"], oth["heights"])]
+        want = dict(src, heights=heights)
+    else:
+        values, source = args.rsplit(",", 1)
+        src = reader_grid(unix(source))
+        d = [float(v) for v in values.split(",")]
+        dx, dy, dz = d if name == "moved" else (0.0, 0.0, d[0])
+        want = dict(src, origin=[src["origin"][0] + dx, src["origin"][1] + dy],
+                    heights=[h + dz for h in src["heights"]])
+        if name == "moved":
+            want["bottom"] = src["bottom"] + dz
+        else:
+            del want["bottom"]
+    if name == "merged":
+        del want["bottom"]
+    return check_grid(path, reader_grid(path), want)
+
+
 def check(kind, path):
     try:
+        if kind.split(":", 1)[0] in ("moved", "raised", "merged"):
+            return check_edit(path, kind)
+        if kind.startswith("quarter_z:"):
+            return check_quarter_z(path, kind)
         if kind.startswith("swung:"):
             return check_swung(path, kind)
         if kind.startswith("copy_of:"):

@@ -131,6 +131,23 @@ BatchResult run_paldex(const std::string& dir, const std::string& args, int time
   return wait_paldex(pi, timeout_ms);
 }
 
+// A copy of paldex.exe in dir\program, the folder its plug-ins are loaded from; its path.
+std::string program_copy(const std::string& dir) {
+  std::string program = dir + "\\program";
+  CreateDirectoryA(program.c_str(), nullptr);
+  std::string exe = program + "\\paldex.exe";
+  EXPECT_TRUE(CopyFileA(bench_exe(), exe.c_str(), FALSE));
+  return exe;
+}
+
+// The test plug-in pdt_<variant>.dll copied into the folder of exe under name.
+void plugin_copy(const std::string& exe, const char* variant, const char* name) {
+  const char* dlls = getenv("PDT_DLL_DIR");
+  ASSERT_NE(dlls, nullptr);
+  std::string to = exe.substr(0, exe.find_last_of('\\')) + "\\" + name + ".dll";
+  ASSERT_TRUE(CopyFileA((std::string(dlls) + "\\pdt_" + variant + ".dll").c_str(), to.c_str(), FALSE)) << to;
+}
+
 // The list of models written for the readers of batch_run_test.sh: "<kind> <path>" lines.
 void expect_model(const char* kind, const std::string& path) {
   std::string list = bench_scratch_path("expect.txt");
@@ -436,13 +453,8 @@ bool dmf_first_height(const std::string& path, float* h) {
 
 TEST_F(BatchRun, ASimulatorPlugInRunsUnattendedAndItsFailuresEndNonZero) {
   std::string dir = example_folder("batch_plugin");
-  std::string program = dir + "\\program";
-  CreateDirectoryA(program.c_str(), nullptr);
-  std::string exe = program + "\\paldex.exe";
-  ASSERT_TRUE(CopyFileA(bench_exe(), exe.c_str(), FALSE));
-  const char* dlls = getenv("PDT_DLL_DIR");
-  ASSERT_NE(dlls, nullptr);
-  ASSERT_TRUE(CopyFileA((std::string(dlls) + "\\pdt_sim.dll").c_str(), (program + "\\pdsim.dll").c_str(), FALSE));
+  std::string exe = program_copy(dir);
+  plugin_copy(exe, "sim", "pdsim");
   std::string calls = dir + "\\calls.log";
   SetEnvironmentVariableA("PDT_LOG", calls.c_str());
   struct Case {
@@ -651,8 +663,9 @@ TEST_F(BatchRun, AReversedLoadFromTheCommandLine) {
 
 // A model named with -DX or -DY is loaded swung about that axis, through the pivot and by the
 // angle in the parenthesis (a quarter turn through the origin without one). batch_models.py
-// reads each saved model and compares it with the turned solid it computes from the source.
-// A grid file has no turn about Z: -DZ ends the batch with exit code 2 and the reason logged.
+// reads each saved model and compares it with the turned solid it computes from the source; an
+// STL turned about Z with its unturned conversion turned. A grid file has no turn about Z: -DZ
+// ends the batch with exit code 2 and the reason logged.
 TEST_F(BatchRun, SwingLoadsFromTheCommandLine) {
   std::string dir = example_folder("batch_swing");
   std::string source = dir + "\\small.DMF";
@@ -675,6 +688,17 @@ TEST_F(BatchRun, SwingLoadsFromTheCommandLine) {
     EXPECT_TRUE(exists(out)) << c.option;
     expect_model((std::string("swung:") + c.turn + "," + source).c_str(), out);
   }
+  // An STL turns about Z too: a tetrahedron, converted as it stands and turned a quarter.
+  write_text(dir + "\\tet.stl",
+             "solid t\nfacet normal 0 0 -1\nouter loop\nvertex 0 0 0\nvertex 0 3 0\nvertex 4 0 0\nendloop\nendfacet\n"
+             "facet normal 1 1 1\nouter loop\nvertex 4 0 0\nvertex 0 3 0\nvertex 0 0 2\nendloop\nendfacet\nendsolid t\n");
+  std::string plain = dir + "\\tet.dmf", turned = dir + "\\tet_z90.dmf";
+  for (const std::string& args : {"tet.stl -O " + plain, "-DZ (0,0,90) tet.stl -O " + turned}) {
+    BatchResult r = run_paldex(dir, args);
+    ASSERT_TRUE(r.ended) << args;
+    EXPECT_EQ(r.exit_code, 0u) << args << ": " << read_text(dir + "\\paldex.log");
+  }
+  expect_model(("quarter_z:" + plain).c_str(), turned);
   DeleteFileA((dir + "\\paldex.log").c_str());
   BatchResult r = run_paldex(dir, "-DZ small.DMF -O " + dir + "\\z.dmf");
   ASSERT_TRUE(r.ended);
@@ -690,13 +714,8 @@ TEST_F(BatchRun, SwingLoadsFromTheCommandLine) {
 // by a batch of its own) turned. No temporary file is left in the working folder.
 TEST_F(BatchRun, ASwingLoadOfALoaderPlugInsModel) {
   std::string dir = example_folder("batch_swing_plugin");
-  std::string program = dir + "\\program";
-  CreateDirectoryA(program.c_str(), nullptr);
-  std::string exe = program + "\\paldex.exe";
-  ASSERT_TRUE(CopyFileA(bench_exe(), exe.c_str(), FALSE));
-  const char* dlls = getenv("PDT_DLL_DIR");
-  ASSERT_NE(dlls, nullptr);
-  ASSERT_TRUE(CopyFileA((std::string(dlls) + "\\pdt_loader.dll").c_str(), (program + "\\pdload.dll").c_str(), FALSE));
+  std::string exe = program_copy(dir);
+  plugin_copy(exe, "loader", "pdload");
   // 5 x 3 cells at pitch 1 between Z -4 and 5, the first cell one lower.
   SetEnvironmentVariableA("PDT_pdload_PDLOADGETWORKSIZE", "4 2 6 0 0 -4 1");
   SetEnvironmentVariableA("PDT_pdload_PDLOADLOADWORK", "5");
@@ -723,10 +742,8 @@ TEST_F(BatchRun, ASwingLoadOfALoaderPlugInsModel) {
 // (the log says so: nobody is there to be asked); one that is nowhere is logged once, exit code 2.
 TEST_F(BatchRun, ACommandLineModelFoundOnlyInTheProgramFolder) {
   std::string dir = example_folder("batch_program_folder");
+  std::string exe = program_copy(dir);
   std::string program = dir + "\\program";
-  CreateDirectoryA(program.c_str(), nullptr);
-  std::string exe = program + "\\paldex.exe";
-  ASSERT_TRUE(CopyFileA(bench_exe(), exe.c_str(), FALSE));
   ASSERT_TRUE(CopyFileA((examples_dir() + "\\..\\tests\\data\\work\\small.DMF").c_str(),
                         (program + "\\only_here.DMF").c_str(), FALSE));
   std::string out = dir + "\\copy.dmf";
@@ -745,6 +762,49 @@ TEST_F(BatchRun, ACommandLineModelFoundOnlyInTheProgramFolder) {
   EXPECT_NE(at, std::string::npos) << log;
   EXPECT_EQ(log.find("does not exist", log.find("does not exist") + 1), std::string::npos) << "told once: " << log;
   EXPECT_FALSE(exists(dir + "\\none.dmf"));
+}
+
+// The batch work operations, each the command's lParam in place of its dialog: the model saved
+// is read by batch_models.py and compared with the source edited there (moved by the vector or
+// to the position, raised by the Z offset, merged with another model as its higher or lower
+// surface, turned a quarter). A merge whose model is missing ends with a failure, saving nothing.
+TEST_F(BatchRun, WorkOperationsFromTheCommandLine) {
+  std::string dir = example_folder("batch_work_operations");
+  std::string source = dir + "\\small.DMF", other = dir + "\\flipped.dmf";
+  ASSERT_TRUE(CopyFileA((examples_dir() + "\\..\\tests\\data\\work\\small.DMF").c_str(), source.c_str(), FALSE));
+  // The other model: the source turned over along X, on the same grid (rows 2 - h, mirrored).
+  BatchResult r = run_paldex(dir, "-DPX small.DMF -O " + other);
+  ASSERT_TRUE(r.ended);
+  ASSERT_EQ(r.exit_code, 0u) << read_text(dir + "\\paldex.log");
+  struct Case {
+    const char* operation;
+    const char* kind;  // batch_models.py's check, before the source's name
+    const char* out;
+  };
+  const Case cases[] = {
+      {"-XMS(1,2,3)", "moved:1,2,3,", "shifted.dmf"},
+      {"-XMO(5,6,-2)", "moved:5,6,8,", "placed.dmf"},  // Z measured from the file bottom, -10
+      {"-XOZ 1.5", "raised:1.5,", "offset.dmf"},
+      {"-XAH flipped.dmf", "merged:+1,", "higher.dmf"},
+      {"-XAL flipped.dmf", "merged:-1,", "lower.dmf"},
+      {"-XR1", "quarter_z:", "turned.dmf"},
+  };
+  for (const Case& c : cases) {
+    std::string out = dir + "\\" + c.out;
+    r = run_paldex(dir, std::string("-D small.DMF ") + c.operation + " -O " + out);
+    ASSERT_TRUE(r.ended) << c.operation;
+    EXPECT_EQ(r.exit_code, 0u) << c.operation << ": " << read_text(dir + "\\paldex.log");
+    std::string kind = c.kind;
+    if (kind.rfind("merged:", 0) == 0) kind += other + ",";
+    expect_model((kind + source).c_str(), out);
+  }
+  DeleteFileA((dir + "\\paldex.log").c_str());
+  r = run_paldex(dir, "-D small.DMF -XAH nowhere.dmf -O " + dir + "\\none.dmf", 30000);
+  ASSERT_TRUE(r.ended) << "no box waits for a person";
+  EXPECT_EQ(r.exit_code, 8u);
+  EXPECT_FALSE(exists(dir + "\\none.dmf"));
+  std::string log = read_text(dir + "\\paldex.log");
+  EXPECT_NE(log.find("nowhere.dmf - The model to merge could not be read."), std::string::npos) << log;
 }
 
 }  // namespace

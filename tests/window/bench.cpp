@@ -406,48 +406,8 @@ bool bench_move_write_time(const std::string& path, int seconds) {
   return ok;
 }
 
-bool bench_screenshot(HWND wnd, const std::string& path) {
-  RECT r;
-  if (!GetWindowRect(wnd, &r)) return false;
-  int w = r.right - r.left, h = r.bottom - r.top;
-  if (w <= 0 || h <= 0) return false;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 24;
-  void* bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-  GdiFlush();
-  int stride = ((w * 3 + 3) / 4) * 4;
-  BITMAPFILEHEADER fh = {};
-  fh.bfType = 0x4D42;
-  fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
-  fh.bfSize = fh.bfOffBits + (DWORD)(stride * h);
-  bool ok = false;
-  FILE* f = fopen(path.c_str(), "wb");
-  if (f) {
-    ok = fwrite(&fh, sizeof fh, 1, f) == 1 && fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f) == 1 &&
-         fwrite(bits, (size_t)stride, (size_t)h, f) == (size_t)h;
-    fclose(f);
-  }
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return ok;
-}
-
-std::vector<uint32_t> bench_client_pixels(HWND wnd, RECT r) {
-  POINT origin = {r.left, r.top};
-  ClientToScreen(wnd, &origin);
-  int w = r.right - r.left, h = r.bottom - r.top;
-  if (w <= 0 || h <= 0) return {};
+// The screen's pixels in the rectangle at (x, y) of w by h, 0x00RRGGBB, rows top down.
+static std::vector<uint32_t> screen_pixels(int x, int y, int w, int h) {
   std::vector<uint32_t> pixels((size_t)w * (size_t)h);
   HDC screen = GetDC(nullptr);
   HDC mem = CreateCompatibleDC(screen);
@@ -460,14 +420,56 @@ std::vector<uint32_t> bench_client_pixels(HWND wnd, RECT r) {
   void* bits = nullptr;
   HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
+  BitBlt(mem, 0, 0, w, h, screen, x, y, SRCCOPY);
   GdiFlush();
-  memcpy(pixels.data(), bits, pixels.size() * 4);
+  if (bits) memcpy(pixels.data(), bits, pixels.size() * 4);
   SelectObject(mem, old);
   DeleteObject(bmp);
   DeleteDC(mem);
   ReleaseDC(nullptr, screen);
   return pixels;
+}
+
+bool bench_screenshot(HWND wnd, const std::string& path) {
+  RECT r;
+  if (!GetWindowRect(wnd, &r)) return false;
+  int w = r.right - r.left, h = r.bottom - r.top;
+  if (w <= 0 || h <= 0) return false;
+  const std::vector<uint32_t> pixels = screen_pixels(r.left, r.top, w, h);
+  // A 24-bit BMP: rows bottom up, each padded to four bytes.
+  int stride = ((w * 3 + 3) / 4) * 4;
+  std::vector<unsigned char> rows((size_t)stride * (size_t)h, 0);
+  for (int y = 0; y < h; y++) {
+    unsigned char* row = &rows[(size_t)(h - 1 - y) * (size_t)stride];
+    for (int x = 0; x < w; x++) {
+      uint32_t px = pixels[(size_t)y * (size_t)w + (size_t)x];
+      row[3 * x] = (unsigned char)px, row[3 * x + 1] = (unsigned char)(px >> 8), row[3 * x + 2] = (unsigned char)(px >> 16);
+    }
+  }
+  BITMAPFILEHEADER fh = {};
+  BITMAPINFOHEADER ih = {};
+  ih.biSize = sizeof ih;
+  ih.biWidth = w;
+  ih.biHeight = h;
+  ih.biPlanes = 1;
+  ih.biBitCount = 24;
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof fh + sizeof ih;
+  fh.bfSize = fh.bfOffBits + (DWORD)rows.size();
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = fwrite(&fh, sizeof fh, 1, f) == 1 && fwrite(&ih, sizeof ih, 1, f) == 1 &&
+            fwrite(rows.data(), 1, rows.size(), f) == rows.size();
+  fclose(f);
+  return ok;
+}
+
+std::vector<uint32_t> bench_client_pixels(HWND wnd, RECT r) {
+  POINT origin = {r.left, r.top};
+  ClientToScreen(wnd, &origin);
+  int w = r.right - r.left, h = r.bottom - r.top;
+  if (w <= 0 || h <= 0) return {};
+  return screen_pixels(origin.x, origin.y, w, h);
 }
 
 int bench_close(Bench* b) {

@@ -136,6 +136,32 @@ TEST_F(DefinitionWatch, TheToolWindowFollowsAToolFileReadAgain) {
   EXPECT_EQ(bench_window_text(dlg).find("Ball End mill"), 0u) << bench_window_text(dlg);
 }
 
+// A changed arbor file is told as such and read again with its tool file: the tool display
+// window's caption follows the holder.
+TEST_F(DefinitionWatch, AChangedArborFileReadsTheToolFileAgain) {
+  const std::string atl = dir_ + "\\mill.ATL";
+  put_file(atl, "ARBOR 40, 20\r\n");
+  put_file(ttl_, "ATL mill.ATL\r\nMAGAZINE 1 FLAT 10, 25 LENGTH 45\r\nI1\r\n");  // the default holder
+  age(ttl_, 10);
+  activate();
+  EXPECT_EQ(next_message(), "Because the TTL-file has been update, it reads.");
+  ASSERT_EQ(probe().text("def_states"), "1 1 1 1");
+  enum { CMD_TOOL_WINDOW = 32816 };
+  bench_post_command(&b_, CMD_TOOL_WINDOW);
+  ASSERT_EQ(probe().number("tool_window"), 1);
+  HWND dlg = bench_wait_window(&b_, "#32770", nullptr, 5000);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_NE(bench_window_text(dlg).find("(Arbor Exists)"), std::string::npos) << bench_window_text(dlg);
+  put_file(atl, "# no holder any more\r\n");
+  age(atl, 10);
+  activate();
+  EXPECT_EQ(next_message(), "Because the ATL-file has been update, it reads.");
+  EXPECT_EQ(next_message(500), "") << "the tool file read with it is not told again";
+  EXPECT_NE(bench_window_text(dlg).find("(None Arbor)"), std::string::npos) << bench_window_text(dlg);
+  activate();
+  EXPECT_EQ(next_message(500), "");
+}
+
 TEST_F(DefinitionWatch, TwoChangedFilesGiveTwoMessagesToolFileFirst) {
   put_file(mtl_, "NAME = OTHER\r\n");
   age(mtl_, 10);
@@ -144,6 +170,8 @@ TEST_F(DefinitionWatch, TwoChangedFilesGiveTwoMessagesToolFileFirst) {
   activate();
   EXPECT_EQ(next_message(), "Because the TTL-file has been update, it reads.");
   EXPECT_EQ(next_message(), "Because the MTL-file has been update, it reads.");
+  // The caption names the machine read again.
+  EXPECT_EQ(probe().text("caption").rfind("OTHER - ", 0), 0u) << probe().text("caption");
   activate();
   EXPECT_EQ(next_message(500), "");
 }

@@ -736,3 +736,51 @@ TEST_F(PluginWindow, ACommentToolCutsTheGridOfTheSameToolFromATtl) {
   }
   EXPECT_EQ(hashes[1], hashes[0]);
 }
+
+static int count_of(const std::vector<std::string>& v, const std::string& s) {
+  int n = 0;
+  for (const std::string& x : v) n += x == s;
+  return n;
+}
+
+// An answer of 2 takes the tool and is not asked again until the next run resets the answer:
+// one request a run however many comments the program has, and the tool display window shows
+// the TMP tool.
+TEST_F(PluginWindow, ACommentAnswerOfTwoIsAskedOnceARun) {
+  plugin("nccom", program_dir_, "pdnccom");
+  set("PDT_pdnccom_DAZORUVTOOL", "2 2 8 0 0 0 0 0 0 0 0 0 0 20 0 0 EM8");
+  const char program[] = "G90 G00 X20. Y30. Z30. (EM8)\nG01 Z8. F300. (EM8)\nX70. Y40. (EM8)\nG00 Z30.\nM30\n";
+  Bench b = {};
+  BenchStart how = {nullptr, true, nullptr};
+  std::string settings = run_files("part.nc", program, "1.0");
+  how.settings = settings.c_str();
+  ASSERT_TRUE(bench_start(&b, work_dir_, how));
+  bench_post_command(&b, 32784, 1);  // a new block
+  bench_post_command(&b, 32771);
+  ASSERT_TRUE(bench_choose_file(&b, work_dir_ + "\\part.nc"));
+  bench_post_command(&b, 32853);  // no stops
+  BenchProbe p;
+  int asked = count_of(calls(log_), "pdnccom DAZORUVTOOL");
+  for (int run = 1; run <= 2 && !HasFatalFailure(); run++) {
+    run_to_end(&b, 32774, &p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.number("run_error"), 0);
+    EXPECT_EQ(count_of(calls(log_), "pdnccom DAZORUVTOOL"), asked + 1) << "run " << run;
+    asked = count_of(calls(log_), "pdnccom DAZORUVTOOL");
+    EXPECT_EQ(p.text("active_tool"), "0 2 8") << "run " << run;
+  }
+  bench_post_command(&b, 32816);  // the tool display window
+  ASSERT_TRUE(bench_probe(&b, &p));
+  HWND dlg = program_dialog(&b);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(bench_window_text(dlg).rfind("EM8(None Arbor) Move Pitch=", 0), 0u) << bench_window_text(dlg);
+  SetWindowPos(dlg, HWND_TOP, 40, 40, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  SlotPixels s = {};
+  for (int t = 0; t < 3000 && !(s.rows_grey && s.middle_red > 10); t += 100) {
+    Sleep(100);
+    s = slot_pixels(dlg);
+  }
+  EXPECT_TRUE(s.rows_grey);
+  EXPECT_GT(s.middle_red, 10);
+  if (bench_close(&b) != 0) bench_kill(&b);
+}

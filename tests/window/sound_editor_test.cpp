@@ -4,7 +4,9 @@
 // jumping on an NC search and closed at exit.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <mmsystem.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "bench.h"
+#include "standin_windows.h"
 
 namespace {
 
@@ -88,12 +91,12 @@ class SoundEditor : public ::testing::Test {
     }
   }
   // The example settings with the sound switch in their [Define] section and more sections.
-  void start(bool sound, const std::string& sections = "") {
+  void start(bool sound, const std::string& sections = "", const std::string& define = "") {
     const char* examples = getenv("PALDEX_EXAMPLES");
     std::string ini = bench_read_text(std::string(examples) + "\\paldex.ini");
     size_t at = ini.find("[Define]\n");
     ASSERT_NE(at, std::string::npos);
-    ini.insert(at + 9, std::string("PROGRESS BAR=OFF\nSOUND=") + (sound ? "ON" : "OFF") + "\n");
+    ini.insert(at + 9, std::string("PROGRESS BAR=OFF\nSOUND=") + (sound ? "ON" : "OFF") + "\n" + define);
     ini += "\n" + sections;
     BenchStart how = {ini.c_str(), true, nullptr};
     ASSERT_TRUE(bench_start(&b_, dir_, how));
@@ -295,6 +298,131 @@ TEST_F(SoundEditor, TheRecordedPlaysOfAScriptedSequence) {
   EXPECT_EQ(reload, (std::vector<std::pair<int, int>>{{S_WORKSET, M_ONCE}}));
 }
 
+// Without an audio device every play returns at once, the to-its-end ones included, so a run
+// with SOUND on takes no longer than with it off: no play of the run reaches the system's player
+// or waits for the device check, and all of them together take well under a millisecond each.
+// (Where a device exists the sounds play for real and this does not apply.)
+TEST_F(SoundEditor, WithoutAnAudioDeviceEveryPlayOfARunReturnsAtOnce) {
+  if (waveOutGetNumDevs() > 0) GTEST_SKIP() << "this machine has an audio device";
+  copy_examples("no_device");
+  copy_sounds();
+  ASSERT_TRUE(bench_write_text(dir_ + "\\alarm.nc", alarm_program()));
+  start(true);
+  bench_post_command(&b_, CMD_EXAMPLE_BLOCK, 1);
+  select("alarm.nc");
+  BenchProbe before = probe();
+  // The start-up sound did not wait for the device check either (it was handed to the check).
+  EXPECT_EQ(before.number("sound_probe_waits"), 0);
+  run_real();
+  BenchProbe after = probe();
+  int plays = after.number("sound_plays") - before.number("sound_plays");
+  int waited = 0;
+  size_t recorded = std::min(after.played.size(), (size_t)std::max(plays, 0));  // the probe lists the last ones
+  for (size_t k = after.played.size() - recorded; k < after.played.size(); k++) waited += after.played[k].second == M_WAIT;
+  EXPECT_GE(plays, 5);
+  EXPECT_GE(waited, 2);  // the tool change and the alarm's system sound, to their ends
+  EXPECT_EQ(after.number("sound_system_calls"), 0);
+  EXPECT_EQ(after.number("sound_probe_waits"), before.number("sound_probe_waits"));
+  long long ns = after.big("sound_play_ns") - before.big("sound_play_ns");
+  printf("timing: %d plays of a run took %lld ns in the player\n", plays, ns);
+  EXPECT_LT(ns, 1000000LL * plays);
+}
+
+// The whole-work edits sound while they are shown: the work sound once and waited for on a
+// uniform block, looped on a modified one, then a stop and the end sound; a new block and a
+// loaded model the work-set sound.
+TEST_F(SoundEditor, TheWorkEditsPlayTheirSounds) {
+  enum {
+    CMD_LOAD_WORK = 32784, CMD_DEFINE_WORK_TWO_POINTS = 32787, CMD_OFFSET_WORK = 32788, CMD_PAINT_ALL = 32789,
+    CMD_STRIP_PAINT = 32790, CMD_XYZ_CUT = 32817
+  };
+  enum { S_GRINDER2 = 3, S_GRINDOFF = 4, S_HAKE = 5, S_HERA1 = 6, S_HERA2 = 7, S_HERAOKU = 8, S_KANOKU = 9 };
+  typedef std::vector<std::pair<int, int>> Plays;
+  copy_examples("edit_sounds");
+  copy_sounds();
+  start(true, "", "OFFSET VALUE=-2.0\n");
+  bench_post_command(&b_, CMD_LOAD_WORK, 1);  // no work path handed over: a new block
+  BenchProbe p = probe();
+  ASSERT_EQ(p.number("work_state"), 1);
+  // The sequence a command plays, and the work's state after it.
+  auto sounds_of = [&](int command, LPARAM lparam, int* state) {
+    size_t before = probe().played.size();
+    bench_post_command(&b_, command, lparam);
+    BenchProbe after = probe();
+    *state = after.number("work_state");
+    return Plays(after.played.begin() + before, after.played.end());
+  };
+  int state = 0;
+  EXPECT_EQ(sounds_of(CMD_PAINT_ALL, 0, &state),
+            (Plays{{S_HAKE, M_WAIT}, {S_STOP_ID, M_STOP}, {S_KANOKU, M_ONCE}}));
+  ASSERT_EQ(state, 1);
+  // The painted cells lowered along Z: the work is modified now, so the sound loops.
+  EXPECT_EQ(sounds_of(CMD_OFFSET_WORK, 12, &state),
+            (Plays{{S_GRINDER2, M_LOOP}, {S_STOP_ID, M_STOP}, {S_GRINDOFF, M_ONCE}}));
+  ASSERT_EQ(state, 2);
+  EXPECT_EQ(sounds_of(CMD_STRIP_PAINT, 0, &state),
+            (Plays{{S_HERA1, M_WAIT}, {S_HERA2, M_LOOP}, {S_STOP_ID, M_STOP}, {S_HERAOKU, M_ONCE}}));
+  // A fresh block lowered along Z: the sound is waited for while the block stays uniform.
+  bench_post_command(&b_, CMD_LOAD_WORK, 1);
+  ASSERT_EQ(probe().number("work_state"), 1);
+  Plays lowered = sounds_of(CMD_OFFSET_WORK, 11, &state);
+  EXPECT_EQ(lowered, (Plays{{S_GRINDER2, state == 1 ? M_WAIT : M_LOOP}, {S_STOP_ID, M_STOP}, {S_GRINDOFF, M_ONCE}}));
+
+  // The XYZ cut grinds to its end whatever the state.
+  size_t before = probe().played.size();
+  bench_post_command(&b_, CMD_XYZ_CUT);
+  HWND dlg = bench_wait_window(&b_, "#32770", "XYZ-Cut", 10000);
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  p = probe();
+  EXPECT_EQ(Plays(p.played.begin() + before, p.played.end()),
+            (Plays{{S_GRINDER2, M_WAIT}, {S_STOP_ID, M_STOP}, {S_GRINDOFF, M_ONCE}}));
+
+  // Material put on welds (the amount from the dialog).
+  before = probe().played.size();
+  bench_post_command(&b_, CMD_OFFSET_WORK);
+  dlg = bench_wait_window(&b_, "#32770", "Offset", 10000);
+  ASSERT_NE(dlg, nullptr);
+  SendMessageA(GetDlgItem(dlg, 206), WM_SETTEXT, 0, (LPARAM) "1");
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  p = probe();
+  state = p.number("work_state");
+  EXPECT_EQ(Plays(p.played.begin() + before, p.played.end()),
+            (Plays{{S_WELDING, state == 1 ? M_WAIT : M_LOOP}, {S_STOP_ID, M_STOP}, {S_WELDOKU, M_ONCE}}));
+
+  // A block defined by its two corners, and a dropped model.
+  before = probe().played.size();
+  bench_post_command(&b_, CMD_DEFINE_WORK_TWO_POINTS);
+  dlg = bench_wait_window(&b_, "#32770", nullptr, 10000);
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  p = probe();
+  EXPECT_EQ(Plays(p.played.begin() + before, p.played.end()), (Plays{{S_WORKSET, M_ONCE}}));
+  std::string stl = dir_ + "\\tetra.STL";
+  ASSERT_TRUE(bench_write_text(stl,
+      "solid t\n"
+      "facet normal 0 0 -1\nouter loop\nvertex 0 0 0\nvertex 0 3 0\nvertex 4 0 0\nendloop\nendfacet\n"
+      "facet normal 0 -1 0\nouter loop\nvertex 0 0 0\nvertex 4 0 0\nvertex 0 0 2\nendloop\nendfacet\n"
+      "facet normal -1 0 0\nouter loop\nvertex 0 0 0\nvertex 0 0 2\nvertex 0 3 0\nendloop\nendfacet\n"
+      "facet normal 1 1 1\nouter loop\nvertex 4 0 0\nvertex 0 3 0\nvertex 0 0 2\nendloop\nendfacet\n"
+      "endsolid t\n"));
+  before = probe().played.size();
+  bench_drop_files(&b_, {stl});
+  p = probe();
+  EXPECT_EQ(p.text("work_title"), "tetra");
+  EXPECT_EQ(Plays(p.played.begin() + before, p.played.end()), (Plays{{S_WORKSET, M_ONCE}}));
+  // Turned over as it loads: the press, to its end, and no work-set sound.
+  enum { CMD_LOAD_WORK_REVERSED = 32785, S_PRESS = 15 };
+  before = probe().played.size();
+  bench_post_command(&b_, CMD_LOAD_WORK_REVERSED);
+  ASSERT_TRUE(bench_choose_file(&b_, stl));
+  dlg = bench_wait_window(&b_, "#32770", "Reverse Setting", 10000);
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  p = probe();
+  EXPECT_EQ(Plays(p.played.begin() + before, p.played.end()), (Plays{{S_PRESS, M_WAIT}}));
+}
+
 // ---- the editor ----
 
 std::string standin(void) {
@@ -420,19 +548,12 @@ struct Editors {
   }
 };
 
-BOOL CALLBACK close_standin(HWND wnd, LPARAM) {
-  char cls[64] = "";
-  GetClassNameA(wnd, cls, sizeof cls);
-  if (!strcmp(cls, "PaldexStandinEditor") && !GetWindow(wnd, GW_OWNER)) PostMessageA(wnd, WM_CLOSE, 0, 0);
-  return TRUE;
-}
-
 class DefinitionEditors : public SoundEditor {
  protected:
   Editors e_;
   void TearDown() override {
     SoundEditor::TearDown();
-    EnumWindows(close_standin, 0);
+    close_standin_windows();
     Sleep(300);
   }
   // The folder as the program sees it (a drive path under Wine).
@@ -476,7 +597,9 @@ TEST_F(DefinitionEditors, TheFunctionKeysOpenEachFileInItsEditorAsOneArgument) {
       if (l.rfind("cmdline ", 0) == 0) got.push_back(l.substr(8));
     Sleep(100);
   }
-  EXPECT_EQ(got, (std::vector<std::string>{quoted("holder.atl"), quoted("atc.ttl")}));
+  // Two copies of one editor started together: which writes its log line first is theirs.
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{quoted("atc.ttl"), quoted("holder.atl")}));
 
   bench_key(&b_, VK_F3);
   EXPECT_EQ(Editors::command_line(ctl), quoted("zezuv.ctl"));
