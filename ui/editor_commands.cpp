@@ -2,8 +2,6 @@
 // the definition files in their editors.
 #include "ui/editor_commands.h"
 
-#include <stdio.h>
-
 #include "definitions/def_files.h"
 #include "nc/interpreter.h"
 #include "shell/editor_link.h"
@@ -46,8 +44,7 @@ void ui_edit_definition_file(HWND wnd, int def_file) {
 void ui_edit_report_template(HWND wnd) {
   static const char k_template[] = "verify_form.def";
   char path[APP_PATH_SIZE];
-  FILE* here = app_open_file(k_template, "r");
-  if (here) fclose(here);
-  if (!here || !app_os_full_path(k_template, path, sizeof path)) app_join_path(g_paths.program_dir, k_template, path);
+  if (!app_os_file_exists(k_template) || !app_os_full_path(k_template, path, sizeof path))
+    app_join_path(g_paths.program_dir, k_template, path);
   app_open_file_in_program(wnd, g_settings.exec_def_editor, path);
 }

@@ -20,10 +20,10 @@
 #include "shell/files.h"
 #include "shell/message_box.h"
 #include "shell/message_file.h"
-#include "shell/command_line.h"
 #include "shell/log.h"
 #include "shell/model_commands.h"
 #include "shell/model_plugins.h"
+#include "shell/os.h"
 #include "shell/settings.h"
 #include "shell/sounds.h"
 #include "ui/commands.h"
@@ -253,9 +253,7 @@ static int take_program_folder_model(HWND wnd, const char* name, char* path) {
   if (!is_relative(name) || strlen(g_paths.program_dir) + 1 + strlen(name) >= UI_PATH_SIZE) return PROGRAM_COPY_NONE;
   char there[UI_PATH_SIZE];
   app_join_path(g_paths.program_dir, name, there);
-  HANDLE f = CreateFileA(there, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return PROGRAM_COPY_NONE;
-  CloseHandle(f);
+  if (!app_os_file_exists(there)) return PROGRAM_COPY_NONE;
   if (g_batch_mode) {
     char line[UI_PATH_SIZE + 80];
     snprintf(line, sizeof line, "%s - %s\n", there,
