@@ -73,12 +73,8 @@ static void ui_edit_redraw(HWND wnd) {
 // command counts as not carried out: the batch saves nothing and ends with a failure.
 static int ui_edit_failed(HWND wnd, int rc, const char* caption) {
   if (rc == WORK_EDIT_OK) return 0;
-  if (g_batch_mode) {
-    app_show_message(work_edit_result_text(rc), caption);
-    ui_note_command_failed();
-  } else {
-    app_message_box(wnd, work_edit_result_text(rc), caption, APP_BOX_OK);
-  }
+  app_message_box(wnd, work_edit_result_text(rc), caption, APP_BOX_OK);  // logged in batch mode
+  if (g_batch_mode) ui_note_command_failed();
   return 1;
 }
 
