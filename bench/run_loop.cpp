@@ -8,8 +8,22 @@
 //                         c 0: every step cuts the tool's whole footprint (the engine told
 //                         that nothing chains), 1: steps chain as in a run; the label is a
 //                         checksum of the heights, equal for both
-//   BM_RunRasterJobHighSpeed/p   the same job as a high-speed result run (32882), against the
-//                         job stepped on one slice: its time and the largest height difference
+//   BM_RunRasterJobHighSpeed/p/d/s   the same job as a high-speed result run (32882) on s
+//                         slices, against the job stepped at the pitch / d (d 0: not compared):
+//                         its time and the largest height difference
+//   BM_RunProgram         a program of the command line (below) through the run as the product
+//                         runs it, with its pitch, slice count and run
+//
+// A program of its own, with the definitions the product would read for it:
+//   bench_run_loop --program=P.nc --pitch=MM --slices=N [--run=normal|high-speed]
+//                  [--block=X,Y,Z] [--tools=T.ttl] [--controller=C.ctl] [--machine=M.mtl]
+// runs only BM_RunProgram: the block (0, 0, 0) to (X, Y, Z) (default the raster job's), grid
+// and move pitch MM, threadnc N, the stepped result run (32776) or the high-speed one (32882);
+// the definitions default to the raster job's, written beside the program. The label is a
+// checksum of the heights.
+//   bench_run_loop --write_raster=DIR
+// writes the raster job's program, tool table, controller and machine file into DIR (raster.nc,
+// raster.ttl, raster.ctl, raster.mtl) for a run of the product on the same input.
 //
 // Peak memory is the process's peak resident size: run one raster case per process
 // (--benchmark_filter) to read it for that case.
@@ -54,6 +68,7 @@ namespace {
 const char kController[] =
     "PRODUCT NORMAL\nUNIT 1/1000\nDECIMAL POINT=NORMAL\nINITIAL PLANE XY\nG00MODE LINE\n"
     "MEMORY G54= (0.000000,0.000000,0.000000)\n";
+const char kMachine[] = "NAME = BENCH\nATC TYPE DIRECT\n";
 
 bool write_text(const char* path, const std::string& text) {
   FILE* f = fopen(path, "wb");
@@ -228,13 +243,15 @@ BENCHMARK(BM_RunRasterJob)
 // the sagitta of the ball over half a step of the stepped run at the job's deepest engagement
 // (1.5 mm of the 3 mm radius), the bound of the oracle test when the divisor is 10.
 static void BM_RunRasterJobHighSpeed(benchmark::State& state) {
-  double pitch = state.range(0) / 1000.0, step = pitch / (double)state.range(1);
+  double pitch = state.range(0) / 1000.0, step = pitch / (double)(state.range(1) ? state.range(1) : 1);
   RasterJob job = raster_job_default();
   if (!write_raster_job(&job)) {
     state.SkipWithError("cannot write the job");
     return;
   }
-  use_slices(1);
+  int slices = (int)state.range(2);
+  if (slices < 0) slices = (int)std::thread::hardware_concurrency();  // every processor
+  use_slices(slices);
   int nx = (int)(job.size_x / pitch + 0.5) + 1, ny = (int)(job.size_y / pitch + 0.5) + 1;
   auto fresh = [&] {
     fx::make_grid(nx, ny, pitch, job.size_z, 0, 0);
@@ -254,6 +271,11 @@ static void BM_RunRasterJobHighSpeed(benchmark::State& state) {
   std::vector<float> swept(g_work.heights, g_work.heights + g_work.cell_count);
   state.counters["engine calls"] = (double)g_run.steps;
   state.counters["peak MiB"] = peak_kib() / 1024.0;
+  state.counters["slices"] = slices;
+  if (state.range(1) == 0) {
+    use_slices(0);
+    return;
+  }
   fresh();
   g_work.move_pitch = step;
   auto t0 = std::chrono::steady_clock::now();
@@ -266,6 +288,116 @@ static void BM_RunRasterJobHighSpeed(benchmark::State& state) {
   state.counters["bound"] = (step / 2) * (step / 2) / (2.0 * 1.5) + 2.0 * 1.1920929e-7 * job.size_z;
   use_slices(0);
 }
-BENCHMARK(BM_RunRasterJobHighSpeed)->Args({100, 10})->Args({25, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_RunRasterJobHighSpeed)
+    ->Args({100, 10, 1})->Args({25, 1, 1})->Args({25, 0, 4})->Args({25, 0, 8})->Args({25, 0, -1})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-BENCHMARK_MAIN();
+// ---- a program of the command line ----
+
+struct ProgramRun {
+  std::string program, tools, controller, machine;
+  double pitch = 0.1;
+  int slices = 0;
+  int high_speed = 0;
+  double block[3] = {100.0, 100.0, 10.0};
+};
+ProgramRun g_program_run;
+
+static bool load_program_definitions(const ProgramRun& r) {
+  fx::reset_engine();
+  def_init_controller(&g_controller);
+  if (def_load_controller_from(r.controller.c_str(), &g_controller, &g_controller_nc_start) != 1) return false;
+  snprintf(g_def_files[DEF_FILE_MTL].path, DEF_PATH_SIZE, "%s", r.machine.c_str());
+  if (def_load_machine_file() != DEF_DONE) return false;
+  snprintf(g_def_files[DEF_FILE_TTL].path, DEF_PATH_SIZE, "%s", r.tools.c_str());
+  return def_load_tool_file() == DEF_DONE;
+}
+
+static void BM_RunProgram(benchmark::State& state) {
+  const ProgramRun& r = g_program_run;
+  if (!load_program_definitions(r)) {
+    state.SkipWithError("cannot read the definitions");
+    return;
+  }
+  use_slices(r.slices);
+  int nx = (int)(r.block[0] / r.pitch + 0.5) + 1, ny = (int)(r.block[1] / r.pitch + 0.5) + 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fx::make_grid(nx, ny, r.pitch, r.block[2], 0, 1);
+    g_work.move_pitch = r.pitch;
+    g_current_tool = 1;
+    def_activate_tool(1, 0, r.pitch);
+    prepare_run(r.program.c_str(), r.block[2] + 20.0);
+    state.ResumeTiming();
+    if (r.high_speed) run_high_speed_command(nullptr, RUN_COMMAND_HIGH_SPEED_BASE + RUN_RESULT);
+    else run_machining_command(nullptr, RUN_COMMAND_RESULT);
+  }
+  char label[64];
+  snprintf(label, sizeof label, "heights %016llx", (unsigned long long)heights_checksum());
+  state.SetLabel(label);
+  state.counters["engine calls"] = (double)g_run.steps;
+  state.counters["error"] = g_run.error_code;
+  state.counters["peak MiB"] = peak_kib() / 1024.0;
+  state.counters["slices"] = r.slices;
+  use_slices(0);
+}
+
+static bool write_raster_inputs(const std::string& dir) {
+  RasterJob job = raster_job_default();
+  return write_text((dir + "/raster.nc").c_str(), raster_job_text(&job)) &&
+         write_text((dir + "/raster.ttl").c_str(), raster_job_tool_line(&job) + "\n") &&
+         write_text((dir + "/raster.ctl").c_str(), kController) &&
+         write_text((dir + "/raster.mtl").c_str(), kMachine);
+}
+
+// Takes the flags of a program run out of argv; 1 when a program was named.
+static int take_program_flags(int* argc, char** argv) {
+  ProgramRun& r = g_program_run;
+  int named = 0, kept = 1;
+  for (int i = 1; i < *argc; i++) {
+    std::string a = argv[i];
+    auto value = [&](const char* flag, std::string* out) {
+      size_t n = strlen(flag);
+      if (a.compare(0, n, flag) != 0) return false;
+      *out = a.substr(n);
+      return true;
+    };
+    std::string v;
+    if (value("--program=", &r.program)) named = 1;
+    else if (value("--pitch=", &v)) r.pitch = atof(v.c_str());
+    else if (value("--slices=", &v)) r.slices = atoi(v.c_str());
+    else if (value("--run=", &v)) r.high_speed = v == "high-speed";
+    else if (value("--block=", &v)) sscanf(v.c_str(), "%lf,%lf,%lf", &r.block[0], &r.block[1], &r.block[2]);
+    else if (value("--tools=", &r.tools) || value("--controller=", &r.controller) || value("--machine=", &r.machine)) {
+    } else if (value("--write_raster=", &v)) {
+      if (!write_raster_inputs(v)) {
+        fprintf(stderr, "cannot write the raster job into %s\n", v.c_str());
+        exit(1);
+      }
+      exit(0);
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  *argc = kept;
+  if (!named) return 0;
+  std::string dir = r.program.substr(0, r.program.find_last_of('/') + 1);
+  if (r.tools.empty()) r.tools = dir + "raster.ttl";
+  if (r.controller.empty()) r.controller = dir + "raster.ctl";
+  if (r.machine.empty()) r.machine = dir + "raster.mtl";
+  return 1;
+}
+
+int main(int argc, char** argv) {
+  int program = take_program_flags(&argc, argv);
+  if (program) {
+    benchmark::ClearRegisteredBenchmarks();
+    benchmark::RegisterBenchmark("BM_RunProgram", BM_RunProgram)
+        ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

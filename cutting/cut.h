@@ -107,6 +107,9 @@ struct CutStepRequest {
   // 1: nothing but the engine has changed the layers since the engine's previous call for this
   // caller, so a step may leave out the cells the previous step already cut as low as it can.
   int32_t chained;
+  // 1: the first step of a move, which starts at g_prev_tool_position (a marking tool stamps
+  // there too).
+  int32_t first_step;
 };
 
 // What one step reports.

@@ -12,7 +12,8 @@
 //   neighbour marks     marks on a row of another slice are kept in byte rows and applied after
 //                       the join: onto the row below always; onto the row above only where the
 //                       owner of that row did not cut the cell in this step (its cut rewrites the
-//                       whole byte, as it would have after the mark with one thread)
+//                       whole byte, as it would have after the mark with one thread); a swept
+//                       move cut in chunks of columns keeps them by column in the same way
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -39,6 +40,7 @@ struct CutMarkRow {
 struct alignas(64) CutSlicePartial {
   int32_t first, last;  // rows this slice owns for direct attribute writes
   int32_t pooled;       // 1: marks outside [first, last] go to the byte rows
+  int32_t by_columns;   // 1: first and last are columns (a sweep's column chunk), marks by row
   int32_t hit_arbor, hit_taper, over_length, over_chip, hit_attachment, cut, contact;
   int32_t direction, last_direction;
   int32_t max_x, max_y, min_x, min_y;
@@ -76,7 +78,11 @@ int32_t cut_step_chunk_count(void);
 int32_t cut_step_chunk_first_row(int32_t k);
 int32_t cut_step_chunk_last_row(int32_t k);
 int cut_ensure_scratch(int32_t slices);
+// Chunks for `lines` rows (or columns) on a pool of `slices` slices.
+int32_t cut_chunk_count(int32_t slices, int32_t lines);
 void cut_merge_partials(CutSlicePartial* const* parts, int32_t count);
+// The same without the removed volume and torque, which the sweep kernel never gathers.
+void cut_merge_partial_records(CutSlicePartial* const* parts, int32_t count);
 // The step's direction summary after one more cell (or slice summary) code; inline because every
 // lowered cell takes it.
 inline int32_t cut_summary_direction(int32_t summary, int32_t code) {

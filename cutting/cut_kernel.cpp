@@ -339,7 +339,9 @@ void cut_side(CutSlicePartial* p, CutRow* row, int32_t from, int32_t to, int32_t
       if (contact_edge) continue;
       break;
     }
-    if (RADIUS && (q >= t.bottom_end_r2 || mode == DIST_ACROSS_ONLY_Y)) outside_centre = 1;
+    // From the ring's lowest circle outward the surface never falls; inside it the recessed
+    // centre stands above the ring, also behind the tip of a sweep.
+    if (RADIUS && q >= t.bottom_end_r2) outside_centre = 1;
     double r = -1.0;
     float z;
     if (q <= cut_r2) {

@@ -1,16 +1,17 @@
 // cut_pool.cpp - the worker pool of the cutting step: one worker per slice but the last, alive
 // for one run, and the chunks of rows that every thread of a step takes in turn.
 //
-// A step's rows are cut in chunks (chunk k of n belongs to slice k * slices / n and those after
-// it up to the next slice's). The caller publishes the step's serial and chunk count in the step
-// word and bumps the shared generation word; every worker watching the generation, and the
-// caller itself, then takes its own chunks and after them every other chunk nobody has taken,
-// cuts each into the chunk's own partial record and counts it done. The caller returns once
-// every chunk is done. No thread waits for a particular other one: a worker that the system has
-// descheduled (the processors busy with other programs) takes nothing, its chunks are cut by
-// whoever is free, and the step waits only for chunks already begun. Each chunk's results are
-// merged in chunk order, which is row order, so the result is the same for every slice count.
-// Taking its own chunks first keeps a thread on the same rows step after step, in its cache.
+// A step's rows (and a swept move's rows or columns, sweep.cpp) are cut in chunks (chunk k of n
+// belongs to slice k * slices / n and those after it up to the next slice's). The caller publishes
+// the step's serial and chunk count in the step word and bumps the shared generation word; every
+// worker watching the generation, and the caller itself, then takes its own chunks and after them
+// every other chunk nobody has taken, cuts each into the chunk's own partial record and counts it
+// done. The caller returns once every chunk is done. No thread waits for a particular other one: a
+// worker that the system has descheduled (the processors busy with other programs) takes nothing,
+// its chunks are cut by whoever is free, and the step waits only for chunks already begun. Each
+// chunk's results are merged in chunk order, which is row order, so the result is the same for
+// every slice count. Taking its own chunks first keeps a thread on the same rows step after step,
+// in its cache.
 //
 //   step word (64 bits): serial (32) | chunk count (32)
 //   chunk claim k:       serial of the step that took it
@@ -80,6 +81,9 @@ struct alignas(64) ChunkClaim {
 };
 StepWord g_step;
 ChunkClaim g_chunk_claims[CUT_MAX_SLICES];
+// What cuts a chunk of the current step (a step's rows, or a swept move's lines); written before
+// the step word is released.
+CutChunkFunction g_chunk_cut;
 
 double seconds_now(void) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -149,10 +153,13 @@ int32_t cut_taken_chunks(int32_t t) {
   if (count <= 0) return 0;
   owned_chunks(t, count, g_cut_pool.slice_count, &first, &end);
   if (first >= end) return 0;
+  // Read after the step word: a thread that takes a chunk of this step calls this step's function
+  // (the next step is published only once every chunk of this one is done).
+  CutChunkFunction cut = __atomic_load_n(&g_chunk_cut, __ATOMIC_ACQUIRE);
   for (int32_t i = 0; i < count; i++) {
     int32_t k = first + i < count ? first + i : first + i - count;
     if (!take_chunk(k, serial)) continue;
-    cut_run_chunk(k);
+    cut(k);
     __atomic_fetch_add(&g_done.value, 1u, __ATOMIC_RELEASE);
   }
   return end - first;
@@ -246,9 +253,10 @@ void cut_stop_pool(void) {
   p.started = 0;
 }
 
-void cut_pool_run_chunks(int32_t count) {
+void cut_pool_run_chunks(int32_t count, CutChunkFunction cut) {
   uint32_t serial = (uint32_t)(__atomic_load_n(&g_step.value, __ATOMIC_RELAXED) >> 32) + 1u;
   __atomic_store_n(&g_done.value, 0u, __ATOMIC_RELAXED);
+  __atomic_store_n(&g_chunk_cut, cut, __ATOMIC_RELEASE);
   __atomic_store_n(&g_step.value, (uint64_t)serial << 32 | (uint32_t)count, __ATOMIC_RELEASE);
   bump_generation();
   cut_taken_chunks(g_cut_pool.slice_count - 1);  // the caller's own chunks are the last ones

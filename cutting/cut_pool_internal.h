@@ -2,9 +2,11 @@
 #pragma once
 #include "cutting/cut.h"
 
-// Cuts chunks 0..count-1 of the prepared step (cut_run_chunk each) on the calling thread and
-// every worker that is free, and returns when all are cut.
-void cut_pool_run_chunks(int32_t count);
+// Cuts one chunk of the prepared work into its partial record.
+typedef void (*CutChunkFunction)(int32_t chunk);
+// Cuts chunks 0..count-1 of the prepared work (cut each) on the calling thread and every worker
+// that is free, and returns when all are cut.
+void cut_pool_run_chunks(int32_t count, CutChunkFunction cut);
 // Returns when every worker started has come up (the pool's start).
 void cut_pool_wait(void);
 // The worker thread's life on its slice; returns 0 when told to quit.

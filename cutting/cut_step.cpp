@@ -6,8 +6,8 @@
 // order (cut_internal.h says how), so the result does not depend on where the chunks end or who
 // cut them. Uneven work across the rows (rows through the tool's middle lower many cells, rows
 // at its rim only look at them) evens out because a thread that is done takes the next chunk.
-// Without a pool, in a high-speed run and in the measuring arbor mode, whose running values
-// depend on the order of the cells, one slice takes every row on the calling thread.
+// Without a pool, and in the measuring arbor mode, whose running values depend on the order of
+// the cells, one slice takes every row on the calling thread.
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -337,8 +337,13 @@ int cut_prepare_step(const CutStepRequest* rq, int32_t sweep_axis) {
                 (rapid && !g_tool_settings.high_speed_run &&
                  g_tool_settings.tool_clearance_mode != TOOL_CLEARANCE_NO);
   double reach = reach_radius(tip[2], contact);
+  // A one-axis step leaves out the cells behind the previous tip: a tool whose surface never
+  // falls outward cut them as low at the step before. A radius mill's ring stands below its
+  // recessed centre, so its ring lowers cells the centre passed over: its step covers the
+  // whole reach.
+  int32_t range_sweep = t.tool.kind == TOOL_KIND_RADIUS ? (int32_t)CUT_SWEEP_NONE : sweep_axis;
   int32_t c0, c1, r0, r1;
-  if (!cut_tool_cell_range(tip, reach, rq->pitch, rq->nx, rq->ny, sweep_axis, rq->dx, rq->dy, &c0,
+  if (!cut_tool_cell_range(tip, reach, rq->pitch, rq->nx, rq->ny, range_sweep, rq->dx, rq->dy, &c0,
                            &c1, &r0, &r1))
     return 0;
   if (c0 < 0) c0 = 0;
@@ -382,7 +387,8 @@ void cut_reset_partial(CutSlicePartial* p, int32_t first, int32_t last, int32_t 
 
 int cut_ensure_scratch(int32_t slices) {
   CutScratch& s = g_cut_scratch;
-  int32_t ny = g_cut_target.ny, nx = g_cut_target.nx;
+  // Mark rows serve rows (nx cells) and, for the sweep's column chunks, columns (ny cells).
+  int32_t ny = g_cut_target.ny, nx = g_cut_target.nx > ny ? g_cut_target.nx : ny;
   if (s.rows < ny) {
     double* v = static_cast<double*>(realloc(s.row_volume, sizeof(double) * (size_t)ny));
     if (!v) return 0;
@@ -420,13 +426,16 @@ static void clear_mark_row(CutMarkRow* m) {
   m->hi = -1;
 }
 
-static void apply_marks(CutMarkRow* m, int32_t row, const CutMarkRow* owner_cuts) {
-  if (m->lo > m->hi || row < 0 || row > g_cut_target.last_iy) return;
-  CellAttr* a = g_cut_target.attributes + (size_t)row * (size_t)g_cut_target.nx;
-  for (int32_t ix = m->lo; ix <= m->hi; ix++) {
-    if (!m->cells[ix]) continue;
-    if (owner_cuts && owner_cuts->cells[ix]) continue;
-    a[ix] |= CELL_PAINTED;
+// Marks of line `line`: a row, or with by_columns a column (the mark bytes then run by row).
+static void apply_marks(CutMarkRow* m, int32_t line, const CutMarkRow* owner_cuts, int32_t by_columns) {
+  const CutTarget& g = g_cut_target;
+  if (m->lo > m->hi || line < 0 || line > (by_columns ? g.last_ix : g.last_iy)) return;
+  size_t base = by_columns ? (size_t)line : (size_t)line * (size_t)g.nx;
+  size_t stride = by_columns ? (size_t)g.nx : 1;
+  for (int32_t k = m->lo; k <= m->hi; k++) {
+    if (!m->cells[k]) continue;
+    if (owner_cuts && owner_cuts->cells[k]) continue;
+    g.attributes[base + (size_t)k * stride] |= CELL_PAINTED;
   }
 }
 
@@ -434,7 +443,7 @@ static void merge_marks(CutSlicePartial* const* parts, int32_t count) {
   for (int32_t k = 0; k < count; k++) {
     CutSlicePartial* p = parts[k];
     if (!p->pooled || p->first > p->last) continue;
-    apply_marks(&p->below, p->first - 1, nullptr);
+    apply_marks(&p->below, p->first - 1, nullptr, p->by_columns);
     const CutMarkRow* owner = nullptr;
     for (int32_t j = k + 1; j < count; j++) {
       if (parts[j]->first <= parts[j]->last) {
@@ -442,7 +451,7 @@ static void merge_marks(CutSlicePartial* const* parts, int32_t count) {
         break;
       }
     }
-    apply_marks(&p->above, p->last + 1, owner);
+    apply_marks(&p->above, p->last + 1, owner, p->by_columns);
   }
   for (int32_t k = 0; k < count; k++) {
     if (!parts[k]->pooled) continue;
@@ -454,8 +463,6 @@ static void merge_marks(CutSlicePartial* const* parts, int32_t count) {
 
 void cut_merge_partials(CutSlicePartial* const* parts, int32_t count) {
   CutStepResult& r = g_cut_result;
-  CutContactRecord& c = g_cut_contact;
-  CutRequiredValues& req = g_active_tool.required;
   if (count == 1) {
     r.volume += parts[0]->volume_sum;
     r.torque += parts[0]->torque_sum;
@@ -465,6 +472,13 @@ void cut_merge_partials(CutSlicePartial* const* parts, int32_t count) {
       r.torque += g_cut_scratch.row_torque[iy];
     }
   }
+  cut_merge_partial_records(parts, count);
+}
+
+void cut_merge_partial_records(CutSlicePartial* const* parts, int32_t count) {
+  CutStepResult& r = g_cut_result;
+  CutContactRecord& c = g_cut_contact;
+  CutRequiredValues& req = g_active_tool.required;
   for (int32_t k = 0; k < count; k++) {
     const CutSlicePartial* p = parts[k];
     r.hit_arbor |= p->hit_arbor;
@@ -523,7 +537,7 @@ static void cut_single(void) {
 enum { CHUNKS_PER_SLICE = 2, CHUNK_MIN_ROWS = 8 };
 
 
-static int32_t chunk_count_for(int32_t slices, int32_t rows) {
+int32_t cut_chunk_count(int32_t slices, int32_t rows) {
   int32_t n = slices * CHUNKS_PER_SLICE;
   if (n > rows / CHUNK_MIN_ROWS) n = rows / CHUNK_MIN_ROWS;
   if (n > CUT_MAX_SLICES) n = CUT_MAX_SLICES;
@@ -546,7 +560,7 @@ static void cut_chunked(int32_t n) {
     parts[k] = &g_cut_partials[k];
   }
   s_chunk_count = n;
-  cut_pool_run_chunks(n);
+  cut_pool_run_chunks(n, cut_run_chunk);
   cut_merge_partials(parts, n);
 }
 
@@ -582,8 +596,8 @@ int cut_step(const CutStepRequest* rq) {
     if (!cut_prepare_step(rq, sweep)) return CUT_NOTHING;
     set_skip(rq);
     int32_t n = g_cut_pool.started ? g_cut_pool.slice_count : 0;
-    if (g_tool_settings.high_speed_run || g_cut_kernel_step.run.arbor_mode == ARBOR_CHECK_COMPUTE) n = 0;
-    if (n > 1) n = chunk_count_for(n, g_last_row - g_first_row + 1);
+    if (g_cut_kernel_step.run.arbor_mode == ARBOR_CHECK_COMPUTE) n = 0;
+    if (n > 1) n = cut_chunk_count(n, g_last_row - g_first_row + 1);
     if (n > 1 && !cut_ensure_scratch(n)) n = 0;
     if (n > 1) cut_chunked(n);
     else cut_single();

@@ -2,6 +2,8 @@
 // the surface the work had before the run, taken from the backup copy of the heights. The
 // current heights cannot stand in for it: the steps overlap, and the mark would deepen at every
 // pass. Without a backup copy the step is refused.
+#include <cstring>
+
 #include "cutting/cut_internal.h"
 #include "cutting/view_link.h"
 
@@ -40,30 +42,17 @@ void mark_cell(CutSlicePartial* p, CutRow* row, int32_t ix, size_t k, float h, f
   if (s.reproject) cut_slice_reproject(p, ix, row->iy, k, g, row->displayed);
 }
 
-}  // namespace
-
-int cut_run_marking(const CutStepRequest* rq) {
-  if (rq->move_kind == CUT_MOVE_RAPID || !(rq->feed < rq->settings.rapid_feedrate)) return CUT_NOTHING;
-  const float* ref = reference_heights(rq);
-  if (!ref) return CUT_NO_REFERENCE;
+// Stamps the tool's disc at tip into the partial; 0 when the disc misses the grid.
+int stamp(const CutStepRequest* rq, const float* ref, const double* tip, CutSlicePartial* p) {
   const ActiveTool& t = g_active_tool;
-  g_cut_result.volume = 0.0;
-  g_cut_result.torque = 0.0;
-  double tip[3];
-  cut_step_tip(rq, tip);
   int32_t c0, c1, r0, r1;
   if (!cut_tool_cell_range(tip, t.blade_top_r, rq->pitch, rq->nx, rq->ny, CUT_SWEEP_NONE, 0.0, 0.0,
                            &c0, &c1, &r0, &r1))
-    return CUT_NOTHING;
+    return 0;
   if (c0 < 0) c0 = 0;
   if (r0 < 0) r0 = 0;
   if (c1 >= rq->nx) c1 = rq->nx - 1;
   if (r1 >= rq->ny) r1 = rq->ny - 1;
-  cut_set_step(0, 0, c0, c1, 0, 0, 0, tip, tip[2] + t.corner_centre_z, CUT_SWEEP_NONE,
-               0.0f);
-  cut_set_step_rules(rq);
-  CutSlicePartial* p = &g_cut_partials[CUT_MAX_SLICES];
-  cut_reset_partial(p, 0, g_cut_target.last_iy, 0);
   int32_t step = g_cut_view.decimation_step > 0 ? g_cut_view.decimation_step : 1;
   for (int32_t iy = r0; iy <= r1; iy++) {
     CutRow row;
@@ -89,6 +78,36 @@ int cut_run_marking(const CutStepRequest* rq) {
     }
     p->volume_sum += row.volume;
   }
+  return 1;
+}
+
+}  // namespace
+
+// The steps of a move end at their points; the first stamp of a marking move is at its start
+// (the move before, a rapid say, stamped nothing there), then one at every step's end.
+int cut_run_marking(const CutStepRequest* rq) {
+  if (rq->move_kind == CUT_MOVE_RAPID || !(rq->feed < rq->settings.rapid_feedrate)) return CUT_NOTHING;
+  const float* ref = reference_heights(rq);
+  if (!ref) return CUT_NO_REFERENCE;
+  const ActiveTool& t = g_active_tool;
+  g_cut_result.volume = 0.0;
+  g_cut_result.torque = 0.0;
+  double tip[3];
+  cut_step_tip(rq, tip);
+  cut_set_step(0, 0, 0, 0, 0, 0, 0, tip, tip[2] + t.corner_centre_z, CUT_SWEEP_NONE, 0.0f);
+  cut_set_step_rules(rq);
+  CutSlicePartial* p = &g_cut_partials[CUT_MAX_SLICES];
+  cut_reset_partial(p, 0, g_cut_target.last_iy, 0);
+  int touched = 0;
+  if (rq->first_step) {
+    CutStepRequest start = *rq;
+    memcpy(start.position, g_prev_tool_position, sizeof start.position);
+    double start_tip[3];
+    cut_step_tip(&start, start_tip);
+    touched = stamp(rq, ref, start_tip, p);
+  }
+  touched |= stamp(rq, ref, tip, p);
+  if (!touched) return CUT_NOTHING;
   CutSlicePartial* parts[1] = {p};
   cut_merge_partials(parts, 1);
   return CUT_DONE;

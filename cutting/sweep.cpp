@@ -9,14 +9,62 @@
 // (0 < t <= 1) within the sweep radius and those of the end cap.
 #include <cstring>
 
+#include "cutting/cut_pool_internal.h"
 #include "cutting/sweep_internal.h"
 #include "cutting/view_link.h"
 
 namespace {
 
-// The partial result of one call: the same record the main kernel's single slice uses, merged
-// into g_cut_result in the same way.
+// The partial result of one call on one thread: the same record the main kernel's single slice
+// uses, merged into g_cut_result in the same way.
 CutSlicePartial s_part;
+
+// The lines of the case in progress as the pool cuts them: chunk k is lines first[k]..last[k].
+struct SweepChunks {
+  CutSweep base;
+  CutSweepLinesFunction cut;
+  const void* ctx;
+  int32_t by_columns;
+  int32_t first[CUT_MAX_SLICES], last[CUT_MAX_SLICES];
+};
+SweepChunks s_chunks;
+
+void cut_chunk(int32_t k) {
+  const SweepChunks& c = s_chunks;
+  CutSweep w = c.base;
+  CutSlicePartial* p = &g_cut_partials[k];
+  cut_reset_partial(p, c.first[k], c.last[k], 1);
+  p->by_columns = c.by_columns;
+  w.part = p;
+  c.cut(c.ctx, &w, c.first[k], c.last[k]);
+}
+
+void mark_line(CutMarkRow* m, int32_t k) {
+  m->cells[k] = 1;
+  if (k < m->lo) m->lo = k;
+  if (k > m->hi) m->hi = k;
+}
+
+// The eight neighbours and the cell itself get CELL_PAINTED. A chunk of columns keeps the marks
+// on the columns beside its own in its byte rows, by row (a chunk of rows: the main kernel's
+// rule).
+void mark_neighbours(CutSweep* w, int32_t i, int32_t j) {
+  CutSlicePartial* p = w->part;
+  if (!p->by_columns) {
+    cut_slice_mark_neighbours(p, i, j);
+    return;
+  }
+  const CutTarget& g = g_cut_target;
+  int32_t r0 = j > 0 ? j - 1 : 0, r1 = j < g.last_iy ? j + 1 : g.last_iy;
+  for (int32_t ix = i - 1; ix <= i + 1; ix++) {
+    if (ix < 0 || ix > g.last_ix) continue;
+    CutMarkRow* m = ix < p->first ? &p->below : ix > p->last ? &p->above : nullptr;
+    for (int32_t iy = r0; iy <= r1; iy++) {
+      if (m) mark_line(m, iy);
+      else g.attributes[(size_t)iy * (size_t)g.nx + (size_t)ix] |= CELL_PAINTED;
+    }
+  }
+}
 
 double clamp_index(double v) {
   if (!(v > -1073741824.0)) return -1073741824.0;
@@ -134,16 +182,20 @@ void cut_sweep_update(CutSweep* w, int32_t i, int32_t j, float z, double r2) {
   }
   CellAttr* a = &g_cut_target.attributes[n];
   *a = t.pen_code;
+  // The first line of a chunk: which of its cells the chunk cut, for the marks of the chunk
+  // before it.
+  if (p->pooled && (p->by_columns ? i : j) == p->first)
+    mark_line(&p->first_cut, p->by_columns ? j : i);
   if (s.keep_lines) cut_store_line_number(&g_cut_target.lines[n]);
-  if (s.paint_neighbours) cut_slice_mark_neighbours(p, i, j);
-  if (w->straight && s.rapid_marks) cut_slice_mark_neighbours(p, i, j);
+  if (s.paint_neighbours) mark_neighbours(w, i, j);
+  if (w->straight && s.rapid_marks) mark_neighbours(w, i, j);
   p->cut = 1;
   if (!w->holder_test || !(r2 > t.blade_top_r2)) return;
   if (s.run.arbor_mode < ARBOR_CHECK_STOP) {
     *a |= CELL_PAINTED;
     return;
   }
-  cut_slice_mark_neighbours(p, i, j);
+  mark_neighbours(w, i, j);
   if (r2 > t.shank_r2) {
     if (r2 <= t.holder_max_r2) p->hit_arbor = 1;
   } else {
@@ -151,6 +203,32 @@ void cut_sweep_update(CutSweep* w, int32_t i, int32_t j, float z, double r2) {
   }
   p->check_state = 1;
   cut_slice_record_contact(p, r2, z, w->E[2]);
+}
+
+void cut_sweep_run_lines(CutSweep* w, int by_columns, int32_t first, int32_t last,
+                         CutSweepLinesFunction cut, const void* ctx) {
+  if (first > last) return;
+  int32_t n = g_cut_pool.started ? g_cut_pool.slice_count : 0;
+  if (n > 1) n = cut_chunk_count(n, last - first + 1);
+  if (n > 1 && !cut_ensure_scratch(n)) n = 0;
+  if (n <= 1) {
+    cut(ctx, w, first, last);
+    return;
+  }
+  SweepChunks& c = s_chunks;
+  c.base = *w;
+  c.cut = cut;
+  c.ctx = ctx;
+  c.by_columns = by_columns;
+  CutSlicePartial* parts[CUT_MAX_SLICES];
+  int64_t lines = (int64_t)last - first + 1;
+  for (int32_t k = 0; k < n; k++) {
+    c.first[k] = first + (int32_t)(lines * k / n);
+    c.last[k] = first + (int32_t)(lines * (k + 1) / n) - 1;
+    parts[k] = &g_cut_partials[k];
+  }
+  cut_pool_run_chunks(n, cut_chunk);
+  cut_merge_partial_records(parts, n);
 }
 
 int cut_sweep_stadium_columns(const CutSweep* w, double y, double radius, int32_t first,
@@ -206,35 +284,40 @@ int cut_sweep_along_axis(CutSweep* w, int axis) {
   int32_t v0, v1, u0, u1;
   if (!cut_sweep_range(Sv - rho, Sv + rho, p, nv, &v0, &v1)) return 0;
   if (!cut_sweep_range(back ? Eu - rho : Su, back ? Su : Eu + rho, p, nu, &u0, &u1)) return 0;
-  for (int32_t a = v0; a <= v1; a++) {
-    double dv = Sv - (double)a * p, dv2 = dv * dv;
-    float z0 = cut_profile_height(Sz, w->cS, std::fabs(dv), dv2);
-    float bound = z0;
-    int evaluated = 0;
-    int32_t from = back ? u1 : u0, to = back ? u0 : u1, dir = back ? -1 : 1;
-    for (int32_t k = from; back ? k >= to : k <= to; k += dir) {
-      int32_t i = axis == 0 ? k : a, j = axis == 0 ? a : k;
-      if (!(cut_sweep_at(w, i, j) > bound)) continue;
-      double pos = (double)k * p;
-      float z;
-      double r2;
-      if (back ? pos < Eu : pos > Eu) {
-        double du = pos - Eu;
-        r2 = du * du + dv2;
-        if (r2 > w->rho2) {
-          if (!evaluated) continue;
-          break;
+  cut_sweep_lines(w, axis == 1, v0, v1, [=](CutSweep* w, int32_t first, int32_t last) {
+    for (int32_t a = first; a <= last; a++) {
+      double dv = Sv - (double)a * p, dv2 = dv * dv;
+      float z0 = cut_profile_height(Sz, w->cS, std::fabs(dv), dv2);
+      float bound = z0;
+      int evaluated = 0;
+      int32_t from = back ? u1 : u0, to = back ? u0 : u1, dir = back ? -1 : 1;
+      const float* line = w->heights + (axis == 0 ? (size_t)a * (size_t)w->nx : (size_t)a);
+      ptrdiff_t stride = axis == 0 ? 1 : (ptrdiff_t)w->nx;
+      for (int32_t k = from; back ? k >= to : k <= to; k += dir) {
+        k = cut_sweep_next_above(line, stride, k, to, dir, bound);
+        if (back ? k < to : k > to) break;
+        int32_t i = axis == 0 ? k : a, j = axis == 0 ? a : k;
+        double pos = (double)k * p;
+        float z;
+        double r2;
+        if (back ? pos < Eu : pos > Eu) {
+          double du = pos - Eu;
+          r2 = du * du + dv2;
+          if (r2 > w->rho2) {
+            if (!evaluated) continue;
+            break;
+          }
+          z = cut_profile_height_sq(Sz, w->cS, r2);
+        } else {
+          z = z0;
+          r2 = dv2;
         }
-        z = cut_profile_height_sq(Sz, w->cS, r2);
-      } else {
-        z = z0;
-        r2 = dv2;
+        bound = z;
+        evaluated = 1;
+        cut_sweep_update(w, i, j, z, r2);
       }
-      bound = z;
-      evaluated = 1;
-      cut_sweep_update(w, i, j, z, r2);
     }
-  }
+  });
   return 1;
 }
 
@@ -255,41 +338,43 @@ int cut_sweep_oblique(CutSweep* w) {
   if (!cut_sweep_range(ya, yb, p, w->ny, &r0, &r1)) return 0;
   const float floor_z = (float)w->S[2];
   const double t_cap = (rho + L) / L;
-  for (int32_t j = r0; j <= r1; j++) {
-    double y = (double)j * p;
-    int32_t a, b;
-    if (!cut_sweep_stadium_columns(w, y, rho, c0, c1, &a, &b)) continue;
-    int entered = 0;
-    for (int32_t i = a; i <= b; i++) {
-      if (!(cut_sweep_at(w, i, j) > floor_z)) continue;
-      double x = (double)i * p;
-      double t = ((x - Sx) * DX + (y - Sy) * DY) / L2;
-      if (t <= 0.0) continue;
-      float z;
-      double r2;
-      int inside = 0;
-      if (t <= 1.0) {
-        double d = std::fabs((Sx - x) * DY - (Sy - y) * DX) / L;
-        if (d <= rho) {
-          inside = 1;
-          z = cut_profile_height(Ez, w->cE, d, d * d);
-          r2 = d * d;
+  cut_sweep_lines(w, 0, r0, r1, [=](CutSweep* w, int32_t first, int32_t last) {
+    for (int32_t j = first; j <= last; j++) {
+      double y = (double)j * p;
+      int32_t a, b;
+      if (!cut_sweep_stadium_columns(w, y, rho, c0, c1, &a, &b)) continue;
+      int entered = 0;
+      for (int32_t i = a; i <= b; i++) {
+        if (!(cut_sweep_at(w, i, j) > floor_z)) continue;
+        double x = (double)i * p;
+        double t = ((x - Sx) * DX + (y - Sy) * DY) / L2;
+        if (t <= 0.0) continue;
+        float z;
+        double r2;
+        int inside = 0;
+        if (t <= 1.0) {
+          double d = std::fabs((Sx - x) * DY - (Sy - y) * DX) / L;
+          if (d <= rho) {
+            inside = 1;
+            z = cut_profile_height(Ez, w->cE, d, d * d);
+            r2 = d * d;
+          }
+        } else if (t <= t_cap) {
+          r2 = (x - Ex) * (x - Ex) + (y - Ey) * (y - Ey);
+          if (r2 <= w->rho2) {
+            inside = 1;
+            z = cut_profile_height_sq(Ez, w->cE, r2);
+          }
         }
-      } else if (t <= t_cap) {
-        r2 = (x - Ex) * (x - Ex) + (y - Ey) * (y - Ey);
-        if (r2 <= w->rho2) {
-          inside = 1;
-          z = cut_profile_height_sq(Ez, w->cE, r2);
+        if (!inside) {
+          if (entered) break;
+          continue;
         }
+        cut_sweep_update(w, i, j, z, r2);
+        entered = 1;
       }
-      if (!inside) {
-        if (entered) break;
-        continue;
-      }
-      cut_sweep_update(w, i, j, z, r2);
-      entered = 1;
     }
-  }
+  });
   return 1;
 }
 

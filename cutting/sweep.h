@@ -19,7 +19,8 @@
 // Cost: each cell of the move's rectangle is looked at at most once per move (the oblique cases
 // only within the closed-form column interval of each row), and a scan that runs from where the
 // surface is lowest toward where it rises passes over cells below its running bound with one
-// compare.
+// compare. With the cutting pool started, the rows (or columns) of a move are cut in chunks on
+// its slices, with the same result for every slice count (sweep_internal.h).
 #pragma once
 #include <cstdint>
 

@@ -131,29 +131,33 @@ int xy_arc(CutSweep* w, const CutStepRequest* rq) {
     right = 1;
   }
   const double Ra2 = a.Ra * a.Ra, outer = a.Ra + rho, inner = a.Ra - rho;
-  for (int32_t j = r0; j <= r1; j++) {
-    double dy = (double)j * p - a.Cy, dy2 = dy * dy, delta = std::fabs(dy) - a.Ra;
-    if (delta > rho) continue;
-    float b0 = delta > 0.0 ? cut_profile_height(a.Ez, w->cS, delta, delta * delta) : (float)a.Ez;
-    double ho = std::sqrt(cut_radicand(outer * outer - dy2));
-    double hc = dy2 <= Ra2 ? std::sqrt(Ra2 - dy2) : 0.0;
-    int left_counts = 1, right_counts = 1;
-    if (inner > 0.0 && dy2 < inner * inner) {
-      double hin = std::sqrt(inner * inner - dy2);
-      left_counts = minX <= a.Cx - hin;
-      right_counts = a.Cx + hin <= maxX;
+  cut_sweep_lines(w, 0, r0, r1, [=](CutSweep* w, int32_t first, int32_t last) {
+    XyArc arc = a;
+    arc.w = w;
+    for (int32_t j = first; j <= last; j++) {
+      double dy = (double)j * p - a.Cy, dy2 = dy * dy, delta = std::fabs(dy) - a.Ra;
+      if (delta > rho) continue;
+      float b0 = delta > 0.0 ? cut_profile_height(a.Ez, w->cS, delta, delta * delta) : (float)a.Ez;
+      double ho = std::sqrt(cut_radicand(outer * outer - dy2));
+      double hc = dy2 <= Ra2 ? std::sqrt(Ra2 - dy2) : 0.0;
+      int left_counts = 1, right_counts = 1;
+      if (inner > 0.0 && dy2 < inner * inner) {
+        double hin = std::sqrt(inner * inner - dy2);
+        left_counts = minX <= a.Cx - hin;
+        right_counts = a.Cx + hin <= maxX;
+      }
+      if (left && left_counts) {
+        int32_t tl = cut_sweep_trunc((a.Cx - hc) / p), ul = cut_sweep_up((a.Cx - ho) / p);
+        if (tl >= ls && ul <= le) xy_scan(arc, j, dy, tl < le ? tl : le, ul > ls ? ul : ls, -1, 1, b0);
+        if (hc > 0.0) xy_scan(arc, j, dy, tl + 1 > ls ? tl + 1 : ls, le, 1, 2, b0);
+      }
+      if (right && right_counts) {
+        int32_t ur = cut_sweep_up((a.Cx + hc) / p), tr = cut_sweep_trunc((a.Cx + ho) / p);
+        if (ur <= c1 && tr >= c0) xy_scan(arc, j, dy, ur > c0 ? ur : c0, tr < c1 ? tr : c1, 1, 3, b0);
+        if (hc > 0.0) xy_scan(arc, j, dy, ur - 1 < c1 ? ur - 1 : c1, rs, -1, 4, b0);
+      }
     }
-    if (left && left_counts) {
-      int32_t tl = cut_sweep_trunc((a.Cx - hc) / p), ul = cut_sweep_up((a.Cx - ho) / p);
-      if (tl >= ls && ul <= le) xy_scan(a, j, dy, tl < le ? tl : le, ul > ls ? ul : ls, -1, 1, b0);
-      if (hc > 0.0) xy_scan(a, j, dy, tl + 1 > ls ? tl + 1 : ls, le, 1, 2, b0);
-    }
-    if (right && right_counts) {
-      int32_t ur = cut_sweep_up((a.Cx + hc) / p), tr = cut_sweep_trunc((a.Cx + ho) / p);
-      if (ur <= c1 && tr >= c0) xy_scan(a, j, dy, ur > c0 ? ur : c0, tr < c1 ? tr : c1, 1, 3, b0);
-      if (hc > 0.0) xy_scan(a, j, dy, ur - 1 < c1 ? ur - 1 : c1, rs, -1, 4, b0);
-    }
-  }
+  });
   return 1;
 }
 
@@ -212,38 +216,40 @@ int vertical_arc(CutSweep* w, const CutStepRequest* rq) {
   const double zc = w->C[2] + t.corner_centre_z;
   const double* low_end = lo[h] == m->start[h] ? m->start : m->end;
   const double* high_end = low_end == m->start ? m->end : m->start;
-  for (int32_t a = a0; a <= a1; a++) {
-    double q = std::fabs((double)a * p - So);
-    if (q > R) continue;
-    double w2 = R2 - q * q, wr = std::sqrt(cut_radicand(w2));
-    double gl = end_offset(low_end, m->centre, h, wr), gh = end_offset(high_end, m->centre, h, wr);
-    double xL = cls == ARC_CONVEX ? hl - gl : hl + gl, xR = cls == ARC_CONVEX ? hh - gh : hh + gh;
-    double body = cls == ARC_CONVEX ? Ra - wr : Ra + wr, body2 = body * body;
-    int marked = 0;
-    for (int32_t k = k0; k <= k1; k++) {
-      double x = (double)k * p;
-      if (x < hl - wr) continue;
-      double s;
-      double zbase;
-      int down = 1;  // the surface lies below zbase by the root
-      if (x < xL) {
-        s = w2 - (x - hl) * (x - hl), zbase = zl;
-      } else if (x < xR) {
-        s = body2 - (x - Ch) * (x - Ch), zbase = zc;
-        down = cls == ARC_CONCAVE;
-      } else if (x < hh + wr) {
-        s = w2 - (x - hh) * (x - hh), zbase = zh;
-      } else {
-        if (marked) break;
-        continue;
+  cut_sweep_lines(w, o == 0, a0, a1, [=](CutSweep* w, int32_t first, int32_t last) {
+    for (int32_t a = first; a <= last; a++) {
+      double q = std::fabs((double)a * p - So);
+      if (q > R) continue;
+      double w2 = R2 - q * q, wr = std::sqrt(cut_radicand(w2));
+      double gl = end_offset(low_end, m->centre, h, wr), gh = end_offset(high_end, m->centre, h, wr);
+      double xL = cls == ARC_CONVEX ? hl - gl : hl + gl, xR = cls == ARC_CONVEX ? hh - gh : hh + gh;
+      double body = cls == ARC_CONVEX ? Ra - wr : Ra + wr, body2 = body * body;
+      int marked = 0;
+      for (int32_t k = k0; k <= k1; k++) {
+        double x = (double)k * p;
+        if (x < hl - wr) continue;
+        double s;
+        double zbase;
+        int down = 1;  // the surface lies below zbase by the root
+        if (x < xL) {
+          s = w2 - (x - hl) * (x - hl), zbase = zl;
+        } else if (x < xR) {
+          s = body2 - (x - Ch) * (x - Ch), zbase = zc;
+          down = cls == ARC_CONCAVE;
+        } else if (x < hh + wr) {
+          s = w2 - (x - hh) * (x - hh), zbase = zh;
+        } else {
+          if (marked) break;
+          continue;
+        }
+        if (!(s >= 0.0)) continue;
+        float z = (float)(down ? zbase - std::sqrt(s) : zbase + std::sqrt(s));
+        marked = 1;
+        int32_t i = h == 0 ? k : a, j = h == 0 ? a : k;
+        cut_sweep_update(w, i, j, z, 0.0);
       }
-      if (!(s >= 0.0)) continue;
-      float z = (float)(down ? zbase - std::sqrt(s) : zbase + std::sqrt(s));
-      marked = 1;
-      int32_t i = h == 0 ? k : a, j = h == 0 ? a : k;
-      cut_sweep_update(w, i, j, z, 0.0);
     }
-  }
+  });
   return 1;
 }
 

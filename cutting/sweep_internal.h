@@ -2,6 +2,7 @@
 // range rule and the cell update.
 #pragma once
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "cutting/cut_internal.h"
@@ -20,7 +21,7 @@ struct CutSweep {
   int32_t displayed_step; // display decimation of the re-projected rows
   int32_t straight;       // straight move: the rapid-move marking applies
   int32_t holder_test;    // level lines and XY arcs: cells beyond the cutting radius are checked
-  CutSlicePartial* part;  // flags, rectangle, contact and stop of this call
+  CutSlicePartial* part;  // flags, rectangle, contact and stop of these lines
 };
 
 // Columns (or rows) of the interval [a, b]: first = the smallest index not below a / pitch,
@@ -34,6 +35,26 @@ int32_t cut_sweep_up(double v);
 // Lowers cell (i, j) to z when z is below its height, with everything a cut cell gets. r2 is the
 // cell's squared distance from the tool axis for the holder test.
 void cut_sweep_update(CutSweep* w, int32_t i, int32_t j, float z, double r2);
+
+// The lines of a case: each case scans its rectangle line by line (rows, or columns when
+// by_columns), every line from where the surface is lowest with its own running bound, and a
+// line reads and lowers only its own cells. cut(ctx, w, a, b) cuts lines a..b into w->part.
+// With a pool the lines go out in chunks of consecutive lines, each cut with a copy of *w whose
+// part is the chunk's own, and the chunks' records are merged in line order: every line is
+// scanned exactly as one thread scans it, so the result is the same for every slice count.
+typedef void (*CutSweepLinesFunction)(const void* ctx, CutSweep* w, int32_t first, int32_t last);
+void cut_sweep_run_lines(CutSweep* w, int by_columns, int32_t first, int32_t last,
+                         CutSweepLinesFunction cut, const void* ctx);
+// The same for a callable f(w, first, last); f runs on several threads at once and must not
+// change what it captures.
+template <class F>
+void cut_sweep_lines(CutSweep* w, int by_columns, int32_t first, int32_t last, const F& f) {
+  cut_sweep_run_lines(w, by_columns, first, last,
+                      [](const void* c, CutSweep* cw, int32_t a, int32_t b) {
+                        (*static_cast<const F*>(c))(cw, a, b);
+                      },
+                      &f);
+}
 
 // The closed-form column interval, widened by two cells and kept inside first..last, in which
 // row y meets the area within radius of the segment S-E: outside it every cell of the row lies
@@ -51,4 +72,27 @@ int cut_sweep_arc(CutSweep* w, const CutStepRequest* rq);
 
 inline float cut_sweep_at(const CutSweep* w, int32_t i, int32_t j) {
   return w->heights[(size_t)j * (size_t)w->nx + (size_t)i];
+}
+
+// The scans' skip: the first k from `from` in steps of dir (+1 or -1), not past `to`, whose cell
+// line[k * stride] stands above bound; to + dir when there is none. Exactly the cells a scan
+// passes over one by one, taken eight at a time where the cells of a row lie side by side.
+inline int32_t cut_sweep_next_above(const float* line, ptrdiff_t stride, int32_t from, int32_t to,
+                                    int32_t dir, float bound) {
+  int32_t k = from;
+  if (stride == 1) {
+    auto any_above = [bound](const float* v) {
+      int any = 0;
+      for (int q = 0; q < 8; q++) any |= v[q] > bound;
+      return any;
+    };
+    if (dir > 0) {
+      while (k + 7 <= to && !any_above(line + k)) k += 8;
+    } else {
+      while (k - 7 >= to && !any_above(line + k - 7)) k -= 8;
+    }
+  }
+  for (; dir > 0 ? k <= to : k >= to; k += dir)
+    if (line[(ptrdiff_t)k * stride] > bound) return k;
+  return k;
 }

@@ -52,14 +52,20 @@ struct RampCells {
     cut_sweep_update(w, i, j, z, 0.0);
   }
   float height(int32_t k) const { return axis == 0 ? cut_sweep_at(w, k, a) : cut_sweep_at(w, a, k); }
+  // The line's cells: cell k at line()[k * stride()].
+  const float* line(void) const { return w->heights + (axis == 0 ? (size_t)a * (size_t)w->nx : (size_t)a); }
+  ptrdiff_t stride(void) const { return axis == 0 ? 1 : (ptrdiff_t)w->nx; }
 };
 
 // One scan from `from` to `to` with its own running bound. choose gives the surface of a cell.
 template <class Choose>
 void ramp_scan(RampCells& c, int32_t from, int32_t to, int32_t dir, float bound, double p,
                Choose choose) {
+  const float* line = c.line();
+  ptrdiff_t stride = c.stride();
   for (int32_t k = from; dir > 0 ? k <= to : k >= to; k += dir) {
-    if (!(c.height(k) > bound)) continue;
+    k = cut_sweep_next_above(line, stride, k, to, dir, bound);
+    if (dir > 0 ? k > to : k < to) break;
     float z;
     if (!choose((double)k * p, &z)) continue;
     bound = z;
@@ -111,7 +117,7 @@ int cut_sweep_ramp_along_axis(CutSweep* w, int axis) {
   const int u = axis, v = 1 - axis;
   const double R = t.blade_top_r, R2 = t.blade_top_r2, C2 = t.rc2, p = w->pitch;
   const int32_t nu = axis == 0 ? w->nx : w->ny, nv = axis == 0 ? w->ny : w->nx;
-  RampRow r;
+  RampRow r = {};
   r.Su = w->S[u], r.Eu = w->E[u], r.Sz = w->S[2], r.cE = w->cE;
   r.f = r.Eu <= r.Su ? -1 : 1;
   r.ascending = w->E[2] > w->S[2];
@@ -123,17 +129,21 @@ int cut_sweep_ramp_along_axis(CutSweep* w, int axis) {
   if (!r.ascending) glo = r.f < 0 ? r.Eu - R : r.Su - R, ghi = r.f < 0 ? r.Su + R : r.Eu + R;
   else glo = r.f < 0 ? r.Eu - R : r.Su, ghi = r.f < 0 ? r.Su : r.Eu + R;
   if (!cut_sweep_range(glo, ghi, p, nu, &g0, &g1)) return 0;
-  RampCells cells{w, axis, 0};
-  for (int32_t a = a0; a <= a1; a++) {
-    double dv = Sv - (double)a * p;
-    r.w = std::sqrt(cut_radicand(R2 - dv * dv));
-    r.s2 = C2 - dv * dv;
-    r.e = r.w / std::sqrt(1.0 + r.k * r.k);
-    r.zT = r.Sz + R - r.e * r.k;
-    cells.a = a;
-    if (r.ascending) ascending_row(cells, r, p, nu);
-    else descending_row(cells, r, p, nu);
-  }
+  const RampRow move = r;
+  cut_sweep_lines(w, axis == 1, a0, a1, [=](CutSweep* w, int32_t first, int32_t last) {
+    RampRow r = move;
+    RampCells cells{w, axis, 0};
+    for (int32_t a = first; a <= last; a++) {
+      double dv = Sv - (double)a * p;
+      r.w = std::sqrt(cut_radicand(R2 - dv * dv));
+      r.s2 = C2 - dv * dv;
+      r.e = r.w / std::sqrt(1.0 + r.k * r.k);
+      r.zT = r.Sz + R - r.e * r.k;
+      cells.a = a;
+      if (r.ascending) ascending_row(cells, r, p, nu);
+      else descending_row(cells, r, p, nu);
+    }
+  });
   return 1;
 }
 
@@ -149,63 +159,66 @@ int cut_sweep_ramp_oblique(CutSweep* w) {
   int32_t c0, c1, r0, r1;
   if (!cut_sweep_range(std::fmin(Sx, Ex) - R, std::fmax(Sx, Ex) + R, p, w->nx, &c0, &c1)) return 0;
   if (!cut_sweep_range(std::fmin(Sy, Ey) - R, std::fmax(Sy, Ey) + R, p, w->ny, &r0, &r1)) return 0;
-  for (int32_t j = r0; j <= r1; j++) {
-    double y = (double)j * p;
-    int32_t a, b;
-    if (!cut_sweep_stadium_columns(w, y, R, c0, c1, &a, &b)) continue;
-    int entered = 0;
-    for (int32_t i = a; i <= b; i++) {
-      double x = (double)i * p;
-      double tt = ((x - Sx) * DX + (y - Sy) * DY) / P2;
-      double d = std::fabs((Sx - x) * DY - (Sy - y) * DX) / P, d2 = d * d;
-      double de2 = (x - Ex) * (x - Ex) + (y - Ey) * (y - Ey);
-      double ts = tt / q, te = (tt - 1.0) / q;
-      int in_start = d2 < (1.0 - ts * ts) * R2;
-      int in_end = d2 < (1.0 - te * te) * R2;
-      int on_end = !((1.0 - te * te) * R2 < d2);  // inside or on the end ellipse
-      // 0 outside, 1 the cylinder, 2 the end sphere; skip: an outside cell that never ends a row.
-      int use = 0, skip = 0;
-      if (descending) {
-        if (tt < -q) {
-          skip = 1;
-        } else if (tt < tmax) {
-          if (d <= R) use = tt >= 0.0 || in_start ? 1 : 0;
-        } else if (tt < 1.0) {
-          if (d <= R) {
-            if (!on_end) use = tt >= 0.0 || in_start ? 1 : 0;
-            else use = de2 <= R2 ? 2 : 0;
+  cut_sweep_lines(w, 0, r0, r1, [=](CutSweep* w, int32_t first, int32_t last) {
+    for (int32_t j = first; j <= last; j++) {
+      double y = (double)j * p;
+      int32_t a, b;
+      if (!cut_sweep_stadium_columns(w, y, R, c0, c1, &a, &b)) continue;
+      int entered = 0;
+      for (int32_t i = a; i <= b; i++) {
+        double x = (double)i * p;
+        double tt = ((x - Sx) * DX + (y - Sy) * DY) / P2;
+        double d = std::fabs((Sx - x) * DY - (Sy - y) * DX) / P, d2 = d * d;
+        double de2 = (x - Ex) * (x - Ex) + (y - Ey) * (y - Ey);
+        double ts = tt / q, te = (tt - 1.0) / q;
+        int in_start = d2 < (1.0 - ts * ts) * R2;
+        int in_end = d2 < (1.0 - te * te) * R2;
+        int on_end = !((1.0 - te * te) * R2 < d2);  // inside or on the end ellipse
+        // 0 outside, 1 the cylinder, 2 the end sphere; skip: an outside cell that never ends a
+        // row.
+        int use = 0, skip = 0;
+        if (descending) {
+          if (tt < -q) {
+            skip = 1;
+          } else if (tt < tmax) {
+            if (d <= R) use = tt >= 0.0 || in_start ? 1 : 0;
+          } else if (tt < 1.0) {
+            if (d <= R) {
+              if (!on_end) use = tt >= 0.0 || in_start ? 1 : 0;
+              else use = de2 <= R2 ? 2 : 0;
+            }
+          } else {
+            use = tt <= tcap && de2 <= R2 ? 2 : 0;
           }
+          if (!use && tt < 0.0 && !in_start) skip = 1;
         } else {
-          use = tt <= tcap && de2 <= R2 ? 2 : 0;
+          if (tt <= 0.0) {
+            skip = 1;
+          } else if (tt <= q) {
+            if (d <= R && ((1.0 - ts * ts) * R2 < d2))
+              use = tt <= 1.0 || in_end ? 1 : de2 <= R2 ? 2 : 0;
+          } else if (tt < tmax) {
+            if (d <= R) use = tt < 1.0 || in_end ? 1 : de2 <= R2 ? 2 : 0;
+          } else {
+            use = tt < tcap && de2 <= R2 ? 2 : 0;
+          }
         }
-        if (!use && tt < 0.0 && !in_start) skip = 1;
-      } else {
-        if (tt <= 0.0) {
-          skip = 1;
-        } else if (tt <= q) {
-          if (d <= R && ((1.0 - ts * ts) * R2 < d2))
-            use = tt <= 1.0 || in_end ? 1 : de2 <= R2 ? 2 : 0;
-        } else if (tt < tmax) {
-          if (d <= R) use = tt < 1.0 || in_end ? 1 : de2 <= R2 ? 2 : 0;
+        if (!use) {
+          if (entered && !skip) break;
+          continue;
+        }
+        float z;
+        if (use == 1) {
+          z = (float)(w->cS + tt * DZ - G * std::sqrt(cut_radicand(1.0 - d2 / R2)));
         } else {
-          use = tt < tcap && de2 <= R2 ? 2 : 0;
+          double s = C2 - de2;
+          if (!(s >= 0.0)) continue;
+          z = (float)(w->cE - std::sqrt(s));
         }
+        entered = 1;
+        cut_sweep_update(w, i, j, z, 0.0);
       }
-      if (!use) {
-        if (entered && !skip) break;
-        continue;
-      }
-      float z;
-      if (use == 1) {
-        z = (float)(w->cS + tt * DZ - G * std::sqrt(cut_radicand(1.0 - d2 / R2)));
-      } else {
-        double s = C2 - de2;
-        if (!(s >= 0.0)) continue;
-        z = (float)(w->cE - std::sqrt(s));
-      }
-      entered = 1;
-      cut_sweep_update(w, i, j, z, 0.0);
     }
-  }
+  });
   return 1;
 }

@@ -214,13 +214,31 @@ int def_is_plain_file_name(const char* name) {
   return 1;
 }
 
+// 1 when name is an empty file: what the runs (or the operator) make as a wait marker. A file
+// with anything in it, or a folder, is not one.
+static int is_empty_file(const char* name) {
+  FILE* f = app_open_file(name, "rb");
+  if (!f) return 0;
+  int empty = fgetc(f) == EOF && !ferror(f);
+  fclose(f);
+  return empty;
+}
+
 // Marker files of an earlier run would release a wait at once: remove them, but only files of
-// the current directory named plainly (the reader refuses every other name).
+// the current directory named plainly (the reader refuses every other name), and only empty
+// ones: a file with contents under a marker's name is the user's (an NC program, the settings)
+// and is kept, with a line in the log.
 static void delete_wait_markers(const ControllerDef* c) {
   for (int i = 0; i < c->wait_count && i < CTL_MAX_WAIT_CODES; i++) {
     const char* name = c->wait_files[i];
-    if (!def_is_plain_file_name(name)) continue;
-    if (app_os_file_exists(name)) app_os_remove_file(name);
+    if (!def_is_plain_file_name(name) || !app_os_file_exists(name)) continue;
+    if (is_empty_file(name)) {
+      app_os_remove_file(name);
+      continue;
+    }
+    char line[CTL_WAIT_FILE_SIZE + 120];
+    snprintf(line, sizeof line, "Controller file: the wait marker %s is not empty; it was not deleted.\n", name);
+    app_log_once(line);
   }
 }
 

@@ -655,7 +655,8 @@ void read_memory_wk(const LineCtx* x, int pos) {
   if (read_xyz_double(x, pos, v, "work coordinate")) set_work_coord(x, entry, v);
 }
 
-// G5n: G54 is system 1, G59 system 6 (entry n - 3).
+// G5n: G54 is system 1, G59 system 6 (entry n - 3). The coordinates follow n as after WKn: two
+// characters on for n up to 99, three from G5100 (entry 97) on, the form the rewrite writes.
 void read_memory_g5(const LineCtx* x, int pos) {
   float n = 0.0f;
   def_next_float(&pos, x->line, &n);
@@ -666,7 +667,7 @@ void read_memory_g5(const LineCtx* x, int pos) {
     log_refused(x, what);
     return;
   }
-  def_skip_bytes(&pos, x->line, 2);
+  def_skip_bytes(&pos, x->line, digit <= 99 ? 2 : 3);
   double v[3];
   if (read_xyz_double(x, pos, v, "work coordinate")) set_work_coord(x, digit - 3, v);
 }

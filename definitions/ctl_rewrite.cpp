@@ -12,7 +12,10 @@
 // Entry numbers outside the tables, and lines too long for the reader's line buffer (which it
 // reads in pieces), are copied unchanged. A taken line is replaced by the entry's current value,
 // or dropped when that value is zero, so every line that defines an entry carries the same value
-// and the order of the lines no longer matters when the file is read again.
+// and the order of the lines no longer matters when the file is read again. Where a line copied
+// unchanged still sets an entry (an EXOFS line, a piece of a long line), the entry's lines after
+// it are kept even when zero, and the entry is appended even when zero: the last line that sets
+// it then carries its current value.
 //
 // The swap uses "<path>.new" as the one scratch name and keeps the old contents in "<path>.bak":
 //   1. the old contents are written to .new, which then replaces .bak
@@ -139,26 +142,27 @@ Taken take_work_line(const CtlLine& line) {
   return {FORM_NONE, 0};
 }
 
-// The line of an offset entry in the given form; empty when the entry is not written.
-std::string offset_line(const ControllerDef* c, int kind, int form, int n) {
+// The line of an offset entry in the given form; empty when the entry is not written (zero),
+// unless keep_zero.
+std::string offset_line(const ControllerDef* c, int kind, int form, int n, int keep_zero) {
   const float* value = kind == DEF_REWRITE_D ? c->d_offsets : c->h_offsets;
   const float* wear = kind == DEF_REWRITE_D ? c->d_wear : c->h_wear;
   const char* prefix = form == FORM_PLAIN ? "" : "MEMORY ";
   char letter = kind == DEF_REWRITE_D ? 'D' : 'H';
   char text[160];
   if (c->offset_memory_type > OFFSET_MEMORY_A) {
-    if (value[n] == 0.0f && wear[n] == 0.0f) return std::string();
+    if (value[n] == 0.0f && wear[n] == 0.0f && !keep_zero) return std::string();
     snprintf(text, sizeof text, "%s%c%02d= %f,%f", prefix, letter, n, (double)value[n], (double)wear[n]);
   } else {
-    if (value[n] == 0.0f) return std::string();
+    if (value[n] == 0.0f && !keep_zero) return std::string();
     snprintf(text, sizeof text, "%s%c%02d= %f", prefix, letter, n, (double)value[n]);
   }
   return text;
 }
 
-std::string work_line(const ControllerDef* c, int form, int n) {
+std::string work_line(const ControllerDef* c, int form, int n, int keep_zero) {
   const WorkCoord& w = c->work_coords[n];
-  if (w.x == 0.0 && w.y == 0.0 && w.z == 0.0) return std::string();
+  if (w.x == 0.0 && w.y == 0.0 && w.z == 0.0 && !keep_zero) return std::string();
   char text[400];
   if (form == FORM_G5)
     snprintf(text, sizeof text, "MEMORY G5%d= (%f,%f,%f)", n + 3, w.x, w.y, w.z);
@@ -173,8 +177,37 @@ struct RewriteJob {
   int kind;  // DefRewriteKind for the offsets
 };
 
-std::string entry_line(const ControllerDef* c, const RewriteJob& job, int form, int n) {
-  return job.work ? work_line(c, form, n) : offset_line(c, job.kind, form, n);
+std::string entry_line(const ControllerDef* c, const RewriteJob& job, int form, int n, int keep_zero) {
+  return job.work ? work_line(c, form, n, keep_zero) : offset_line(c, job.kind, form, n, keep_zero);
+}
+
+Taken take_line(const RewriteJob& job, const CtlLine& line) {
+  return job.work ? take_work_line(line) : take_offset_line(line, job.kind == DEF_REWRITE_D ? 'D' : 'H');
+}
+
+// Marks the entries of the job's table that a line copied unchanged still sets when the file is
+// read again: an EXOFS line sets work system 0, and a line too long for the reader's buffer
+// arrives in pieces, each of which the reader takes as a line of its own.
+void mark_copied_entries(const RewriteJob& job, const CtlLine& line, std::vector<char>* sets) {
+  if (job.work) {
+    std::string t = line.body + "\n";
+    int pos = memory_value_position(t.c_str());
+    if (pos >= 0 && def_key_matches(t.c_str() + pos, "EXOFS")) (*sets)[0] = 1;
+  }
+  if (line.body.size() + 1 < (size_t)DEF_LINE_SIZE) return;
+#ifdef _WIN32
+  std::string raw = line.body + (line.end.empty() ? "" : "\n");  // read in text mode
+#else
+  std::string raw = line.body + line.end;
+#endif
+  const size_t piece = DEF_LINE_SIZE - 1;
+  for (size_t at = 0; at < raw.size(); at += piece) {
+    CtlLine p;
+    p.body = raw.substr(at, piece);
+    while (!p.body.empty() && (p.body.back() == '\n' || p.body.back() == '\r')) p.body.pop_back();
+    Taken t = take_line(job, p);
+    if (t.form != FORM_NONE) (*sets)[(size_t)t.entry] = 1;
+  }
 }
 
 int append_form(const ControllerDef* c, const RewriteJob& job, int n) {
@@ -187,18 +220,21 @@ std::string rewrite_text(const ControllerDef* c, const RewriteJob& job, const st
   std::vector<CtlLine> lines = split_lines(old);
   const int entries = job.work ? WORK_ENTRIES : OFFSET_ENTRIES;
   std::vector<char> seen((size_t)entries, 0);
-  char letter = job.kind == DEF_REWRITE_D ? 'D' : 'H';
+  // Entries a line copied so far still sets: a line of such an entry that became zero is kept
+  // with its zeros, since dropping it would let the copied line's value come back.
+  std::vector<char> copied((size_t)entries, 0);
   std::string out;
   out.reserve(old.size() + 256);
   for (const CtlLine& line : lines) {
-    Taken t = job.work ? take_work_line(line) : take_offset_line(line, letter);
+    Taken t = take_line(job, line);
     if (t.form == FORM_NONE) {
       out += line.body;
       out += line.end;
+      mark_copied_entries(job, line, &copied);
       continue;
     }
     seen[(size_t)t.entry] = 1;
-    std::string text = entry_line(c, job, t.form, t.entry);
+    std::string text = entry_line(c, job, t.form, t.entry, copied[(size_t)t.entry]);
     if (text.empty()) continue;
     out += text;
     out += line.end;
@@ -206,7 +242,7 @@ std::string rewrite_text(const ControllerDef* c, const RewriteJob& job, const st
   const std::string eol = file_line_end(lines);
   for (int n = 1; n < entries; n++) {
     if (seen[(size_t)n]) continue;
-    std::string text = entry_line(c, job, append_form(c, job, n), n);
+    std::string text = entry_line(c, job, append_form(c, job, n), n, copied[(size_t)n]);
     if (text.empty()) continue;
     // A last line without a line end gets one before the first appended line.
     if (!out.empty() && out.back() != '\n') out += eol;

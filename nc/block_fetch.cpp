@@ -4,8 +4,9 @@
 // subprogram in the pre-scanned text (memory level) or a subprogram file. On the way a line is
 // counted, substituted (once: memory lines were substituted by the pre-scan), checked for
 // invalid characters and, with block skip on, passed over when skipped. Every delivered line
-// ends in exactly one newline and holds at most NC_LINE_CHARS characters before it: the rest of
-// a longer physical line is passed over, so one physical line is one block and one line number.
+// ends in exactly one newline and holds at most NC_LINE_CHARS characters before it: a longer
+// line goes on as the next blocks (line_pieces.cpp), which keep its line number and its
+// block-skip decision.
 // The end of a subprogram (its file end, or the end of its indexed text) goes on at the calling
 // level within the same call.
 #include <cstring>
@@ -15,24 +16,6 @@
 #include "nc/editor_follow.h"
 #include "nc/interpreter.h"
 #include "shell/log.h"
-
-int nc_read_physical_line(FILE* f, char* out, int* cut) {
-  *cut = 0;
-  if (!f || !fgets(out, NC_LINE_CHARS + 2, f)) return -1;
-  int n = (int)strlen(out);
-  if (n <= NC_LINE_CHARS || out[n - 1] == '\n') return n;
-  // 256 characters and no newline: a CR just before the newline still fits.
-  int ch = fgetc(f);
-  if (out[n - 1] == '\r' && ch == '\n') {
-    out[n - 1] = '\n';
-    return n;
-  }
-  *cut = 1;
-  while (ch != '\n' && ch != EOF) ch = fgetc(f);
-  out[NC_LINE_CHARS] = '\n';
-  out[NC_LINE_CHARS + 1] = 0;
-  return NC_LINE_CHARS + 1;
-}
 
 static int lower(int ch) { return ch >= 'A' && ch <= 'Z' ? ch + 32 : ch; }
 
@@ -71,7 +54,7 @@ int nc_apply_substitutions(int* length, char* text, int size) {
   if (limit > NC_LINE_CHARS) limit = NC_LINE_CHARS;
   int body = o;
   if (body > limit) {
-    app_log_once("NC line longer than 255 characters after REPLACE: cut\n");
+    app_log_condition("NC line longer than 255 characters after REPLACE: cut\n");
     body = limit;
   }
   memcpy(text, out, (size_t)body);
@@ -143,19 +126,44 @@ static void count_line(void) {
   if (g_nc_modal.comp_phase == 0) g_nc_modal.counted_line++;
 }
 
-// Reads one line of the current level into g_nc_line: 1 read, 0 end of the program.
-static int read_one_line(int* substitute) {
+// The block at the read offset of a memory level: the next piece of its line in the text.
+// *continued when the piece goes on a line begun before.
+static void read_memory_piece(NcLevel* l, int at, int* continued) {
+  const NcSubprogramIndex* s = &g_nc_subprograms;
+  const char* t = s->text + at;
+  int n = (int)strnlen(t, (size_t)(s->text_size - at));
+  *continued = l->read_offset > 0 && at > 0 && s->text[at - 1] != 0;
+  int resume;
+  int take = nc_cut_long_line(t, n, &resume);
+  int next = resume >= 0 ? resume : n;
+  if (resume == NC_PIECE_PASS_COMMENT) {
+    const char* close = (const char*)memchr(t + take, ')', (size_t)(n - take));
+    next = close ? (int)(close - t) + 1 : n;
+  }
+  memcpy(g_nc_line, t, (size_t)take);
+  if (resume == NC_PIECE_PASS_COMMENT) g_nc_line[take - 1] = ')';  // as the file reader does
+  g_nc_line[take] = '\n';
+  g_nc_line[take + 1] = 0;
+  g_nc_line_length = take + 1;
+  // One past the terminator when the line is done; the rest of a long line is the next block.
+  l->read_offset += next < n ? next : n + 1;
+}
+
+// Reads one block of the current level into g_nc_line: 1 read, 0 end of the program.
+// *continued when the block goes on the line of the previous block of its level.
+static int read_one_line(int* substitute, int* continued) {
   NcLevels* L = &g_nc_levels;
   for (;;) {
     NcLevel* l = &L->levels[L->level];
-    int cut;
     if (L->level == 0) {
-      int n = nc_read_physical_line(g_nc_file, g_nc_line, &cut);
+      int n = nc_read_line_piece(g_nc_file, &l->pieces, g_nc_line, continued);
       if (n < 0) return 0;
       g_nc_line_length = n;
-      g_nc_modal.main_line++;
-      count_line();
-      if (g_nc_editor.main_line) g_nc_editor.main_line(g_nc_modal.main_line);
+      if (!*continued) {
+        g_nc_modal.main_line++;
+        count_line();
+        if (g_nc_editor.main_line) g_nc_editor.main_line(g_nc_modal.main_line);
+      }
       *substitute = 1;
       return 1;
     }
@@ -166,41 +174,47 @@ static int read_one_line(int* substitute) {
         nc_return_from_subprogram();  // a subprogram whose return was not executed ends here
         continue;
       }
-      int n = (int)strnlen(s->text + at, (size_t)(s->text_size - at));
-      int keep = n > NC_LINE_CHARS ? NC_LINE_CHARS : n;
       int first = l->read_offset == 0;
-      memcpy(g_nc_line, s->text + at, (size_t)keep);
-      g_nc_line[keep] = '\n';
-      g_nc_line[keep + 1] = 0;
-      g_nc_line_length = keep + 1;
-      l->read_offset += n + 1;
-      l->line_counter++;
-      g_nc_modal.shown_line = l->line_counter;
-      count_line();
-      if (g_nc_editor.subprogram_line) g_nc_editor.subprogram_line(l->line_counter, first);
+      read_memory_piece(l, at, continued);
+      if (!*continued) {
+        l->line_counter++;
+        g_nc_modal.shown_line = l->line_counter;
+        count_line();
+        if (g_nc_editor.subprogram_line) g_nc_editor.subprogram_line(l->line_counter, first);
+      }
       *substitute = 0;
       return 1;
     }
-    int n = nc_read_physical_line(l->file, g_nc_line, &cut);
+    int n = nc_read_line_piece(l->file, &l->pieces, g_nc_line, continued);
     if (n < 0) {
       nc_return_from_subprogram();
       continue;
     }
     g_nc_line_length = n;
-    l->line_counter++;
-    g_nc_modal.shown_line = l->line_counter;
-    count_line();
+    if (!*continued) {
+      l->line_counter++;
+      g_nc_modal.shown_line = l->line_counter;
+      count_line();
+    }
     *substitute = 1;
     return 1;
   }
 }
 
-static int filtered_line(void) {
+static int filtered_line(int* continued) {
   int substitute = 0;
-  if (!read_one_line(&substitute)) return 0;
+  if (!read_one_line(&substitute, continued)) return 0;
   if (substitute && g_controller.substitution_count > 0)
     nc_apply_substitutions(&g_nc_line_length, g_nc_line, NC_LINE_SIZE);
   return 1;
+}
+
+// Whether the block just read is passed over: the later blocks of a long line follow the
+// decision of its first block, whose "/" they do not carry.
+static int block_skipped(int continued) {
+  NcLinePieces* p = &g_nc_levels.levels[g_nc_levels.level].pieces;
+  if (!continued) p->skipped = g_controller.block_skip_any && nc_is_block_skipped();
+  return p->skipped;
 }
 
 int nc_fetch_block(void) {
@@ -213,8 +227,9 @@ int nc_fetch_block(void) {
     if (!nc_plugin_read_path()) return end_of_program();
     return 1;
   }
+  int continued = 0;
   do {
-    if (!filtered_line()) return end_of_program();
+    if (!filtered_line(&continued)) return end_of_program();
     if (g_controller.code_check || g_controller.allowed_char_count > 0) {
       int column;
       if (nc_check_characters(g_nc_line, &column)) {
@@ -222,7 +237,7 @@ int nc_fetch_block(void) {
         return 0;
       }
     }
-  } while (g_controller.block_skip_any && nc_is_block_skipped());
+  } while (block_skipped(continued));
   normalise_line_end();
   return 1;
 }

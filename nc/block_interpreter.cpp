@@ -98,7 +98,7 @@ static void work_system_word(int code, int* pos, const char* text) {
     (*pos)++;
     int p = nc_read_int_word(pos, text);
     if (p < 1 || p >= NC_WORK_SYSTEMS - 6) {
-      app_log_once("NC: extended work coordinate number out of range: ignored\n");
+      app_log_condition("NC: extended work coordinate number out of range: ignored\n");
       return;
     }
     index = p + 6;
@@ -151,13 +151,13 @@ static int g_word(int* pos, const char* text, int* stop) {
     case 4: dwell_word(pos, text); break;
     case 6:
       if (ends_with_suffix(text, *pos, ".2", 1)) {
-        nc_read_nurbs_group(pos, text, 'K');
+        nc_read_nurbs_blocks(pos, text, 'K');
         g_nc_move.kind = NC_NURBS;
         *stop = 1;
       }
       break;
     case 132:
-      nc_read_nurbs_group(pos, text, 'Q');
+      nc_read_nurbs_blocks(pos, text, 'Q');
       g_nc_move.kind = NC_NURBS;
       *stop = 1;
       break;
@@ -242,7 +242,7 @@ static void t_word(int* pos, const char* text, int* stop) {
         const char* close = strchr(q + 1, '"');
         int length = close ? (int)(close - q - 1) : 0;
         m->t_word = close ? nc_find_tool_by_name(q + 1, length) : 0;
-        if (m->t_word == 0) app_log_once("NC: tool name not found in the tool table\n");
+        if (m->t_word == 0) app_log_condition("NC: tool name not found in the tool table\n");
       } else {
         int p = (int)(eq - text) + 1;
         m->t_word = nc_read_int_word(&p, text);
@@ -446,7 +446,7 @@ static void p_word(int* pos, const char* text, int* stop) {
     } else if (m->setup_g == 30) {
       int p = nc_read_int_word(pos, text);
       if (p >= 1 && p <= CTL_REF_POINT_COUNT) m->reference_point = p - 1;
-      else app_log_once("NC: G30 reference point number out of range: ignored\n");
+      else app_log_condition("NC: G30 reference point number out of range: ignored\n");
     } else {
       m->dwell = nc_read_real(pos, text);
     }
@@ -470,7 +470,7 @@ static void h_word(int* pos, const char* text) {
   int n = nc_read_int_word(pos, text);
   if (dialect() == NC_DIALECT_OSP && m->osp_work_switch) {
     if (n < 0 || n >= NC_WORK_SYSTEMS) {
-      app_log_once("NC: work system number out of range: ignored\n");
+      app_log_condition("NC: work system number out of range: ignored\n");
       return;
     }
     if (m->osp_work_switch == 2) nc_osp_switch_work(n);
@@ -505,7 +505,7 @@ double nc_read_feed_word(int* pos, const char* text) {
       m->feed_table_index = index;
       f = g_controller.feed_table[index];
     } else {
-      app_log_once("NC: feed table number out of range: taken as written\n");
+      app_log_condition("NC: feed table number out of range: taken as written\n");
     }
   }
   return f;

@@ -37,7 +37,7 @@ enum RotationMode { ROTATION_OFF = 0, ROTATION_DEFINING = 1, ROTATION_ACTIVE = 2
 enum CycleReturnMode { RETURN_TO_R = 0, RETURN_TO_INITIAL = 1, RETURN_TO_GIVEN = 2 };
 
 enum {
-  NC_LINE_CHARS = 255,        // characters of one block; a longer line is refused
+  NC_LINE_CHARS = 255,        // characters of one block; a longer line continues as the next
   NC_LINE_SIZE = 258,         // the characters, the newline and the terminator
   NC_MAX_LEVEL = 4,           // subprogram nesting depth
   NC_LEVEL_NAME_SIZE = 32,
@@ -217,8 +217,17 @@ struct NcSubprogramIndex {
   uint64_t file_time;
 };
 
+// The line a file level is in the middle of: it goes on at offset of file (file null: the next
+// read starts a line). skipped: the block-skip decision of the line's first block.
+struct NcLinePieces {
+  FILE* file;
+  long offset;
+  int32_t skipped;
+};
+
 struct NcLevel {
   FILE* file;
+  NcLinePieces pieces;
   int32_t from_memory;
   int32_t index;
   int32_t read_offset;
@@ -298,10 +307,25 @@ void nc_advance_lookahead_line(void);
 int nc_apply_substitutions(int* length, char* text, int size);
 int nc_check_characters(const char* text, int* column);
 int nc_find_tool_by_name(const char* name, int length);
-// Reads one physical line from f into out (room for NC_LINE_SIZE). Returns the characters
-// stored (the newline included when there was one), -1 at the end of the file. A line longer
-// than NC_LINE_CHARS is cut there and the rest up to its newline is passed over; *cut is set.
-int nc_read_physical_line(FILE* f, char* out, int* cut);
+
+// ---- lines longer than a block (line_pieces.cpp) ----
+// Where the rest of a line goes on after the block that nc_cut_long_line cut off (a value of
+// *resume at or above 0 is the offset of the next block in the text).
+enum { NC_PIECE_LINE_DONE = -1, NC_PIECE_PASS_COMMENT = -2, NC_PIECE_PASS_LINE = -3 };
+// The characters of the first block of the n characters of text (at most NC_LINE_CHARS, never
+// inside a word); *resume says where the rest goes on: an offset, NC_PIECE_LINE_DONE (the text
+// fits), NC_PIECE_PASS_COMMENT (after the next ")": the block ends inside a comment, which its
+// readers close with the block's last character) or
+// NC_PIECE_PASS_LINE (the rest is a comment).
+int nc_cut_long_line(const char* text, int n, int* resume);
+// Reads the next block of a file into out (room for NC_LINE_SIZE): a whole line, or the next
+// piece of a longer one. Returns the characters stored (the newline included; a piece gets
+// one), -1 at the end of the file. *continued is 1 when the block goes on a line begun by the
+// previous call with the same state (no new line number).
+int nc_read_line_piece(FILE* f, NcLinePieces* state, char* out, int* continued);
+// The text of line number (1-based) of the file at path, without its line end, cut to size - 1
+// bytes; 0 when the file has no such line.
+int nc_read_numbered_line(const char* path, long number, char* out, int size);
 
 // ---- block interpreter (block_interpreter.cpp) ----
 void nc_interpret_block(const char* text);
@@ -362,7 +386,7 @@ void nc_shift_move_history(void);
 void nc_step_compensated(void);
 int nc_lookahead_pending(void);
 int nc_block_is_deferred(void);
-void nc_read_nurbs_group(int* pos, const char* text, char knot_letter);
+void nc_read_nurbs_blocks(int* pos, const char* text, char knot_letter);
 // ---- reader plug-ins (reader_plugin.cpp) ----
 // The last record a reader plug-in delivered; data goes on unchanged to a simulator plug-in.
 struct NcPluginRecord {

@@ -7,6 +7,7 @@
 #include "nc/compensation.h"
 #include "nc/interpreter.h"
 #include "nc/nurbs.h"
+#include "shell/log.h"
 
 NcModalState g_nc_modal;
 NcMove g_nc_move;
@@ -76,6 +77,7 @@ void nc_select_default_work_offset(void) {
 }
 
 void nc_reset_modal_state(void) {
+  app_log_begin_pass();  // each pass tells each of its conditions once
   NcModalState* m = &g_nc_modal;
   NcMove* mv = &g_nc_move;
   double position[3];

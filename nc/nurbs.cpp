@@ -115,7 +115,7 @@ static void check_group(int knots_read) {
     }
 }
 
-void nc_read_nurbs_group(int* pos, const char* text, char knot_letter) {
+void nc_read_nurbs_blocks(int* pos, const char* text, char knot_letter) {
   NurbsCurve* c = &g_nurbs;
   NcMove* mv = &g_nc_move;
   int start = *pos;

@@ -28,7 +28,7 @@ int nc_alloc_nurbs(void);
 void nc_free_nurbs(void);
 // Reads the group whose first block is text, from pos (just behind G06.2 / G132). The move's
 // end (and start) become the last control point; its feed is the group's F.
-void nc_read_nurbs_group(int* pos, const char* text, char knot_letter);
+void nc_read_nurbs_blocks(int* pos, const char* text, char knot_letter);
 // The order basis values N(i-k+1) .. N(i) of span i at u (out holds order values).
 void nc_nurbs_basis(int order, const double* knots, int i, double u, double* out);
 // The curve point of span i at u into out (x, y, z); 0 when it has no weight (out = control

@@ -30,6 +30,7 @@ void nc_reset_levels(void) {
     if (l->file) fclose(l->file);
     l->file = nullptr;
     l->from_memory = 0, l->index = 0, l->read_offset = 0, l->line_counter = 0;
+    l->pieces = NcLinePieces{};
   }
   g_nc_levels.level = 0;
 }
@@ -98,7 +99,7 @@ static void classify_line(const char* line, int offset, int line_number, int* st
   static int pending_offset, pending_line;
   if (*p == 'O' && *state != SCAN_MAIN) {
     if (s->count >= NC_MAX_SUBPROGRAMS) {
-      app_log_once("NC pre-scan: more than 1000 subprograms, the rest are not indexed\n");
+      app_log_condition("NC pre-scan: more than 1000 subprograms, the rest are not indexed\n");
       return;
     }
     s->number[s->count] = read_code_after(p + 1);
@@ -124,6 +125,16 @@ static void classify_line(const char* line, int offset, int line_number, int* st
   *state = SCAN_AFTER_MAIN;
 }
 
+// Appends one whole line (length characters at line, room for two more) to the text and
+// classifies it. 0 when memory is exhausted.
+static int keep_line(int* capacity, char* line, int length, int line_number, int* state) {
+  int offset = g_nc_subprograms.text_size;
+  if (!append_text(capacity, line, length)) return 0;
+  line[length] = '\n', line[length + 1] = 0;
+  classify_line(line, offset, line_number, state);
+  return 1;
+}
+
 void nc_prescan_program(void) {
   NcSubprogramIndex* s = &g_nc_subprograms;
   if (g_nc_reader_plugin_active || !g_controller.subprograms_in_memory) return;
@@ -133,30 +144,48 @@ void nc_prescan_program(void) {
   FILE* f = app_open_file(g_nc_path, "rb");
   if (!f) return;
   s->file_time = t;
+  app_log_begin_pass();
   free(s->text);
   s->text = nullptr;
   s->text_size = 0, s->count = 0, s->main_bytes = 0;
   nc_set_nc_dir(g_nc_path);
-  int capacity = 0, state = SCAN_MAIN, line_number = 0, cut;
-  char line[NC_LINE_SIZE + 4];
-  int n;
-  while ((n = nc_read_physical_line(f, line, &cut)) >= 0) {
-    line_number++;
-    if (s->count == 0 && state == SCAN_MAIN) s->main_bytes += n;
-    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) n--;
-    line[n] = 0;
-    if (g_controller.substitution_count > 0) nc_apply_substitutions(&n, line, NC_LINE_SIZE);
-    int offset = s->text_size;
-    if (!append_text(&capacity, line, n)) {
-      app_log_once("NC pre-scan: memory over\n");
-      free(s->text);
-      s->text = nullptr, s->text_size = 0, s->count = 0;
-      break;
+  // A line longer than a block is read as pieces (each substituted as the fetch would) and
+  // kept whole: one entry and one line number per line of the file.
+  int capacity = 0, state = SCAN_MAIN, line_number = 0, continued;
+  char piece[NC_LINE_SIZE + 4];
+  NcLinePieces pieces = {};
+  char* whole = nullptr;
+  int whole_length = 0, whole_capacity = 0, have = 0, ok = 1, n;
+  while (ok && (n = nc_read_line_piece(f, &pieces, piece, &continued)) >= 0) {
+    if (!continued && have) {
+      ok = keep_line(&capacity, whole, whole_length, ++line_number, &state);
+      whole_length = 0;
     }
-    line[n] = '\n', line[n + 1] = 0;
-    classify_line(line, offset, line_number, &state);
+    have = 1;
+    if (s->count == 0 && state == SCAN_MAIN) s->main_bytes += n;
+    while (n > 0 && (piece[n - 1] == '\n' || piece[n - 1] == '\r')) n--;
+    piece[n] = 0;
+    if (g_controller.substitution_count > 0) nc_apply_substitutions(&n, piece, NC_LINE_SIZE);
+    if (whole_length + n + 2 > whole_capacity) {
+      int grown = whole_capacity * 2 + n + 2;
+      char* w = (char*)realloc(whole, (size_t)grown);
+      if (!w) {
+        ok = 0;
+        break;
+      }
+      whole = w, whole_capacity = grown;
+    }
+    memcpy(whole + whole_length, piece, (size_t)n);
+    whole_length += n;
   }
+  if (ok && have) ok = keep_line(&capacity, whole, whole_length, ++line_number, &state);
+  free(whole);
   fclose(f);
+  if (!ok) {
+    app_log_condition("NC pre-scan: memory over\n");
+    free(s->text);
+    s->text = nullptr, s->text_size = 0;
+  }
   if (!s->text) s->count = 0;
 }
 
@@ -168,6 +197,7 @@ int nc_call_memory_subprogram(int number) {
   if (index < 0) return 0;
   NcLevel* l = &L->levels[L->level + 1];
   l->from_memory = 1, l->index = index, l->read_offset = 0;
+  l->pieces = NcLinePieces{};
   l->line_counter = g_nc_subprograms.start_line[index];
   l->file = nullptr;
   L->level++;
@@ -179,7 +209,7 @@ static int open_file_level(const char* name) {
   NcLevels* L = &g_nc_levels;
   size_t dir = strlen(L->nc_dir), n = strlen(name);
   if (n >= NC_LEVEL_NAME_SIZE || dir + n >= NC_PATH_SIZE) {
-    app_log_once("NC subprogram name or path too long: call ignored\n");
+    app_log_condition("NC subprogram name or path too long: call ignored\n");
     return 0;
   }
   char path[NC_PATH_SIZE];
@@ -191,6 +221,7 @@ static int open_file_level(const char* name) {
   memcpy(L->sub_path, path, dir + n + 1);
   NcLevel* l = &L->levels[L->level + 1];
   l->file = f, l->from_memory = 0, l->index = 0, l->read_offset = 0, l->line_counter = 0;
+  l->pieces = NcLinePieces{};
   L->level++;
   return 1;
 }
@@ -208,7 +239,7 @@ int nc_call_file_subprogram(int number) {
 int nc_call_named_subprogram(const char* name, int length) {
   if (g_nc_levels.level >= NC_MAX_LEVEL) return 0;
   if (length <= 0 || length >= NC_LEVEL_NAME_SIZE) {
-    app_log_once("NC subprogram name or path too long: call ignored\n");
+    app_log_condition("NC subprogram name or path too long: call ignored\n");
     return 0;
   }
   char copy[NC_LEVEL_NAME_SIZE];

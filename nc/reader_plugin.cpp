@@ -3,7 +3,8 @@
 //
 // A record is the plug-in's own translation of one block: a move (kind below 1000: end point,
 // arc centre, plane, feed) or a tool change (1000 + tool number). Whatever it writes is bounded
-// before use: the path type to 0..9, the plane to 17..19, the kind to a move kind or a tool.
+// before use: the path type to 0..9, the plane to 17..19, the kind to a move kind, a tool or
+// no move at all.
 #include <cstdio>
 #include <cstring>
 
@@ -21,6 +22,16 @@ NcProbeMove g_nc_probe_move;
 static long s_records_read;
 
 enum { RECORD_TOOL_BASE = 1000, PLANE_XY = 17, PLANE_YZ = 19 };
+
+// A record of a kind below 1000 that is not a move (negative, or 4 and above) is no move: it
+// becomes kind 4, which the runs pass over to the next block and the NC search shows as OTHER.
+// A reader's NURBS kind would find no curve to step, so it is no move either.
+enum { RECORD_NO_MOVE = 4 };
+
+static int32_t record_kind(int32_t kind) {
+  if (kind >= RECORD_TOOL_BASE || (kind >= NC_RAPID && kind <= NC_ARC_CCW)) return kind;
+  return RECORD_NO_MOVE;
+}
 
 int nc_reader_for_path(const char* path) {
   for (int i = 0; i < g_plugins.reader_count; i++) {
@@ -59,7 +70,7 @@ int nc_plugin_read_path(void) {
   s_records_read++;
   rec->path_type = app_plugin_clamp(rec->path_type, 0, PLUGIN_MAX_PATH_TYPES - 1);
   if (rec->plane < PLANE_XY || rec->plane > PLANE_YZ) rec->plane = PLANE_XY;
-  if (rec->kind < 0 || (rec->kind > NC_ARC_CCW && rec->kind < RECORD_TOOL_BASE)) rec->kind = NC_LINEAR;
+  rec->kind = record_kind(rec->kind);
   memcpy(&g_nc_plugin_record, rec, sizeof *rec);
   NcModalState* m = &g_nc_modal;
   m->main_line = rec->line != 0 ? rec->line : m->main_line + 1;
@@ -130,7 +141,7 @@ int nc_plugin_read_probe_path(void) {
   double end[3] = {0, 0, 0};
   if (!read_scratch(r, &line, &kind, end)) return 0;
   p->line = line;
-  p->kind = kind < 0 || (kind > NC_ARC_CCW && kind < RECORD_TOOL_BASE) ? NC_LINEAR : kind;
+  p->kind = record_kind(kind);
   memcpy(p->end, end, sizeof end);
   return 1;
 }

@@ -49,7 +49,7 @@ static void carry_positions(const double* old_offset, const double* new_offset) 
 void nc_select_work_system(int index) {
   NcModalState* m = &g_nc_modal;
   if (index < 0 || index >= NC_WORK_SYSTEMS) {
-    app_log_once("NC: work coordinate system out of range: ignored\n");
+    app_log_condition("NC: work coordinate system out of range: ignored\n");
     return;
   }
   double fresh[3];
@@ -111,7 +111,7 @@ void nc_g10_axis_word(int a, double value) {
   NcModalState* m = &g_nc_modal;
   int n = m->g10_number;
   if (n < 0 || n >= NC_WORK_SYSTEMS) {
-    app_log_once("NC: G10 work coordinate number out of range: ignored\n");
+    app_log_condition("NC: G10 work coordinate number out of range: ignored\n");
     return;
   }
   double* e = entry_axis(n, a);
@@ -128,7 +128,7 @@ void nc_g10_r_word(double value) {
   NcModalState* m = &g_nc_modal;
   int n = m->g10_number, l = m->g10_l;
   if (n < 0 || n >= NC_OFFSET_NUMBERS) {
-    app_log_once("NC: G10 offset number out of range: ignored\n");
+    app_log_condition("NC: G10 offset number out of range: ignored\n");
     return;
   }
   ControllerDef* c = &g_controller;
@@ -277,7 +277,7 @@ void nc_finish_rotation(void) {
   int L = m->rotation_level_defined;
   if (L >= 2) {
     // A third rotation is refused; the two stacked ones stay in force.
-    app_log_once("NC: a third stacked G68 is ignored\n");
+    app_log_condition("NC: a third stacked G68 is ignored\n");
     m->rotation_mode = ROTATION_ACTIVE;
     return;
   }

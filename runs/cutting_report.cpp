@@ -220,10 +220,14 @@ static int read_number(const char* line, size_t n, size_t* pos, long* value) {
   return 1;
 }
 
-// "$G5n" (n 4..9: G54..G59) and "$WKn" (n 0..200); any other number writes nothing.
+// "$G5n" (n 4..9: G54..G59) and "$WKn" (n 0..200); any other number writes nothing. "$G5" takes
+// five characters from its "$" whatever follows, so "$G54:" writes the offset alone.
 static void print_numbered_offset(FILE* f, int key, const char* line, size_t n, size_t* pos) {
   long v = 0;
-  if (!read_number(line, n, pos, &v)) return;
+  size_t key_at = *pos - 3;
+  int read = read_number(line, n, pos, &v);
+  if (key == K_G5) *pos = key_at + 5 < n ? key_at + 5 : n;
+  if (!read) return;
   if (key == K_G5 && v >= 4 && v <= 9) print_coord(f, g_controller.work_coords[v - 3]);
   if (key == K_WK && v >= 0 && v <= WK_LAST) print_coord(f, g_controller.work_coords[v]);
 }

@@ -138,8 +138,19 @@ void run_close_output_files(int show) {
 
 // ---- words ----
 
+// A word of least increments as the controller holds it, a 32-bit value: one beyond it (a
+// position no machine reaches) is written at the limit, and the log says so.
+static long word_value(double v) {
+  const double LIMIT = 2147483647.0;
+  if (v >= -LIMIT && v <= LIMIT) return (long)v;
+  app_log_once("The optimised NC program holds a value beyond the controller's number range; it is written at the limit.\n");
+  return v > 0.0 ? (long)LIMIT : -(long)LIMIT;  // NaN goes to the lower limit too
+}
+
 static long increments(double value) {
-  return (long)cut_round_half_away(value * (double)g_controller.length_units);
+  double v = value * (double)g_controller.length_units;
+  if (!(v > -2147483647.0 && v < 2147483647.0)) return word_value(v);
+  return cut_round_half_away(v);
 }
 
 static int decimal_words(void) {
@@ -183,7 +194,7 @@ static int write_axis_word(int a, double value) {
   OptOutputState* o = &g_opt_output;
   long v = increments(value);
   if (o->xyz_known[a] && o->written_xyz[a] == v) return 0;
-  run_write_nc_word(AXIS_LETTERS[a], a == 0 ? v * diameter_factor() : v);
+  run_write_nc_word(AXIS_LETTERS[a], a == 0 ? word_value((double)v * diameter_factor()) : v);
   o->written_xyz[a] = (int32_t)v;
   o->xyz_known[a] = 1;
   return 1;
@@ -229,16 +240,23 @@ static int written_z_above_work(void) {
   return z + g_nc_modal.work_offset[2] - (double)g_active_tool.shift > g_work.top_z;
 }
 
-// The Z word that lifts the tool over everything along the escape.
+// Below this the height query met no cell along the move (it starts from -9999999).
+static const double NO_CELL_MET = -9999998.0;
+
+// The Z word that lifts the tool over everything along the escape. It never goes below the
+// higher end of the move: beside the work no cell is met and the query's answer means nothing.
 static void write_rise(void) {
   OptOutputState* o = &g_opt_output;
   if (written_z_above_work()) return;
   const double* s = o->start_point;
   const double* e = o->end_point;
   double z = s[2];
-  if (s[0] != e[0] || s[1] != e[1])
-    z = (double)cut_max_height_on_segment(s, e) + (double)g_active_tool.shift + settings().escape_height -
-        g_nc_modal.work_offset[2];
+  if (s[0] != e[0] || s[1] != e[1]) {
+    double high = s[2] > e[2] ? s[2] : e[2];
+    double met = (double)cut_max_height_on_segment(s, e);
+    z = met + (double)g_active_tool.shift + settings().escape_height - g_nc_modal.work_offset[2];
+    if (!(met > NO_CELL_MET) || !(z > high)) z = high;
+  }
   long v = increments(z);
   run_write_nc_word("Z", v);
   line_end();
@@ -275,10 +293,11 @@ static void write_escape_block(int may_merge) {
   memcpy(o->start_point, o->end_point, sizeof o->start_point);
 }
 
-static void write_final_escape(void) {
+// at: where the tool stands now, as the run holds it.
+static void write_final_escape(const double* at) {
   OptOutputState* o = &g_opt_output;
   write_g00();
-  memcpy(o->end_point, tool_position(), sizeof o->end_point);
+  memcpy(o->end_point, at, sizeof o->end_point);
   take_pending_state();
   if (run_write_xyz_words(0, 0, 1)) line_end();
   if (run_write_xyz_words(1, 1, 0)) line_end();
@@ -316,14 +335,16 @@ static void write_feed_block(void) {
   write_return_from_escape();
   int same = o->pending_mode == o->written_mode && o->pending_motion == o->written_motion &&
              o->pending_feed == o->written_feed;
+  // The plane word goes with every arc in another plane than the one written, also between
+  // two arcs of one motion and feed: the arc-centre words are read in the plane in force.
+  int plane = std::abs(o->pending_plane);
+  if (is_arc(o->pending_motion) && plane != std::abs(o->written_plane)) {
+    if (f) fprintf(f, "G%d", plane);
+    o->written_plane = plane;
+  }
   if (!same) {
     o->written_cut = o->pending_cut;
     o->written_mode = o->pending_mode;
-    int plane = std::abs(o->pending_plane);
-    if (is_arc(o->pending_motion) && plane != std::abs(o->written_plane)) {
-      if (f) fprintf(f, "G%d", plane);
-      o->written_plane = plane;
-    }
     if (o->pending_motion == NC_RAPID) o->pending_motion = NC_LINEAR;  // a cutting rapid is a feed
     if (o->pending_motion != o->written_motion && f) fprintf(f, "G0%d", o->pending_motion);
     o->written_motion = o->pending_motion;
@@ -337,6 +358,13 @@ static void write_feed_block(void) {
   memcpy(o->start_point, o->end_point, sizeof o->start_point);
 }
 
+// The end of a block written whole: at the end of the run and before a T, M or S line.
+static void write_final_block(const double* at) {
+  OptOutputState* o = &g_opt_output;
+  if (o->pending_mode == OPT_ESCAPE) write_final_escape(at);
+  else run_write_opt_block(1);
+}
+
 void run_write_opt_block(int final_block) {
   OptOutputState* o = &g_opt_output;
   if (o->pending_mode == OPT_NOTHING) {
@@ -344,7 +372,7 @@ void run_write_opt_block(int final_block) {
     return;
   }
   if (o->pending_mode == OPT_ESCAPE) {
-    if (final_block) write_final_escape();
+    if (final_block) write_final_escape(tool_position());
     else write_escape_block(1);
     return;
   }
@@ -445,16 +473,27 @@ static void forget_written_state(void) {
   memset(o->xyz_known, 0, sizeof o->xyz_known);  // a tool change may move the spindle anywhere
 }
 
+// Called by the block set-up before its move: the tool stands at the move's executed start
+// (the interpreter may already have put its own position into another frame, as a G54 does).
 void run_flush_opt_block(void) {
-  run_write_opt_block(1);
+  write_final_block(g_nc_move.exec_start);
   forget_written_state();
 }
 
+// The subprogram call and return codes: the optimised program is flat, its moves are the
+// expanded ones; a return in a main program would start it again on some controls.
+static int subprogram_code(int m) { return m == 98 || m == 99 || m == 198; }
+
 void run_output_tms_line(int t, int m, int s) {
   FILE* f = nc_file();
+  if (subprogram_code(m)) m = -1;
   if (!f || (t == 0 && m == -1 && s == 0)) return;
   run_flush_opt_block();
+  // The Z words hold the tool length already: with offset digits in the T word they are 0,
+  // which cancels the length offset instead of applying one a second time.
   if (t != 0) fprintf(f, "T%02d", t);
+  int digits = g_machine.t_code_split ? g_machine.t_code_offset_digits : 0;
+  if (t != 0 && digits >= 1 && digits <= 9) fprintf(f, "%0*d", digits, 0);
   if (m != -1) fprintf(f, "M%02d", m);
   if (s != 0) fprintf(f, "S%d", s);
   fputc('\n', f);
@@ -470,7 +509,7 @@ void run_output_g92(void) {
   if (o->nc) {
     long v[3] = {increments(p[0]), increments(p[1]), increments(p[2])};
     fputs("G92", o->nc);
-    run_write_nc_word("X", v[0] * diameter_factor());
+    run_write_nc_word("X", word_value((double)v[0] * diameter_factor()));
     run_write_nc_word("Y", v[1]);
     run_write_nc_word("Z", v[2]);
     line_end();

@@ -110,13 +110,21 @@ struct RunSettings {
   int32_t create_mode_length;  // APPEND 1
   char length_dir[256];   // Target_LENGTHdir
   double rapid_feed_limit;     // RAPID FEEDRATE
+  int32_t mapfile_wait_ms;     // an unattended MAPFILE run waits this long for each release
 };
+
+// How long an unattended MAPFILE run waits for its partner to release a block before it stops
+// there (a partner that died or never came): the run is then paused, and the batch abandons it.
+enum { RUN_MAPFILE_WAIT_MS = 30000 };
+
+// The program's exit code: 0, or -1 once a run the command line asked for with -X5 to -X7 (a
+// run that logs its errors) was aborted; the program then ends with -1.
+extern int32_t g_exit_code;
 
 // The command line's run request as the run sees it.
 struct RunBatchRequest {
   int32_t run_digit;      // -X digit, -1 when none; above 4 the run logs its errors
   int32_t no_display;     // the no-display suffix: no result file is opened with the shell
-  int32_t exit_code;      // -1 after an abort of a logged run; the application exits with it
   int32_t unattended;     // batch mode: nothing is shown and nothing waits for a person
   // What the batch driver cannot tell from the error code (it clears both before a run):
   int32_t not_done;       // the run ended before its first block: refused at its start, or
@@ -183,6 +191,8 @@ int run_resume_command_id(void);
 // The paused-run timer's probe: -1 no run is paused (the timer can go), 0 keep waiting, else the
 // command id to post now (a marker wait whose file is gone ends here).
 int run_poll_paused_run(void);
+// 1 while a paused MAPFILE run waits for its partner to release the held block.
+int run_waits_for_partner(void);
 // The G key: a paused run that waits for no marker is released from its interference and
 // block-stop state; returns the command id to post, 0 when there is nothing to resume.
 int run_release_paused_run(void);

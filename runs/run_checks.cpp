@@ -11,6 +11,7 @@
 #include "cutting/cut.h"
 #include "nc/interpreter.h"
 #include "runs/run.h"
+#include "runs/run_internal.h"
 #include "shell/files.h"
 #include "shell/os.h"
 
@@ -191,7 +192,7 @@ void run_write_interference_report(void) {
   r->state = INTERFERENCE_REPORTED;
 }
 
-void run_show_interference_report(int show) {
+void nc_show_interference_report(void) {
   InterferenceRecord* r = &g_interference;
   if (r->state == INTERFERENCE_PENDING) run_write_interference_report();
   r->state = INTERFERENCE_NONE;
@@ -199,7 +200,7 @@ void run_show_interference_report(int show) {
   if (!r->log) return;
   fclose(r->log);
   r->log = nullptr;
-  if (show && g_run_window.shell_open) g_run_window.shell_open(r->detailed ? DETAILED_NAME : SHORT_NAME);
+  if (run_show_results() && g_run_window.shell_open) g_run_window.shell_open(r->detailed ? DETAILED_NAME : SHORT_NAME);
 }
 
 void run_reset_interference(void) {

@@ -9,7 +9,7 @@
 //   rules     run_step_alarm, run_has_stop_interference, run_record_pause_interference
 //   logs      run_open_interference2_log, run_write_interference2_head,
 //             run_write_interference2_step, run_write_interference_report,
-//             run_show_interference_report
+//             nc_show_interference_report
 //   record    run_reset_interference, run_clear_interference_kinds
 #pragma once
 #include <cstdint>
@@ -69,9 +69,9 @@ void run_write_interference2_step(int k, int n, const double* position);
 // At the block end, while the state is not none: the short-log record, the kinds cleared, the
 // state reported.
 void run_write_interference_report(void);
-// End of run: a pending record is written, the log closed and opened with the shell unless
-// show is 0.
-void run_show_interference_report(int show);
+// End of run: a pending record is written, the kinds cleared and the state none; an open log is
+// closed and opened with the shell when the run shows its results (run_show_results).
+void nc_show_interference_report(void);
 // Run start: state none, no kinds, the log forgotten (closed if still open).
 void run_reset_interference(void);
 // The resume commands: the kinds and the report state cleared.

@@ -23,6 +23,7 @@
 // INTERPOLATE cuts the whole move in one state: a move is never split by a pause.
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "cutting/cut.h"
@@ -60,6 +61,7 @@
 RunState g_run;
 RunSettings g_run_settings;
 RunBatchRequest g_run_batch = {-1, 0, 0, 0};
+int32_t g_exit_code;
 RunWindowHooks g_run_window;
 RunStepFunction g_run_step_function = cut_step;
 
@@ -139,6 +141,7 @@ void run_init_settings(void) {
   s->progress_bar = 1;
   s->length_type = 1;
   s->rapid_feed_limit = 999999999.0;
+  s->mapfile_wait_ms = RUN_MAPFILE_WAIT_MS;
   run_init_output_settings();
 }
 
@@ -300,7 +303,7 @@ int run_prepare_resume(void) {
   return STAGE_RESUME;
 }
 
-static int prepare(int id) {
+static int run_prepare(int id) {
   if (g_run.resume) {
     run_set_engine_target();
     if (g_nc_editor.resumed) g_nc_editor.resumed(g_nc_modal.shown_line, (int)g_progress.counter);
@@ -328,7 +331,7 @@ static void request_pause_for_stop(void) {
 
 // Creates the marker of wait entry i without truncating a file of that name; the name must be a
 // plain file name. A marker that cannot be made does not hold the run.
-static void write_wait_marker(int i) {
+static void run_write_wait_marker(int i) {
   const char* name = g_controller.wait_files[i];
   if (!name[0] || strpbrk(name, "\\/:") || strstr(name, "..")) return;
   if (!app_os_file_exists(name)) {
@@ -346,7 +349,7 @@ static void check_wait_codes(void) {
   if (g_controller.wait_count <= 0 || g_run.optimise_output || g_run.log_errors || g_run_batch.unattended) return;
   for (int i = 0; i < g_controller.wait_count && i < CTL_MAX_WAIT_CODES; i++) {
     if (g_controller.wait_codes[i] != g_nc_modal.last_m) continue;
-    write_wait_marker(i);
+    run_write_wait_marker(i);
     return;
   }
 }
@@ -357,7 +360,7 @@ static int run_may_pause(void) { return !g_run.optimise_output && !g_run.log_err
 void run_abort(void) {
   hook_sound(RUN_PLAY_STOP);
   g_run.aborted = 1;
-  if (g_run.log_errors) g_run_batch.exit_code = -1;
+  if (g_run.log_errors) g_exit_code = -1;
 }
 
 // The interpreter still owes moves of the current block: no stop before them.
@@ -417,8 +420,7 @@ static int sync_slot_waits(void) {
 // Another copy's run ended: this one ends too, and says so (a batch run exits non-zero).
 static int sync_ended(void) {
   g_run.sync_result = SYNC_END;
-  run_abort();
-  if (g_run_batch.unattended) g_run_batch.exit_code = -1;
+  run_abort();  // with -X5 to -X7 the program's exit code becomes -1
   app_log_once(g_run_batch.unattended || g_english_ui ? "The run was ended by another synchronised copy.\n"
                                                       : "同期している他のプログラムの終了で加工を終了しました。\n");
   return STAGE_FINISH;
@@ -450,21 +452,52 @@ static int pass_barrier(int may_pause) {
   return -1;
 }
 
-// An unattended MAPFILE run holds the block here until the partner releases it.
+// The main line the partner sees: that of the block about to run. While the interpreter still
+// owes moves of the current block (a canned cycle's points, a return's second leg) that block
+// runs next, though an earlier stop test may already have read and held the following line.
+static int s_mapfile_line;
+
+static int mapfile_line(int owed) {
+  if (!owed) s_mapfile_line = g_nc_modal.main_line;
+  return s_mapfile_line;
+}
+
+// The partner did not release the held block in time: the log says so, and the run stays
+// paused at that block, still waiting for the release (the batch abandons it, exit code 7).
+static int mapfile_gave_up(int line) {
+  char text[160];
+  snprintf(text, sizeof text,
+           g_run_batch.unattended || g_english_ui
+               ? "The synchronisation partner did not release line %d within %g seconds; the run stopped there.\n"
+               : "同期相手が%d行目のブロックを%g秒以内に解放しなかったため、加工を停止しました。\n",
+           line, g_run_settings.mapfile_wait_ms / 1000.0);
+  app_log_once(text);
+  g_run.wait_flag = 1;
+  return STAGE_PAUSED;
+}
+
+// An unattended MAPFILE run holds the block here until the partner releases it, for
+// mapfile_wait_ms at most.
 static int mapfile_wait_unattended(void) {
   g_run.wait_flag = 0;
   g_run.pause_request = 0;
+  int owed = block_owes_moves();
   if (!nc_fetch_block()) return STAGE_FETCH;
   g_run.resume = 1;
   nc_hold_line();
-  run_mapfile_publish(g_nc_modal.main_line, position());
-  while (!run_mapfile_released()) app_os_sleep_ms(1);
+  int line = mapfile_line(owed);
+  run_mapfile_publish(line, position());
+  uint32_t since = app_os_tick_ms();
+  while (!run_mapfile_released()) {
+    if (app_os_tick_ms() - since >= (uint32_t)g_run_settings.mapfile_wait_ms) return mapfile_gave_up(line);
+    app_os_sleep_ms(1);
+  }
   nc_next_move();
   g_run.resume = 0;
   return STAGE_CLASSIFY;
 }
 
-static int stage_loop_head(void) {
+static int run_poll_stop_requests(void) {
   if (g_run.resume) return STAGE_RESUME;
   if (sync_states_on()) {
     int next = pass_barrier(run_may_pause());
@@ -484,14 +517,14 @@ static int stage_loop_head(void) {
   return wants_stop ? STAGE_STOP_TEST : STAGE_FETCH;
 }
 
-static int stage_fetch(void) {
+static int run_fetch_block(void) {
   nc_next_move();
   if (g_run.mode == RUN_REAL || g_run.mode == RUN_SKIP) show_block_panes();
   return STAGE_CLASSIFY;
 }
 
 
-static int stage_stop_test(void) {
+static int run_stop_and_wait(void) {
   if (!run_may_pause() && g_run.wait_flag && mapfile_on()) return mapfile_wait_unattended();
   if (!run_may_pause()) {
     g_run.wait_flag = 0;
@@ -501,13 +534,13 @@ static int stage_stop_test(void) {
   if (g_controller.lookahead_blocks > 0 && nc_lookahead_pending()) return STAGE_FETCH;
   // The text has ended: the interpreter still hands out what it owes (a canned cycle's points)
   // and then the end.
+  int owed = block_owes_moves();
   if (!nc_fetch_block()) return STAGE_FETCH;
   g_run.resume = 1;
   nc_hold_line();
   int stop = nc_should_stop_here(g_run.pause_request);
   g_run.pause_request = 0;
-  // The partner sees the line of the block now held, the one about to run.
-  if (stop && g_run.wait_flag && mapfile_on()) run_mapfile_publish(g_nc_modal.main_line, position());
+  if (stop && g_run.wait_flag && mapfile_on()) run_mapfile_publish(mapfile_line(owed), position());
   if (!stop) {
     g_run.wait_flag = 0;
     nc_next_move();
@@ -558,7 +591,7 @@ static int stage_paused(void) {
   return STAGE_COUNT;
 }
 
-static int stage_resume(void) {
+static int run_resume(void) {
   g_run.mode = s_move.command_id - (g_run.high_speed ? RUN_COMMAND_HIGH_SPEED_BASE : RUN_COMMAND_BASE);
   // A held copy enters the barrier again before the held block; held once more, it pauses
   // again on the same block.
@@ -632,7 +665,7 @@ static int motionless(void) {
   return 0;
 }
 
-static int stage_classify(void) {
+static int run_classify_block(void) {
   NcModalState* m = &g_nc_modal;
   if (m->error > 0) {
     g_run.aborted = 1;
@@ -701,7 +734,7 @@ static int nurbs_block(void) {
   return run_step_nurbs_block() ? STAGE_FINISH : STAGE_END_BLOCK;
 }
 
-static int stage_setup(void) {
+static int run_setup_block(void) {
   NcMove* mv = &g_nc_move;
   NcModalState* m = &g_nc_modal;
   if (g_run_settings.progress_bar && g_nc_levels.level == 0) {
@@ -871,6 +904,7 @@ void run_fill_request(CutStepRequest* rq, int k) {
   rq->settings.tip_width_mode = g_checks.tip_width_mode;
   rq->settings.rapid_feedrate = g_run_settings.rapid_feed_limit;
   rq->chained = s_chain && app_pump_visits() == s_chain_visits;
+  rq->first_step = k == 1;
 }
 
 void run_step_sound(void) {
@@ -918,7 +952,7 @@ static void take_step(const CutStepRequest* rq) {
 }
 
 // One step; 1 when the step loop must end (a stop-set finding or the abort key).
-static int cut_one_step(int k) {
+static int run_cut_step(int k) {
   CutStepRequest rq;
   double* p = position();
   if (k == 1) memcpy(g_prev_tool_position, g_nc_move.exec_start, sizeof g_prev_tool_position);
@@ -1004,7 +1038,7 @@ int run_cut_curve_step(const double* previous, int k, int last) {
   return 0;
 }
 
-static int stage_interpolate(void) {
+static int run_interpolate_block(void) {
   double L = move_length();
   g_run.move_length = L;
   if (L < g_controller.min_move_length) return STAGE_BACK_EDGE;
@@ -1023,7 +1057,7 @@ static int stage_interpolate(void) {
   set_increments();
   set_peak_filter();
   for (int k = 1; k <= n; k++)
-    if (cut_one_step(k)) break;
+    if (run_cut_step(k)) break;
   if (g_run.aborted) return STAGE_FINISH;
   if (g_run.sound_state == RUN_SOUND_ALARM)
     return run_record_pause_interference() ? STAGE_FINISH : STAGE_END_BLOCK;
@@ -1032,7 +1066,7 @@ static int stage_interpolate(void) {
 
 // ---- block end ----
 
-static int stage_end_block(void) {
+static int run_end_block(void) {
   if (g_interference.state == INTERFERENCE_PENDING) run_write_interference_report();
   return STAGE_BACK_EDGE;
 }
@@ -1094,7 +1128,8 @@ static void release_run(void) {
   if (g_nurbs.allocated) nc_free_nurbs();
 }
 
-static int show_results(void) { return !g_run.log_errors && !g_run_batch.no_display && !g_run_batch.unattended; }
+int run_show_results(void) { return !g_run.log_errors && !g_run_batch.no_display && !g_run_batch.unattended; }
+static int show_results(void) { return run_show_results(); }
 
 static void report(int code) { run_report_error(g_run_window.window, g_run.log_errors, g_nc_path, code); }
 
@@ -1106,7 +1141,7 @@ static void raise_to_bottom(void) {
     if (g_work.heights[k] < bottom) g_work.heights[k] = bottom;
 }
 
-static int stage_finish(void) {
+static int run_finish(void) {
   NcModalState* m = &g_nc_modal;
   raise_to_bottom();
   g_run.resume = 0;
@@ -1175,7 +1210,7 @@ static int stage_finish(void) {
   if (run_required_values_wanted() && mode < RUN_TOOL_TIP_PATH) run_close_required_value_file(show_results());
   run_close_limit_log(show_results());
   nc_show_alarm_report();
-  run_show_interference_report(show_results());
+  nc_show_interference_report();
   if (g_run.optimise_output) run_close_output_files(show_results());
   if (sync_states_on()) run_sync_end_run();
   if (mapfile_on()) run_mapfile_end_run();
@@ -1188,8 +1223,8 @@ static int stage_finish(void) {
 
 typedef int (*RunStageFn)(void);
 static const RunStageFn STAGES[STAGE_COUNT] = {
-    stage_loop_head, stage_fetch,       stage_stop_test, stage_resume,    stage_classify,
-    stage_setup,     stage_interpolate, stage_end_block, stage_back_edge, stage_finish,
+    run_poll_stop_requests, run_fetch_block, run_stop_and_wait, run_resume,      run_classify_block,
+    run_setup_block,        run_interpolate_block, run_end_block, stage_back_edge, run_finish,
     stage_paused};
 
 static void drive(int stage) {
@@ -1218,7 +1253,7 @@ int run_machining_command(void* window, int command_id) {
   } else if (g_run.mode != RUN_IDLE || mode_for_command(command_id) == RUN_IDLE) {
     return 0;
   }
-  return run_enter(window, command_id, prepare);
+  return run_enter(window, command_id, run_prepare);
 }
 
 void run_abandon_paused_run(void) {
@@ -1234,7 +1269,7 @@ void run_abandon_paused_run(void) {
   cut_stop_pool();
   run_close_limit_log(show_results());
   nc_show_alarm_report();
-  run_show_interference_report(show_results());
+  nc_show_interference_report();
   memcpy(g_run.abort_position, position(), sizeof g_run.abort_position);
   restore_start_position();
   close_nc_input();
@@ -1244,6 +1279,8 @@ void run_abandon_paused_run(void) {
   view_restore_cursor();
   release_run();
 }
+
+int run_waits_for_partner(void) { return g_run.resume && g_run.wait_flag && mapfile_on(); }
 
 int run_poll_paused_run(void) {
   if (!g_run.resume || s_move.inside) return -1;

@@ -2,8 +2,9 @@
 //
 // Commands 32881 (skip run) and 32882 (result run) drive the machine of run_engine.cpp with
 // g_run.high_speed set from their first entry to the end of the run, across pauses: the
-// clearance margins are 0, every step cuts on this thread without the pool, and a paused run is
-// resumed by 32879 + mode. The moves the sweep kernel can take in closed form are cut whole:
+// clearance margins are 0, and a paused run is resumed by 32879 + mode. Whole moves and steps
+// are cut on the cutting pool's slices as the machining run's steps are (the same result for
+// every slice count). The moves the sweep kernel can take in closed form are cut whole:
 //
 //   line (rapid or feed, not a Z-only move)  level, or any line of a ball end mill
 //   arc                                      no motion along its plane's normal, in the XY
@@ -43,7 +44,7 @@ enum { VK_SHIFT_KEY = 16 };
 static int mode_of(int command_id) { return command_id - RUN_COMMAND_HIGH_SPEED_BASE; }
 
 // Fresh set-up; STAGE_COUNT when the run does not start.
-static int prepare_new_run(int id) {
+static int run_high_speed_prepare(int id) {
   g_run.hide_rapid_paths = g_run_window.key_down && g_run_window.key_down(VK_SHIFT_KEY) ? 1 : 0;
   if (g_run_window.stop_view_spin) g_run_window.stop_view_spin();
   run_begin_error_log();
@@ -71,6 +72,7 @@ static int prepare_new_run(int id) {
   // returns at once when it has not changed).
   if (g_controller.subprograms_in_memory) nc_prescan_program();
   run_start_at_current_position();
+  cut_start_pool();
   g_run.redraw_counter = 0;
   memcpy(g_prev_tool_position, g_nc_modal.current_position, sizeof g_prev_tool_position);
   run_prepare_resume();  // no increments of an earlier move
@@ -82,7 +84,7 @@ static int prepare(int id) {
   run_set_engine_target();
   run_set_flags(0);
   if (g_run.resume) return run_take_window(run_prepare_resume());
-  int next = prepare_new_run(id);
+  int next = run_high_speed_prepare(id);
   if (next == STAGE_COUNT) {
     g_run.high_speed = 0;
     g_run.mode = RUN_IDLE;

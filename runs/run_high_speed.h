@@ -1,6 +1,6 @@
 // run_high_speed.h - the high-speed run (commands 32881 and 32882): the machining run with every
-// line and planar arc that the sweep kernel can take cut in one pass, the other moves stepped on
-// the calling thread. run_high_speed.cpp says what it cuts whole and what it leaves out.
+// line and planar arc that the sweep kernel can take cut in one pass, the other moves stepped.
+// run_high_speed.cpp says what it cuts whole and what it leaves out.
 #pragma once
 #include <cstdint>
 

@@ -46,6 +46,9 @@ void run_draw_step(void);
 void run_abort(void);
 int run_key_pressed(int virtual_key);
 int run_display_on(void);
+// 1 when the run's result files are opened with the shell at its end: the run is attended,
+// does not log its errors and the command line asked for no quiet results.
+int run_show_results(void);
 
 // ---- the high-speed run (run_high_speed.cpp) ----
 // A move the high-speed run cuts whole: the next stage, or STAGE_INTERPOLATE when it is to be

@@ -20,9 +20,7 @@ static void write_log_prefix(void) {
   if (g_log_file) fprintf(g_log_file, "(%d) - ", g_nc_modal.main_line);
 }
 
-static void write_log_text(const char* text) {
-  if (g_log_file) fputs(text, g_log_file);
-}
+static void write_log_text(const char* text) { app_write_log_text(text); }
 
 void run_report_text(void* window, int log, const char* nc_path, const char* english,
                      const char* japanese) {

@@ -33,6 +33,7 @@
 #include "view/run_drawing.h"
 #include "view/view_state.h"
 #include "work/backup.h"
+#include "work/height_guard.h"
 #include "work/work_model.h"
 
 enum { ATC_PREPARE_ONLY_REPAINT = 2 };
@@ -47,6 +48,11 @@ struct PluginRun {
   int32_t stopped;        // CUTWORK said stop
   float first_height;     // cell 0 before the run: a plug-in that lowers every cell evenly
                           // still modifies the model
+  // The grid's size as the plug-in gets it: copies, which it may write without reaching the
+  // model (no plug-in changes the size of the layers it cuts). They live through the run.
+  double upper[3], origin[3], pitch;
+  int32_t nx, ny;
+  WorkHeightGuard guard;  // the model as it was, given back when the heights come back broken
 };
 
 static PluginRun s_plugin;
@@ -305,11 +311,29 @@ static void open_error_logging(void) {
 
 static int hand_over_work(void) {
   WorkModel* w = &g_work;
-  s_plugin.first_height = w->heights[0];
+  PluginRun* r = &s_plugin;
+  r->first_height = w->heights[0];
+  r->upper[0] = w->max_x, r->upper[1] = w->max_y, r->upper[2] = w->top_z;
+  r->origin[0] = w->origin_x, r->origin[1] = w->origin_y, r->origin[2] = w->bottom_z;
+  r->pitch = w->pitch;
+  r->nx = w->nx, r->ny = w->ny;
+  work_guard_heights(&r->guard);
   g_plugin_result = 1;
-  s_plugin.sim->fn.get_work(&w->max_x, &w->origin_x, &w->pitch, &w->nx, &w->ny, w->heights, (uint8_t*)w->attrs,
-                            w->keep_line_numbers ? w->line_numbers : nullptr, &g_plugin_result);
-  return g_plugin_result != 0;
+  r->sim->fn.get_work(r->upper, r->origin, &r->pitch, &r->nx, &r->ny, w->heights, (uint8_t*)w->attrs,
+                      w->keep_line_numbers ? w->line_numbers : nullptr, &g_plugin_result);
+  if (g_plugin_result != 0) return 1;
+  work_check_guarded_heights(&r->guard);
+  return 0;
+}
+
+// Heights that are not numbers are refused: the model as it was comes back, the run is told
+// failed. 1 when they were refused.
+static int refuse_broken_heights(void) {
+  if (work_check_guarded_heights(&s_plugin.guard)) return 0;
+  run_report_text(g_run_window.window, g_run.log_errors, g_nc_path,
+                  "The simulator plug-in handed back heights that are not numbers; they were refused.",
+                  "シミュレータプラグインが数値でない高さを返しました。その高さは取り込みません。");
+  return 1;
 }
 
 static void close_input(void) {
@@ -331,6 +355,10 @@ static void finish(double* start_position, double* start_offset) {
   NcModalState* m = &g_nc_modal;
   if (s_plugin.sim->fn.end) s_plugin.sim->fn.end();
   close_input();
+  if (refuse_broken_heights()) {
+    s_plugin.stopped = 1;
+    s_plugin.result = -1;
+  }
   mark_model();
   if (display_on()) {
     view_end_draw(g_run_window.window);
@@ -411,6 +439,7 @@ int run_plugin_command(void* window, int command_id) {
     sim->fn.start(&g_plugin_result);
     if (g_plugin_result == 0) {
       if (sim->fn.end) sim->fn.end();
+      work_check_guarded_heights(&s_plugin.guard);
       return abandon();
     }
   }

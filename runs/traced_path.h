@@ -1,6 +1,6 @@
 // traced_path.h - the traced-path NC output: the recorded hand-tool and brush strokes written as
-// a three-axis NC program in whole NC units, with a rapid retract and approach wherever the pen
-// was lifted.
+// a three-axis NC program in whole NC units and in the points' work coordinates, with a rapid
+// retract and approach wherever the pen was lifted.
 //
 //   run_write_traced_path_nc   writes the program (nothing at all when no point is recorded)
 #pragma once
@@ -15,7 +15,8 @@ enum TracedPathResult {
 };
 
 // Writes the strokes to path: UNIT words per millimetre (units, 100, 1000 or 10000), the start
-// character eor (a blank: none), retract height tool_z (the tool position's Z). selected_nc is
-// the path of the selected NC program (null or empty: none). Lines end with CR LF.
+// character eor (a blank: none), the tool's position in the points' work coordinates (tool; its
+// Z is the retract height unless the traced points reach above it). selected_nc is the path of
+// the selected NC program (null or empty: none). Lines end with CR LF.
 int run_write_traced_path_nc(const char* path, const StrokeRecord* strokes, int units, char eor,
-                             double tool_z, const char* selected_nc);
+                             const double tool[3], const char* selected_nc);

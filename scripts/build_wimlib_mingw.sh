@@ -1,21 +1,31 @@
 #!/usr/bin/env bash
-# Cross-builds wimlib's compression library for the 32-bit Windows target from Debian's own
-# source package (the upstream tarball with the patches of Debian's .debian.tar.xz), as the DLL
-# libwim-15.dll that the program loads beside paldex.exe for the LZMS blocks of .DMFZ files.
-# wimlib is LGPL: it stays a separate DLL, built from unchanged sources.
+# Cross-builds wimlib's compression library for the 32-bit Windows target, as the DLL
+# libwim-15.dll that the program loads from its own folder for the LZMS blocks of .DMFZ files.
+# wimlib is LGPL: it stays a separate DLL, built from unchanged sources that are never part of
+# the project.
 #
-# Only the codec is built: wimlib's configure runs for the MinGW host to produce config.h, then
-# the compression sources (LZMS, LZX, XPRESS, their match finders and the common helpers) are
-# compiled into the DLL, which exports wimlib's compressor and decompressor functions.
+# The source is Debian's own source package (the upstream tarball with the patches of Debian's
+# .debian.tar.xz) when the mirror delivers it; else the unchanged upstream tarball kept beside
+# the repository in ../shared/deps/ (from the repository root, or from the main worktree's root
+# for a linked worktree; PALDEX_DEPS_DIR names another folder), checked against its SHA-256
+# before it is unpacked.
+#
+# From Debian's source only the codec is built: configure runs for the MinGW host to produce
+# config.h, then the compression sources (LZMS, LZX, XPRESS, their match finders and the common
+# helpers) are compiled into the DLL, which exports wimlib's compressor and decompressor
+# functions. From the tarball (a tree as git archive writes it, without configure) wimlib's
+# bootstrap makes configure, and the library is built whole, as upstream builds it for Windows.
+# Either DLL may import only system libraries (libgcc is linked in): a DLL it needed from
+# elsewhere would be searched for in the current folder and on PATH.
 #
 # Usage: build_wimlib_mingw.sh [prefix]      (or PALDEX_WIMLIB_DIR=prefix)
 #   prefix  install folder, default build/deps/wimlib-mingw (a relative path is taken from the
 #           repository root); it receives bin/libwim-15.dll, plus cache/ and src/.
 #
 # Idempotent and safe when several worktrees run it at once (a lock in the prefix; the stamp is
-# written last). On success the prefix path is the only line on stdout. When Debian's mirror
-# cannot deliver the source, it says so and exits 3: the program then stores .DMFZ blocks
-# uncompressed under Wine and reads compressed ones only where the system's API exists.
+# written last). On success the prefix path is the only line on stdout. When neither Debian's
+# mirror nor the tarball gives the source, it says so and exits 3: the program then stores .DMFZ
+# blocks uncompressed under Wine and reads compressed ones only where the system's API exists.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -23,6 +33,10 @@ src_package=wimlib
 bin_package=libwim15
 cc=i686-w64-mingw32-gcc-posix
 dll=libwim-15.dll
+tarball=wimlib-1.14.5.tar.xz
+tarball_sha256=3a886ddcd456fc1fcff22fc372503c62ffba9001bf9770a0c4112e9fc4c61c97
+# What the DLL may import: system libraries, which Windows takes from its own folder.
+system_imports="advapi32.dll kernel32.dll msvcrt.dll ntdll.dll user32.dll"
 
 say() { echo "build_wimlib_mingw: $*" >&2; }
 die() { say "error: $*"; exit 1; }
@@ -43,8 +57,22 @@ wanted_version() {
   echo "$v"
 }
 
-build_present() {
-  [ -f "$stamp" ] && [ -f "$prefix/bin/$dll" ] && [ "$(sed -n 's/^version=//p' "$stamp")" = "$1" ]
+build_present() { # version (Debian's, or "upstream-<sha256>" of the tarball)
+  [ -n "$1" ] && [ -f "$stamp" ] && [ -f "$prefix/bin/$dll" ] &&
+    [ "$(sed -n 's/^version=//p' "$stamp")" = "$1" ]
+}
+
+# The folder holding the upstream tarball, or nothing.
+deps_dir() {
+  local d common
+  for d in "${PALDEX_DEPS_DIR:-}" "$root/../shared/deps"; do
+    [ -n "$d" ] && [ -f "$d/$tarball" ] && { echo "$d"; return 0; }
+  done
+  # A linked worktree: beside the main worktree.
+  common=$(git -C "$root" rev-parse --path-format=absolute --git-common-dir 2>/dev/null || true)
+  d=$(dirname "${common:-/nonexistent/.git}")/../shared/deps
+  [ -f "$d/$tarball" ] && { echo "$d"; return 0; }
+  return 1
 }
 
 dsc_files() { # dsc -> "sha256 name" lines
@@ -74,18 +102,24 @@ fetch_source() { # version -> the .dsc path, files verified against it
   echo "$dsc"
 }
 
+# A tarball of one top folder, unpacked as tree (replacing it).
+unpack_into() { # tarball tree
+  local top
+  rm -rf "$2" "$2.tmp"
+  mkdir -p "$2.tmp"
+  tar -xf "$1" -C "$2.tmp"
+  top=$(find "$2.tmp" -mindepth 1 -maxdepth 1)
+  [ "$(echo "$top" | wc -l)" -eq 1 ] && [ -d "$top" ] || die "$1 has no single top folder"
+  mv "$top" "$2"
+  rmdir "$2.tmp"
+}
+
 unpack_and_patch() { # dsc tree
-  local dsc=$1 tree=$2 orig debtar top name level rest
+  local dsc=$1 tree=$2 orig debtar name level rest
   orig=$(dsc_files "$dsc" | awk '$2 ~ /\.orig\.tar\./ {print $2}')
   debtar=$(dsc_files "$dsc" | awk '$2 ~ /\.debian\.tar\./ {print $2}')
   [ -n "$orig" ] && [ -n "$debtar" ] || die "$dsc names no .orig and .debian tarballs"
-  rm -rf "$tree" "$tree.tmp"
-  mkdir -p "$tree.tmp"
-  tar -xf "$cache/$orig" -C "$tree.tmp"
-  top=$(find "$tree.tmp" -mindepth 1 -maxdepth 1)
-  [ "$(echo "$top" | wc -l)" -eq 1 ] && [ -d "$top" ] || die "$orig has no single top folder"
-  mv "$top" "$tree"
-  rmdir "$tree.tmp"
+  unpack_into "$cache/$orig" "$tree"
   tar -xf "$cache/$debtar" -C "$tree"
   [ -f "$tree/debian/patches/series" ] || return 0
   while read -r name level rest; do
@@ -121,25 +155,79 @@ build_dll() { # tree log
   } >"$log" 2>&1 || { tail -n 30 "$log" >&2; die "build failed; full log in $log"; }
 }
 
+# The upstream tarball, checked, unpacked into tree.
+unpack_tarball() { # path tree
+  [ "$(sha256sum "$1" | cut -d' ' -f1)" = "$tarball_sha256" ] ||
+    die "$1 does not have the SHA-256 $tarball_sha256"
+  unpack_into "$1" "$2"
+}
+
+build_dll_from_tarball() { # tree log
+  local tree=$1 log=$2 tool
+  for tool in autoreconf aclocal libtoolize pkg-config; do
+    command -v "$tool" >/dev/null || die "$tool not found (scripts/setup.sh installs it)"
+  done
+  {
+    cd "$tree"
+    # The version comes from git describe, else from the script: the tree lies inside this
+    # repository, whose history is not wimlib's.
+    GIT_DIR=/nonexistent ./bootstrap
+    ./configure --host=i686-w64-mingw32 CC="$cc" --without-ntfs-3g --without-fuse \
+      --disable-static
+    # libgcc linked in, so that the DLL needs no libgcc_s_dw2-1.dll found on the search path.
+    make -j"${PALDEX_JOBS:-4}" libwim.la LDFLAGS="-Wc,-static-libgcc"
+    cp ".libs/$dll" "$dll"
+    i686-w64-mingw32-strip --strip-unneeded "$dll"
+  } >"$log" 2>&1 || { tail -n 30 "$log" >&2; die "build failed; full log in $log"; }
+}
+
+# Refuses a DLL that imports anything but the system's libraries.
+check_imports() { # dll
+  local name
+  while read -r name; do
+    case " $system_imports " in
+      *" ${name,,} "*) ;;
+      *) die "$1 imports $name, which Windows would look for on the search path" ;;
+    esac
+  done < <(i686-w64-mingw32-objdump -p "$1" | awk '/DLL Name:/ {print $3}')
+}
+
+install_dll() { # tree version
+  mkdir -p "$prefix/bin"
+  cp "$1/$dll" "$prefix/bin/$dll"
+  cp "$1/COPYING"* "$prefix/bin/" 2>/dev/null || true
+  echo "version=$2" >"$stamp"
+}
+
 main() {
   command -v "$cc" >/dev/null || die "$cc not found (install mingw-w64)"
-  local version dsc tree
-  version=$(wanted_version) || die "no version of $bin_package known to dpkg or apt"
-  if build_present "$version"; then echo "$prefix"; return 0; fi
+  local version upstream="" deps dsc tree
+  version=$(wanted_version) || version=""
+  deps=$(deps_dir) || deps=""
+  [ -z "$deps" ] || upstream=upstream-$tarball_sha256
+  if build_present "$version" || build_present "$upstream"; then echo "$prefix"; return 0; fi
   mkdir -p "$prefix"
   exec 9>"$prefix/.lock"
   flock 9 || die "cannot lock $prefix/.lock"
-  if build_present "$version"; then echo "$prefix"; return 0; fi
-  dsc=$(fetch_source "$version")
+  if build_present "$version" || build_present "$upstream"; then echo "$prefix"; return 0; fi
   tree=$prefix/src/wimlib
   mkdir -p "$prefix/src"
-  unpack_and_patch "$dsc" "$tree"
-  rm -f "$stamp"
-  build_dll "$tree" "$prefix/src/build.log"
-  mkdir -p "$prefix/bin"
-  cp "$tree/$dll" "$prefix/bin/$dll"
-  cp "$tree/COPYING"* "$prefix/bin/" 2>/dev/null || true
-  echo "version=$version" >"$stamp"
+  if [ -n "$version" ] && dsc=$(fetch_source "$version"); then
+    unpack_and_patch "$dsc" "$tree"
+    rm -f "$stamp"
+    build_dll "$tree" "$prefix/src/build.log"
+  elif [ -n "$deps" ]; then
+    say "building from the upstream tarball $deps/$tarball"
+    version=$upstream
+    unpack_tarball "$deps/$tarball" "$tree"
+    rm -f "$stamp"
+    build_dll_from_tarball "$tree" "$prefix/src/build.log"
+  else
+    say "no source of wimlib: neither Debian's mirror nor ../shared/deps/$tarball"
+    exit 3
+  fi
+  check_imports "$tree/$dll"
+  install_dll "$tree" "$version"
   say "built $dll of wimlib $version"
   echo "$prefix"
 }

@@ -8,7 +8,9 @@ Fails (exit 1) when
     through the libraries it uses): an include of a higher layer,
   - the map lets a library use one of the same or a higher rank, or a CMake file links a
     paldex_ library to one it may not use (a link upward),
-  - a known exception of the map no longer occurs (so that the list only shrinks).
+  - a known exception of the map no longer occurs (so that the list only shrinks),
+  - a file calls a function the map keeps from its library (a "nocall" line: the operation has
+    its door in a lower layer, and callers above it use the door).
 Prints each finding as "file:line: text". Usage: scripts/check_layers.py [source root]
 """
 import fnmatch
@@ -30,6 +32,7 @@ class Map:
         self.uses = {}
         self.excepts = set()  # (file, header)
         self.link_excepts = set()
+        self.nocalls = []     # (library, functions)
 
 
 def read_map(path):
@@ -57,6 +60,8 @@ def read_map(path):
             m.uses[name] = list(uses)
         elif words[0] == "except" and len(words) == 3:
             m.excepts.add((words[1], words[2]))
+        elif words[0] == "nocall" and len(words) >= 4 and words[2] == ":":
+            m.nocalls.append((words[1], words[3:]))
         elif words[0] == "link-except" and len(words) == 3:
             m.link_excepts.add((words[1], words[2]))
         else:
@@ -158,6 +163,26 @@ def check_includes(m, root):
     return errors
 
 
+CALL = re.compile(r"\b([A-Za-z_][A-Za-z0-9_]*)\s*\(")
+
+
+def check_calls(m, root):
+    """Calls of the functions a nocall line keeps from a library, outside comments."""
+    errors = []
+    for rel in product_files(root):
+        lib = library_of(m, rel)
+        banned = {f for name, funcs in m.nocalls if name == lib for f in funcs}
+        if not banned:
+            continue
+        text = open(os.path.join(root, rel), encoding="utf-8", errors="replace").read()
+        for n, line in enumerate(text.splitlines(), 1):
+            code = line.split("//", 1)[0]
+            for hit in CALL.finditer(code):
+                if hit.group(1) in banned:
+                    errors.append(f"{rel}:{n}: {lib} calls {hit.group(1)}, which only its door below may call")
+    return errors
+
+
 def check_links(m, root):
     errors = []
     side = {s for s, _ in m.side}
@@ -188,6 +213,7 @@ def main():
     errors += check_map(m, "cmake/layers.txt")
     errors += check_includes(m, root)
     errors += check_links(m, root)
+    errors += check_calls(m, root)
     for e in errors:
         print(e)
     if errors:

@@ -27,17 +27,7 @@ cp "$root/resources/paldex.mes" "$run/"  # English texts in the log
 cd "$run"
 
 # Without a display, a private Xvfb for the whole job (the capture needs a window).
-xvfb_pid=""
-if [ -z "${DISPLAY:-}" ]; then
-  fifo=$(mktemp -u)
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-  xvfb_pid=$!
-  read -r -t 30 number <"$fifo"
-  rm -f "$fifo"
-  export DISPLAY=:$number
-  trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
-fi
+. "$root/scripts/private_display.sh"
 
 if [ "${1:-}" = "--window" ]; then
   shift

@@ -10,7 +10,7 @@ packages=(cmake g++ make python3 mingw-w64 g++-mingw-w64-i686 wine wine32:i386 x
           pngcheck python3-mpmath python3-sympy googletest x11-utils
           python3-scipy python3-shapely
           libwim-dev wimtools admesh python3-stl libcoin-dev clang libclang-rt-14-dev
-          crudini locales sox)
+          crudini locales sox autoconf automake libtool pkg-config fonts-vlgothic)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -49,7 +49,8 @@ if [ -x "$root/scripts/build_libpng_mingw.sh" ]; then
 fi
 
 # wimlib's LZMS codec for the Windows build (a DLL beside paldex.exe), from Debian's source
-# package. Without it the Windows build stores .DMFZ blocks uncompressed.
+# package or the upstream tarball in ../shared/deps. Without it the Windows build stores .DMFZ
+# blocks uncompressed.
 if [ -x "$root/scripts/build_wimlib_mingw.sh" ]; then
   "$root/scripts/build_wimlib_mingw.sh" >/dev/null ||
     echo "setup: warning: no MinGW build of wimlib; the Windows build writes .DMFZ blocks stored"

@@ -12,6 +12,7 @@
 // that never ran its NC data (not started, refused at its start or declined by its plug-in:
 // nothing is saved), a run that ended on an error or stopped part-way (it is abandoned and its
 // half-cut model is not saved), a save that failed; each is logged and chooses the exit code.
+// Once the exit code is not 0 the batch saves nothing: the -O file keeps what it held.
 #include "shell/batch.h"
 
 #include <stdio.h>
@@ -38,7 +39,23 @@ struct BatchPass {
 
 int send(int id, intptr_t lparam) { return g_batch_window.command ? g_batch_window.command(id, lparam) : 0; }
 
+// The -O file of a batch that has failed is left as it was: the save is dropped and the log says
+// so once (the exit code is only ever set unattended).
+void drop_save(void) {
+  CommandLineOptions* c = &g_cmdline;
+  if (c->output_format <= 0 || g_batch_exit_code == BATCH_EXIT_OK) return;
+  c->output_format = 0;
+  char text[CMDLINE_PATH_SIZE + 96];
+  snprintf(text, sizeof text, "%s - the batch ends with exit code %d; nothing was saved.\n", c->output_file,
+           g_batch_exit_code);
+  app_log_once(text);
+}
+
+// A batch whose log could not be written has lost what it had to tell: it does not end as a
+// success.
 void end_program(void) {
+  if (app_log_write_failed() && g_batch_exit_code == BATCH_EXIT_OK) g_batch_exit_code = BATCH_EXIT_LOG;
+  drop_save();
   if (g_batch_window.destroy) g_batch_window.destroy();
 }
 
@@ -57,9 +74,30 @@ void fail(const BatchPass* b, int code, const char* text) {
 
 int nc_error(void) { return g_nc_modal.error; }
 
-// The command-line problems found while parsing, told once.
-void report_command_line(const BatchPass* b) {
+// "<path> - The NC data does not exist.", as the NC selection words it.
+void fail_nc_missing(const BatchPass* b, const char* path) {
+  char text[CMDLINE_PATH_SIZE + 64];
+  snprintf(text, sizeof text, "%s - %s", path, g_english_ui ? "The NC data does not exist." : "NCデータが存在しません");
+  fail(b, BATCH_EXIT_NC_MISSING, text);
+}
+
+int nc_file_there(const char* path) {
+  FILE* f = app_open_file(path, "r");
+  if (!f) return 0;
+  fclose(f);
+  return 1;
+}
+
+// The command-line problems found while parsing, told once. 0 when the batch must end: a value
+// the program refuses leaves nothing that an unattended batch could do as asked.
+int report_command_line(const BatchPass* b) {
   char text[200];
+  if (g_cmdline.refused_value[0]) {
+    snprintf(text, sizeof text, "Command line: the value of \"%s\" is refused (out of range or not a number); it was ignored.",
+             g_cmdline.refused_value);
+    fail(b, BATCH_EXIT_COMMAND_LINE, text);
+    if (b->ends_program || g_batch_mode) return 0;
+  }
   if (g_cmdline.rejected[0]) {
     snprintf(text, sizeof text, "Command line: the name \"%s\" is too long or holds wildcard characters; it was ignored.",
              g_cmdline.rejected);
@@ -77,6 +115,7 @@ void report_command_line(const BatchPass* b) {
       app_show_message(text, "PALDEX2000");
     }
   }
+  return 1;
 }
 
 // Sends the load; 1 when the model (or the block) is there.
@@ -102,8 +141,13 @@ int load_model(const BatchPass* b) {
   return 0;
 }
 
-// Sends the save with the -O format; 1 when the file was written.
+// Sends the save with the -O format; 1 when the file was written. A batch that has failed saves
+// nothing: the -O file a user or a script kept there stays as it was, and no new one appears.
 int save_model(const BatchPass* b) {
+  if (g_batch_exit_code != BATCH_EXIT_OK) {
+    drop_save();
+    return 0;
+  }
   int format = g_cmdline.output_format;
   g_cmdline.output_format = 0;
   if (g_batch_window.set_save_path) g_batch_window.set_save_path(g_cmdline.output_file);
@@ -138,6 +182,14 @@ void run_work_operation(const BatchPass* b) {
   int done = send(id, lparam);
   c->offset_op = c->merge_op = c->move_op = c->rotate_op = c->paint_op = c->strip_pen_op = c->modifier_op =
       c->difference_op = 0;
+  if (!done && id == BATCH_CMD_DIFFERENCE_PAINT && g_base_model_file[0]) {
+    // The base model to compare with could not be read (its reason is logged before this line).
+    char text[CMDLINE_PATH_SIZE + 80];
+    snprintf(text, sizeof text, "%s - the base model could not be read; nothing was saved.", g_base_model_file);
+    fail(b, BATCH_EXIT_MODEL, text);
+    end_program();
+    return;
+  }
   if (!done) {
     // Saving the unchanged model would pass it off as the operation's result.
     char text[96];
@@ -214,7 +266,7 @@ enum RunOutcome { RUN_CLEAN = 0, RUN_FAILED = 1, RUN_STOPPED = 2, RUN_NOT_DONE =
 int run_program(const BatchPass* b) {
   g_run_batch.run_digit = b->run;
   g_run_batch.no_display = g_cmdline.quiet_results || g_cmdline.quiet_logs;
-  g_run_batch.exit_code = 0;
+  g_exit_code = 0;
   g_run_batch.not_done = 0;
   g_run_batch.own_error = 0;
   int id = run_command();
@@ -246,14 +298,16 @@ int run_program(const BatchPass* b) {
     }
     return RUN_NOT_DONE;
   }
-  if (g_run_batch.exit_code == -1 && g_cmdline.abort_sets_exit_code) {
+  if (g_exit_code == -1 && g_cmdline.abort_sets_exit_code) {
     g_batch_exit_code = BATCH_EXIT_ABORTED;
     return RUN_FAILED;
   }
   if (g_run.error_code != 0 || g_run_batch.own_error) {
     // The run has told the error itself (its box, or its line in the log).
     if (g_batch_exit_code == BATCH_EXIT_OK && (b->ends_program || g_batch_mode))
-      g_batch_exit_code = g_run.error_code > RUN_ERROR_NC_BASE ? BATCH_EXIT_NC_ERROR : BATCH_EXIT_RUN;
+      g_batch_exit_code = g_run.error_code == RUN_ERROR_NO_NC_FILE ? BATCH_EXIT_NC_MISSING
+                          : g_run.error_code > RUN_ERROR_NC_BASE   ? BATCH_EXIT_NC_ERROR
+                                                                   : BATCH_EXIT_RUN;
     return RUN_FAILED;
   }
   return RUN_CLEAN;
@@ -268,9 +322,9 @@ void run_batch_run(const BatchPass* b) {
   }
   // 2. The NC program.
   if (c->nc_named) {
-    if (!c->nc_file[0]) {
-      // The word named no file, even grown to the end of the line.
-      fail(b, BATCH_EXIT_NC_MISSING, g_english_ui ? "The NC data does not exist." : "NCデータが存在しません。");
+    // The word named no file, even grown to the end of the line; or the file went away since.
+    if (!c->nc_file[0] || ((b->ends_program || g_batch_mode) && !nc_file_there(c->nc_file))) {
+      fail_nc_missing(b, c->nc_file[0] ? c->nc_file : c->nc_word);
       if (b->ends_program || g_batch_mode) end_program();
       return;
     }
@@ -300,7 +354,7 @@ void run_batch_run(const BatchPass* b) {
     if (g_batch_mode) {
       // A batch run whose NC program went missing (its word grew into another name): unattended,
       // the window must not stay open with nothing done.
-      fail(b, BATCH_EXIT_NC_MISSING, g_english_ui ? "The NC data does not exist." : "NCデータが存在しません。");
+      fail_nc_missing(b, c->nc_word);
       end_program();
     }
     return;
@@ -309,13 +363,23 @@ void run_batch_run(const BatchPass* b) {
     end_program();
     return;
   }
+  if ((b->ends_program || g_batch_mode) && !nc_file_there(c->nc_file)) {
+    fail_nc_missing(b, c->nc_file);  // it went away after its selection
+    end_program();
+    return;
+  }
   int outcome = run_program(b);
   // 6. The report after the run, and the model (never the half-cut one of a run that stopped).
   if (c->report_mode > 0 && c->report_after_run) app_request_report(b->run >= 5 ? 5 : b->run);
+  // The log of a run that ends the program is there before the model is saved: a run whose log
+  // could not be opened has failed (whatever it had to report is lost), and saves nothing.
+  int ends = b->run > BATCH_RUN_RESULT;
+  if (ends && !g_log_file && !app_open_log() && g_batch_exit_code == BATCH_EXIT_OK) g_batch_exit_code = BATCH_EXIT_LOG;
   if (c->output_format > 0 && outcome != RUN_STOPPED && outcome != RUN_NOT_DONE) save_model(b);
+  drop_save();
   c->output_format = 0;
   // 7.
-  if (b->run <= BATCH_RUN_RESULT) {
+  if (!ends) {
     c->quiet_results = 0;
     return;
   }
@@ -323,7 +387,7 @@ void run_batch_run(const BatchPass* b) {
     // The run's log could not be opened: whatever the run had to report is lost.
     if (g_batch_exit_code == BATCH_EXIT_OK) g_batch_exit_code = BATCH_EXIT_LOG;
   }
-  if (g_log_file) fputc('\n', g_log_file);
+  app_write_log_text("\n");
   app_close_log();
   end_program();
 }
@@ -351,7 +415,10 @@ void app_run_batch(void) {
   int conversion = !ops && b.run < BATCH_RUN_REAL && c->output_format > 0;
   b.ends_program = ops || conversion || g_batch_mode || b.run >= BATCH_RUN_RESULT_EXIT ||
                    (b.run <= 0 && c->report_mode >= REPORT_WRITE_EXIT);
-  report_command_line(&b);
+  if (!report_command_line(&b)) {
+    end_program();
+    return;
+  }
   if (g_batch_mode && !ops && !c->model_named && !c->nc_named) {
     // An unattended window with nothing to do would stay open for ever.
     fail(&b, BATCH_EXIT_COMMAND_LINE, "Command line: nothing to do in batch mode (no model and no NC data named).");

@@ -12,8 +12,13 @@
 #include "shell/command_line.h"
 
 #include <ctype.h>
+#include <errno.h>
+#include <float.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <cmath>
 
 #include "shell/files.h"
 #include "shell/system_info.h"
@@ -23,6 +28,7 @@
 
 CommandLineOptions g_cmdline = {0, -1, "paldex.ini"};
 CmdlinePluginLink g_cmdline_plugins;
+char g_base_model_file[CMDLINE_PATH_SIZE];
 int g_batch_mode;
 int g_startup_work_pending;
 
@@ -33,9 +39,11 @@ enum WordKind { KIND_INI, KIND_CTC, KIND_TTL, KIND_CTL, KIND_MTL, KIND_MODEL, KI
 
 struct Parser {
   const char* p;           // reading position
+  const char* word;        // start of the option being read (its "-" or "/")
   int ended;               // a missing ")" or blank ended the parsing
   int taken[KIND_COUNT];   // the kind's file was given
   int ops_requested;       // a work operation letter was read
+  int growing;             // the NC word is being grown through its blanks
 };
 
 const char k_number_chars[] = "1234567890-.\n";
@@ -57,6 +65,27 @@ void reject(const char* text, size_t n) {
   if (n >= CMDLINE_REJECTED_SIZE) n = CMDLINE_REJECTED_SIZE - 1;
   memcpy(g_cmdline.rejected, text, n);
   g_cmdline.rejected[n] = 0;
+}
+
+// An option whose value the program refuses (out of range, not a number, a short list): nothing
+// of it is taken, and the first such option is told (the batch ends on it).
+void refuse_value(const Parser* ps) {
+  if (g_cmdline.refused_value[0] || !ps->word) return;
+  size_t n = 0;
+  while (ps->word[n] && !blank(ps->word[n]) && n < CMDLINE_REJECTED_SIZE - 1) n++;
+  memcpy(g_cmdline.refused_value, ps->word, n);
+  g_cmdline.refused_value[n] = 0;
+}
+
+// Lengths and coordinates: finite and within +-1e9 mm, as the settings' block sizes are.
+const double k_coordinate_limit = 1e9;
+// The largest grid and move pitch the settings take.
+const double k_pitch_limit = 10000.0;
+
+int coordinates_ok(const double* v, int n) {
+  for (int i = 0; i < n; i++)
+    if (!std::isfinite(v[i]) || fabs(v[i]) > k_coordinate_limit) return 0;
+  return 1;
 }
 
 int has_wildcard(const char* s, size_t n) {
@@ -135,18 +164,22 @@ int read_double(const char** p, double* out) {
   return 1;
 }
 
+// 1 and the integer; -1 when the number does not fit an int (nothing stored); 0 no number.
 int read_int(const char** p, int* out) {
   const char* s = number_start(*p);
   if (!s) return 0;
   char* e;
+  errno = 0;
   long v = strtol(s, &e, 10);
-  *out = (int)v;
   *p = e == s ? s + 1 : e;
+  if (errno == ERANGE || v > INT_MAX || v < INT_MIN) return -1;
+  *out = (int)v;
   return 1;
 }
 
 // A list "(v1,...,vn)" at the reading position (blanks skipped). 1 and the values when complete;
-// 0 when the list is short (the option is refused, nothing changed); a missing ")" ends parsing.
+// 0 when the list is short, -1 when an integer does not fit (the option is refused, nothing
+// changed); a missing ")" ends parsing (0).
 int read_list(Parser* ps, double* out, int n, int integers) {
   const char* p = ps->p;
   while (blank(*p)) p++;
@@ -168,12 +201,29 @@ int read_list(Parser* ps, double* out, int n, int integers) {
     const char* s = number_start(q);
     if (!s || s >= close) return 0;
     char* e;
+    errno = 0;
     v[i] = integers ? (double)strtol(s, &e, 10) : strtod(s, &e);
     q = e > s ? e : s + 1;
     if (q > close) return 0;
+    if (integers && (errno == ERANGE || v[i] > INT_MAX || v[i] < INT_MIN)) return -1;
   }
   memcpy(out, v, sizeof(double) * (size_t)n);
   return 1;
+}
+
+// read_list for an option: a list that is short, holds an integer that does not fit, or is
+// missing refuses the option (a missing ")" only ends the parsing).
+int take_list(Parser* ps, double* out, int n, int integers) {
+  if (read_list(ps, out, n, integers) == 1) return 1;
+  if (!ps->ended) refuse_value(ps);
+  return 0;
+}
+
+// read_int for an option; a number that does not fit an int refuses the option.
+int take_int(Parser* ps, int* out) {
+  int r = read_int(&ps->p, out);
+  if (r < 0) refuse_value(ps);
+  return r == 1;
 }
 
 // The option needs a blank (or the end of the text) after its value: else parsing ends here.
@@ -255,7 +305,12 @@ void option_swing(Parser* ps, int axis) {
   const char* p = ps->p;
   while (blank(*p)) p++;
   if (*p == '(') {
-    if (read_list(ps, v, 3, 0)) {
+    int ok = take_list(ps, v, 3, 0);
+    if (ok && !coordinates_ok(v, 3)) {
+      refuse_value(ps);
+      ok = 0;
+    }
+    if (ok) {
       static const int others[3][2] = {{1, 2}, {0, 2}, {0, 1}};
       g_cmdline.swing_pivot_given = 1;
       g_cmdline.swing_pivot[others[axis][0]] = v[0];
@@ -286,7 +341,11 @@ void option_model(Parser* ps) {
   char c = (char)upper(*ps->p);
   if (*ps->p == '(') {
     double v[6];
-    if (!read_list(ps, v, 6, 0)) return;
+    if (!take_list(ps, v, 6, 0)) return;
+    if (!coordinates_ok(v, 6)) {
+      refuse_value(ps);
+      return;
+    }
     for (int i = 0; i < 3; i++) {
       g_cmdline.block_max[i] = v[i];
       g_cmdline.block_min[i] = v[3 + i];
@@ -364,6 +423,10 @@ void op_offset(Parser* ps) {
     ps->p += n;
     double v = 0.0;
     if (!read_double(&ps->p, &v)) return;
+    if (!std::isfinite(v) || fabs(v) > FLT_MAX) {
+      refuse_value(ps);  // the offset value is a float setting
+      return;
+    }
     g_cmdline.offset_op = k.kind;
     g_cmdline.offset_value = (float)v;
     need_blank(ps);
@@ -408,6 +471,11 @@ void op_difference(Parser* ps) {
   char* e;
   d.margin = strtod(p, &e);
   p = e;
+  if (!std::isfinite(d.margin) || fabs(d.margin) > k_coordinate_limit) {
+    refuse_value(ps);
+    ps->p = p;
+    return;
+  }
   g_cmdline.difference_op = 1;
   g_cmdline.difference = d;
   while (*p && !blank(*p) && upper(*p) != 'H' && upper(*p) != 'N') p++;
@@ -422,8 +490,14 @@ void op_difference(Parser* ps) {
   } else if (isdigit((unsigned char)*p)) {
     int pen = *p++ - '0';
     if (isdigit((unsigned char)*p)) pen = pen * 10 + (*p++ - '0');
+    if (pen < 1 || pen > 7) {  // the pen table has pens 1 to 7
+      g_cmdline.difference_op = 0;
+      refuse_value(ps);
+      ps->p = p;
+      return;
+    }
     d.use_pen = 1;
-    d.pen = pen >= 1 && pen <= 7 ? pen : 1;  // the pen table has pens 1 to 7
+    d.pen = pen;
   }
   if (*p == 'K') {
     d.unmark_same = 1;
@@ -433,6 +507,12 @@ void op_difference(Parser* ps) {
     p++;
     d.spread = strtod(p, &e);
     p = e;
+    if (!std::isfinite(d.spread) || fabs(d.spread) > k_coordinate_limit) {
+      g_cmdline.difference_op = 0;
+      refuse_value(ps);
+      ps->p = p;
+      return;
+    }
   }
   g_cmdline.difference = d;
   ps->p = p;
@@ -468,7 +548,11 @@ void option_x(Parser* ps) {
       if (k != 'S' && k != 'O') return;
       ps->p++;
       double v[3];
-      if (!read_list(ps, v, 3, 0)) return;
+      if (!take_list(ps, v, 3, 0)) return;
+      if (!coordinates_ok(v, 3)) {
+        refuse_value(ps);
+        return;
+      }
       memcpy(g_cmdline.move_vector, v, sizeof v);
       g_cmdline.move_op = k == 'S' ? 1 : 2;
       break;
@@ -500,7 +584,7 @@ void option_tool(Parser* ps) {
   if (*ps->p == ',') {
     ps->p++;
     int n;
-    if (read_int(&ps->p, &n)) g_cmdline.tool_number = n;
+    if (take_int(ps, &n)) g_cmdline.tool_number = n;
   }
   if (!ok) return;
   strcpy(g_cmdline.tool_file, name);
@@ -517,7 +601,7 @@ void option_named(Parser* ps, char* dest, const char* ext, int kind) {
 void option_window(Parser* ps) {
   ps->p--;  // the "(" is the option letter and opens the list
   double v[4];
-  if (!read_list(ps, v, 4, 1)) return;
+  if (!take_list(ps, v, 4, 1)) return;
   g_cmdline.window_x = (int)v[0];
   g_cmdline.window_y = (int)v[1];
   g_cmdline.window_wide = (int)v[2];
@@ -527,8 +611,14 @@ void option_window(Parser* ps) {
 
 void option_pitch(Parser* ps) {
   double v[2];
-  if (!read_list(ps, v, 2, 0)) return;
-  // A pitch that is not above 0 is not a pitch: the settings' value stays.
+  if (!take_list(ps, v, 2, 0)) return;
+  // 0 gives no pitch (the settings' value stays); a negative one, or one beyond the settings'
+  // limit, is refused.
+  for (double p : v)
+    if (!std::isfinite(p) || p < 0.0 || p > k_pitch_limit) {
+      refuse_value(ps);
+      return;
+    }
   if (v[0] > 0.0) {
     g_cmdline.pitch_given = 1;
     g_cmdline.pitch = v[0];
@@ -541,7 +631,11 @@ void option_pitch(Parser* ps) {
 
 void option_start(Parser* ps) {
   double v[3];
-  if (!read_list(ps, v, 3, 0)) return;
+  if (!take_list(ps, v, 3, 0)) return;
+  if (!coordinates_ok(v, 3)) {
+    refuse_value(ps);
+    return;
+  }
   memcpy(g_cmdline.start_point, v, sizeof v);
   g_cmdline.start_given = 1;
 }
@@ -552,6 +646,7 @@ void skip_word(Parser* ps) {
 
 // One option; ps->p is on its letter.
 void option(Parser* ps) {
+  ps->word = ps->p - 1;
   char letter = (char)upper(*ps->p);
   if (!letter) return;
   ps->p++;
@@ -561,11 +656,11 @@ void option(Parser* ps) {
     case 'C': option_named(ps, g_cmdline.controller_file, ".CTL", KIND_CTL); break;
     case 'D': option_model(ps); break;
     case 'F':
-      if (read_int(&ps->p, &n)) g_cmdline.panel_font_height = n;
+      if (take_int(ps, &n)) g_cmdline.panel_font_height = n;
       need_blank(ps);
       break;
     case 'G':
-      if (read_int(&ps->p, &n)) g_cmdline.pin_processor = n;
+      if (take_int(ps, &n)) g_cmdline.pin_processor = n;
       break;
     case 'I':
       if (upper(*ps->p) == 'C' && blank(ps->p[1])) {
@@ -577,7 +672,7 @@ void option(Parser* ps) {
       break;
     case 'K': {
       char name[CMDLINE_PATH_SIZE];
-      if (read_file(ps, name, nullptr)) strcpy(g_cmdline.base_model_file, name);
+      if (read_file(ps, name, nullptr)) strcpy(g_base_model_file, name);
       break;
     }
     case 'M': option_named(ps, g_cmdline.machine_file, ".MTL", KIND_MTL); break;
@@ -625,6 +720,7 @@ int classify(Parser* ps, const char* typed, int shortcut_resolved) {
   }
   g_cmdline.nc_named = 1;
   g_cmdline.nc_file[0] = 0;
+  if (!ps->growing) snprintf(g_cmdline.nc_word, sizeof g_cmdline.nc_word, "%s", typed);
   if (!store_name(g_cmdline.nc_file, word, strlen(word), nullptr)) return 1;
   FILE* f = app_open_file(g_cmdline.nc_file, "r");
   if (f) {
@@ -660,6 +756,7 @@ void file_word(Parser* ps) {
     memcpy(word, s, n);
     word[n] = 0;
     if (grown) g_cmdline.nc_named = nc_named_before;  // the grown word may name another kind
+    ps->growing = grown;
     if (n == 0 || classify(ps, word, 0) || quoted) return;
     // The NC word names no file: grow it through the blanks to the end of the next word.
     const char* g = e;
@@ -717,9 +814,9 @@ void apply_rules(Parser* ps) {
   g_batch_mode = c->batch_set_by_request || ops;
   // 5. A refused word or a cleared operation is work too: the driver reports it. So is a batch
   // with nothing to do, which must still end.
-  if (ps->ops_requested && !ops && !c->cleared_ops) c->cleared_ops = 1;
+  if (ps->ops_requested && !ops && !c->cleared_ops && !c->refused_value[0]) c->cleared_ops = 1;
   g_startup_work_pending =
-      c->model_named || c->nc_named || ops || c->rejected[0] || c->cleared_ops || g_batch_mode;
+      c->model_named || c->nc_named || ops || c->rejected[0] || c->refused_value[0] || c->cleared_ops || g_batch_mode;
 }
 
 // The load transforms go to the records the loaders read, the move vector to the move's.
@@ -748,6 +845,7 @@ void apply_load_transforms(void) {
 
 void app_reset_command_line(void) {
   memset(&g_cmdline, 0, sizeof g_cmdline);
+  g_base_model_file[0] = 0;
   g_cmdline.pin_processor = -1;
   g_cmdline.run_request = BATCH_RUN_NONE;
   strcpy(g_cmdline.settings_name, "paldex.ini");

@@ -51,7 +51,6 @@ struct CommandLineOptions {
   int difference_op;                          // -XD given
   DifferenceKeys difference;                  //   its values, for the [Define] difference keys
 
-  char base_model_file[CMDLINE_PATH_SIZE];    // -K: base model of the difference painting
   char merge_model_file[CMDLINE_PATH_SIZE];   // -XA: the model to merge
   char output_file[CMDLINE_PATH_SIZE];        // -O: the model written at the end
   int output_format;                          //   its ModelFileKind, 0 none
@@ -83,6 +82,8 @@ struct CommandLineOptions {
   int flip_keep[3];                           //   keep paint, pen, cut direction: 1 on, -1 as it was
   int batch_set_by_request;                   // -X6, -X7, -V6 or a conversion made it a batch
   char rejected[CMDLINE_REJECTED_SIZE];       // start of the first word refused (too long, wildcards)
+  char refused_value[CMDLINE_REJECTED_SIZE];  // start of the first option whose value was refused
+  char nc_word[CMDLINE_PATH_SIZE];            // the NC word as typed (told when it names no file)
   int cleared_ops;                            // work operations cleared for want of a model or -O
 };
 
@@ -96,6 +97,9 @@ struct CmdlinePluginLink {
 };
 
 extern CommandLineOptions g_cmdline;
+// The base-model file of the difference commands: set by -K, chosen by the base-model command,
+// taken from a plain model load unless -K named one; empty when there is none.
+extern char g_base_model_file[CMDLINE_PATH_SIZE];
 extern CmdlinePluginLink g_cmdline_plugins;
 extern int g_batch_mode;              // work requested on the command line runs unattended
 extern int g_startup_work_pending;    // the batch driver is to run once after start-up

@@ -118,7 +118,6 @@ void tell(const char* english, const char* japanese, const char* detail) {
   char text[EDITOR_PARAMETER_SIZE + 200];
   snprintf(text, sizeof text, "%s\n%s", g_english_ui ? english : japanese, detail);
   app_log_once(text);
-  app_log_once("\n");
   app_message_box(app_message_box_owner(), text, "PALDEX2000", APP_BOX_ERROR);
 }
 

@@ -24,6 +24,22 @@ FILE* app_open_output_file(int append, const char* path, const char* folder, int
   return nullptr;
 }
 
+FILE* app_open_scratch_beside(const char* target, const char* mode, char* out, size_t size) {
+  static unsigned s_made;
+  for (int attempt = 0; attempt < 64; attempt++) {
+    // A name taken (by anyone) only costs another attempt: the next one differs.
+    unsigned n = s_made++;
+    int len = snprintf(out, size, "%s.%08x%04x.tmp", target, (unsigned)app_os_tick_ms() ^ (n * 2654435761u),
+                       n & 0xFFFFu);
+    if (len < 0 || (size_t)len >= size) break;
+    FILE* f = app_os_create_new(out, mode);
+    if (f) return f;
+    if (!app_os_file_exists(out)) break;  // not a clash: the folder cannot take the file
+  }
+  if (size) out[0] = 0;
+  return nullptr;
+}
+
 // Shift-JIS lead bytes: 0x81-0x9F and 0xE0-0xFC. A lead byte always takes the next byte with it,
 // so the scan walks characters, not bytes, and a trail byte equal to ch is never a match.
 int app_is_lead_byte(int ch) {

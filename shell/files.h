@@ -2,6 +2,7 @@
 //
 //   app_open_file            the one open call for every file ("\" or "/" separators)
 //   app_open_output_file     output files: creates one missing folder level, else "Write protect"
+//   app_open_scratch_beside  the scratch file of a safe save, beside its target, made new
 //   app_find_last_char       last occurrence of a character, never inside a double-byte character
 //   app_copy_text            the one copy of a text out of a line read from a file
 //   app_is_lead_byte         the Shift-JIS lead byte test
@@ -19,6 +20,12 @@ enum { APP_PATH_SIZE = 256 };
 
 FILE* app_open_file(const char* path, const char* mode);
 FILE* app_open_output_file(int append, const char* path, const char* folder, int show_message);
+// The scratch file of a safe save (written whole, then renamed over the target): the target's
+// name with a unique suffix and ".tmp", in the target's folder so that the rename stays within
+// one folder, and created new, so that no file of the user's is ever opened or truncated for it.
+// Opened for writing in mode ("wb" or "w"); its name goes to out. nullptr when none could be
+// made. The caller removes it on every failure.
+FILE* app_open_scratch_beside(const char* target, const char* mode, char* out, size_t size);
 const char* app_find_last_char(const char* text, int ch);
 // Copies the text up to NUL, CR or LF, at most size - 1 bytes, and terminates out (nothing is
 // written when size is 0). A double-byte character is copied whole or not at all; a lead byte

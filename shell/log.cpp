@@ -2,12 +2,20 @@
 #include "shell/log.h"
 
 #include <stdio.h>
+#include <string.h>
 
 #include "shell/files.h"
 #include "shell/os.h"
 
 FILE* g_log_file = nullptr;
 static char g_log_dir[APP_PATH_SIZE];
+static int g_log_failed;
+
+// The conditions written in this pass, by a hash of their text. A full table writes again
+// rather than lose a new condition.
+enum { LOGGED_CONDITIONS = 64 };
+static unsigned g_logged[LOGGED_CONDITIONS];
+static int g_logged_count;
 
 void app_set_log_dir(const char* dir) { snprintf(g_log_dir, sizeof g_log_dir, "%s", dir); }
 
@@ -15,23 +23,43 @@ FILE* app_open_log(void) {
   char path[APP_PATH_SIZE * 2];
   app_join_path(g_log_dir, "paldex.log", path);
   if (!g_log_file) g_log_file = app_open_output_file(1, path, g_log_dir, 0);
+  if (!g_log_file) g_log_failed = 1;
   return g_log_file;
+}
+
+static int ends_line(const char* text) {
+  size_t n = strlen(text);
+  return n > 0 && text[n - 1] == '\n';
+}
+
+static void put_text(FILE* f, const char* text) {
+  if (fputs(text, f) < 0) g_log_failed = 1;
+  if (!ends_line(text) && fputc('\n', f) == EOF) g_log_failed = 1;
+  if (fflush(f) != 0) g_log_failed = 1;
 }
 
 static void write_line(FILE* f, const char* text) {
   AppLocalTime t;
   app_os_local_time(&t);
-  fprintf(f, "%04d/%02d/%02d %02d:%02d:%02d\x81\x46%s", t.year, t.month, t.day, t.hour, t.minute,
-          t.second, text);
-  fflush(f);
+  if (fprintf(f, "%04d/%02d/%02d %02d:%02d:%02d\x81\x46", t.year, t.month, t.day, t.hour, t.minute,
+              t.second) < 0)
+    g_log_failed = 1;
+  put_text(f, text);
 }
 
 void app_write_log_line(const char* text) {
   if (g_log_file) write_line(g_log_file, text);
 }
 
+void app_write_log_text(const char* text) {
+  if (g_log_file) put_text(g_log_file, text);
+}
+
 void app_close_log(void) {
-  if (g_log_file) fclose(g_log_file);
+  if (!g_log_file) return;
+  // Raw writes of other modules into the open log are caught here.
+  if (ferror(g_log_file)) g_log_failed = 1;
+  if (fclose(g_log_file) != 0) g_log_failed = 1;
   g_log_file = nullptr;
 }
 
@@ -45,3 +73,23 @@ void app_log_once(const char* text) {
     app_close_log();
   }
 }
+
+static unsigned text_hash(const char* text) {
+  unsigned h = 2166136261u;  // FNV-1a
+  for (const unsigned char* p = (const unsigned char*)text; *p; p++) h = (h ^ *p) * 16777619u;
+  return h;
+}
+
+void app_log_condition(const char* text) {
+  unsigned h = text_hash(text);
+  for (int i = 0; i < g_logged_count; i++)
+    if (g_logged[i] == h) return;
+  if (g_logged_count < LOGGED_CONDITIONS) g_logged[g_logged_count++] = h;
+  app_log_once(text);
+}
+
+void app_log_begin_pass(void) { g_logged_count = 0; }
+
+int app_log_write_failed(void) { return g_log_failed; }
+
+void app_log_reset_write_failed(void) { g_log_failed = 0; }

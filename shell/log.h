@@ -1,7 +1,9 @@
 // log.h - the time-stamped log file paldex.log.
 //
 // Each line: "%04d/%02d/%02d %02d:%02d:%02d" local time, the full-width colon (0x81 0x46), the
-// caller's text. No line end is added: callers end their texts with "\n".
+// caller's text and its line end: a text without one gets "\n", so two entries never share a
+// line. A write that fails (full disk, a log that cannot be opened) is remembered: a batch that
+// lost its log must not end as a success.
 #pragma once
 #include <cstdio>
 
@@ -12,6 +14,15 @@ void app_set_log_dir(const char* dir);
 
 FILE* app_open_log(void);               // [OUTPUTdata] Target_LOGdir + "paldex.log", appended
 void app_write_log_line(const char* text);
+// Text written into the open log as it is (no time stamp), ended by its line end.
+void app_write_log_text(const char* text);
 void app_close_log(void);
 // Writes one line whether or not a log is open: the open log, else a short append of paldex.log.
 void app_log_once(const char* text);
+// A condition of a pass (an NC pre-scan, run or check pass): written as app_log_once does, but
+// a text already written since the last app_log_begin_pass is not written again.
+void app_log_condition(const char* text);
+void app_log_begin_pass(void);
+// 1 when a log write or open has failed since the program started (or the last reset).
+int app_log_write_failed(void);
+void app_log_reset_write_failed(void);

@@ -90,9 +90,9 @@ struct Walk {
   char entry[256];
 };
 
-static void next_text(Walk* w, void* menu, int position) {
-  app_read_menu_text_entry(w->entry);
-  w->access->set_text(w->access->context, menu, position, w->entry, w->access->is_grayed(w->access->context, menu, position));
+void app_translate_menu_popup(const MenuAccess* a, void* menu, int position, char* entry) {
+  app_read_menu_text_entry(entry);
+  a->set_text(a->context, menu, position, entry, a->is_grayed(a->context, menu, position));
 }
 
 // Each item of a popup takes one entry; a nested popup takes one for its title, then its items.
@@ -102,7 +102,7 @@ static void translate_items(Walk* w, void* popup) {
   for (int i = 0; i < count; i++) {
     void* sub = a->submenu(a->context, popup, i);
     if (!sub && a->item_id(a->context, popup, i) == 0) continue;  // separator
-    next_text(w, popup, i);
+    app_translate_menu_popup(a, popup, i, w->entry);
     if (sub) translate_items(w, sub);
   }
 }
@@ -136,7 +136,7 @@ void app_apply_message_file_to(const MenuAccess* access, void* menu) {
   if (access && menu) {
     int count = access->count(access->context, menu);
     for (int i = 0; i < count; i++) {
-      next_text(&w, menu, i);
+      app_translate_menu_popup(access, menu, i, w.entry);
       void* sub = access->submenu(access->context, menu, i);
       if (sub) translate_items(&w, sub);
     }

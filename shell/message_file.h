@@ -41,6 +41,10 @@ struct MenuAccess {
   void (*set_text)(void* context, void* menu, int position, const char* text, int grayed);
 };
 
+// Replaces the text at one position of menu (a popup's title or an item) with the next menu
+// entry, read into entry (>= 256 bytes, keeping the previous entry at the end of the file); the
+// position keeps its availability (greyed and disabled, or enabled).
+void app_translate_menu_popup(const MenuAccess* access, void* menu, int position, char* entry);
 // The menu walk over a main menu, then the panel labels and the English tool labels, then the
 // file is closed. Does nothing without a message file.
 void app_apply_message_file_to(const MenuAccess* access, void* menu);

@@ -87,7 +87,11 @@ int app_load_model(const char* path, int tilted) {
 
 int app_import_stl(void* window, const char* path, int swing) {
   int rc = work_load_stl(window, path, swing);
-  if (rc == 1) def_activate_tool(g_current_tool, 0, g_work.pitch);
+  if (rc != DMF_LOAD_DONE) return rc;
+  // The import chose the pitch from the mesh: the tool's profile and its holder zone follow it
+  // before anything cuts or checks on the new grid.
+  def_activate_tool(g_current_tool, 0, g_work.pitch);
+  follow_block_reset();
   return rc;
 }
 

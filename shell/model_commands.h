@@ -27,8 +27,10 @@ int app_new_block(void);
 // work_load_dmf's result and leaves reporting a failure to the caller (app_report_dmf_load).
 int app_load_model(const char* path, int tilted);
 
-// Imports path as the workpiece (work_load_stl; swing: the axis swing) and activates the active
-// tool again for the pitch the import chose. Returns work_load_stl's result.
+// Imports path as the workpiece (work_load_stl; swing: the axis swing), activates the active
+// tool again for the pitch the import chose and completes the import as a reset block (stop
+// cell, band, the view centred on the work). Returns work_load_stl's result; the window, the
+// drop handler and the batch driver import only through here.
 int app_import_stl(void* window, const char* path, int swing);
 
 // The control point (where the tool stands and the next run starts) on a new model, by rule:

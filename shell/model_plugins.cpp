@@ -12,6 +12,7 @@
 #include "view/projection.h"
 #include "view/view_state.h"
 #include "work/backup.h"
+#include "work/height_guard.h"
 #include "work/work_model.h"
 
 int app_loader_for_path(const char* path) {
@@ -100,6 +101,11 @@ int app_load_model_with_plugin(int slot, const char* path) {
                   w->keep_line_numbers ? w->line_numbers : nullptr);
   // A loader that changed the size in place only gets it when the layers hold it.
   work_adopt_grid_size(nx, ny, grid_pitch);
+  if (!work_heights_finite()) {
+    // Refused as the file readers refuse a damaged file: no half model stays behind.
+    work_free_grid();
+    return MODEL_PLUGIN_BAD_DATA;
+  }
   w->bottom_z = origin[2];
   w->paint_state = PAINT_NONE;
   w->state = WORK_MODIFIED;

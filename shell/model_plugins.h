@@ -10,7 +10,9 @@ enum ModelPluginResult {
   MODEL_PLUGIN_CANCELLED = 0,     // the plug-in declined: nothing changed, nothing to report
   MODEL_PLUGIN_NO_MEMORY = -1,    // the grid could not be allocated: there is no model now
   MODEL_PLUGIN_BAD_SIZE = -2,     // the plug-in gave a size no grid can have
-  MODEL_PLUGIN_NO_BASE = -3       // the saver saves only with a base model, and none exists
+  MODEL_PLUGIN_NO_BASE = -3,      // the saver saves only with a base model, and none exists
+  MODEL_PLUGIN_BAD_DATA = -4      // the loader gave heights that are not numbers: as a damaged
+                                  // file, refused, and there is no model now
 };
 
 // Slot of the loader (saver) whose suffix list holds the path's suffix, -1 when none.

@@ -6,14 +6,16 @@
 // side opens a "\"-path with "/".
 //
 //   files        app_os_fopen, app_os_open_error, app_os_file_exists, app_os_make_dir,
-//                app_os_remove_file, app_os_replace_file, app_os_file_write_time,
+//                app_os_remove_file, app_os_replace_file, app_os_create_new,
+//                app_os_file_write_time,
 //                app_os_find_disk_name, app_os_current_dir, app_os_module_path,
 //                app_os_full_path, app_os_resolve_shortcut, app_os_open_document,
 //                app_os_temp_file
 //   shared memory app_os_map_shared, app_os_unmap_shared (named paging-file mappings)
 //   threads      app_os_thread_start, _wait, _exit_code, _terminate, _close (waiting and
 //                waking between threads: os_sync.h)
-//   libraries    app_os_load_library, app_os_find_symbol, app_os_free_library
+//   libraries    app_os_load_library, app_os_load_program_library, app_os_load_system_library,
+//                app_os_find_symbol, app_os_free_library
 //   whole files  app_os_write_file; app_os_inject_fault makes a chosen call fail (tests)
 //   time         app_os_tick_ms, app_os_local_time, app_os_sleep_ms
 //   machine      app_os_processor_count, app_os_memory_status
@@ -61,6 +63,10 @@ int app_os_file_exists(const char* path);             // 1 when a file or folder
 int app_os_make_dir(const char* path);                // one level; 1 done, 0 failed
 int app_os_remove_file(const char* path);             // 1 done
 int app_os_replace_file(const char* from, const char* to);  // rename over an existing target; 1 done
+// Creates path for writing (mode "wb" or "w", as fopen takes them) only when no file or folder of
+// that name exists (an existing one is never opened or truncated); nullptr otherwise. Counts as
+// an open of app_os_fopen.
+FILE* app_os_create_new(const char* path, const char* mode);
 int app_os_file_write_time(const char* path, uint64_t* out); // 1 and a comparable stamp, 0 when missing
 // On-disk spelling of the last component of path (directory search); 1 found, 0 not.
 int app_os_find_disk_name(const char* path, char* name, size_t size);
@@ -109,6 +115,13 @@ void app_os_thread_close(AppThread* t);
 
 // ---- libraries ----
 void* app_os_load_library(const char* path);
+// A library by name from the running program's own folder only (never the current folder or
+// PATH, where a file of that name could have been placed); nullptr when it is not there.
+// The folder (ending in a separator) goes to folder when given.
+void* app_os_load_program_library(const char* name, char* folder, size_t folder_size);
+// A library of the system by name: on Windows from the system folder only; on POSIX through the
+// dynamic linker's own search, which never looks in the current folder.
+void* app_os_load_system_library(const char* name);
 void* app_os_find_symbol(void* lib, const char* name);
 void app_os_free_library(void* lib);
 

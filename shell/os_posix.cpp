@@ -110,6 +110,22 @@ int app_os_replace_file(const char* from, const char* to) {
   return rename(posix_path(from).c_str(), posix_path(to).c_str()) == 0;
 }
 
+FILE* app_os_create_new(const char* path, const char* mode) {
+  if (app_os_fault_due(APP_OS_FAULT_OPEN)) {
+    g_last_open_error = APP_OS_ACCESS_DENIED;
+    return nullptr;
+  }
+  int fd = open(posix_path(path).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (fd < 0) {
+    g_last_open_error = errno == EEXIST || errno == EACCES ? APP_OS_ACCESS_DENIED : APP_OS_OTHER_ERROR;
+    return nullptr;
+  }
+  FILE* f = fdopen(fd, mode);
+  if (!f) close(fd);
+  g_last_open_error = f ? APP_OS_OK : APP_OS_OTHER_ERROR;
+  return f;
+}
+
 int app_os_temp_file(char* out, size_t size) {
   const char* dir = getenv("TMPDIR");
   std::string name = std::string(dir && *dir ? dir : "/tmp") + "/paldexXXXXXX";
@@ -312,6 +328,9 @@ void app_os_thread_close(AppThread* t) {
 }
 
 void* app_os_load_library(const char* path) { return dlopen(posix_path(path).c_str(), RTLD_NOW); }
+void* app_os_load_system_library(const char* name) {
+  return strchr(name, '/') ? nullptr : dlopen(name, RTLD_NOW);
+}
 void* app_os_find_symbol(void* lib, const char* name) { return lib ? dlsym(lib, name) : nullptr; }
 void app_os_free_library(void* lib) {
   if (lib) dlclose(lib);

@@ -7,6 +7,8 @@
 #include <shobjidl.h>
 #include <shellapi.h>
 
+#include <fcntl.h>
+#include <io.h>
 #include <string.h>
 
 namespace {
@@ -59,6 +61,28 @@ int app_os_remove_file(const char* path) { return DeleteFileA(path) ? 1 : 0; }
 int app_os_replace_file(const char* from, const char* to) {
   if (app_os_fault_due(APP_OS_FAULT_REPLACE)) return 0;
   return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 1 : 0;
+}
+
+FILE* app_os_create_new(const char* path, const char* mode) {
+  if (app_os_fault_due(APP_OS_FAULT_OPEN)) {
+    g_last_open_error = APP_OS_ACCESS_DENIED;
+    return nullptr;
+  }
+  HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    g_last_open_error = map_error(GetLastError());
+    return nullptr;
+  }
+  int fd = _open_osfhandle((intptr_t)h, _O_WRONLY | (strchr(mode, 'b') ? _O_BINARY : _O_TEXT));
+  if (fd < 0) {
+    CloseHandle(h);
+    g_last_open_error = APP_OS_OTHER_ERROR;
+    return nullptr;
+  }
+  FILE* f = _fdopen(fd, mode);
+  if (!f) _close(fd);  // closes the handle too
+  g_last_open_error = f ? APP_OS_OK : APP_OS_OTHER_ERROR;
+  return f;
 }
 
 int app_os_temp_file(char* out, size_t size) {
@@ -230,6 +254,14 @@ void app_os_thread_close(AppThread* t) {
 }
 
 void* app_os_load_library(const char* path) { return (void*)LoadLibraryA(path); }
+void* app_os_load_system_library(const char* name) {
+  char path[MAX_PATH + 1];
+  UINT n = GetSystemDirectoryA(path, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH || n + 1 + strlen(name) + 1 > sizeof path) return nullptr;
+  if (path[n - 1] != '\\') path[n++] = '\\';
+  strcpy(path + n, name);
+  return (void*)LoadLibraryA(path);
+}
 void* app_os_find_symbol(void* lib, const char* name) {
   return lib ? (void*)GetProcAddress((HMODULE)lib, name) : nullptr;
 }

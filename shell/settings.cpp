@@ -784,10 +784,9 @@ static void read_mouse_save_sync(void) {
   g_sync_total = to_byte(whole_int("Sync", "SYNC TOTAL", "0"));
   // The file counts copies from 1; the subtraction is made in 64 bits, since the whole text
   // may be the smallest int.
-  // A number below 1 names no copy: it is held as out of range, so that the start-up check
-  // switches synchronisation off instead of taking slot 0.
+  // A number below 1 (the default) takes slot 0, the same slot as 1.
   long long no = whole_int("Sync", "SYNC NO", "0");
-  g_sync_slot = no < 1 ? 255 : to_byte(no - 1);
+  g_sync_slot = no < 1 ? 0 : to_byte(no - 1);
 }
 
 // ---- steps 8 and 9 ----

@@ -61,6 +61,7 @@ void app_share_settings_with_runs(void) {
   r->create_mode_length = s->create_mode_length;
   snprintf(r->length_dir, sizeof r->length_dir, "%s", g_paths.length_dir);
   r->rapid_feed_limit = s->rapid_feedrate;
+  r->mapfile_wait_ms = RUN_MAPFILE_WAIT_MS;
   g_run_batch.unattended = g_batch_mode;
 }
 

@@ -1,7 +1,10 @@
 // sound_bank.cpp - loading, playing and freeing the twenty wave images of the sound bank.
+#include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "shell/log.h"
 #include "shell/os.h"
 #include "shell/sounds.h"
 
@@ -22,27 +25,68 @@ const char* app_sound_file_name(int id) {
   return id >= 0 && id < SOUND_COUNT ? k_sound_files[id] : nullptr;
 }
 
-// Reads the whole file into a zero-filled block; an empty slot when it cannot be read whole.
-static void load_slot(SoundSlot* slot, FILE* f) {
+static uint32_t le32(const unsigned char* p) {
+  return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
+// A wave image the system player can read without running off its end:
+//   "RIFF" <size> "WAVE" { <id> <size> <data, padded to even> } ...
+// The RIFF size and every chunk's size lie within the file (a last pad byte may be missing),
+// and a "fmt " chunk of 16 bytes or more and a "data" chunk are there.
+int app_wave_image_fits(const unsigned char* image, uint32_t size) {
+  if (size < 12 || memcmp(image, "RIFF", 4) != 0 || memcmp(image + 8, "WAVE", 4) != 0) return 0;
+  uint32_t riff = le32(image + 4);
+  if (riff < 4 || riff > size - 8) return 0;
+  uint64_t end = (uint64_t)riff + 8, at = 12;
+  int fmt = 0, data = 0;
+  while (at + 8 <= end) {
+    uint32_t n = le32(image + at + 4);
+    if ((uint64_t)n > end - at - 8) return 0;
+    if (memcmp(image + at, "fmt ", 4) == 0) fmt = n >= 16;
+    if (memcmp(image + at, "data", 4) == 0) data = 1;
+    at += 8 + (uint64_t)n + (n & 1);
+  }
+  return fmt && data;
+}
+
+static void leave_out(const char* name, const char* why) {
+  char line[1200];
+  snprintf(line, sizeof line, "%s - %s; the sound is left out.\n", name, why);
+  app_log_once(line);
+}
+
+// Reads the whole file into a zero-filled block; an empty slot when it cannot be read whole, or
+// when it is no wave image the player can take (the log names it).
+static void load_slot(SoundSlot* slot, FILE* f, const char* name) {
   if (fseek(f, 0, SEEK_END) != 0) return;
   long size = ftell(f);
-  if (size <= 0 || size > k_max_sound_bytes || fseek(f, 0, SEEK_SET) != 0) return;
+  if (size < 0 || size > k_max_sound_bytes) {  // ftell fails for a size no long holds
+    leave_out(name, "the wave file is larger than 64 MB");
+    return;
+  }
+  if (size <= 0 || fseek(f, 0, SEEK_SET) != 0) return;
   unsigned char* data = (unsigned char*)calloc(1, (size_t)size);
   if (!data) return;
   if (fread(data, 1, (size_t)size, f) != (size_t)size) {
     free(data);
     return;
   }
+  if (!app_wave_image_fits(data, (uint32_t)size)) {
+    free(data);
+    leave_out(name, "the wave file is damaged (its chunk sizes do not fit the file)");
+    return;
+  }
   slot->data = data;
   slot->size = (uint32_t)size;
 }
 
-static FILE* open_sound_file(const char* name, const char* program_dir) {
+// Opens the file by its bare name, else in the program folder; path receives the name used.
+static FILE* open_sound_file(const char* name, const char* program_dir, char* path, size_t path_size) {
+  snprintf(path, path_size, "%s", name);
   FILE* f = app_os_fopen(name, "rb");
   if (f || !program_dir) return f;
-  char path[1024];
   size_t n = strlen(program_dir);
-  if (n + strlen(name) + 1 > sizeof path) return nullptr;
+  if (n + strlen(name) + 1 > path_size) return nullptr;
   memcpy(path, program_dir, n);
   strcpy(path + n, name);
   return app_os_fopen(path, "rb");
@@ -54,9 +98,10 @@ int app_load_sounds(int sound_on, const char* program_dir) {
   g_sound_bank.loaded = 1;
   app_os_prepare_sound();
   for (int id = 0; id < SOUND_COUNT; id++) {
-    FILE* f = open_sound_file(k_sound_files[id], program_dir);
+    char path[1024];
+    FILE* f = open_sound_file(k_sound_files[id], program_dir, path, sizeof path);
     if (!f) continue;
-    load_slot(&g_sound_bank.slots[id], f);
+    load_slot(&g_sound_bank.slots[id], f, path);
     fclose(f);
   }
   return 1;

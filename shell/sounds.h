@@ -63,8 +63,11 @@ const char* app_sound_file_name(int id);
 // Loads the twenty files unless the bank is loaded already; returns 0 (doing nothing) when
 // sound_on is 0, else 1. Each file is looked for by its bare name in the current directory
 // first, then in program_dir (which ends with a separator). A file found in neither place
-// leaves its slot empty, silently.
+// leaves its slot empty, silently; a damaged or oversized one leaves it empty with a log line.
 int app_load_sounds(int sound_on, const char* program_dir);
+// 1 when the image is a RIFF wave whose sizes all lie within its size bytes (the bank leaves out
+// any other file, with a line in the log, as it does a file over 64 MB).
+int app_wave_image_fits(const unsigned char* image, uint32_t size);
 // Stops every sound, then frees the bank's images (when it was loaded).
 void app_free_sounds(void);
 

@@ -46,7 +46,6 @@ int g_vista_or_later;
 int g_composition_enabled;
 StrokePoint* g_stroke_points;
 uint8_t* g_stroke_pen_up;
-int g_exit_code;
 uint8_t* g_sync_states;
 SyncMapFileRecord* g_sync_mapfile;
 

@@ -27,7 +27,6 @@ extern int g_vista_or_later;
 extern int g_composition_enabled;
 extern StrokePoint* g_stroke_points;
 extern uint8_t* g_stroke_pen_up;
-extern int g_exit_code;
 extern uint8_t* g_sync_states;               // SYNC_STATES_SIZE bytes, in SYNC_MODE_STATES
 extern SyncMapFileRecord* g_sync_mapfile;    // SYNC_MAPFILE_SIZE bytes, in SYNC_MODE_MAPFILE
 

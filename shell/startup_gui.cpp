@@ -12,6 +12,7 @@
 #include <stdlib.h>
 
 #include "resources/resource_ids.h"
+#include "runs/run.h"
 #include "shell/command_line.h"
 #include "shell/message_box.h"
 #include "shell/pump.h"
@@ -23,7 +24,8 @@
 static char g_class_name[11];
 
 int app_exit_code(int window_created, int exit_code, int quit_code) {
-  // A window that could not be created is a failure, not a clean end.
+  // A main window that could not be created ends the program with 1, not 0: nothing was done,
+  // and a caller waiting on the exit code (a batch script) must not read that as success.
   if (!window_created) return APP_EXIT_NO_WINDOW;
   return exit_code == -1 ? -1 : quit_code;
 }

@@ -41,6 +41,9 @@ int app_get_build_bits(void);
 
 // OS side: what the running system reports.
 void app_read_version_facts(OsVersionFacts* f);
+// The Windows update keys into the update level and tag of f: the first of the XP, 2000 and
+// Server 2003 keys that opens sets both; none leaves both as they were.
+void app_read_service_pack(OsVersionFacts* f);
 // Memory status in kilobytes: total and available physical memory and page file.
 void app_read_memory_status(double* total_phys, double* avail_phys, double* total_page,
                             double* avail_page);

@@ -20,7 +20,7 @@ static void read_wow64(OsVersionFacts* f) {
   FreeLibrary(k);
 }
 
-static void read_update_keys(OsVersionFacts* f) {
+void app_read_service_pack(OsVersionFacts* f) {
   static const struct {
     const char* key;
     int level;
@@ -77,7 +77,7 @@ static void read_rtl(OsVersionFacts* f) {
 void app_read_version_facts(OsVersionFacts* f) {
   memset(f, 0, sizeof *f);
   read_wow64(f);
-  read_update_keys(f);
+  app_read_service_pack(f);
   f->packed = GetVersion();
   OSVERSIONINFOA v;
   memset(&v, 0, sizeof v);

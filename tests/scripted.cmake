@@ -17,6 +17,23 @@ if(PALDEX_WINDOWS)
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/run_window_test.sh $<TARGET_FILE:main_window_tests>)
   set_tests_properties(main_window_test PROPERTIES TIMEOUT 420 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine
     ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/main_window;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes;PALDEX_EXAMPLES=${CMAKE_SOURCE_DIR}/examples")
+  # What the window shows against the model: dialogs, the info panel, the modeless windows, the
+  # view's clip, the tool after a load, the dialogs' texts.
+  add_executable(window_shows_tests ${CMAKE_CURRENT_SOURCE_DIR}/window/window_shows_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/window/bench.cpp)
+  target_link_libraries(window_shows_tests PRIVATE gtest_main)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-scratch/window_shows)
+  add_test(NAME window_shows_test
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/run_window_test.sh $<TARGET_FILE:window_shows_tests>
+      --gtest_filter=-*Japanese)
+  # Once on a Japanese system: the resources' own texts against their controls.
+  add_test(NAME window_shows_japanese_test
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/run_window_test.sh $<TARGET_FILE:window_shows_tests>
+      --gtest_filter=*Japanese)
+  set_tests_properties(window_shows_test window_shows_japanese_test PROPERTIES TIMEOUT 300 RESOURCE_LOCK wine_desktop
+    FIXTURES_REQUIRED wine
+    ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/window_shows;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes")
+  set_property(TEST window_shows_japanese_test APPEND PROPERTY ENVIRONMENT "LC_ALL=ja_JP.UTF-8")
   # The mouse in the main window on the same bench.
   add_executable(view_mouse_tests ${CMAKE_CURRENT_SOURCE_DIR}/window/view_mouse_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/window/bench.cpp)

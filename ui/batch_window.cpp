@@ -46,6 +46,8 @@ static int save_done(void) { return g_work_save_done; }
 
 void ui_connect_batch(HWND wnd) {
   s_window = wnd;
+  // A base model named on the command line stays the base model when the work is loaded.
+  g_base_model_fixed = g_base_model_file[0] != 0;
   BatchWindowHooks& h = g_batch_window;
   h.command = send_command;
   h.paint = paint;

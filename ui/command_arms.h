@@ -6,7 +6,7 @@
 void ui_cmd_exit(HWND wnd, int id, LPARAM lparam);
 void ui_cmd_version(HWND wnd, int id, LPARAM lparam);
 void ui_cmd_check_mode(HWND wnd, int id, LPARAM lparam);
-void ui_cmd_stop_mode(HWND wnd, int id, LPARAM lparam);
+void ui_cmd_set_stop_mode(HWND wnd, int id, LPARAM lparam);
 void ui_cmd_save_level(HWND wnd, int id, LPARAM lparam);
 void ui_cmd_data_level(HWND wnd, int id, LPARAM lparam);
 void ui_cmd_color_mode(HWND wnd, int id, LPARAM lparam);
@@ -26,5 +26,13 @@ void ui_cmd_stroke_nc_output(HWND wnd, int id, LPARAM lparam);
 // The view redraw of the main window: the next paint re-renders the view (re-projecting the
 // grid first when project is 1), and it runs at once.
 void ui_view_redraw(HWND wnd, int project);
+// The full redraw of the model commands: a new projection, a re-render and the whole client
+// area with the info panel, at once.
+void ui_full_redraw(HWND wnd);
+// The back-buffer copy: the view rectangle from the back buffer, the tool and the axis triad
+// drawn over it (nothing without a model).
+void ui_copy_back_buffer(HWND wnd);
+// One button pane of the info panel drawn in a ViewPaneStyle (sunk while its action runs).
+void ui_draw_panel_button(HWND wnd, int left, int top, int right, int bottom, int style, const char* text);
 // Opens a file or address with its associated program; no message when it cannot.
 int ui_shell_open(HWND wnd, const char* target, const char* parameters);

@@ -12,6 +12,7 @@
 #include "shell/message_file.h"
 #include "shell/startup.h"
 #include "ui/commands.h"
+#include "ui/main_window.h"
 #include "ui/menu_state.h"
 #include "ui/option_dialogs.h"
 #include "ui/ui_state.h"
@@ -67,14 +68,6 @@ INT_PTR CALLBACK ui_command_panel_dialog_proc(HWND dlg, UINT msg, WPARAM wparam,
   return FALSE;
 }
 
-static void place_panel(HWND wnd) {
-  RECT r;
-  GetWindowRect(wnd, &r);
-  int shift = g_frame_offset_main - g_frame_border;
-  SetWindowPos(g_command_panel, nullptr, r.right - g_command_panel_size[0] + shift,
-               r.bottom - g_command_panel_size[1] + shift, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 void ui_create_command_panel(HWND wnd) {
   if (g_batch_mode || g_command_panel) return;
   g_command_panel = CreateDialogParamA((HINSTANCE)g_instance, MAKEINTRESOURCEA(IDD_COMMAND_PANEL), wnd,
@@ -84,9 +77,7 @@ void ui_create_command_panel(HWND wnd) {
   GetWindowRect(g_command_panel, &r);
   g_command_panel_size[0] = r.right - r.left;
   g_command_panel_size[1] = r.bottom - r.top;
-  if (!g_show_command_panel) return;
-  place_panel(wnd);
-  ShowWindow(g_command_panel, SW_SHOWNOACTIVATE);
+  if (g_show_command_panel) ui_place_modeless_windows(wnd);
 }
 
 void ui_destroy_command_panel(void) {
@@ -98,16 +89,29 @@ void ui_cmd_command_panel(HWND wnd, int id, LPARAM lparam) {
   if (!g_command_panel) ui_create_command_panel(wnd);
   if (!g_command_panel) return;
   g_show_command_panel = !g_show_command_panel;
-  place_panel(wnd);
-  ShowWindow(g_command_panel, g_show_command_panel ? SW_SHOWNOACTIVATE : SW_HIDE);
+  if (!g_show_command_panel) ShowWindow(g_command_panel, SW_HIDE);
+  ui_place_modeless_windows(wnd);  // the panel at its place, the tool window beside it
   ui_update_menu_checks(g_main_menu);
   SetFocus(wnd);
 }
 
+// The keys of the main window's menu (Alt with a letter, F10 and Alt alone).
+static int is_menu_key(UINT message) {
+  return message == WM_SYSKEYDOWN || message == WM_SYSKEYUP || message == WM_SYSCHAR || message == WM_SYSDEADCHAR;
+}
+
 int ui_is_modeless_message(MSG* msg) {
   HWND panels[2] = {g_command_panel, g_tool_dialog};
-  for (HWND p : panels)
-    if (p && IsWindow(p) && (msg->hwnd == p || IsChild(p, msg->hwnd)) && IsDialogMessageA(p, msg)) return 1;
+  for (HWND p : panels) {
+    if (!p || !IsWindow(p) || (msg->hwnd != p && !IsChild(p, msg->hwnd))) continue;
+    // The menu keys belong to the main window, whichever of the program's windows has the
+    // focus: the panel's own mnemonics would take Alt+W for its zoom button otherwise.
+    if (is_menu_key(msg->message) && g_main_window) {
+      msg->hwnd = (HWND)g_main_window;
+      return 0;
+    }
+    if (IsDialogMessageA(p, msg)) return 1;
+  }
   return 0;
 }
 

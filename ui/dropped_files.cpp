@@ -104,7 +104,7 @@ LRESULT ui_on_drop_files(HWND wnd, HDROP drop, int ctrl) {
     if (ctrl) {
       // The base model for differences; without a work model there is nothing to compare.
       if (ui_work_exists()) {
-        lstrcpynA(g_base_model_path, names[i], sizeof g_base_model_path);
+        lstrcpynA(g_base_model_file, names[i], sizeof g_base_model_file);
         hand_over(wnd, CMD_CHOOSE_BASE_MODEL);
       }
     } else {

@@ -24,6 +24,7 @@
 #include "ui/ui_state.h"
 #include "ui/work_edit_commands.h"
 #include "view/display_grid.h"
+#include "view/picking.h"
 #include "view/projection.h"
 #include "view/view.h"
 #include "view/view_state.h"
@@ -239,6 +240,7 @@ static void undo(HWND wnd) {
   view_visible_bounds_in_steps();
   view_project_grid();
   g_view_flags.render_due = 1;
+  g_view_flags.panel_force = 1;  // the panel shows the restored model's pitch and extents
   InvalidateRect(wnd, nullptr, TRUE);
   UpdateWindow(wnd);
 }
@@ -336,11 +338,18 @@ void ui_on_key_down(HWND wnd, int vk) {
     ui_resume_paused_run(wnd);
     return;
   }
-  if (vk == g_settings.escape_key && ui_abort_paused_run(wnd)) return;
+  if (vk == g_settings.escape_key && ui_abort_paused_run(wnd, 1)) return;
   if (command_key(wnd, ch)) return;
   g_view_flags.panel_skip = 0;
   HCURSOR before = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
   int angles = view_key(wnd, vk, ch);
+  // The angle keys turn the view about the cell under the mouse pointer (Ctrl: the whole work).
+  if (angles && (preset_digit(vk, ch) >= 0 || ch == 'U' || ch == 'D')) {
+    POINT c = {0, 0};
+    GetCursorPos(&c);
+    ScreenToClient(wnd, &c);
+    view_reorient_at_cursor(c.x, c.y, g_ctrl_held);
+  }
   // R turns the view home and, with a model, also fits it.
   int model = (angles == 0 || ch == 'R') ? model_key(wnd, vk, ch) : KEY_NOTHING;
   if (angles || model == KEY_REDRAW) {

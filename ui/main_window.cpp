@@ -65,7 +65,6 @@ int g_pause_blink;
 int g_wheel_pending;
 int g_nc_selected;
 char g_work_path[UI_PATH_SIZE];
-char g_base_model_path[UI_PATH_SIZE];
 int g_difference_display;
 int g_difference_result;
 
@@ -178,18 +177,46 @@ int ui_on_create(HWND wnd) {
   return 0;
 }
 
-static void place_modeless_windows(HWND wnd) {
-  RECT r;
-  GetWindowRect(wnd, &r);
+// x clamped so that [x, x + size) lies in [low, high) where it can.
+static int clamp_span(int x, int size, int low, int high) {
+  if (x + size > high) x = high - size;
+  return x < low ? low : x;
+}
+
+void ui_modeless_positions(const RECT* main, const RECT* screen, POINT* panel, POINT* tool) {
   int main_shift = g_frame_offset_main - g_frame_border, side_shift = g_frame_offset_side - g_frame_border;
+  const int pw = g_command_panel_size[0], ph = g_command_panel_size[1];
+  const int tw = g_tool_dialog_size[0], th = g_tool_dialog_size[1];
+  // Flush with the main window's lower right corner, the tool window left of the panel.
+  panel->x = clamp_span(main->right - pw + main_shift, pw, screen->left, screen->right);
+  panel->y = clamp_span(main->bottom - ph + main_shift, ph, screen->top, screen->bottom);
+  int right = g_show_command_panel ? panel->x : main->right + main_shift;
+  tool->x = right - tw + (side_shift - main_shift);
+  tool->y = clamp_span(main->bottom - th + main_shift, th, screen->top, screen->bottom);
+  if (tool->x >= screen->left) return;
+  // No room left of the panel on the screen: the tool window goes to the screen's left edge and,
+  // where it would still cover the panel, above it, so that both show every control.
+  tool->x = clamp_span(screen->left, tw, screen->left, screen->right);
+  if (g_show_command_panel && tool->x + tw > panel->x) tool->y = clamp_span(panel->y - th, th, screen->top, screen->bottom);
+}
+
+void ui_place_modeless_windows(HWND wnd) {
+  RECT r, screen;
+  GetWindowRect(wnd, &r);
+  MONITORINFO m = {};
+  m.cbSize = sizeof m;
+  if (GetMonitorInfoA(MonitorFromWindow(wnd, MONITOR_DEFAULTTONEAREST), &m)) screen = m.rcWork;
+  else SystemParametersInfoA(SPI_GETWORKAREA, 0, &screen, 0);
+  POINT panel, tool;
+  ui_modeless_positions(&r, &screen, &panel, &tool);
+  // Brought over the main window too: an owner raised on its own (Wine does so) would hide them.
+  const UINT how = SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW;
   if (g_show_command_panel && g_command_panel) {
-    SetWindowPos(g_command_panel, nullptr, r.right - g_command_panel_size[0] + main_shift,
-                 r.bottom - g_command_panel_size[1] + main_shift, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+    SetWindowPos(g_command_panel, HWND_TOP, panel.x, panel.y, 0, 0, how);
     SendMessageA(g_command_panel, WM_PAINT, 0, 0);
   }
   if (g_show_tool_dialog && g_tool_dialog) {
-    SetWindowPos(g_tool_dialog, nullptr, r.right - g_command_panel_size[0] - g_tool_dialog_size[0] + side_shift,
-                 r.bottom - g_tool_dialog_size[1] + main_shift, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+    SetWindowPos(g_tool_dialog, HWND_TOP, tool.x, tool.y, 0, 0, how);
     SendMessageA(g_tool_dialog, WM_PAINT, 0, 0);
   }
 }
@@ -228,7 +255,7 @@ void ui_on_size(HWND wnd, WPARAM kind, int width, int height) {
     g_view_flags.panel_force = 1;
   }
   g_saved_view_size[0] = g_saved_view_size[1] = 0;
-  place_modeless_windows(wnd);
+  ui_place_modeless_windows(wnd);
   if (g_settings.progress_bar) app_place_progress(wnd);
 }
 
@@ -268,7 +295,7 @@ void ui_on_destroy(HWND wnd) {
 
 // Activation by keyboard or mouse re-checks the definition files (unless a dropped file is
 // being handed to a command, which reads its file itself).
-static void on_activate(HWND wnd, int activation_test, WPARAM wparam) {
+static void ui_on_activate(HWND wnd, int activation_test, WPARAM wparam) {
   if (g_def_watch_state != 1 || g_file_handed_over) return;
   if (activation_test && LOWORD(wparam) != WA_ACTIVE && LOWORD(wparam) != WA_CLICKACTIVE) return;
   def_check_definition_files(wnd);
@@ -288,7 +315,7 @@ LRESULT CALLBACK ui_main_window_proc(HWND wnd, UINT msg, WPARAM wparam, LPARAM l
       ui_stop_view_spin(wnd, g_spin_timer);
       return 0;
     case WM_WINDOWPOSCHANGED:
-      on_activate(wnd, 0, wparam);
+      ui_on_activate(wnd, 0, wparam);
       return DefWindowProcA(wnd, msg, wparam, lparam);
     case WM_ACTIVATE:
       // Leaving the window ends an armed zoom box and frees the cursor.
@@ -296,7 +323,7 @@ LRESULT CALLBACK ui_main_window_proc(HWND wnd, UINT msg, WPARAM wparam, LPARAM l
         g_zoom_box_armed = 0;
         ClipCursor(nullptr);
       }
-      on_activate(wnd, 1, wparam);
+      ui_on_activate(wnd, 1, wparam);
       // The default handling gives the window the keyboard focus: without it the keys after a
       // switch back to this window arrive as system keys and are lost.
       return DefWindowProcA(wnd, msg, wparam, lparam);
@@ -309,7 +336,7 @@ LRESULT CALLBACK ui_main_window_proc(HWND wnd, UINT msg, WPARAM wparam, LPARAM l
       ui_on_size(wnd, wparam, LOWORD(lparam), HIWORD(lparam));
       return 0;
     case WM_MOVE:
-      if (!IsIconic(wnd)) place_modeless_windows(wnd);
+      if (!IsIconic(wnd)) ui_place_modeless_windows(wnd);
       return 0;
     case WM_COMMAND:
       if (ui_on_command(wnd, LOWORD(wparam), lparam)) return 0;

@@ -155,7 +155,7 @@ void ui_enable_work_commands(HMENU menu) {
   enable(menu, CMD_STRIP_PEN_COLOR, g_settings.color_mode == 0);
   enable(menu, CMD_REMOVED_VOLUME, g_work.keep_backup);
   // Difference painting needs a base model; without one it keeps its state.
-  if (g_base_model_path[0]) enable(menu, CMD_DIFFERENCE_PAINT, 1);
+  if (g_base_model_file[0]) enable(menu, CMD_DIFFERENCE_PAINT, 1);
 }
 
 void ui_enable_nc_commands(HMENU menu) {

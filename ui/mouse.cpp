@@ -40,6 +40,7 @@
 #include "cutting/hand_strokes.h"
 #include "view/gdi_objects_gui.h"
 #include "view/hand_strokes.h"
+#include "view/canvas_gui.h"
 #include "view/info_panel.h"
 #include "view/measure.h"
 #include "view/overlays.h"
@@ -168,14 +169,7 @@ static void release_jog(HWND wnd) {
   g_jog_field = 0;
   ReleaseCapture();
   draw_jog_panes(wnd, 0);
-  if (!view_model_exists() || !view_begin_draw(wnd)) return;
-  view_copy_back_buffer();
-  if (g_view_options.tool_display) {
-    view_project_tool(g_nc_modal.current_position);
-    view_draw_tool();
-  }
-  view_draw_axis_triad();
-  view_end_draw(wnd);
+  ui_copy_back_buffer(wnd);
 }
 
 // A stop-mode pane pressed: its mode, or mode 1 when it is already on ("None" toggles 0 and 1).
@@ -185,16 +179,8 @@ static void post_stop_mode(HWND wnd, int pressed) {
   PostMessageA(wnd, WM_COMMAND, CMD_STOP_NONE + next, 0);
 }
 
-// One button pane drawn in a style (sunk while its action runs, raised again after it).
 static void draw_button(HWND wnd, int l, int t, int r, int b, int style, const char* text) {
-  if (!view_begin_draw(wnd)) return;
-  static ViewPaneList list;
-  list.count = 1;
-  ViewPane* pane = &list.panes[0];
-  *pane = ViewPane{l, t, r, b, style, PANE_INK_NORMAL, 0, {}};
-  lstrcpynA(pane->text, text, sizeof pane->text);
-  view_draw_panes(view_drawing_dc(), &list);
-  view_end_draw(wnd);
+  ui_draw_panel_button(wnd, l, t, r, b, style, text);
 }
 
 // GET or PUT of the synchronisation plug-in, when it has the entry and takes part for this
@@ -249,31 +235,13 @@ static int press_pane(HWND wnd, POINT p) {
     return 1;
   }
   if (in_rect(p, 95, 132, 135, 147)) {
-    if (ui_run_paused()) ui_abort_paused_run(wnd);
+    if (ui_run_paused()) ui_abort_paused_run(wnd, 0);
     return 1;
   }
   return p.x < VIEW_PANEL_WIDTH;
 }
 
 // ---- NC search ----
-
-// Reads line n (1-based) of the NC file into out; 0 when the file ends first. A file of its own:
-// a paused run's file and place are never touched.
-static int read_nc_line(const char* path, long n, char* out, int size) {
-  FILE* f = fopen(path, "rb");
-  if (!f) return 0;
-  char line[NC_LINE_BYTES + 2];
-  long k = 0;
-  int found = 0;
-  while (k < n && fgets(line, sizeof line, f)) {
-    if (++k == n) found = 1;
-  }
-  fclose(f);
-  if (!found) return 0;
-  line[strcspn(line, "\r\n")] = 0;
-  lstrcpynA(out, line, size);
-  return 1;
-}
 
 static void show_block(HWND wnd, int state, int line, const char* text) {
   if (!view_begin_draw(wnd)) {
@@ -289,16 +257,18 @@ static void draw_pick(HWND wnd, int mode) {
   view_show_trace_panes();
   if (mode == MOUSE_MEASURE) view_show_measure_panes();
   HDC dc = (HDC)view_drawing_dc();
-  int32_t i = g_view.picked_cell[0], j = g_view.picked_cell[1];
+  int32_t i = g_picked_cell[0], j = g_picked_cell[1];
   if (dc && i >= 0 && g_work.screen_points) {
     size_t k = (size_t)j * g_work.nx + i;
     int x = g_work.screen_points[k], y = g_work.screen_points[k + g_work.cell_count];
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
     HGDIOBJ old = SelectObject(dc, pen);
+    view_select_view_clip(dc, 1);
     MoveToEx(dc, x - 5, y, nullptr);
     LineTo(dc, x + 6, y);
     MoveToEx(dc, x, y - 5, nullptr);
     LineTo(dc, x, y + 6);
+    view_select_view_clip(dc, 0);
     SelectObject(dc, old);
     DeleteObject(pen);
   }
@@ -341,7 +311,7 @@ static void nc_search(HWND wnd) {
   // Through a reader plug-in the block pane shows the move it found (read from the program's
   // start by the reader itself); else the text of the line, from a file of its own.
   if (g_nc_reader_plugin_active) nc_plugin_search_line(g_nc_path, n, ui_run_paused());
-  else if (!read_nc_line(g_nc_path, n, text, sizeof text)) text[0] = 0;
+  else if (!nc_read_numbered_line(g_nc_path, n, text, sizeof text)) text[0] = 0;  // a file of its own
   if (g_settings.sound) app_play_sound(SOUND_PI, SOUND_WAIT);
   ui_editor_follow_pick(n);
   show_block(wnd, BLOCK_PANE_SEARCH, (int)line, text);
@@ -365,14 +335,14 @@ static void hand_step(HWND wnd, int start) {
   POINT p = cursor_in_client(wnd);
   switch (g_hand_drag) {
     case MOUSE_WELD:
-      view_hand_stroke(wnd, HAND_WELD, h->welding_height, h->welding_width, h->welding_pen, p.x, p.y);
+      cut_hand_stroke(wnd, HAND_WELD, h->welding_height, h->welding_width, h->welding_pen, p.x, p.y);
       break;
     case MOUSE_GRIND:
-      if (view_hand_stroke(wnd, HAND_GRIND, -h->grinder_depth, h->grinder_width, h->grinder_pen, p.x, p.y))
+      if (cut_hand_stroke(wnd, HAND_GRIND, -h->grinder_depth, h->grinder_width, h->grinder_pen, p.x, p.y))
         set_cursor(IDC_CUR_GRIND_STROKE);
       break;
     case MOUSE_PAPER:
-      if (!start) view_hand_stroke(wnd, HAND_PAPER, -h->paper_depth, h->paper_width, h->paper_pen, p.x, p.y);
+      if (!start) cut_hand_stroke(wnd, HAND_PAPER, -h->paper_depth, h->paper_width, h->paper_pen, p.x, p.y);
       break;
     case MOUSE_BRUSH:
       set_cursor(IDC_CUR_BRUSH);
@@ -408,12 +378,19 @@ static void draw_zoom_box(HWND wnd, POINT a, POINT b) {
   // The old box's area back from the back buffer, with the pen's width around it.
   int x0 = g_box[0].x < g_box[1].x ? g_box[0].x : g_box[1].x, y0 = g_box[0].y < g_box[1].y ? g_box[0].y : g_box[1].y;
   int w = abs(g_box[1].x - g_box[0].x), h = abs(g_box[1].y - g_box[0].y);
-  if (back) BitBlt(dc, x0 - 1, y0 - 1, w + 3, h + 3, back, x0 - 1, y0 - 1, SRCCOPY);
+  // Only the view's part: the back buffer holds no panel.
+  RECT old_box = {x0 - 1, y0 - 1, x0 + w + 2, y0 + h + 2};
+  RECT view = {g_view_rect.left, g_view_rect.top, g_view_rect.right, g_view_rect.bottom};
+  if (back && IntersectRect(&old_box, &old_box, &view))
+    BitBlt(dc, old_box.left, old_box.top, old_box.right - old_box.left, old_box.bottom - old_box.top, back,
+           old_box.left, old_box.top, SRCCOPY);
   g_box[0] = a, g_box[1] = b;
   POINT q[5] = {a, {b.x, a.y}, b, {a.x, b.y}, a};
   int old_mode = SetBkMode(dc, TRANSPARENT);
   SelectObject(dc, view_pen(PEN_RED_DOT_WIDE));
+  view_select_view_clip(dc, 1);
   Polyline(dc, q, 5);
+  view_select_view_clip(dc, 0);
   SetBkMode(dc, old_mode);
   SelectObject(dc, GetStockObject(NULL_PEN));
   if (g_view_options.tool_display) view_draw_tool();

@@ -61,7 +61,7 @@ int ui_fit_work_to_nc(HWND wnd) {
   g_work.block_max[0] = hi[0] + margin[0];
   g_work.block_max[1] = hi[1] + margin[1];
   g_work.block_max[2] = hi[2] + margin[2];
-  return ui_cmd_new_block(wnd);
+  return ui_cmd_new_block(wnd, 0);
 }
 
 // The NC block panes name the selected file.

@@ -7,6 +7,7 @@
 #include <stdio.h>
 
 #include "definitions/controller.h"
+#include "nc/interpreter.h"
 #include "resources/resource_ids.h"
 #include "shell/settings.h"
 #include "shell/sounds.h"
@@ -23,6 +24,7 @@
 #include "view/info_panel.h"
 #include "view/measure.h"
 #include "view/projection.h"
+#include "view/run_drawing.h"
 #include "view/view.h"
 #include "view/view_state.h"
 #include "work/work_model.h"
@@ -48,6 +50,40 @@ void ui_view_redraw(HWND wnd, int project) {
   RECT r = {g_view_rect.left, g_view_rect.top, g_view_rect.right, g_view_rect.bottom};
   InvalidateRect(wnd, &r, TRUE);
   UpdateWindow(wnd);
+}
+
+void ui_full_redraw(HWND wnd) {
+  if (!IsWindow(wnd) || view_display_off()) return;
+  view_update_rotation();
+  if (view_model_exists()) view_project_grid();
+  // The panel is drawn too, whatever view change asked to skip it before.
+  g_view_flags.panel_skip = 0;
+  g_view_flags.panel_force = 1;
+  g_view_flags.render_due = 1;
+  InvalidateRect(wnd, nullptr, TRUE);
+  UpdateWindow(wnd);
+}
+
+void ui_copy_back_buffer(HWND wnd) {
+  if (!view_model_exists() || !view_begin_draw(wnd)) return;
+  view_copy_back_buffer();
+  if (g_view_options.tool_display) {
+    view_project_tool(g_nc_modal.current_position);
+    view_draw_tool();
+  }
+  view_draw_axis_triad();
+  view_end_draw(wnd);
+}
+
+void ui_draw_panel_button(HWND wnd, int left, int top, int right, int bottom, int style, const char* text) {
+  if (!view_begin_draw(wnd)) return;
+  static ViewPaneList list;
+  list.count = 1;
+  ViewPane* pane = &list.panes[0];
+  *pane = ViewPane{left, top, right, bottom, style, PANE_INK_NORMAL, 0, {}};
+  lstrcpynA(pane->text, text, sizeof pane->text);
+  view_draw_panes(view_drawing_dc(), &list);
+  view_end_draw(wnd);
 }
 
 int ui_shell_open(HWND wnd, const char* target, const char* parameters) {
@@ -91,7 +127,7 @@ void ui_cmd_check_mode(HWND wnd, int id, LPARAM lparam) {
   ui_update_caption(wnd);
 }
 
-void ui_cmd_stop_mode(HWND wnd, int id, LPARAM lparam) {
+void ui_cmd_set_stop_mode(HWND wnd, int id, LPARAM lparam) {
   g_controller.stop_mode = id - CMD_STOP_NONE;
   ui_update_menu_checks(g_main_menu);
   if (view_begin_draw(wnd)) {

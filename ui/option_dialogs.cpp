@@ -18,7 +18,10 @@
 #include "ui/file_dialogs.h"
 #include "ui/ui_state.h"
 #include "ui/window_probe.h"
+#include "view/info_panel.h"
 #include "view/measure.h"
+#include "view/run_drawing.h"
+#include "view/view.h"
 #include "view/view_state.h"
 #include "work/work_model.h"
 
@@ -526,26 +529,47 @@ void ui_cmd_discoloration(HWND wnd, int id, LPARAM lparam) {
   ui_view_redraw(wnd, 0);
 }
 
+// The pitch pane raised, with the pitch the grid has now.
+static void draw_pitch_pane(HWND wnd) {
+  char text[64];
+  snprintf(text, sizeof text, g_english_ui ? "\tPitch:%5.3f\t" : "\t精度:%5.3f\t", g_work.pitch);
+  ui_draw_panel_button(wnd, 65, 333, 135, 348, PANE_RAISED, text);
+}
+
 void ui_cmd_pitch(HWND wnd, int id, LPARAM lparam) {
-  if (ui_run_option_dialog(wnd, IDD_PITCH, ui_pitch_dialog_proc, 0) != 1) return;
+  if (ui_run_option_dialog(wnd, IDD_PITCH, ui_pitch_dialog_proc, 0) != 1) {
+    draw_pitch_pane(wnd);
+    return;
+  }
   if (ui_work_exists()) {
     // The grid keeps its pitch: a new one needs a new block.
     if (g_work.requested_pitch != g_work.pitch) {
       if (g_english_ui) app_message_box(wnd, "Work pitch is reflected, When redefining work.", "PALDEX2000", APP_BOX_OK);
       else app_message_box(wnd, "被切削材の精度は、再定義時に反映されます。", "PALDEX2000", APP_BOX_OK);
     }
-    return;
+  } else {
+    g_work.pitch = g_work.requested_pitch;
+    g_work.cell_area = g_work.pitch * g_work.pitch;
+    def_activate_tool(g_current_tool, 0, g_work.pitch);
   }
-  g_work.pitch = g_work.requested_pitch;
-  g_work.cell_area = g_work.pitch * g_work.pitch;
-  def_activate_tool(g_current_tool, 0, g_work.pitch);
+  draw_pitch_pane(wnd);
 }
 
+// The dialog edits where the tool stands now; the start-up setting stays as it is.
 void ui_cmd_control_point(HWND wnd, int id, LPARAM lparam) {
-  double point[3] = {g_settings.control_point[0], g_settings.control_point[1], g_settings.control_point[2]};
-  if (ui_run_option_dialog(wnd, IDD_CONTROL_POINT, ui_control_point_dialog_proc, (LPARAM)point) != 1) return;
-  for (int a = 0; a < 3; a++) g_settings.control_point[a] = point[a];
-  InvalidateRect(wnd, nullptr, FALSE);
+  double point[3];
+  memcpy(point, g_nc_modal.current_position, sizeof point);
+  if (ui_run_option_dialog(wnd, IDD_CONTROL_POINT, ui_control_point_dialog_proc, (LPARAM)point) == 1) {
+    HCURSOR old = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
+    nc_set_tool_position(point);
+    if (view_begin_draw(wnd)) {
+      view_show_position_panes(1);
+      view_end_draw(wnd);
+    }
+    ui_copy_back_buffer(wnd);
+    SetCursor(old);
+  }
+  ui_draw_panel_button(wnd, 5, 22, 135, 37, PANE_RAISED, g_english_ui ? "\tControl Point" : "\t制御点座標値");
 }
 
 void ui_cmd_resize_adjust(HWND wnd, int id, LPARAM lparam) {

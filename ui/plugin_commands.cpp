@@ -16,6 +16,7 @@
 #include "view/run_drawing.h"
 #include "view/view.h"
 #include "work/backup.h"
+#include "work/height_guard.h"
 #include "work/work_model.h"
 
 static void redraw_all(HWND wnd) {
@@ -61,6 +62,8 @@ void ui_cmd_run_modifier_plugin(HWND wnd, int id, LPARAM lparam) {
   }
   int32_t nx = w->nx, ny = w->ny;
   double pitch = w->pitch;
+  WorkHeightGuard guard;
+  work_guard_heights(&guard);
   g_plugin_result = 1;
   m->fn.mod_work(&w->max_x, &w->origin_x, &w->pitch, &w->nx, &w->ny, w->heights, (uint8_t*)w->attrs,
                  w->keep_line_numbers ? w->line_numbers : nullptr, &g_plugin_result);
@@ -68,6 +71,17 @@ void ui_cmd_run_modifier_plugin(HWND wnd, int id, LPARAM lparam) {
     app_message_box(wnd, g_english_ui ? "The plug-in returned a grid that does not fit the model."
                                       : "プラグインが返した格子はモデルに合いません。",
                     "PALDEX2000", APP_BOX_ERROR);
+  }
+  if (!work_check_guarded_heights(&guard)) {
+    // Heights that are not numbers are refused: the model is as it was, or gone when no copy of
+    // it could be kept. A batch learns of it as a failed command and saves nothing.
+    app_message_box(wnd, g_english_ui ? "The plug-in handed back heights that are not numbers; they were refused."
+                                      : "プラグインが数値でない高さを返しました。その高さは取り込みません。",
+                    "PALDEX2000", APP_BOX_ERROR);
+    ui_note_command_failed();
+    view_restore_cursor();
+    redraw_all(wnd);
+    return;
   }
   work_set_modified();
   view_restore_cursor();

@@ -22,12 +22,36 @@
 
 static HWND s_main;
 
-static int key_down(int vk) {
-  int down = (GetAsyncKeyState(vk) & 0x8000) != 0;
-  if (!down && vk == g_run_settings.stop_key) ui_probe_mark_run(PROBE_STOP_KEY_UP);
-  return down;
+// A run polls the foreground window and its keys at every block and step. The foreground window
+// is a round trip to the window server (43-69 us under Wine, two a block), a key state a few
+// microseconds: both are read again only after POLL_MS, far shorter than any key press, so a
+// run's block costs no system call beyond the clock.
+enum { POLL_MS = 5 };
+struct PolledState {
+  DWORD read_at;
+  int known;
+  int value;
+};
+static PolledState s_foreground;
+static PolledState s_keys[256];
+
+static int poll_due(PolledState* p, DWORD now) {
+  if (p->known && now - p->read_at < POLL_MS) return 0;
+  p->read_at = now;
+  p->known = 1;
+  return 1;
 }
-static int window_is_foreground(void) { return GetForegroundWindow() == s_main; }
+
+static int key_down(int vk) {
+  PolledState* p = &s_keys[vk & 0xff];
+  if (poll_due(p, GetTickCount())) p->value = (GetAsyncKeyState(vk) & 0x8000) != 0;
+  if (!p->value && vk == g_run_settings.stop_key) ui_probe_mark_run(PROBE_STOP_KEY_UP);
+  return p->value;
+}
+static int window_is_foreground(void) {
+  if (poll_due(&s_foreground, GetTickCount())) s_foreground.value = GetForegroundWindow() == s_main;
+  return s_foreground.value;
+}
 static void bring_to_front(void) {
   SetForegroundWindow(s_main);
   SetFocus(s_main);
@@ -93,8 +117,8 @@ void ui_cmd_run(HWND wnd, int id, LPARAM lparam) {
 
 void ui_cmd_run_plugin(HWND wnd, int id, LPARAM lparam) { run_plugin_command(wnd, id); }
 
-// The GO and ESC panes: blinking with the pause timer while a run is paused (blank while it
-// waits for a synchronisation partner), idle otherwise.
+// The GO and ESC panes: blinking with the pause timer while a run is paused (while it waits for
+// a synchronisation partner the GO pane says so and ESC stands), idle otherwise.
 static void show_pause_hints(HWND wnd, int paused) {
   g_view_panel.run_paused = paused;
   g_view_panel.partner_wait = paused && g_run.wait_flag && g_sync_mode != SYNC_MODE_OFF;
@@ -140,8 +164,11 @@ int ui_resume_paused_run(HWND wnd) {
   return 1;
 }
 
-int ui_abort_paused_run(HWND wnd) {
-  if (!g_run.resume || g_run.wait_flag) return 0;
+int ui_abort_paused_run(HWND wnd, int by_key) {
+  if (!g_run.resume) return 0;
+  // The ESC pane leaves every pause. The abort key leaves no marker-file wait (the file's
+  // removal ends it), but it does leave a partner's wait: a partner that died never releases.
+  if (by_key && g_run.wait_flag && !run_waits_for_partner()) return 0;
   run_abandon_paused_run();
   if (g_settings.sound) app_play_sound(SOUND_NONE, SOUND_STOP);
   ui_stop_view_spin(wnd, g_spin_timer);

@@ -20,5 +20,6 @@ void ui_on_paused_run_timer(HWND wnd);
 int ui_run_refuses(int id);
 // The G key: resumes a paused run that waits for no marker (1 when there was one).
 int ui_resume_paused_run(HWND wnd);
-// The abort key: abandons a paused run that waits for no marker; the menus come back.
-int ui_abort_paused_run(HWND wnd);
+// The abort key (by_key 1) and the ESC pane (0): abandons a paused run; the menus come back.
+// The key leaves no wait for a marker file, the pane every wait. 1 when a run was paused.
+int ui_abort_paused_run(HWND wnd, int by_key);

@@ -23,7 +23,7 @@ void ui_cmd_stroke_nc_output(HWND wnd, int id, LPARAM lparam) {
   HCURSOR old = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
   int units = g_controller.length_units > 0 ? g_controller.length_units : 1000;
   int rc = run_write_traced_path_nc(g_default_output_name, &g_strokes, units, g_controller.start_code[0],
-                                    g_nc_modal.current_position[2], g_nc_path);
+                                    g_nc_modal.current_position, g_nc_path);
   SetCursor(old);
   if (rc == TRACED_PATH_CANNOT_CREATE)
     app_show_message(g_default_output_name, g_english_ui ? "The NC data file cannot be created."

@@ -31,6 +31,7 @@
 #include "shell/sounds.h"
 #include "shell/startup.h"
 #include "ui/file_dialogs.h"
+#include "ui/main_window.h"
 #include "ui/command_arms.h"
 #include "ui/commands.h"
 #include "ui/editor_commands.h"
@@ -364,6 +365,7 @@ void ui_open_tool_window(HWND main) {
   HWND dlg = CreateDialogParamA((HINSTANCE)g_instance, MAKEINTRESOURCEA(IDD_TOOL_DISPLAY), main,
                                 ui_tool_display_dialog_proc, 0);
   if (!dlg) return;
+  ui_place_modeless_windows(main);  // beside the command panel, flush with the main window
   ShowWindow(dlg, SW_SHOWNOACTIVATE);
 }
 

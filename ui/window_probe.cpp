@@ -42,8 +42,8 @@ static int g_paint_count, g_settled_paint_count;
 static void write_mouse_state(FILE* f) {
   fprintf(f, "view_drag\t%d\npopup_open\t%d\nspinning\t%d\nrenders\t%d\n", g_view_drag, g_popup_menu_open,
           g_view_spinning, g_view_full_renders);
-  fprintf(f, "strokes\t%d\npicked_i\t%d\npicked_j\t%d\npicked_line\t%d\n", g_strokes.count, g_view.picked_cell[0],
-          g_view.picked_cell[1], g_view_drag_state.picked_line);
+  fprintf(f, "strokes\t%d\npicked_i\t%d\npicked_j\t%d\npicked_line\t%d\n", g_strokes.count, g_picked_cell[0],
+          g_picked_cell[1], g_view_drag_state.picked_line);
   fprintf(f, "traced_x\t%.9g\ntraced_y\t%.9g\ntraced_z\t%.9g\n", g_view_measure.traced[0], g_view_measure.traced[1],
           g_view_measure.traced[2]);
   fprintf(f, "radius_x\t%.9g\nradius_y\t%.9g\n", g_view_measure.radius_x, g_view_measure.radius_y);
@@ -210,6 +210,131 @@ static void write_view_tool(FILE* f) {
   fprintf(f, "view_tool\t%d %.6g\nview_tool_box\t%d %d %d %d\n", t.defined, widest, box[0], box[1], box[2], box[3]);
 }
 
+// The pitch-dependent radii of an activated tool: shank, blade, neck and shank reach, holder.
+static void write_tool_radii(FILE* f, const char* key, const ActiveTool& a) {
+  fprintf(f, "%s\t%.9g %.9g %.9g %.9g %.9g", key, a.shank_r, a.reach_blade_r, a.reach_neck_r, a.reach_shank_r,
+          a.holder_max_r);
+  for (int i = 0; i < HOLDER_STEPS; i++) fprintf(f, " %.9g", a.holder_r[i]);
+  fputc('\n', f);
+}
+
+// The active tool's radii, and those of the same tool activated afresh for the grid's pitch
+// (the active tool is put back as it was: the probe changes nothing).
+static void write_tool_activation(FILE* f) {
+  write_tool_radii(f, "active_tool_radii", g_active_tool);
+  ActiveTool kept = g_active_tool;
+  uint8_t pen_code = g_cut_pen_code;
+  int tmp = g_tmp_tool_active;
+  double margins[3] = {g_tool_clearance_margin, g_blade_reach_margin, g_neck_reach_margin};
+  if (def_activate_tool(g_current_tool, 0, g_work.pitch) == DEF_DONE) write_tool_radii(f, "fresh_tool_radii", g_active_tool);
+  g_active_tool = kept;
+  g_cut_pen_code = pen_code;
+  g_tmp_tool_active = tmp;
+  g_tool_clearance_margin = margins[0], g_blade_reach_margin = margins[1], g_neck_reach_margin = margins[2];
+}
+
+// ---- texts against their controls ----
+
+// The width a control leaves its text (0: a control whose text is not measured) and whether the
+// text may wrap onto further lines.
+static int text_room(HWND c, int width, int* wraps) {
+  char cls[32] = "";
+  GetClassNameA(c, cls, sizeof cls);
+  LONG style = GetWindowLongA(c, GWL_STYLE);
+  *wraps = 0;
+  if (lstrcmpiA(cls, "Static") == 0) {
+    int type = style & SS_TYPEMASK;
+    if (type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT && type != SS_LEFTNOWORDWRAP && type != SS_SIMPLE)
+      return 0;
+    *wraps = type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT;
+    return width;
+  }
+  if (lstrcmpiA(cls, "Button") != 0) return 0;
+  *wraps = (style & BS_MULTILINE) != 0;
+  switch (style & BS_TYPEMASK) {
+    case BS_PUSHBUTTON:
+    case BS_DEFPUSHBUTTON:
+      return width - 4;  // the button's edges
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE:
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON:
+      if (style & BS_PUSHLIKE) return width - 4;
+      return width - (GetSystemMetrics(SM_CXMENUCHECK) + 4);  // the box and the gap after it
+    case BS_GROUPBOX:
+      return width - 16;  // the frame's corner before the text and after it
+  }
+  return 0;
+}
+
+// What the measures found: the dialogs measured, and the controls whose text the dialog's font
+// draws wider (or, where it wraps, taller) than the control shows.
+struct TextMeasures {
+  char dialogs[1024];
+  char overflows[4096];
+};
+
+static void append(char* out, size_t size, const char* text) {
+  size_t n = strlen(out);
+  if (n + 1 < size) lstrcpynA(out + n, text, (int)(size - n));
+}
+
+static BOOL CALLBACK measure_control(HWND c, LPARAM arg) {
+  TextMeasures* m = (TextMeasures*)arg;
+  char text[256] = "";
+  if (!IsWindowVisible(c) || GetWindowTextA(c, text, sizeof text) <= 0) return TRUE;
+  RECT client;
+  GetClientRect(c, &client);
+  int wraps = 0, room = text_room(c, client.right, &wraps);
+  if (room <= 0) return TRUE;
+  char cls[32] = "";
+  GetClassNameA(c, cls, sizeof cls);
+  UINT prefix = lstrcmpiA(cls, "Static") == 0 && (GetWindowLongA(c, GWL_STYLE) & SS_NOPREFIX) ? DT_NOPREFIX : 0;
+  HDC dc = GetDC(c);
+  HGDIOBJ old = SelectObject(dc, (HGDIOBJ)SendMessageA(c, WM_GETFONT, 0, 0));
+  RECT one = {0, 0, 0, 0};
+  DrawTextA(dc, text, -1, &one, DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS | prefix);
+  int fits = one.right <= room;
+  if (!fits && wraps) {
+    RECT lines = {0, 0, room, 0};
+    DrawTextA(dc, text, -1, &lines, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | prefix);
+    fits = lines.right <= room && lines.bottom <= client.bottom;
+  }
+  SelectObject(dc, old);
+  ReleaseDC(c, dc);
+  if (fits) return TRUE;
+  char title[128] = "", line[512];
+  GetWindowTextA(GetParent(c), title, sizeof title);
+  snprintf(line, sizeof line, "%s%s: %d \"%s\" %ld > %d", m->overflows[0] ? " | " : "", title, GetDlgCtrlID(c), text,
+           (long)one.right, room);
+  append(m->overflows, sizeof m->overflows, line);
+  return TRUE;
+}
+
+static BOOL CALLBACK measure_dialog(HWND w, LPARAM arg) {
+  char cls[16] = "";
+  GetClassNameA(w, cls, sizeof cls);
+  if (lstrcmpA(cls, "#32770") == 0 && IsWindowVisible(w)) {
+    TextMeasures* m = (TextMeasures*)arg;
+    char title[130] = "|";
+    GetWindowTextA(w, title + 1, sizeof title - 1);
+    append(m->dialogs, sizeof m->dialogs, title);
+    EnumChildWindows(w, measure_control, arg);
+  }
+  return TRUE;
+}
+
+// The shown dialogs' texts against their controls: "dialogs_measured" (titles, each after "|")
+// and "text_overflows" (empty when every text fits).
+static void write_text_measures(FILE* f) {
+  static TextMeasures m;
+  m.dialogs[0] = m.overflows[0] = 0;
+  EnumThreadWindows(GetCurrentThreadId(), measure_dialog, (LPARAM)&m);
+  fprintf(f, "dialogs_measured\t%s\ntext_overflows\t%s\n", m.dialogs, m.overflows);
+}
+
 static void write_probe(HWND wnd, WPARAM sequence) {
   FILE* f = fopen(g_probe_path, "w");
   if (!f) return;
@@ -248,7 +373,7 @@ static void write_probe(HWND wnd, WPARAM sequence) {
           g_paint_ticks, now.QuadPart, frequency.QuadPart);
   for (int id = 1; id <= 7; id++) fprintf(f, "timer%d\t%d\n", id, g_timer_handles[id] ? 1 : 0);
   fprintf(f, "work_exists\t%d\nwork_path\t%s\nwork_title\t%s\nbase_model_path\t%s\nmodel_save_path\t%s\n",
-          ui_work_exists(), g_work_path, g_work_title, g_base_model_path, g_model_save_path);
+          ui_work_exists(), g_work_path, g_work_title, g_base_model_file, g_model_save_path);
   fprintf(f, "nx\t%d\nny\t%d\npitch\t%.9g\norigin_x\t%.9g\norigin_y\t%.9g\nbottom_z\t%.9g\ntop_z\t%.9g\n",
           g_work.nx, g_work.ny, g_work.pitch, g_work.origin_x, g_work.origin_y, g_work.bottom_z, g_work.top_z);
   fprintf(f, "max_x\t%.9g\nmax_y\t%.9g\nnc_path\t%s\nnc_selected\t%d\n", g_work.max_x, g_work.max_y, g_nc_path,
@@ -264,6 +389,8 @@ static void write_probe(HWND wnd, WPARAM sequence) {
   fprintf(f, "active_tool\t%d %d %.6g\n", g_active_tool.number, g_active_tool.tool.kind,
           (double)g_active_tool.tool.diameter);
   write_view_tool(f);
+  write_tool_activation(f);
+  write_text_measures(f);
   char current_dir[MAX_PATH] = "";
   GetCurrentDirectoryA(sizeof current_dir, current_dir);
   fprintf(f, "current_dir\t%s\n", current_dir);

@@ -57,12 +57,17 @@ static int make_block(void) {
   return shape_and_make_block();
 }
 
-int ui_cmd_new_block(HWND wnd) {
+int ui_cmd_new_block(HWND wnd, int place_tool) {
   if (!make_block()) {
     app_message_box(wnd, "Memory over! Try again!", "Work Size", APP_BOX_ERROR);
     return 0;
   }
   g_work_path[0] = 0;  // the block has no file
+  // The tool stands where the block puts it before anything shows its position.
+  if (place_tool) {
+    app_place_loaded_control_point();
+    nc_select_default_work_offset();
+  }
   ui_show_work(wnd);
   // The model commands become usable, the data level is fixed under the model.
   ui_enable_work_commands(g_main_menu);
@@ -77,6 +82,7 @@ void ui_show_work(HWND wnd) {
   view_fit_work();
   view_project_grid();
   g_view_flags.render_due = 1;
+  g_view_flags.panel_force = 1;  // the panel shows the new model's pitch and extents
   InvalidateRect(wnd, nullptr, TRUE);
   UpdateWindow(wnd);
 }

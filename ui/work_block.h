@@ -6,8 +6,9 @@
 
 // Makes the block of the definition and shows it; 1, or 0 when the layers could not be made.
 // On an allocation failure it shows "Memory over! Try again!". The block has no file: the work
-// path is emptied.
-int ui_cmd_new_block(HWND wnd);
+// path is emptied. place_tool 1: the control point and the default work offset of a loaded
+// model are set before the block is shown.
+int ui_cmd_new_block(HWND wnd, int place_tool);
 // Shows the current model: view rotation, fit and projection, a fresh render of the whole area.
 void ui_show_work(HWND wnd);
 

@@ -62,10 +62,11 @@ static void ui_arrow_cursor(void) {
   if (!ui_batch()) view_restore_cursor();
 }
 
-// The full redraw of the edits: re-render, re-project, repaint now (not in batch mode).
+// The full redraw of the edits: re-render, re-project, repaint the whole window now, the info
+// panel with the model's new size, pitch and extents included (not in batch mode).
 static void ui_edit_redraw(HWND wnd) {
   if (ui_batch()) return;
-  ui_view_redraw(wnd, 1);
+  ui_full_redraw(wnd);
 }
 
 // An edit's failure (WorkEditResult) as a message; 0 when it succeeded.
@@ -79,13 +80,13 @@ static int ui_edit_failed(HWND wnd, int rc, const char* caption) {
 }
 
 void ui_forget_base_model(void) {
-  g_base_model_path[0] = 0;
+  g_base_model_file[0] = 0;
   work_free_base_grid();
   if (g_main_menu) EnableMenuItem(g_main_menu, CMD_DIFFERENCE_PAINT, MF_BYCOMMAND | MF_GRAYED);
 }
 
 static int ui_load_base(HWND wnd) {
-  if (!work_load_base_model(wnd, g_base_model_path, 0, nullptr)) return 0;
+  if (!work_load_base_model(wnd, g_base_model_file, 0, nullptr)) return 0;
   if (g_main_menu) EnableMenuItem(g_main_menu, CMD_DIFFERENCE_PAINT, MF_BYCOMMAND | MF_ENABLED);
   return 1;
 }
@@ -135,15 +136,15 @@ void ui_cmd_choose_base_model(HWND wnd, int id, LPARAM lparam) {
   int chosen = g_file_handed_over;
   if (!chosen) {
     char dir[UI_PATH_SIZE];
-    ui_strip_file_name(g_base_model_path, dir);
-    chosen = ui_open_file_dialog(wnd, OPEN_BASE_MODEL, dir, g_base_model_path);
+    ui_strip_file_name(g_base_model_file, dir);
+    chosen = ui_open_file_dialog(wnd, OPEN_BASE_MODEL, dir, g_base_model_file);
   }
   g_file_handed_over = 0;
   g_load_mode.base_model = 0;
   if (!chosen) return;
   g_base_model_fixed = 0;
   ui_wait_cursor();
-  int ok = !g_base_model_path[0] || ui_load_base(wnd);
+  int ok = !g_base_model_file[0] || ui_load_base(wnd);
   ui_arrow_cursor();
   if (ok && g_difference_display) ui_view_redraw(wnd, 0);
 }
@@ -151,7 +152,11 @@ void ui_cmd_choose_base_model(HWND wnd, int id, LPARAM lparam) {
 void ui_cmd_difference_paint(HWND wnd, int id, LPARAM lparam) {
   int pending = ui_batch() && g_cmdline.difference_op;
   if (!pending && !ui_difference_paint_dialog(wnd)) return;
-  if (!g_work.base_heights && g_base_model_path[0] && !ui_load_base(wnd)) return;
+  if (!g_work.base_heights && g_base_model_file[0] && !ui_load_base(wnd)) {
+    // The loader has told why; unattended, the batch must not save the model as if compared.
+    if (g_batch_mode) ui_note_command_failed();
+    return;
+  }
   if (!g_work.base_heights) return;
   ui_wait_cursor();
   work_save_backup();
@@ -177,12 +182,12 @@ static void ui_report_difference(HWND wnd) {
                                             {"Work Pitches differ.", "精度が異なります"}};
   int r = g_difference_result;
   if (r < 1 || r > 4) return;
-  app_message_box(wnd, k_texts[r - 1][g_english_ui ? 0 : 1], g_base_model_path, APP_BOX_OK);
+  app_message_box(wnd, k_texts[r - 1][g_english_ui ? 0 : 1], g_base_model_file, APP_BOX_OK);
 }
 
 void ui_difference_key(HWND wnd, int kind) {
   g_difference_result = 0;
-  if (!g_base_model_path[0]) return;
+  if (!g_base_model_file[0]) return;
   if (!g_work.base_heights && !ui_load_base(wnd)) return;
   if (g_settings.difference.always) {
     g_difference_display = g_difference_display == kind ? 0 : kind;

@@ -107,6 +107,9 @@ static int load_with_plugin(HWND wnd, const char* path, int slot) {
   if (rc == MODEL_PLUGIN_NO_MEMORY) {
     app_message_box(wnd, "Memory over! Try again!", "Work Size", APP_BOX_ERROR);
     InvalidateRect(wnd, nullptr, TRUE);
+  } else if (rc == MODEL_PLUGIN_BAD_DATA) {
+    app_report_dmf_load(DMF_LOAD_BAD_DATA, path);
+    InvalidateRect(wnd, nullptr, TRUE);
   } else if (rc == MODEL_PLUGIN_BAD_SIZE) {
     app_show_message(g_english_ui ? "The plug-in gave a work size no grid can have." : "プラグインの被切削材サイズが不正です",
                      "Work Size");
@@ -177,12 +180,7 @@ static int read_model_file(HWND wnd, const char* path, int swing) {
       work_clear_attributes();
     }
   } else {
-    rc = work_load_stl(wnd, path, swing);
-    if (rc == DMF_LOAD_DONE) {
-      app_reset_block();
-      work_clear_line_numbers();
-      work_clear_attributes();
-    }
+    rc = app_import_stl(wnd, path, swing);
   }
   if (rc != DMF_LOAD_DONE) {
     app_report_dmf_load(rc, path);
@@ -329,11 +327,7 @@ void ui_cmd_load_work(HWND wnd, int id, LPARAM lparam) {
   }
   g_load_mode.swing = g_load_mode.reverse = 0;
   if (!path[0]) {
-    g_work_load_done = ui_cmd_new_block(wnd);
-    if (g_work_load_done) {
-      app_place_loaded_control_point();
-      nc_select_default_work_offset();
-    }
+    g_work_load_done = ui_cmd_new_block(wnd, 1);
     return;
   }
   HCURSOR old = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
@@ -344,7 +338,7 @@ void ui_cmd_load_work(HWND wnd, int id, LPARAM lparam) {
   ui_strip_file_name(path, model_dir());
   // A plain load makes the loaded file the base model unless one was named; a turned one is not.
   if (!g_base_model_fixed && !swing && !reverse) {
-    lstrcpynA(g_base_model_path, path, sizeof g_base_model_path);
+    lstrcpynA(g_base_model_file, path, sizeof g_base_model_file);
     work_free_base_grid();
   }
   ui_path_file_name(g_work_path, 0, g_work_title, sizeof g_work_title);
@@ -354,17 +348,21 @@ void ui_cmd_load_work(HWND wnd, int id, LPARAM lparam) {
   if (id != CMD_LOAD_WORK_REVERSED && g_settings.sound && !g_batch_mode) app_play_sound(SOUND_WORKSET, SOUND_ONCE);
 }
 
-// Writes the model to path in format (ModelFileKind). DmfWriteResult.
+// A saver plug-in that wrote nothing (it declined, or it needs a base model and none exists):
+// no write error to tell, yet the save is not done.
+enum { SAVE_NOTHING_WRITTEN = 2 };
+
+// Writes the model to path in format (ModelFileKind). DmfWriteResult or SAVE_NOTHING_WRITTEN.
 static int write_model(const char* path, int format) {
   uint32_t color = (uint32_t)g_settings.save.work_color;
-  // A saver plug-in writes the files of its suffix; one that declines writes nothing.
+  // A saver plug-in writes the files of its suffix.
   int saver = app_saver_for_path(path);
   if (saver >= 0) {
     int rc = app_save_model_with_plugin(saver, path);
     // A saver of base-model data with no base model: the user learns that nothing was written.
     if (rc == MODEL_PLUGIN_NO_BASE) app_show_message("Please select!", "Basic Model");
-    return rc == MODEL_PLUGIN_DONE || rc == MODEL_PLUGIN_CANCELLED || rc == MODEL_PLUGIN_NO_BASE ? DMF_WRITE_DONE
-                                                                                                : DMF_WRITE_FAILED;
+    if (rc == MODEL_PLUGIN_CANCELLED || rc == MODEL_PLUGIN_NO_BASE) return SAVE_NOTHING_WRITTEN;
+    return rc == MODEL_PLUGIN_DONE ? DMF_WRITE_DONE : DMF_WRITE_FAILED;
   }
   switch (format) {
     case MODEL_DMF:
@@ -411,7 +409,7 @@ void ui_cmd_save_work(HWND wnd, int id, LPARAM lparam) {
   int rc = write_model(g_model_save_path, format);
   SetCursor(old);
   g_work_save_done = rc == DMF_WRITE_DONE;
-  app_report_dmf_write(rc);
+  if (rc != SAVE_NOTHING_WRITTEN) app_report_dmf_write(rc);
 }
 
 // The definition file of a command: its index, dialog kind and reader.
@@ -443,4 +441,12 @@ void ui_cmd_definition_file(HWND wnd, int id, LPARAM lparam) {
   c->load();
   ui_update_caption(wnd);
   InvalidateRect(wnd, nullptr, FALSE);
+}
+
+void ui_cmd_choose_tool_file(HWND wnd, int, LPARAM lparam) { ui_cmd_definition_file(wnd, CMD_TOOL_FILE, lparam); }
+void ui_cmd_choose_controller_file(HWND wnd, int, LPARAM lparam) {
+  ui_cmd_definition_file(wnd, CMD_CONTROLLER_FILE, lparam);
+}
+void ui_cmd_choose_machine_file(HWND wnd, int, LPARAM lparam) {
+  ui_cmd_definition_file(wnd, CMD_MACHINE_FILE, lparam);
 }

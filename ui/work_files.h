@@ -25,7 +25,13 @@ void ui_cmd_load_work(HWND wnd, int id, LPARAM lparam);
 void ui_hand_over_command_line_model(const char* path, int swing, int reverse);
 // lParam 0: the save dialog; otherwise the ModelFileKind of a batch save to g_model_save_path.
 void ui_cmd_save_work(HWND wnd, int id, LPARAM lparam);
+// The definition file of command id (32781-32783): the handed-over file (a drop), else the one
+// the open dialog chooses, is read and becomes the file in use.
 void ui_cmd_definition_file(HWND wnd, int id, LPARAM lparam);
+// The three commands: the tool table (.TTL), the controller (.CTL), the machine (.MTL).
+void ui_cmd_choose_tool_file(HWND wnd, int id, LPARAM lparam);
+void ui_cmd_choose_controller_file(HWND wnd, int id, LPARAM lparam);
+void ui_cmd_choose_machine_file(HWND wnd, int id, LPARAM lparam);
 
 // 1 when a and b name the same file (full paths, "/" or "\", letter case ignored).
 int ui_same_file(const char* a, const char* b);

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "view/base_difference_gui.h"
+#include "view/canvas_gui.h"
 #include "view/gdi_objects_gui.h"
 #include "view/projection.h"
 #include "view/view.h"
@@ -28,6 +29,7 @@ int work_draw_base_difference(void* dc, int sign) {
   int32_t x_hi = g->visible_max_x > 0 && g->visible_max_x < w->last_ix ? g->visible_max_x : w->last_ix;
   int32_t y_hi = g->visible_max_y > 0 && g->visible_max_y < w->last_iy ? g->visible_max_y : w->last_iy;
   HGDIOBJ old = SelectObject(hdc, GetStockObject(BLACK_PEN));
+  view_select_view_clip(hdc, 1);
   int selected = -1;
   for (int32_t iy = 0; iy <= w->last_iy; iy = next_cell(iy, step, w->last_iy)) {
     if (iy < y_lo || iy > y_hi) continue;
@@ -53,6 +55,7 @@ int work_draw_base_difference(void* dc, int sign) {
       Polyline(hdc, p, 2);
     }
   }
+  view_select_view_clip(hdc, 0);
   SelectObject(hdc, old);
   return 0;
 }

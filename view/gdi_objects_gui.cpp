@@ -80,7 +80,7 @@ static void create_pen(int id) {
 }
 
 // The 50 brushes of one ramp into the table at `first`; 1 when every brush was made.
-static int make_shade_ramp(int first, COLORREF c) {
+static int view_make_shade_ramp(int first, COLORREF c) {
   int ok = 1;
   for (int i = 0; i < VIEW_RAMP_STEPS; i++) {
     g_brushes[first + i] = CreateSolidBrush(view_ramp_color((uint32_t)c, i));
@@ -104,7 +104,7 @@ int view_rebuild_ramps(int first, int count) {
   for (int r = first; r < first + count && r < VIEW_RAMP_COUNT; r++) {
     if (r < 0) continue;
     delete_ramp(r * VIEW_RAMP_STEPS);
-    if (!make_shade_ramp(r * VIEW_RAMP_STEPS, view_ramp_base_color(r))) ok = 0;
+    if (!view_make_shade_ramp(r * VIEW_RAMP_STEPS, view_ramp_base_color(r))) ok = 0;
   }
   if (g_pens[PEN_WORK]) DeleteObject(g_pens[PEN_WORK]);
   create_pen(PEN_WORK);
@@ -196,7 +196,7 @@ void view_rebuild_ramp(int ramp) {
   if (ramp < 0 || ramp >= VIEW_RAMP_COUNT) return;
   if (view_back_dc()) SelectObject((HDC)view_back_dc(), view_background_brush());
   delete_ramp(ramp * VIEW_RAMP_STEPS);
-  make_shade_ramp(ramp * VIEW_RAMP_STEPS, view_ramp_base_color(ramp));
+  view_make_shade_ramp(ramp * VIEW_RAMP_STEPS, view_ramp_base_color(ramp));
 }
 
 void view_rebuild_background_brush(void) {

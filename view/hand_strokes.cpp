@@ -75,12 +75,12 @@ static void play_stroke_sound(int kind) {
   else if (kind == HAND_GRIND) app_play_sound(SOUND_GRINDER2, SOUND_LOOP);
 }
 
-int view_hand_stroke(void* window, int kind, float amount, float width, int pen, int32_t x, int32_t y) {
+int cut_hand_stroke(void* window, int kind, float amount, float width, int pen, int32_t x, int32_t y) {
   WorkModel* w = &g_work;
   StrokeRecord* s = &g_strokes;
   if (w->state == WORK_NONE || amount == 0.0f) return 0;
   int32_t ci, cj;
-  view_pick_cell_at(x, y, &ci, &cj);
+  view_pick_cell_under_cursor(x, y, &ci, &cj);
   if (ci < 0) {
     if (s->count > 0) s->pen[s->count - 1] = 0;
     return 0;
@@ -124,7 +124,7 @@ int view_trace_stroke(void* window, int paint, float width, int start, int32_t x
   StrokeRecord* s = &g_strokes;
   if (!view_model_exists() || width == 0.0f) return 0;
   int32_t ci, cj;
-  view_pick_cell_at(x, y, &ci, &cj);
+  view_pick_cell_under_cursor(x, y, &ci, &cj);
   if (ci < 0) {
     if (s->count > 0) s->pen[s->count - 1] = 0;
     return 0;

@@ -6,7 +6,7 @@
 
 // One step of a welding, grinder or paper stroke (HandToolKind) with the cursor at (x, y) of
 // window (its drawing context is taken for the step). Returns the number of points applied.
-int view_hand_stroke(void* window, int kind, float amount, float width, int pen, int32_t x, int32_t y);
+int cut_hand_stroke(void* window, int kind, float amount, float width, int pen, int32_t x, int32_t y);
 
 // One brush (paint 1) or spatula (paint 0) stroke step at (x, y) with the tool width; start is 1
 // for the press (the spatula's press only takes its first cell). Returns 1 when cells changed.

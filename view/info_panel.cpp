@@ -124,6 +124,10 @@ void view_panes_stop_mode(ViewPaneList* l) {
   } else if (!p->partner_wait) {
     add(l, 55, 132, 95, 147, PANE_RAISED, p->blink_on ? "\tGO" : "");
     add(l, 95, 132, 135, 147, PANE_RAISED, p->blink_on ? "\tESC" : "");
+  } else {
+    // The run waits for its synchronisation partner, not for G; ESC abandons it.
+    add(l, 55, 132, 95, 147, PANE_SUNK, "\tSYNC");
+    add(l, 95, 132, 135, 147, PANE_RAISED, "\tESC");
   }
 }
 

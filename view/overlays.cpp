@@ -131,10 +131,11 @@ static int32_t nurbs_span_pieces(int i) {
   return m > cap ? (int32_t)cap : m;
 }
 
-// The curve in the buffer, span by span, each span's first point only for the first span drawn
-// (it is the end of the one before). A curve with more pieces than the path has room for is
-// drawn with proportionally fewer, so that it always reaches its end.
-static void nurbs_points(ViewPath* path) {
+// The NURBS curve in the buffer as the block's path, which the view draws as one polyline with
+// the path pen: span by span, each span's first point only for the first span drawn (it is the
+// end of the one before). A curve with more pieces than the path has room for is drawn with
+// proportionally fewer, so that it always reaches its end.
+static void nc_draw_nurbs_path(ViewPath* path) {
   const NurbsCurve* c = &g_nurbs;
   if (!c->allocated) return;
   double total = 0.0;
@@ -210,7 +211,7 @@ int view_block_path(const NcMove* mv, ViewPath* path) {
       path->style = VIEW_PATH_SOLID;
       break;
     case NC_NURBS:
-      nurbs_points(path);
+      nc_draw_nurbs_path(path);
       path->style = path->count >= 2 ? VIEW_PATH_NURBS : VIEW_PATH_NONE;
       break;
     default:

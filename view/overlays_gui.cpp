@@ -133,6 +133,7 @@ void view_draw_work_box(void* target) {
   if (!dc || view_display_off() || !view_model_exists()) return;
   int32_t c[8][2];
   view_work_box_points(c);
+  view_select_view_clip(dc, 1);  // a box larger than the view stays off the panel
   SelectObject(dc, view_pen(PEN_RED_DOT_WIDE));
   for (int level = 0; level < 2; level++) {
     POINT q[5];
@@ -144,6 +145,7 @@ void view_draw_work_box(void* target) {
     POINT e[2] = {{c[k][0], c[k][1]}, {c[4 + k][0], c[4 + k][1]}};
     Polyline(dc, e, 2);
   }
+  view_select_view_clip(dc, 0);
   SelectObject(dc, GetStockObject(NULL_PEN));
 }
 

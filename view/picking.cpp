@@ -288,7 +288,7 @@ void view_find_cell_at_point(int32_t px, int32_t py, int32_t* oi, int32_t* oj) {
   }
 }
 
-void view_pick_cell_at(int32_t x, int32_t y, int32_t* i, int32_t* j) {
+void view_pick_cell_under_cursor(int32_t x, int32_t y, int32_t* i, int32_t* j) {
   ViewDragState* d = &g_view_drag_state;
   if (view_take_pick_suppression()) {  // a key the command panel sent: no pick
     *i = -1, *j = 0;
@@ -298,8 +298,29 @@ void view_pick_cell_at(int32_t x, int32_t y, int32_t* i, int32_t* j) {
   d->last[0] = x, d->last[1] = y;
   view_screen_to_model(x, y, g_view.picked_point);
   view_find_cell_at_point(x, y, i, j);
-  g_view.picked_cell[0] = *i;
-  g_view.picked_cell[1] = *j;
+  g_picked_cell[0] = *i;
+  g_picked_cell[1] = *j;
+}
+
+// The angles a key set take effect; the view then turns about the cell under the cursor at
+// (x, y), picked with the angles the view was drawn with, or with ctrl held centres on the work
+// and fits it. Without a work model only the angles change.
+void view_reorient_at_cursor(int32_t x, int32_t y, int ctrl) {
+  if (!view_model_exists()) {
+    view_update_rotation();
+    return;
+  }
+  g_view_flags.panel_skip = 1;
+  if (ctrl) {
+    view_update_rotation();
+    view_center_on_work();
+    view_fit_work();
+    return;
+  }
+  int32_t i, j;
+  view_pick_cell_under_cursor(x, y, &i, &j);
+  view_update_rotation();
+  if (i >= 0) view_center_on_cell(i, j);
 }
 
 // ---- measuring ----
@@ -398,7 +419,7 @@ int view_pick_measure_point(int mode, int32_t x, int32_t y) {
   const WorkModel* w = &g_work;
   ViewDragState* d = &g_view_drag_state;
   int32_t i, j;
-  view_pick_cell_at(x, y, &i, &j);
+  view_pick_cell_under_cursor(x, y, &i, &j);
   if (i < 0) {
     d->picked_line = VIEW_NO_LINE;
     if (mode == MOUSE_MEASURE_2 || mode == MOUSE_MEASURE_3)

@@ -4,7 +4,7 @@
 // window side reads the cursor and hands it in.
 //
 //   drag     view_drag_begin, view_drag_view, view_drag_light, view_zoom_to_box
-//   pick     view_find_cell_at_point, view_pick_cell_at
+//   pick     view_find_cell_at_point, view_pick_cell_under_cursor
 //   measure  view_pick_measure_point, view_three_point_radius, view_cell_radius
 #pragma once
 #include <cstdint>
@@ -44,8 +44,14 @@ int view_zoom_to_box(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 
 // The cell whose drawn node lies nearest to (x, y), or i = -1, j = 0.
 void view_find_cell_at_point(int32_t x, int32_t y, int32_t* i, int32_t* j);
-// Picks at (x, y): picked_point and picked_cell of g_view; i = -1 when none (or suppressed).
-void view_pick_cell_at(int32_t x, int32_t y, int32_t* i, int32_t* j);
+// Picks under the cursor, at (x, y) of the client area (the caller reads the cursor, so that the
+// pick can be driven without a mouse): picked_point of g_view and g_picked_cell; i = -1 when
+// none (or suppressed).
+void view_pick_cell_under_cursor(int32_t x, int32_t y, int32_t* i, int32_t* j);
+// After a key changed the view angles, with the cursor at (x, y): the new angles take effect and
+// the view centres on the cell under the cursor (picked with the old angles; none found: the
+// centre stays); with ctrl it centres on the work and fits it. Without a model: the angles only.
+void view_reorient_at_cursor(int32_t x, int32_t y, int ctrl);
 
 // Radius of the circle through three height samples a pitch apart (heights h0, h1, h2): 10000
 // for a flat row, negative when the centre lies below; rounded to 0.1.

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "view/canvas_gui.h"
 #include "view/gdi_objects_gui.h"
 #include "view/projection.h"
 #include "view/view.h"
@@ -28,5 +29,7 @@ void work_draw_stl_overlay(int kind, const char* path) {
   HDC dc = (HDC)view_drawing_dc();
   if (!dc) return;
   SelectObject(dc, view_pen(PEN_RED));
+  view_select_view_clip(dc, 1);
   work_read_stl_facets((StlKind)kind, path, 0, nullptr, draw_facet, dc);
+  view_select_view_clip(dc, 0);
 }

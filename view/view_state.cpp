@@ -7,6 +7,7 @@
 #include "work/work_model.h"
 
 ViewState g_view;
+int32_t g_picked_cell[2] = {-1, 0};
 ViewFlags g_view_flags;
 ViewRect g_view_rect;
 DisplayGrid g_display_grid;
@@ -57,7 +58,7 @@ void view_init_state(void) {
   v->center[0] = v->center[1] = v->center[2] = 100.0;
   v->screen_origin[0] = v->screen_origin[1] = 50.0;
   v->perspective_distance = 300.0;
-  v->picked_cell[0] = -1;
+  g_picked_cell[0] = -1, g_picked_cell[1] = 0;
   memset(&g_view_flags, 0, sizeof g_view_flags);
   memset(&g_view_rect, 0, sizeof g_view_rect);
   memset(&g_display_grid, 0, sizeof g_display_grid);

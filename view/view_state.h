@@ -59,7 +59,6 @@ struct ViewState {
   int spin_step, spin_axis;
   ViewTriad triad;
   double picked_point[3];
-  int picked_cell[2];       // i = -1 for none
 };
 
 // The flags of the next paint (cleared by the paint).
@@ -118,6 +117,8 @@ struct ViewRunDisplay {
 };
 
 extern ViewState g_view;
+// The cell (column, row) of the last pick under the cursor; column -1 for none.
+extern int32_t g_picked_cell[2];
 extern ViewFlags g_view_flags;
 extern ViewRect g_view_rect;
 extern DisplayGrid g_display_grid;

@@ -226,7 +226,11 @@ void work_resample_grid(int32_t snx, int32_t sny, double sx0, double sy0, double
                         double tp, float* target) {
   uint64_t tc = (uint64_t)tnx * (uint64_t)tny;
   for (uint64_t i = 0; i < tc; i++) target[i] = (float)NO_HEIGHT;
-  if (snx < 2 || sny < 2 || !(sp > 0.0)) return;
+  // An infinite pitch, one whose reciprocal overflows (a subnormal one) or an origin that is no
+  // number gives no cell index: no data.
+  if (snx < 2 || sny < 2 || !(sp > 0.0) || !std::isfinite(sp) || !std::isfinite(1.0 / sp) ||
+      !std::isfinite(sx0) || !std::isfinite(sy0))
+    return;
   double x1 = (snx - 1) * sp + sx0, y1 = (sny - 1) * sp + sy0;
   for (int32_t i = 0; i < tny; i++) {
     app_add_progress((uint32_t)tnx);

@@ -94,10 +94,13 @@ int work_crop_xy(double x0, double y0, double x1, double y1) {
   w->last_ix = nx - 1;
   w->last_iy = ny - 1;
   w->cell_count = (uint32_t)nx * (uint32_t)ny;
-  w->origin_x = w->block_min[0] = x0;
-  w->origin_y = w->block_min[1] = y0;
-  w->max_x = x1;
-  w->max_y = y1;
+  // Every kept node stays where it was: the model now runs from the first kept node to the
+  // last, whatever limits between the nodes selected them.
+  const double ox = w->origin_x, oy = w->origin_y;
+  w->origin_x = w->block_min[0] = ox + i0 * w->pitch;
+  w->origin_y = w->block_min[1] = oy + j0 * w->pitch;
+  w->max_x = w->block_max[0] = ox + i1 * w->pitch;
+  w->max_y = w->block_max[1] = oy + j1 * w->pitch;
   w->top_z = work_highest_height(-9999999.0);
   const XyzCutSettings* c = &g_xyz_cut;
   if (w->top_z <= c->cut_z && (!c->cut_to_bottom || c->cut_z != w->top_z) &&

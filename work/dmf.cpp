@@ -1,9 +1,10 @@
 // dmf.cpp - writing and reading .DMF work model files.
 //
-// Writing goes to "<target>.tmp" in the target's folder; every write and the close are checked
-// and only a complete file replaces the target. Reading checks the header (sizes, pitch, codes)
-// and the file's length against what the header promises before anything of g_work changes, so
-// that a bad file is refused with the model untouched; sizes are computed in 64 bits.
+// Writing goes to a scratch file made new beside the target (app_open_scratch_beside); every
+// write and the close are checked and only a complete file replaces the target. Reading checks
+// the header (sizes, pitch, codes), the file's length against what the header promises, and
+// every height and the bottom before anything of g_work changes, so that a bad file is refused
+// with the model untouched; sizes are computed in 64 bits.
 #include "work/dmf.h"
 
 #include <cerrno>
@@ -205,8 +206,7 @@ int work_write_dmf(const char* path) {
       w->cap_cells < (uint64_t)w->nx * (uint64_t)w->ny)
     return DMF_WRITE_FAILED;
   char tmp[1024];
-  if ((size_t)snprintf(tmp, sizeof tmp, "%s.tmp", path) >= sizeof tmp) return DMF_WRITE_FAILED;
-  FILE* f = app_open_file(tmp, "wb");
+  FILE* f = app_open_scratch_beside(path, "wb", tmp, sizeof tmp);
   if (!f) return DMF_WRITE_FAILED;
   w->model_file = f;
   // Rows are written one by one: a large stream buffer turns them into few system writes.
@@ -322,6 +322,9 @@ static void work_parse_dmf_header(const uint8_t* b, DmfHeader* h) {
   work_dmf_origin(&h->placement, h->origin);
 }
 
+// The header's Z unit is the float-heights marker: +0.0 exactly, not -0.0.
+static int work_dmf_float_heights(const DmfHeader* h) { return h->z_unit == 0.0 && !std::signbit(h->z_unit); }
+
 static int work_dmf_cell_bytes(int code) { return 4 + (code >= 1 ? 1 : 0) + (code >= 2 ? 4 : 0); }
 
 // Bytes the file must hold for this header.
@@ -335,8 +338,13 @@ static int work_dmf_header_sound(const DmfHeader* h, int64_t file_size) {
   if (h->nx < 2 || h->ny < 2) return 0;
   if ((uint64_t)h->nx * (uint64_t)h->ny > 0xFFFFFFFFu) return 0;
   if (!std::isfinite(h->pitch) || !(h->pitch > 0.0)) return 0;
-  if (!std::isfinite(h->z_unit) || h->z_unit < 0.0) return 0;
-  if (h->z_unit != 0.0 && !((float)h->z_unit > 0.0f)) return 0;  // not representable as a unit
+  // 0.0 marks float heights; any other unit must be a finite positive float, the type it is
+  // used in: 1e39 becomes an infinite float and -0.0 a unit of no size, and either turns every
+  // integer height into an infinity or a NaN.
+  if (!work_dmf_float_heights(h)) {
+    float u = (float)h->z_unit;
+    if (!std::isfinite(u) || !(u > 0.0f)) return 0;
+  }
   if (h->layer_code != DMF_LAYERS_HEIGHTS && h->layer_code != DMF_LAYERS_ATTR &&
       h->layer_code != DMF_LAYERS_ALL)
     return 0;
@@ -509,6 +517,52 @@ static int work_read_dmf_bottom(const DmfHeightReader* r, float* bottom) {
   return work_read_height(r, bottom);
 }
 
+// Reads every stored height of the open file from the data offset on, skips the other layers
+// and reads the trailer's bottom, each height checked as work_read_height does; visit (when
+// given) sees each row of heights as it is read (the one height of a uniform file as row -1).
+// 1, or 0 for a damaged or unreadable file. The stream is left after the trailer.
+typedef void (*DmfRowVisit)(void* ctx, const float* row, int32_t iy);
+
+static int work_scan_dmf(const DmfHeader* h, const DmfHeightReader* r, DmfRowVisit visit, void* ctx,
+                         float* bottom) {
+  FILE* f = g_work.model_file;
+  if (!f || !work_seek(f, DMF_HEADER_SIZE, SEEK_SET)) return 0;
+  int64_t cells = h->uniform ? 1 : (int64_t)h->nx * h->ny;
+  if (h->uniform) {
+    float v;
+    if (!work_read_height(r, &v)) return 0;
+    if (visit) visit(ctx, &v, -1);
+  } else {
+    // Rows are read a block of about 64K heights at a time: the scan costs the reading only.
+    int32_t per_block = h->nx >= 65536 ? 1 : 65536 / h->nx;
+    if (per_block > h->ny) per_block = h->ny;
+    size_t n = (size_t)h->nx * (size_t)per_block;
+    float* rows = (float*)malloc(4 * n);
+    int32_t* words = (int32_t*)malloc(4 * n);
+    int ok = rows && words;
+    for (int32_t iy = 0; iy < h->ny && ok; iy += per_block) {
+      int32_t k = h->ny - iy < per_block ? h->ny - iy : per_block;
+      ok = work_read_height_row(r, rows, words, h->nx * k);
+      for (int32_t j = 0; ok && visit && j < k; j++) visit(ctx, rows + (size_t)j * (size_t)h->nx, iy + j);
+    }
+    free(rows);
+    free(words);
+    if (!ok) return 0;
+  }
+  return work_seek(f, (int64_t)h->layer_code * cells, SEEK_CUR) && work_read_dmf_bottom(r, bottom);
+}
+
+// The plain load reads the file twice: once here, before anything of the model changes, so
+// that a damaged height or bottom found after the header refuses the file with the loaded
+// model as it was; then into the layers. Leaves the stream at the data.
+static int work_check_dmf_body(void) {
+  if (!s_pending_valid) return DMF_LOAD_BAD_DATA;
+  DmfHeightReader r = work_dmf_height_reader(&s_pending);
+  float bottom;
+  if (!work_scan_dmf(&s_pending, &r, nullptr, nullptr, &bottom)) return DMF_LOAD_BAD_DATA;
+  return work_seek(g_work.model_file, DMF_HEADER_SIZE, SEEK_SET) ? 1 : DMF_LOAD_BAD_DATA;
+}
+
 int work_read_dmf_body(void) {
   WorkModel* w = &g_work;
   const DmfHeader* h = &s_pending;
@@ -550,22 +604,28 @@ int work_read_dmf_into_grid(int32_t nx, int32_t ny, double* pitch, float* grid) 
   if (!s_pending_valid || !g_work.model_file || nx != h->nx || ny != h->ny || !grid)
     return DMF_LOAD_BAD_DATA;
   *pitch = h->pitch;
-  work_apply_z_unit(h);
   DmfHeightReader r = work_dmf_height_reader(h);
   size_t c = (size_t)nx * (size_t)ny;
+  int ok = 1;
   if (h->uniform) {
     float v;
-    if (!work_read_height(&r, &v)) return DMF_LOAD_BAD_DATA;
-    for (size_t i = 0; i < c; i++) grid[i] = v;
-    return 1;
+    ok = work_read_height(&r, &v);
+    for (size_t i = 0; ok && i < c; i++) grid[i] = v;
+  } else {
+    int32_t* row = (int32_t*)malloc(4 * (size_t)nx);
+    if (!row) return DMF_LOAD_NO_MEMORY;
+    for (int32_t iy = 0; iy < ny && ok; iy++)
+      ok = work_read_height_row(&r, grid + (size_t)iy * (size_t)nx, row, nx);
+    free(row);
   }
-  int32_t* row = (int32_t*)malloc(4 * (size_t)nx);
-  if (!row) return DMF_LOAD_NO_MEMORY;
-  int ok = 1;
-  for (int32_t iy = 0; iy < ny && ok; iy++)
-    ok = work_read_height_row(&r, grid + (size_t)iy * (size_t)nx, row, nx);
-  free(row);
-  return ok ? 1 : DMF_LOAD_BAD_DATA;
+  // The bottom is not used, but a damaged one marks the file as damaged, as for the workpiece.
+  float bottom;
+  int64_t layers = (int64_t)h->layer_code * (h->uniform ? 1 : (int64_t)c);
+  if (!ok || !work_seek(g_work.model_file, layers, SEEK_CUR) || !work_read_dmf_bottom(&r, &bottom))
+    return DMF_LOAD_BAD_DATA;
+  // Only a file read whole passes its Z unit on: a refused one leaves the model's as it was.
+  work_apply_z_unit(h);
+  return 1;
 }
 
 int work_read_dmf_rows(int32_t first, int32_t count, float* out) {
@@ -652,29 +712,23 @@ static void work_widen_corners(double mn[3], double mx[3], double x0, double x1,
   work_widen_box(mn, mx, x1, y1, z);
 }
 
-static int work_tilt_scan_nodes(DmfTiltSource* t, double mn[3], double mx[3]) {
+struct DmfTiltBox {
+  const DmfTiltSource* source;
+  double* mn;
+  double* mx;
+};
+
+// Every node of a row (of the uniform file: its four top corners) turned into the box.
+static void work_tilt_widen_row(void* ctx, const float* row, int32_t iy) {
+  const DmfTiltBox* b = (const DmfTiltBox*)ctx;
+  const DmfTiltSource* t = b->source;
   const DmfHeader* h = &t->header;
-  FILE* f = g_work.model_file;
   double p = h->pitch;
-  double x1 = t->x0 + (h->nx - 1) * p, y1 = t->y0 + (h->ny - 1) * p;
-  int64_t c = (int64_t)h->nx * h->ny;
-  if (h->uniform) {
-    float v;
-    if (!work_read_height(&t->reader, &v)) return 0;
-    work_widen_corners(mn, mx, t->x0, x1, t->y0, y1, v);
-    return work_seek(f, h->layer_code, SEEK_CUR);
+  if (iy < 0) {
+    work_widen_corners(b->mn, b->mx, t->x0, t->x0 + (h->nx - 1) * p, t->y0, t->y0 + (h->ny - 1) * p, row[0]);
+    return;
   }
-  float* row = (float*)malloc(4 * (size_t)h->nx);
-  int32_t* words = (int32_t*)malloc(4 * (size_t)h->nx);
-  int ok = row && words;
-  for (int32_t iy = 0; iy < h->ny && ok; iy++) {
-    ok = work_read_height_row(&t->reader, row, words, h->nx);
-    for (int32_t ix = 0; ix < h->nx && ok; ix++)
-      work_widen_box(mn, mx, t->x0 + ix * p, t->y0 + iy * p, row[ix]);
-  }
-  free(row);
-  free(words);
-  return ok && work_seek(f, (int64_t)h->layer_code * c, SEEK_CUR);
+  for (int32_t ix = 0; ix < h->nx; ix++) work_widen_box(b->mn, b->mx, t->x0 + ix * p, t->y0 + iy * p, row[ix]);
 }
 
 int work_read_dmf_tilted_extents(void) {
@@ -689,8 +743,8 @@ int work_read_dmf_tilted_extents(void) {
   t->y0 = t->header.origin[1];
   double mn[3] = {9999999, 9999999, 9999999}, mx[3] = {-9999999, -9999999, -9999999};
   float bottom;
-  if (!work_tilt_scan_nodes(t, mn, mx) || !work_read_dmf_bottom(&t->reader, &bottom))
-    return DMF_LOAD_BAD_DATA;
+  DmfTiltBox box = {t, mn, mx};
+  if (!work_scan_dmf(&t->header, &t->reader, work_tilt_widen_row, &box, &bottom)) return DMF_LOAD_BAD_DATA;
   t->bottom = bottom;
   const DmfHeader* h = &t->header;
   double p = h->pitch;
@@ -882,6 +936,7 @@ static int work_load_dmf_plain(int* committed) {
   double ox, oy, oz;
   int32_t nx, ny;
   int rc = work_read_dmf_header(&ox, &oy, &oz, &nx, &ny);
+  if (rc == 1) rc = work_check_dmf_body();
   if (rc != 1) return rc;
   *committed = 1;
   w->origin_x = ox;
@@ -925,8 +980,9 @@ int work_load_dmf(const char* path, int tilted) {
   rc = tilted ? work_load_dmf_tilted(&committed) : work_load_dmf_plain(&committed);
   work_close_dmf();
   if (rc != 1) {
-    // Refused before anything changed, the model stands; a failure past that point (the
-    // allocation itself, a read error after the size check) leaves no half model behind.
+    // Refused before anything changed (every height and the bottom have been read and checked
+    // by then), the model stands. Past that point only the allocation itself or a read error of
+    // the second pass can fail, and they leave no half model behind.
     if (committed) work_free_grid();
     return rc;
   }

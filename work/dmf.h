@@ -13,10 +13,10 @@
 //   156      data: heights [, attribute bytes [, line numbers]] (one value each when uniform)
 //   end-12   trailer: int32 0, int32 1, bottom Z (float, or int32 in the Z unit)
 //
-// The model_file of g_work is the one open model-file stream. Loads validate the whole header
-// and the file's size (exactly what the header's grid needs) before g_work is touched, so a bad
-// file leaves the loaded model as it was; the pitch and placement of the file are taken only
-// once its body has been read.
+// The model_file of g_work is the one open model-file stream. Loads validate the whole header,
+// the file's size (exactly what the header's grid needs), every height and the bottom before
+// g_work is touched, so a bad file leaves the loaded model as it was; the pitch, placement and
+// Z unit of the file are taken only once its body has been read.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -83,7 +83,8 @@ int work_read_dmf_grid_header(double* origin_x, double* origin_y, int32_t* nx, i
 // Reads the rest of the open file into the allocated layers. 1, or DMF_LOAD_BAD_DATA.
 int work_read_dmf_body(void);
 // After work_read_dmf_header: the pitch and heights of the open file into a grid of nx*ny
-// floats (base and merge models). 1, or DMF_LOAD_BAD_DATA.
+// floats (base and merge models); the trailer's bottom is checked, not used. 1, or
+// DMF_LOAD_BAD_DATA (the grid may then hold part of the file; the model's Z unit is unchanged).
 int work_read_dmf_into_grid(int32_t nx, int32_t ny, double* pitch, float* grid);
 // After a header read: count rows of heights from row first into out (nx floats a row), by
 // seeking; a uniform file gives its one height everywhere. 1, or a DmfLoadResult failure.
@@ -97,8 +98,9 @@ int work_read_dmf_tilted_cells(void);
 // The whole load of a .DMF as the workpiece: header, size check, allocation, body (or the two
 // tilted passes when tilted), close, reset. The caller completes it (the engine's stop cell and
 // the view's band for the new block, the tool for the new pitch, backup, paint state, bottom
-// filter: app_load_model). On any failure the loaded model is left as it was, except when the
-// allocation itself fails after the size check: then no model exists.
+// filter: app_load_model). On any failure the loaded model is left as it was (cells, pitch,
+// placement, Z unit, state), except when the allocation itself fails after the checks, or a
+// read fails on the second pass over a file already read whole once: then no model exists.
 int work_load_dmf(const char* path, int tilted);
 
 // The message of a failed load (DmfLoadResult, path the file) or save (DmfWriteResult): 1 with

@@ -4,14 +4,15 @@
 // 605 (bad compression buffer), a wrong magic, check byte or algorithm, a zero total, a zero
 // or oversized block size, a zero or oversized block length, truncation and trailing bytes.
 // Both directions stream block by block, so memory stays at two block buffers whatever the
-// model's size. Targets are written under "<target>.tmp" and replace the target only when
-// complete.
+// model's size. A target is written to a scratch file made new beside it and replaces the
+// target only when complete.
 #include "work/dmfz.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "shell/files.h"
+#include "shell/log.h"
 #include "shell/os.h"
 #include "work/dmf.h"
 #include "work/dmfz_system.h"
@@ -19,6 +20,7 @@
 const uint8_t DMFZ_MAGIC[6] = {0x0A, 0x51, 0xE5, 0xC0, 0x18, 0x00};
 
 int g_work_dmfz_hide_codec = 0;
+uint64_t g_work_dmfz_lzms_blocks = 0;
 
 namespace {
 
@@ -79,6 +81,7 @@ const char* const WIMLIB_NAME = "libwim-15.dll";
 #else
 const char* const WIMLIB_NAME = "libwim.so.15";
 #endif
+char s_wim_missing[1200];  // why the codec is not there, for the log
 
 template <typename F>
 int find_symbol(void* lib, const char* name, F* out) {
@@ -88,11 +91,33 @@ int find_symbol(void* lib, const char* name, F* out) {
   return 1;
 }
 
+// Windows takes the DLL from the program's folder only: by its bare name the current folder and
+// PATH would be searched too, and a file of that name beside an opened model would run its
+// code. Elsewhere the system's library is found by the dynamic linker, which never looks in the
+// current folder.
+void* wim_open_library(void) {
+#ifdef _WIN32
+  char folder[1024];
+  void* lib = app_os_load_program_library(WIMLIB_NAME, folder, sizeof folder);
+  if (!lib)
+    snprintf(s_wim_missing, sizeof s_wim_missing, "%s is not in the program's folder %s",
+             WIMLIB_NAME, folder[0] ? folder : "(unknown)");
+  return lib;
+#else
+  void* lib = app_os_load_system_library(WIMLIB_NAME);
+  if (!lib) snprintf(s_wim_missing, sizeof s_wim_missing, "%s is not installed", WIMLIB_NAME);
+  return lib;
+#endif
+}
+
 int wim_load(void) {
-  if (g_work_dmfz_hide_codec > 0) return 0;
+  if (g_work_dmfz_hide_codec > 0) {
+    snprintf(s_wim_missing, sizeof s_wim_missing, "%s is hidden", WIMLIB_NAME);
+    return 0;
+  }
   if (s_wim_state >= 0) return s_wim_state;
   s_wim_state = 0;
-  void* lib = app_os_load_library(WIMLIB_NAME);
+  void* lib = wim_open_library();
   if (!lib) return 0;
   WimCodec c;
   c.lib = lib;
@@ -103,6 +128,8 @@ int wim_load(void) {
       !find_symbol(lib, "wimlib_decompress", &c.decompress) ||
       !find_symbol(lib, "wimlib_free_decompressor", &c.free_decompressor)) {
     app_os_free_library(lib);
+    snprintf(s_wim_missing, sizeof s_wim_missing, "%s lacks wimlib's compression functions",
+             WIMLIB_NAME);
     return 0;
   }
   s_wim = c;
@@ -110,15 +137,23 @@ int wim_load(void) {
   return 1;
 }
 
+// Logs that LZMS blocks cannot be coded, naming what is missing (what: the operation).
+void log_missing_codec(const char* what) {
+  char line[1500];
+  snprintf(line, sizeof line,
+           "DMFZ: %s: no LZMS codec: %s, and the system has no Compression API (cabinet.dll).\n",
+           what, s_wim_missing[0] ? s_wim_missing : WIMLIB_NAME);
+  app_log_once(line);
+}
+
 // ---- stream helpers ----
 
 int read_exact(FILE* f, void* p, size_t n) { return fread(p, 1, n, f) == n; }
 int write_exact(FILE* f, const void* p, size_t n) { return fwrite(p, 1, n, f) == n; }
 
-// Opens "<target>.tmp" for writing; the name goes to tmp.
+// Opens a scratch file beside the target for writing; the name goes to tmp.
 FILE* open_partial(const char* target, char* tmp, size_t size) {
-  if ((size_t)snprintf(tmp, size, "%s.tmp", target) >= size) return nullptr;
-  return app_open_file(tmp, "wb");
+  return app_open_scratch_beside(target, "wb", tmp, size);
 }
 
 // Closes the partial file; on success it replaces the target, else it is removed.
@@ -184,6 +219,7 @@ unsigned encode_lane(void* arg) {
 
 int encode_lanes_open(EncodeLane* lanes, int count, size_t block) {
   int codec = wim_load();
+  if (!codec) log_missing_codec("blocks written stored");
   for (int i = 0; i < count; i++) {
     EncodeLane* l = &lanes[i];
     l->src = (uint8_t*)malloc(block);
@@ -302,6 +338,7 @@ int work_dmfz_decode(FILE* in, uint64_t in_size, FILE* out) {
     if (c < n) {
       if (!decompressor) {
         if (!wim_load()) {
+          log_missing_codec("compressed blocks cannot be read");
           rc = DMFZ_ERROR_NO_CODEC;
           break;
         }
@@ -312,6 +349,7 @@ int work_dmfz_decode(FILE* in, uint64_t in_size, FILE* out) {
           break;
         }
       }
+      g_work_dmfz_lzms_blocks++;
       if (s_wim.decompress(src, c, dst, n, decompressor) != 0) {
         rc = DMFZ_ERROR_BAD_DATA;
         break;

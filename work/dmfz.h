@@ -61,9 +61,9 @@ int work_system_compression_api(void);
 // compressed blocks.
 int work_lzms_codec_available(void);
 
-// Whole files, source to target. The target is written under "<target>.tmp" and replaces
-// the target only when complete; on failure nothing is left. 1, -1 or -2 (DmfzFileResult).
-// work_decompress_file writes "Cannot decompress data: %d.\n" with the error to the standard
+// Whole files, source to target. The target is written to a scratch file made new beside it,
+// which replaces the target only when complete; on failure nothing is left. 1, -1 or -2
+// (DmfzFileResult). work_decompress_file writes "Cannot decompress data: %d.\n" with the error to the standard
 // output when the data is refused; work_dmfz_last_error gives that error afterwards.
 int work_compress_file(const char* source, const char* target);
 int work_decompress_file(const char* source, const char* target);
@@ -83,3 +83,5 @@ int work_save_dmfz(const char* path);
 
 // Test hook: when above 0 the codec seam pretends wimlib is missing.
 extern int g_work_dmfz_hide_codec;
+// Blocks handed to the LZMS decoder so far (the fuzz target reports it).
+extern uint64_t g_work_dmfz_lzms_blocks;

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "shell/os.h"
+
 #include <cstdlib>
 
 namespace {
@@ -23,8 +25,12 @@ const ApiSide API_DECOMPRESS = {"CreateDecompressor", "Decompress", "CloseDecomp
 
 }  // namespace
 
+// cabinet.dll comes from the system folder only: by its bare name the program's folder, the
+// current folder and PATH would be searched too.
+static HMODULE open_cabinet(void) { return (HMODULE)app_os_load_system_library("cabinet.dll"); }
+
 int work_system_api_probe(void) {
-  HMODULE lib = LoadLibraryA("cabinet.dll");
+  HMODULE lib = open_cabinet();
   if (!lib) return 0;
   const ApiSide* sides[2] = {&API_COMPRESS, &API_DECOMPRESS};
   int found = 1;
@@ -41,7 +47,7 @@ int work_system_api_convert(int compress, const void* in, size_t in_size, uint64
   const ApiSide* s = compress ? &API_COMPRESS : &API_DECOMPRESS;
   *out = nullptr;
   *error = 0;
-  HMODULE lib = LoadLibraryA("cabinet.dll");
+  HMODULE lib = open_cabinet();
   if (!lib) return -1;
   CreateFn create = (CreateFn)(void*)GetProcAddress(lib, s->create);
   ConvertFn convert = (ConvertFn)(void*)GetProcAddress(lib, s->convert);

@@ -18,6 +18,9 @@
 
 namespace {
 
+int write_stl_triangle(int kind, FILE* stream, const float* a, const float* b, const float* c,
+                       uint32_t* counter);
+
 // The export in progress: the stream, its kind and what it has written.
 struct Export {
   FILE* f;
@@ -52,6 +55,16 @@ void quad(Export* e, float x0, float y0, float z0, float x1, float y1, float z1,
   const float q[12] = {x0, y0, z0, x1, y1, z1, x2, y2, z2, x3, y3, z3};
   if (e->ok && !work_write_stl_quad(e->kind, e->f, q, &e->facets)) e->ok = 0;
 }
+
+struct Point {
+  float p[3];
+};
+
+void triangle(Export* e, const Point& a, const Point& b, const Point& c) {
+  if (e->ok && !write_stl_triangle(e->kind, e->f, a.p, b.p, c.p, &e->facets)) e->ok = 0;
+}
+
+Point node_point(int32_t ix, int32_t iy) { return Point{{node_x(ix), node_y(iy), h(ix, iy)}}; }
 
 // ---- top surface ----
 
@@ -97,7 +110,8 @@ void vrml_top(Export* e, int32_t o, int32_t i, int32_t x, int32_t n) {
   }
 }
 
-void top_surface(Export* e, uint8_t* cover) {
+// The VRML face set's top: each rectangle as one face (or two triangles when twisted).
+void vrml_top_surface(Export* e, uint8_t* cover) {
   const WorkModel* w = &g_work;
   int32_t nx = w->nx, ny = w->ny;
   for (int32_t i = 0; i < ny - 1 && e->ok; i++) {
@@ -106,57 +120,261 @@ void top_surface(Export* e, uint8_t* cover) {
       int32_t x, n;
       widen(cover, o, i, &x, &n);
       for (int32_t r = i; r < n; r++) memset(cover + (size_t)r * nx + o, 1, (size_t)(x - o));
-      if (e->kind == MODEL_VRML_FACES) {
-        vrml_top(e, o, i, x, n);
-      } else {
-        float xo = node_x(o), xx = node_x(x), yi = node_y(i), yn = node_y(n);
-        quad(e, xo, yi, h(o, i), xx, yi, h(x, i), xo, yn, h(o, n), xx, yn, h(x, n));
-      }
+      vrml_top(e, o, i, x, n);
     }
   }
+}
+
+// ---- STL: a closed mesh without T-junctions ----
+//
+// The merged rectangles tile the top, but the side of a rectangle may pass nodes where its
+// neighbours have corners. Every corner of every rectangle is therefore a vertex of the mesh
+// (the corner flags): each rectangle is triangulated over the corners on its outline, each wall
+// over the corners along its edge, and the bottom over the points where a wall comes down to
+// it. Every edge is then shared by exactly two facets. A rectangle with no other corner on its
+// outline stays the two triangles of its quad, so an untouched block is still 12 facets.
+
+// Scratch of the export: cover and corner flags, and point lists as long as an outline.
+struct Mesh {
+  uint8_t* cover;
+  uint8_t* corner;
+  Point* a;  // outline chains, wall tops
+  Point* b;
+  Point* c;
+  Point* c2;
+  int32_t* stack;  // wall pieces: pending (start, end, first, last) index quadruples
+  size_t points;
+};
+
+inline int is_corner(const Mesh* m, int32_t ix, int32_t iy) {
+  return m->corner[(size_t)iy * g_work.nx + ix];
+}
+
+// Visits the rectangles of the top in the order of their emission; fn(o, i, x, n).
+template <typename Fn>
+void each_rectangle(uint8_t* cover, Fn fn) {
+  const WorkModel* w = &g_work;
+  int32_t nx = w->nx, ny = w->ny;
+  memset(cover, 0, w->cell_count);
+  for (int32_t i = 0; i < ny - 1; i++) {
+    for (int32_t o = 0; o < nx - 1; o++) {
+      if (cover[(size_t)i * nx + o]) continue;
+      int32_t x, n;
+      widen(cover, o, i, &x, &n);
+      for (int32_t r = i; r < n; r++) memset(cover + (size_t)r * nx + o, 1, (size_t)(x - o));
+      fn(o, i, x, n);
+    }
+  }
+}
+
+// Triangulates a convex outline given as two chains from one corner A to the opposite corner
+// C, c1 anticlockwise and c2 clockwise as seen from the side the facets face, each of at least
+// three points, no point of c1 but A and C on a side of c2 or the reverse. The first triangle
+// cuts off A, the last C; between them each triangle joins a step of one chain to a point of
+// the other, all of them chords of the convex outline. flip turns every facet over.
+void fan_outline(Export* e, const Point* c1, int n1, const Point* c2, int n2, int flip) {
+  auto emit = [&](const Point& p, const Point& q, const Point& r) {
+    if (flip)
+      triangle(e, p, r, q);
+    else
+      triangle(e, p, q, r);
+  };
+  emit(c1[0], c1[1], c2[1]);
+  int i = 1, j = 1;
+  while (i < n1 - 2 || j < n2 - 2) {
+    int step1 = j >= n2 - 2 || (i < n1 - 2 && (double)i / (n1 - 2) <= (double)j / (n2 - 2));
+    if (step1) {
+      emit(c1[i], c1[i + 1], c2[j]);
+      i++;
+    } else {
+      emit(c1[i], c2[j + 1], c2[j]);
+      j++;
+    }
+  }
+  emit(c1[n1 - 2], c1[n1 - 1], c2[n2 - 2]);
+}
+
+void stl_rectangle(Export* e, Mesh* m, int32_t o, int32_t i, int32_t x, int32_t n) {
+  int extra = 0;
+  for (int32_t c = o + 1; c < x && !extra; c++) extra = is_corner(m, c, i) || is_corner(m, c, n);
+  for (int32_t r = i + 1; r < n && !extra; r++) extra = is_corner(m, o, r) || is_corner(m, x, r);
+  if (!extra) {
+    float xo = node_x(o), xx = node_x(x), yi = node_y(i), yn = node_y(n);
+    quad(e, xo, yi, h(o, i), xx, yi, h(x, i), xo, yn, h(o, n), xx, yn, h(x, n));
+    return;
+  }
+  // A rectangle with corners on its sides is flat or sloped one way: every node of its outline
+  // lies in its plane.
+  int n1 = 0, n2 = 0;
+  m->a[n1++] = node_point(o, i);
+  for (int32_t c = o + 1; c <= x; c++)
+    if (is_corner(m, c, i)) m->a[n1++] = node_point(c, i);
+  for (int32_t r = i + 1; r <= n; r++)
+    if (is_corner(m, x, r)) m->a[n1++] = node_point(x, r);
+  m->b[n2++] = node_point(o, i);
+  for (int32_t r = i + 1; r <= n; r++)
+    if (is_corner(m, o, r)) m->b[n2++] = node_point(o, r);
+  for (int32_t c = o + 1; c <= x; c++)
+    if (is_corner(m, c, n)) m->b[n2++] = node_point(c, n);
+  fan_outline(e, m->a, n1, m->b, n2, 0);
+}
+
+void stl_top_surface(Export* e, Mesh* m) {
+  const WorkModel* w = &g_work;
+  memset(m->corner, 0, w->cell_count);
+  each_rectangle(m->cover, [&](int32_t o, int32_t i, int32_t x, int32_t n) {
+    m->corner[(size_t)i * w->nx + o] = m->corner[(size_t)i * w->nx + x] = 1;
+    m->corner[(size_t)n * w->nx + o] = m->corner[(size_t)n * w->nx + x] = 1;
+  });
+  each_rectangle(m->cover, [&](int32_t o, int32_t i, int32_t x, int32_t n) {
+    if (e->ok) stl_rectangle(e, m, o, i, x, n);
+  });
 }
 
 // ---- walls and bottom (STL) ----
 
-// One wall: edge nodes 0..k with heights z(l); emit(s, e) writes the strip from node s to e.
-// A strip ends where the height changes, at the last node, or before a change.
-template <typename Height, typename Emit>
-void wall(int32_t k, Height z, Emit emit) {
-  int32_t s = 0;
-  for (int32_t l = 0; l < k; l++) {
-    int32_t e = l + 1;
-    if (z(s) != z(e) || e == k || z(e) != z(e + 1)) {
-      emit(s, e);
-      s = e;
+// A wall's top: the corner nodes along one edge of the grid, in the order of `along` (0 X, 1
+// Y). A node whose height is at or below the bottom is where the wall comes down to the
+// bottom; the wall splits into pieces there and the bottom takes that node as a vertex.
+struct Wall {
+  const Point* top;
+  int count;
+  int along;
+  int out_axis;   // the axis the wall faces
+  float out_dir;  // +1 or -1 along it
+  float bottom;
+};
+
+int wall_down(const Wall* wl, int k) { return wl->top[k].p[2] <= wl->bottom; }
+
+// The point of the bottom below top point k (the node itself where the wall comes down).
+Point wall_foot(const Wall* wl, int k) {
+  Point p = wl->top[k];
+  if (!wall_down(wl, k)) p.p[2] = wl->bottom;
+  return p;
+}
+
+void wall_triangle(Export* e, const Wall* wl, const Point& p, const Point& q, const Point& r) {
+  int a = wl->along, z = 2;
+  // The facet's normal lies along out_axis; its sign in the wall's (along, z) plane.
+  double cross = ((double)q.p[a] - p.p[a]) * ((double)r.p[z] - p.p[z]) -
+                 ((double)q.p[z] - p.p[z]) * ((double)r.p[a] - p.p[a]);
+  // Along X the anticlockwise (along, z) order faces -Y; along Y it faces +X.
+  double facing = (a == 0 ? -cross : cross) * wl->out_dir;
+  if (facing > 0)
+    triangle(e, p, q, r);
+  else if (facing < 0)
+    triangle(e, p, r, q);
+}
+
+// One piece of a wall: top points first..last, every one between them above the bottom.
+// The region under the top down to the bottom is cut as follows: the base runs from the foot
+// of the first point to the foot of the last; the top point lowest above the base line joins
+// both ends of the base in a triangle, and the two parts beside it are cut the same way with
+// that triangle's sides as their bases. The lowest point lies strictly above the base line and
+// every other point of its part strictly above each new side, so no cut passes through a
+// point and every facet has area.
+void wall_piece(Export* e, Mesh* m, const Wall* wl, int first, int last) {
+  const int FOOT_FIRST = -1, FOOT_LAST = -2;
+  Point foot0 = wall_foot(wl, first), foot1 = wall_foot(wl, last);
+  auto at = [&](int k) -> const Point& {
+    return k == FOOT_FIRST ? foot0 : k == FOOT_LAST ? foot1 : wl->top[k];
+  };
+  int32_t* st = m->stack;
+  size_t sp = 0;
+  auto push = [&](int s, int t, int lo, int hi) {
+    st[sp++] = s, st[sp++] = t, st[sp++] = lo, st[sp++] = hi;
+  };
+  push(wall_down(wl, first) ? first : FOOT_FIRST, wall_down(wl, last) ? last : FOOT_LAST, first,
+       last);
+  int a = wl->along;
+  while (sp > 0 && e->ok) {
+    sp -= 4;
+    int s = st[sp], t = st[sp + 1], lo = st[sp + 2], hi = st[sp + 3];
+    const Point& ps = at(s);
+    const Point& pt = at(t);
+    if (hi - lo >= 2) {
+      int best = -1;
+      double best_d = 0.0;
+      for (int k = lo + 1; k < hi; k++) {
+        const Point& q = wl->top[k];
+        double d = ((double)pt.p[a] - ps.p[a]) * ((double)q.p[2] - ps.p[2]) -
+                   ((double)pt.p[2] - ps.p[2]) * ((double)q.p[a] - ps.p[a]);
+        if (best < 0 || d < best_d) best = k, best_d = d;
+      }
+      wall_triangle(e, wl, ps, pt, wl->top[best]);
+      push(s, best, lo, best);
+      push(best, t, best, hi);
+      continue;
+    }
+    // No point between: the base, and the top segment above it where it is not the base.
+    const Point& top_hi = wl->top[hi];
+    const Point& top_lo = wl->top[lo];
+    int has_hi = t != hi, has_lo = s != lo;
+    if (has_hi && has_lo) {
+      wall_triangle(e, wl, ps, pt, top_hi);
+      wall_triangle(e, wl, ps, top_hi, top_lo);
+    } else if (has_hi) {
+      wall_triangle(e, wl, ps, pt, top_hi);
+    } else if (has_lo) {
+      wall_triangle(e, wl, ps, pt, top_lo);
     }
   }
 }
 
-void stl_walls(Export* e) {
+void stl_wall(Export* e, Mesh* m, const Wall* wl) {
+  int first = 0;
+  for (int k = 1; k < wl->count; k++) {
+    if (k == wl->count - 1 || wall_down(wl, k)) {
+      wall_piece(e, m, wl, first, k);
+      first = k;
+    }
+  }
+}
+
+// The corner nodes along an edge into pts: count nodes from (ix, iy) stepping by (dx, dy).
+int edge_corners(const Mesh* m, int32_t ix, int32_t iy, int32_t dx, int32_t dy, int32_t count,
+                 Point* pts) {
+  int n = 0;
+  for (int32_t k = 0; k < count; k++, ix += dx, iy += dy)
+    if (is_corner(m, ix, iy)) pts[n++] = node_point(ix, iy);
+  return n;
+}
+
+void stl_walls_and_bottom(Export* e, Mesh* m) {
   const WorkModel* w = &g_work;
   int32_t nx = w->nx, ny = w->ny;
   float b = (float)w->bottom_z;
-  float y0 = (float)w->origin_y, y1 = (float)w->max_y, x0 = (float)w->origin_x,
-        x1 = (float)w->max_x;
-  auto front = [&](int32_t ix) { return h(ix, 0); };
-  wall(nx - 1, front, [&](int32_t s, int32_t t) {
-    quad(e, node_x(s), y0, h(s, 0), node_x(s), y0, b, node_x(t), y0, h(t, 0), node_x(t), y0, b);
-  });
-  auto right = [&](int32_t iy) { return h(nx - 1, iy); };
-  wall(ny - 1, right, [&](int32_t s, int32_t t) {
-    quad(e, x1, node_y(s), h(nx - 1, s), x1, node_y(s), b, x1, node_y(t), h(nx - 1, t), x1,
-         node_y(t), b);
-  });
-  auto back = [&](int32_t ix) { return h(ix, ny - 1); };
-  wall(nx - 1, back, [&](int32_t s, int32_t t) {
-    quad(e, node_x(t), y1, h(t, ny - 1), node_x(t), y1, b, node_x(s), y1, h(s, ny - 1),
-         node_x(s), y1, b);
-  });
-  auto left = [&](int32_t iy) { return h(0, iy); };
-  wall(ny - 1, left, [&](int32_t s, int32_t t) {
-    quad(e, x0, node_y(t), h(0, t), x0, node_y(t), b, x0, node_y(s), h(0, s), x0, node_y(s), b);
-  });
-  quad(e, x0, y0, b, x0, y1, b, x1, y0, b, x1, y1, b);
+  // The four walls: front (row 0, facing -Y), right (column nx - 1, +X), back (row ny - 1,
+  // +Y), left (column 0, -X); the far ones stand at the last nodes.
+  struct Edge {
+    int32_t ix, iy, dx, dy, count;
+    int along, out_axis;
+    float out_dir;
+  } edges[4] = {{0, 0, 1, 0, nx, 0, 1, -1.0f},
+                {nx - 1, 0, 0, 1, ny, 1, 0, 1.0f},
+                {0, ny - 1, 1, 0, nx, 0, 1, 1.0f},
+                {0, 0, 0, 1, ny, 1, 0, -1.0f}};
+  // The bottom's outline through the feet of the walls' ends and of the corner nodes where a
+  // wall comes down to it: chain 1 along the front and up the right side, chain 2 up the left
+  // side and along the back (m->c holds the back's part until the left is done).
+  int n1 = 0, n2 = 0, nc = 0;
+  for (int k = 0; k < 4 && e->ok; k++) {
+    const Edge& g = edges[k];
+    int count = edge_corners(m, g.ix, g.iy, g.dx, g.dy, g.count, m->a);
+    Wall wl = {m->a, count, g.along, g.out_axis, g.out_dir, b};
+    stl_wall(e, m, &wl);
+    for (int i = 0; i < count; i++) {
+      int end = i == 0 || i == count - 1;
+      if (!end && !wall_down(&wl, i)) continue;
+      Point foot = wall_foot(&wl, i);
+      if (k == 0 || (k == 1 && i > 0)) m->b[n1++] = foot;
+      if (k == 2 && i > 0) m->c[nc++] = foot;
+      if (k == 3) m->c2[n2++] = foot;
+    }
+  }
+  for (int i = 0; i < nc; i++) m->c2[n2++] = m->c[i];
+  if (e->ok) fan_outline(e, m->b, n1, m->c2, n2, 1);
 }
 
 // ---- VRML face set ----
@@ -170,7 +388,8 @@ void vrml_start(Export* e, uint32_t color) {
   const WorkModel* w = &g_work;
   text(e, "#VRML V2.0 utf8\nShape {\n appearance Appearance {\n  material Material {\n");
   vrml_color(e, color);
-  text(e, "  }\n }\n  geometry IndexedFaceSet {\n    coord Coordinate {\n      point [\n");
+  // The walls are not convex where the top edge is cut: VRML readers must not fan them.
+  text(e, "  }\n }\n  geometry IndexedFaceSet {\n    convex FALSE\n    coord Coordinate {\n      point [\n");
   for (int32_t iy = 0; iy < w->ny && e->ok; iy++)
     for (int32_t ix = 0; ix < w->nx; ix++)
       text(e, "        %f %f %f,\n", node_x(ix), node_y(iy), h(ix, iy));
@@ -184,17 +403,38 @@ void vrml_start(Export* e, uint32_t color) {
   text(e, "      ]\n    }\n    coordIndex [\n");
 }
 
+// One wall polygon: its top nodes in the order written (index first + k * step, k = 0 to
+// count - 1), then the bottom corners below the last and the first. Where a node of the edge
+// stands at or below the bottom, the polygon would touch its own bottom side there, which VRML
+// readers cannot fill; the wall is then written as one polygon between each two such nodes,
+// the node itself in place of a bottom corner.
+void vrml_wall(Export* e, long first, long step, long count, long foot_first, long foot_last) {
+  const float b = (float)g_work.bottom_z;
+  auto down = [&](long k) { return g_work.heights[first + k * step] <= b; };
+  long start = 0;
+  for (long k = 1; k < count; k++) {
+    if (k < count - 1 && !down(k)) continue;
+    int has_first = start == 0 && !down(0), has_last = k == count - 1 && !down(k);
+    if (k - start + 1 + has_first + has_last >= 3) {
+      for (long i = start; i <= k; i++) text(e, "%ld,\n", first + i * step);
+      if (has_last && has_first)
+        text(e, "%ld %ld -1,\n", foot_last, foot_first);
+      else if (has_last || has_first)
+        text(e, "%ld -1,\n", has_last ? foot_last : foot_first);
+      else
+        text(e, "-1,\n");
+    }
+    start = k;
+  }
+}
+
 void vrml_walls(Export* e) {
   const WorkModel* w = &g_work;
   long nx = w->nx, ny = w->ny, c = (long)w->cell_count;
-  for (long ix = nx - 1; ix >= 0; ix--) text(e, "%ld,\n", ix);
-  text(e, "%ld %ld -1,\n", c + 0, c + 1);
-  for (long iy = ny - 1; iy >= 0; iy--) text(e, "%ld,\n", iy * nx + nx - 1);
-  text(e, "%ld %ld -1,\n", c + 1, c + 3);
-  for (long ix = 0; ix < nx; ix++) text(e, "%ld,\n", (ny - 1) * nx + ix);
-  text(e, "%ld %ld -1,\n", c + 3, c + 2);
-  for (long iy = 0; iy < ny; iy++) text(e, "%ld,\n", iy * nx);
-  text(e, "%ld %ld -1,\n", c + 2, c + 0);
+  vrml_wall(e, nx - 1, -1, nx, c + 1, c + 0);                // front: row 0 from the right
+  vrml_wall(e, (ny - 1) * nx + nx - 1, -nx, ny, c + 3, c + 1);  // right: from the back
+  vrml_wall(e, (ny - 1) * nx, 1, nx, c + 2, c + 3);          // back: from the left
+  vrml_wall(e, 0, nx, ny, c + 0, c + 2);                     // left: from the front
   text(e, "%ld %ld %ld %ld -1\n", c + 0, c + 2, c + 3, c + 1);
   text(e, "    ]\n  }\n}\n");
 }
@@ -212,8 +452,7 @@ int begin(Export* e, int kind, const char* path, const char* mode, char* tmp, si
   e->facets = 0;
   e->ok = 1;
   e->f = nullptr;
-  if ((size_t)snprintf(tmp, size, "%s.tmp", path) >= size) return 0;
-  e->f = app_open_file(tmp, mode);
+  e->f = app_open_scratch_beside(path, mode, tmp, size);
   return e->f != nullptr;
 }
 
@@ -253,53 +492,83 @@ void work_stl_binary_header(const char* path, char header[STL_HEADER_SIZE]) {
   memcpy(header + at, name, n);
 }
 
-int work_write_stl_quad(int kind, FILE* stream, const float q[12], uint32_t* counter) {
-  static const int order[2][3] = {{0, 1, 2}, {3, 2, 1}};
-  float swapped[12];
-  if (kind == MODEL_STL_BINARY_SWAPPED) {
-    memcpy(swapped, q, sizeof swapped);
-    work_swap_bytes32(swapped, 12);
+namespace {
+
+// One facet (a, b, c), its normal from the vertex order; a facet without area is left out.
+int write_stl_triangle(int kind, FILE* stream, const float* a, const float* b, const float* c,
+                       uint32_t* counter) {
+  double u[3] = {(double)b[0] - a[0], (double)b[1] - a[1], (double)b[2] - a[2]};
+  double v[3] = {(double)c[0] - a[0], (double)c[1] - a[1], (double)c[2] - a[2]};
+  double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+  double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (len == 0.0) return 1;
+  float fn[3] = {(float)(n[0] / len), (float)(n[1] / len), (float)(n[2] / len)};
+  if (kind == MODEL_STL_ASCII) {
+    if (fprintf(stream,
+                "  facet normal %f %f %f\n    outer loop\n      vertex %f %f %f\n"
+                "      vertex %f %f %f\n      vertex %f %f %f\n    endloop\n  endfacet\n",
+                fn[0], fn[1], fn[2], a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2]) < 0)
+      return 0;
+  } else {
+    uint8_t rec[STL_FACET_SIZE];
+    memcpy(rec, fn, 12);
+    memcpy(rec + 12, a, 12);
+    memcpy(rec + 24, b, 12);
+    memcpy(rec + 36, c, 12);
+    if (kind == MODEL_STL_BINARY_SWAPPED) work_swap_bytes32(rec, 12);
+    rec[48] = rec[49] = 0;
+    if (fwrite(rec, 1, sizeof rec, stream) != sizeof rec) return 0;
   }
-  for (const int* t : order) {
-    const float* a = q + 3 * t[0];
-    const float* b = q + 3 * t[1];
-    const float* c = q + 3 * t[2];
-    double u[3] = {(double)b[0] - a[0], (double)b[1] - a[1], (double)b[2] - a[2]};
-    double v[3] = {(double)c[0] - a[0], (double)c[1] - a[1], (double)c[2] - a[2]};
-    double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-    double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (len == 0.0) continue;
-    float fn[3] = {(float)(n[0] / len), (float)(n[1] / len), (float)(n[2] / len)};
-    if (kind == MODEL_STL_ASCII) {
-      if (fprintf(stream,
-                  "  facet normal %f %f %f\n    outer loop\n      vertex %f %f %f\n"
-                  "      vertex %f %f %f\n      vertex %f %f %f\n    endloop\n  endfacet\n",
-                  fn[0], fn[1], fn[2], a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1],
-                  c[2]) < 0)
-        return 0;
-    } else {
-      uint8_t rec[STL_FACET_SIZE];
-      const float* src = kind == MODEL_STL_BINARY_SWAPPED ? swapped : q;
-      if (kind == MODEL_STL_BINARY_SWAPPED) work_swap_bytes32(fn, 3);
-      memcpy(rec, fn, 12);
-      for (int k = 0; k < 3; k++) memcpy(rec + 12 + 12 * k, src + 3 * t[k], 12);
-      rec[48] = rec[49] = 0;
-      if (fwrite(rec, 1, sizeof rec, stream) != sizeof rec) return 0;
-    }
-    (*counter)++;
-  }
+  (*counter)++;
   return 1;
 }
 
-int work_export_model(int kind, const char* path, uint32_t work_color) {
+}  // namespace
+
+int work_write_stl_quad(int kind, FILE* stream, const float q[12], uint32_t* counter) {
+  if (!write_stl_triangle(kind, stream, q, q + 3, q + 6, counter)) return 0;
+  return write_stl_triangle(kind, stream, q + 9, q + 6, q + 3, counter);
+}
+
+namespace {
+
+// The scratch of an STL export; 1 done, 0 no memory.
+int mesh_alloc(Mesh* m) {
   const WorkModel* w = &g_work;
+  m->points = 2 * ((size_t)w->nx + (size_t)w->ny) + 8;
+  m->cover = (uint8_t*)calloc(w->cell_count, 1);
+  m->corner = (uint8_t*)calloc(w->cell_count, 1);
+  m->a = (Point*)malloc(m->points * sizeof(Point));
+  m->b = (Point*)malloc(m->points * sizeof(Point));
+  m->c = (Point*)malloc(m->points * sizeof(Point));
+  m->c2 = (Point*)malloc(m->points * sizeof(Point));
+  m->stack = (int32_t*)malloc(4 * m->points * sizeof(int32_t));
+  return m->cover && m->corner && m->a && m->b && m->c && m->c2 && m->stack;
+}
+
+void mesh_free(Mesh* m) {
+  free(m->cover);
+  free(m->corner);
+  free(m->a);
+  free(m->b);
+  free(m->c);
+  free(m->c2);
+  free(m->stack);
+}
+
+}  // namespace
+
+int work_export_model(int kind, const char* path, uint32_t work_color) {
   if ((!stl_kind(kind) && kind != MODEL_VRML_FACES) || !model_ready()) return DMF_WRITE_FAILED;
-  uint8_t* cover = (uint8_t*)calloc(w->cell_count, 1);
-  if (!cover) return DMF_WRITE_NO_RESOURCES;
+  Mesh m;
+  if (!mesh_alloc(&m)) {
+    mesh_free(&m);
+    return DMF_WRITE_NO_RESOURCES;
+  }
   Export e;
   char tmp[1024];
   if (!begin(&e, kind, path, "wb", tmp, sizeof tmp)) {
-    free(cover);
+    mesh_free(&m);
     return DMF_WRITE_FAILED;
   }
   if (kind == MODEL_STL_ASCII) {
@@ -313,12 +582,14 @@ int work_export_model(int kind, const char* path, uint32_t work_color) {
     const uint8_t zero[4] = {0, 0, 0, 0};
     put(&e, zero, 4);
   }
-  top_surface(&e, cover);
-  free(cover);
-  if (kind == MODEL_VRML_FACES)
+  if (kind == MODEL_VRML_FACES) {
+    vrml_top_surface(&e, m.cover);
     vrml_walls(&e);
-  else
-    stl_walls(&e);
+  } else {
+    stl_top_surface(&e, &m);
+    stl_walls_and_bottom(&e, &m);
+  }
+  mesh_free(&m);
   if (kind == MODEL_STL_ASCII)
     text(&e, "endsolid\n");
   else if (kind != MODEL_VRML_FACES)

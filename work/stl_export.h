@@ -2,16 +2,20 @@
 //
 // The mesh is the top surface of the grid, four side walls down to bottom_z and the bottom
 // face. Flat and single-slope regions of the top become larger rectangles (cover flags mark
-// the cells already emitted), straight runs of a wall become one strip; a rectangle is written
-// as the triangles (P0, P1, P2) and (P3, P2, P1), every normal pointing out of the solid, and
-// zero-area triangles are left out.
+// the cells already emitted); a rectangle is written as the triangles (P0, P1, P2) and
+// (P3, P2, P1), every normal pointing out of the solid, and zero-area triangles are left out.
+// In STL files the mesh is closed, every edge shared by two facets: a rectangle with corners
+// of other rectangles on its sides is triangulated over them, each wall over the corners along
+// its edge (the far walls at the last nodes) and the bottom over the nodes where a wall comes
+// down to it. The VRML face set writes each rectangle and each wall as one face, walls marked
+// not convex.
 //
 //   work_export_model      ASCII STL, binary STL (plain or byte-swapped), VRML face set
 //   work_export_vrml_grid  VRML 2.0 ElevationGrid
 //   work_write_stl_quad    one rectangle as two STL facets
 //
-// Every export writes "<target>.tmp", checks every write and the close, and replaces the target
-// only when complete; results are those of the .DMF writer (DmfWriteResult), so the save
+// Every export writes a scratch file made new beside the target, checks every write and the
+// close, and replaces the target only when complete; results are those of the .DMF writer (DmfWriteResult), so the save
 // command reports them with the same messages.
 #pragma once
 #include <cstdint>

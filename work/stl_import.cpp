@@ -30,6 +30,10 @@ enum {
   STL_PROGRESS_BYTES = 1 << 16,
   STL_PUMP_NODES = 7999999  // facets with more nodes pump after each row
 };
+// A node within this fraction of the pitch of a facet's outline counts as covered, with the
+// height of the facet's nearest point: nodes on the edge between two facets are never lost to
+// rounding, and no node takes a height from beyond the facet.
+const double STL_COVER_TOLERANCE = 1e-4;
 const double STL_EXTENT_START = 9999999.0;
 
 uint32_t le32(const uint8_t* p) {
@@ -231,18 +235,14 @@ void sample_facet(void* arg, const StlFacet* in) {
   const WorkModel* w = &g_work;
   double t[3][3], n[3];
   memcpy(t, in->v, sizeof t);
-  memcpy(n, in->normal, sizeof n);
   if (work_is_degenerate_triangle(t)) return;
-  int flat = t[0][2] == t[1][2] && t[0][2] == t[2][2];
-  if (n[0] == 0.0 && n[1] == 0.0 && !flat) cross_normal(t[0], t[1], t[2], n);
   if (r->swing)
     for (int k = 0; k < 3; k++) work_tilt_point(t[k]);
   if ((t[0][0] == t[1][0] && t[0][0] == t[2][0]) || (t[0][1] == t[1][1] && t[0][1] == t[2][1]))
     return;
-  if (n[0] == 0.0 && n[1] == 0.0 && n[2] == 0.0)
-    cross_normal(t[0], t[1], t[2], n);
-  else if (r->swing)
-    work_tilt_vector(n);
+  // The facet's own plane, from its vertices: a stored normal, rounded or wrong, would put
+  // material where the facet is not.
+  cross_normal(t[0], t[1], t[2], n);
   if (std::fabs(n[2]) < 1e-8) return;  // vertical
   double mn[3], mx[3];
   for (int i = 0; i < 3; i++) {
@@ -259,30 +259,48 @@ void sample_facet(void* arg, const StlFacet* in) {
   if (r1 > w->last_iy) r1 = w->last_iy;
   if (c0 > c1 || r0 > r1) return;
   int pump_rows = (double)(c1 - c0 + 1) * (double)(r1 - r0 + 1) > STL_PUMP_NODES;
-  double d = n[0] * t[0][0] + n[1] * t[0][1] + n[2] * t[0][2];
-  double zlo = mn[2] - 5.0, zhi = mx[2] + 5.0;
+  double tolerance = STL_COVER_TOLERANCE * w->pitch;
   for (int32_t iy = r0; iy <= r1; iy++) {
     double y = w->origin_y + iy * w->pitch;
     float* row = r->grid + (size_t)iy * (size_t)w->nx;
-    int inside = 0;
+    int covered = 0;
     for (int32_t ix = c0; ix <= c1; ix++) {
-      double x = w->origin_x + ix * w->pitch;
-      int c = work_point_in_triangle(t, x, y);
-      if (c == 0) {
-        if (inside) break;
+      double x = w->origin_x + ix * w->pitch, z;
+      if (work_facet_height(t, x, y, tolerance, &z) == 0) {
+        if (covered) break;
         continue;
       }
-      if (c == 3) inside = 1;
-      double z = (d - n[0] * x - n[1] * y) / n[2];
-      if (z > zhi || z < zlo)
-        z = w->bottom_z;
-      else
-        z = z < mn[2] ? mn[2] : z > mx[2] ? mx[2] : z;
+      covered = 1;
       float fz = (float)z;
       if (fz > row[ix]) row[ix] = fz;
     }
     if (pump_rows) app_pump_messages();
   }
+}
+
+// Twice the signed XY area of (a, b, p), positive with p left of a -> b. It is computed from
+// the lower of the two end points whichever way round the edge is taken, so the two facets on
+// either side of a shared edge get exactly opposite values and never both leave a node out.
+double edge_side(const double* a, const double* b, double x, double y) {
+  int swap = a[0] > b[0] || (a[0] == b[0] && a[1] > b[1]);
+  const double* u = swap ? b : a;
+  const double* v = swap ? a : b;
+  double s = (v[0] - u[0]) * (y - u[1]) - (v[1] - u[1]) * (x - u[0]);
+  return swap ? -s : s;
+}
+
+// The point of segment a-b nearest to (x, y) in XY: its squared distance, its height, and
+// whether it is an end point.
+double nearest_on_segment(const double* a, const double* b, double x, double y, double* z,
+                          int* at_end) {
+  double ex = b[0] - a[0], ey = b[1] - a[1];
+  double len2 = ex * ex + ey * ey;
+  double s = len2 > 0.0 ? ((x - a[0]) * ex + (y - a[1]) * ey) / len2 : 0.0;
+  *at_end = s <= 0.0 || s >= 1.0;
+  s = s < 0.0 ? 0.0 : s > 1.0 ? 1.0 : s;
+  double dx = a[0] + s * ex - x, dy = a[1] + s * ey - y;
+  *z = a[2] + s * (b[2] - a[2]);
+  return dx * dx + dy * dy;
 }
 
 void open_progress(void* window, const char* path, const char* japanese, const char* english) {
@@ -308,17 +326,16 @@ StlKind work_detect_stl_kind(const char* path) {
   fclose(f);
   (void)got;
   if (size <= 0) return STL_NONE;
-  // A binary file holds its header, its count and at least one facet, and its size is exactly
-  // what the count says: tiny or empty files are no binary STL.
-  if (size >= 84 + 50) {
-    uint64_t expected = ((uint64_t)size - 84) / 50;
-    int exact = (uint64_t)size == 84 + 50 * expected;
-    uint32_t n = le32(b + 80);
-    if (exact && n >= 1 && n == expected) return STL_BINARY;
-    if (exact && swap32(n) >= 1 && swap32(n) == expected) return STL_BINARY_SWAPPED;
-  }
+  // The size says how many whole facets the file can hold; a count that fits it, either way
+  // round, is binary. A count of 0 is no mesh at all.
+  uint64_t expected = ((uint64_t)(size < 84 ? 84 : size) - 84) / 50;
+  uint32_t n = le32(b + 80);
+  if (n >= 1 && n == expected) return STL_BINARY;
+  if (swap32(n) >= 1 && swap32(n) == expected) return STL_BINARY_SWAPPED;
   for (int i = 0; i < STL_FACET_SEARCH; i++)
     if (starts_with((const char*)b + i, "facet")) return STL_ASCII;
+  // A binary file with bytes after its last facet.
+  if (n != 0 && expected != 0 && n <= expected) return STL_BINARY;
   return STL_NONE;
 }
 
@@ -456,33 +473,53 @@ void work_fill_stl_pinholes(void) {
 
 // ---- geometry ----
 
-int work_point_in_triangle(const double t[3][3], double x, double y) {
-  double d[3][2];
+int work_facet_height(const double t[3][3], double x, double y, double tolerance, double* z) {
+  static const int edges[3][2] = {{0, 1}, {1, 2}, {2, 0}};
+  double area = (t[1][0] - t[0][0]) * (t[2][1] - t[0][1]) - (t[1][1] - t[0][1]) * (t[2][0] - t[0][0]);
+  if (area == 0.0) return 0;
+  double sign = area > 0.0 ? 1.0 : -1.0;
+  double side[3];
+  int out = 0;
   for (int k = 0; k < 3; k++) {
-    double dx = t[k][0] - x, dy = t[k][1] - y;
-    double len = std::sqrt(dx * dx + dy * dy);
-    if (len < 0.01) return 1;
-    d[k][0] = dx / len;
-    d[k][1] = dy / len;
+    const double* a = t[edges[k][0]];
+    const double* b = t[edges[k][1]];
+    side[k] = sign * edge_side(a, b, x, y);
+    if (side[k] < 0.0) {
+      double len = std::hypot(b[0] - a[0], b[1] - a[1]);
+      if (-side[k] > tolerance * len) return 0;  // beyond this edge's line
+      out = 1;
+    }
   }
-  static const int pairs[3][2] = {{0, 1}, {1, 2}, {2, 0}};
-  double c[3];
-  for (int i = 0; i < 3; i++) {
-    const double* a = d[pairs[i][0]];
-    const double* b = d[pairs[i][1]];
-    double dot = a[0] * b[0] + a[1] * b[1];
-    c[i] = dot < -1.0 ? -1.0 : dot > 1.0 ? 1.0 : dot;
-    if (c[i] < -0.999999) return 2;
+  double lo = std::fmin(t[0][2], std::fmin(t[1][2], t[2][2]));
+  double hi = std::fmax(t[0][2], std::fmax(t[1][2], t[2][2]));
+  double h;
+  int cls;
+  if (!out) {
+    // Inside or on the outline: the plane through the vertices, as barycentric weights (the
+    // side of each edge weighs the vertex opposite it).
+    double sum = side[0] + side[1] + side[2];
+    if (!(sum > 0.0)) return 0;
+    h = (side[1] * t[0][2] + side[2] * t[1][2] + side[0] * t[2][2]) / sum;
+    cls = side[0] > 0.0 && side[1] > 0.0 && side[2] > 0.0 ? 3 : 2;
+  } else {
+    double best = -1.0;
+    int best_end = 0;
+    h = 0.0;
+    for (int k = 0; k < 3; k++) {
+      double zk;
+      int end;
+      double d2 = nearest_on_segment(t[edges[k][0]], t[edges[k][1]], x, y, &zk, &end);
+      if (best < 0.0 || d2 < best) best = d2, h = zk, best_end = end;
+    }
+    if (best > tolerance * tolerance) return 0;
+    cls = best_end ? 1 : 2;
   }
-  double sum = 0.0;
-  for (int i = 0; i < 3; i++) {
-    const double* a = d[pairs[i][0]];
-    const double* b = d[pairs[i][1]];
-    double angle = std::acos(c[i]);
-    if (a[0] * b[1] - a[1] * b[0] < 0.0) angle = -angle;
-    sum += angle;
-  }
-  return std::fabs(sum) > 6.0 ? 3 : 0;
+  if (z) *z = h < lo ? lo : h > hi ? hi : h;
+  return cls;
+}
+
+int work_point_in_triangle(const double t[3][3], double x, double y, double tolerance) {
+  return work_facet_height(t, x, y, tolerance, nullptr);
 }
 
 int work_is_degenerate_facet(const float v[3][3]) {

@@ -42,8 +42,9 @@ struct StlFacet {
 };
 
 // Kind by content: binary when the count at offset 80 (either byte order) is at least 1 and
-// the size is exactly 84 + 50 per facet; else ASCII when "facet" starts within the first 250
-// bytes; else none.
+// equals the number of whole facets the size holds; else ASCII when "facet" starts within the
+// first 250 bytes; else binary when the count is at least 1 and below that number (bytes after
+// the last facet); else none.
 StlKind work_detect_stl_kind(const char* path);
 
 // Calls vertex(arg, point) for every vertex as read (ASCII: every "vertex" line) and
@@ -76,8 +77,13 @@ int work_load_stl(void* window, const char* path, int swing);
 // Fills one-node holes (a bottom-height node between two raised ones) along rows, then columns.
 void work_fill_stl_pinholes(void);
 
-// 0 outside, 1 within 0.01 of a vertex, 2 on an edge, 3 inside (XY plane).
-int work_point_in_triangle(const double t[3][3], double x, double y);
+// Where (x, y) lies against the XY outline of triangle t: 0 farther than tolerance from it,
+// 1 outside but within tolerance of a vertex, 2 on an edge or within tolerance of one, 3
+// inside. A triangle without XY area covers nothing.
+int work_point_in_triangle(const double t[3][3], double x, double y, double tolerance);
+// The same, and when covered (not 0) *z (when not null) is the mesh height there: the facet's
+// plane inside, the height of the outline's nearest point outside.
+int work_facet_height(const double t[3][3], double x, double y, double tolerance, double* z);
 int work_is_degenerate_facet(const float v[3][3]);
 int work_is_degenerate_triangle(const double v[3][3]);
 void work_swap_bytes32(void* words, size_t count);

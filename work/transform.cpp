@@ -144,6 +144,8 @@ int work_move(void) {
 static CellAttr work_flip_mask(void) {
   CellAttr m = 0;
   if (g_flip.keep_paint) m |= CELL_PAINTED;
+  // Keeping the pen keeps the whole pen field, bit 6 with bits 1-3: with bits 1-3 alone a cell
+  // of pen 8 to 15 would come out as pen 0 to 7, another pen than the one it was cut with.
   if (g_flip.keep_pen) m |= CELL_PEN_MASK;
   if (g_flip.keep_cut_dir) m |= CELL_CUT_DIR_MASK;
   return m;

@@ -10,23 +10,13 @@
 
 #include "cutting/cut_internal.h"
 #include "tests/cutting/cut_fixture.h"
+#include "tests/cutting/result_record.h"
 
 namespace {
 
-struct StepRecord {
-  int rc;
-  CutStepResult r;
-  double cmin, cmin_h, cmax, cmax_h;
-  int contact_tool;
-  int paint_state;
-};
-
 struct ScriptResult {
-  std::vector<StepRecord> steps;
-  std::vector<float> heights;
-  std::vector<uint8_t> attrs;
-  std::vector<int32_t> lines;
-  std::vector<int16_t> points;
+  std::vector<rr::CallRecord> steps;
+  rr::GridRecord grid;
   CutRequiredValues required;
 };
 
@@ -64,18 +54,8 @@ ScriptResult run_script(int slices, int variant, int fail_at = 0) {
   g_cut_stop_cell.cell_index = 80 * 241 + 100;
   fx::start_pool(slices);
   ScriptResult out;
-  auto record = [&](const CutStepRequest&) {
-    StepRecord s;
-    memset(&s, 0, sizeof s);
-    s.r = g_cut_result;
-    s.cmin = g_cut_contact.min_distance;
-    s.cmin_h = g_cut_contact.min_height;
-    s.cmax = g_cut_contact.max_distance;
-    s.cmax_h = g_cut_contact.max_height;
-    s.contact_tool = g_cut_contact_tool;
-    s.paint_state = g_work.paint_state;
-    out.steps.push_back(s);
-  };
+  auto record = [&](const CutStepRequest&) { out.steps.push_back(rr::take_call(0)); };
+
   CutStepRequest t = fx::request(g_prev_tool_position, CUT_MOVE_LINEAR, fx::REAL_RUN);
   t.work_offset[0] = 1.0;
   t.work_offset[1] = -2.0;
@@ -182,35 +162,15 @@ ScriptResult run_script(int slices, int variant, int fail_at = 0) {
   go(50.0, 2.0, 0.0);
 
   fx::stop_pool();
-  const WorkModel& w = g_work;
-  out.heights.assign(w.heights, w.heights + w.cell_count);
-  out.attrs.assign(w.attrs, w.attrs + w.cell_count);
-  out.lines.assign(w.line_numbers, w.line_numbers + w.cell_count);
-  out.points.assign(w.screen_points, w.screen_points + 2 * w.cell_count);
+  out.grid = rr::take_grid();
   out.required = g_active_tool.required;
   g_active_tool.required = CutRequiredValues();
   return out;
 }
 
-bool same_bits(double a, double b) { return memcmp(&a, &b, sizeof a) == 0; }
-
 void expect_same(const ScriptResult& a, const ScriptResult& b, int slices) {
-  ASSERT_EQ(a.steps.size(), b.steps.size());
-  for (size_t i = 0; i < a.steps.size(); i++) {
-    const StepRecord &x = a.steps[i], &y = b.steps[i];
-    SCOPED_TRACE(testing::Message() << "slices " << slices << " step " << i);
-    ASSERT_TRUE(same_bits(x.r.volume, y.r.volume)) << x.r.volume << " " << y.r.volume;
-    ASSERT_TRUE(same_bits(x.r.torque, y.r.torque));
-    ASSERT_EQ(0, memcmp(&x.r.hit_arbor, &y.r.hit_arbor, sizeof(int32_t) * 14));
-    ASSERT_TRUE(same_bits(x.cmin, y.cmin) && same_bits(x.cmin_h, y.cmin_h));
-    ASSERT_TRUE(same_bits(x.cmax, y.cmax) && same_bits(x.cmax_h, y.cmax_h));
-    ASSERT_EQ(x.contact_tool, y.contact_tool);
-    ASSERT_EQ(x.paint_state, y.paint_state);
-  }
-  EXPECT_EQ(0, memcmp(a.heights.data(), b.heights.data(), a.heights.size() * sizeof(float)));
-  EXPECT_TRUE(a.attrs == b.attrs);
-  EXPECT_TRUE(a.lines == b.lines);
-  EXPECT_TRUE(a.points == b.points);
+  rr::expect_same_calls(a.steps, b.steps, slices);
+  rr::expect_same_grid(a.grid, b.grid, slices, 241);
   EXPECT_EQ(0, memcmp(&a.required, &b.required, sizeof a.required));
 }
 
@@ -221,7 +181,7 @@ TEST_P(CutPoolScript, EverySliceCountGivesTheSameResultBitForBit) {
   ScriptResult base = run_script(0, variant);
   // The script really exercises what it is meant to.
   int cuts = 0, contacts = 0, arbor = 0, length = 0, stops = 0;
-  for (const StepRecord& s : base.steps) {
+  for (const rr::CallRecord& s : base.steps) {
     cuts += s.r.cut;
     contacts += s.r.contact > 0;
     arbor += s.r.hit_arbor;
@@ -240,8 +200,8 @@ TEST_P(CutPoolScript, EverySliceCountGivesTheSameResultBitForBit) {
     EXPECT_GT(base.required.required_blade_length, 0.0);
   }
   int painted = 0, negative = 0;
-  for (uint8_t a : base.attrs) painted += (a & CELL_PAINTED) != 0;
-  for (int32_t l : base.lines) negative += l < 0;
+  for (uint8_t a : base.grid.attrs) painted += (a & CELL_PAINTED) != 0;
+  for (int32_t l : base.grid.lines) negative += l < 0;
   EXPECT_GT(painted, 0);
   EXPECT_GT(negative, 0);
   for (int slices : {1, 2, 3, 4, 7, 15}) {

@@ -25,6 +25,7 @@
 
 #include "cut_fixture.h"
 #include "sweep_fixture.h"
+#include "cutting/sweep_internal.h"
 
 namespace {
 
@@ -577,6 +578,30 @@ TEST(SweepFrame, HolderBelowTheTopIsCutOrReportedByTheArborCheck) {
       EXPECT_EQ(g_work.paint_state, PAINT_MIXED);
       EXPECT_NEAR(g_cut_contact.max_distance, 8.0, 0.1);
       EXPECT_EQ(g_cut_contact_tool, g_active_tool.number);
+    }
+  }
+}
+
+// The scans' skip against passing over the cells one by one: every start, end, direction and
+// stride over a line whose cells stand above the bound here and there.
+TEST(SweepFrame, SkipFindsTheFirstCellAboveTheBoundAsTheCellByCellScan) {
+  std::vector<float> cells(3 * 40);
+  unsigned seed = 12345;
+  for (float& c : cells) {
+    seed = seed * 1103515245u + 12345u;
+    c = (seed >> 16) % 11 == 0 ? 2.0f : 1.0f;
+  }
+  for (ptrdiff_t stride : {1, 3}) {
+    for (int32_t from = 0; from < 40; from++) {
+      for (int32_t to = 0; to < 40; to++) {
+        for (int32_t dir : {1, -1}) {
+          if (dir > 0 ? to < from : to > from) continue;
+          int32_t want = from;
+          while ((dir > 0 ? want <= to : want >= to) && !(cells[want * stride] > 1.5f)) want += dir;
+          ASSERT_EQ(want, cut_sweep_next_above(cells.data(), stride, from, to, dir, 1.5f))
+              << "stride " << stride << " from " << from << " to " << to << " dir " << dir;
+        }
+      }
     }
   }
 }

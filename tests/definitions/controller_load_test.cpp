@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "controller_support.h"
@@ -173,12 +174,40 @@ TEST(ControllerLoad, ReplaceTableIsFreedAtShutdown) {
   remove("ctl_replace.CTL");
 }
 
-TEST(ControllerLoad, WaitMarkersOfTheCurrentDirectoryAreDeleted) {
-  ASSERT_TRUE(write_file("waitfile", "x"));
-  ASSERT_TRUE(write_file("WAIT1.TXT", "x"));
-  ControllerPtr c = load_text("WAIT M-CODE 100, WAIT1.TXT, 101\n");
-  EXPECT_FALSE(file_exists("WAIT1.TXT"));
-  EXPECT_FALSE(file_exists("waitfile"));
+// A wait marker is an empty file (the runs make it so): an empty one left from an earlier run is
+// deleted; a file with contents under a marker's name is the user's (an NC program, the
+// settings) and keeps its bytes, with its name in the log.
+TEST(ControllerLoad, OnlyEmptyWaitMarkersOfTheCurrentDirectoryAreDeleted) {
+  const struct {
+    const char* name;
+    const char* bytes;
+    bool deleted;
+  } files[] = {
+      {"WAIT1.TXT", "", true},
+      {"waitfile", "", true},
+      {"sample.nc", "%\nG00 X0 Y0\nM30\n%\n", false},
+      {"paldex.ini", "[Define]\r\nSOUND=OFF\r\n", false},
+      {"one.byte", "\n", false},
+  };
+  for (const auto& f : files) ASSERT_TRUE(write_file(f.name, f.bytes)) << f.name;
+  app_os_make_dir("marker.dir");  // a folder of a marker's name is no marker either
+  log_capture_begin();
+  ControllerPtr c = load_text("WAIT M-CODE 100, WAIT1.TXT, 101, 102, sample.nc, 103, paldex.ini, 104, one.byte, 105, marker.dir\n");
+  std::string log = log_capture_end();
+  for (const auto& f : files) {
+    if (f.deleted) {
+      EXPECT_FALSE(file_exists(f.name)) << f.name;
+      EXPECT_EQ(log.find(f.name), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(read_file(f.name), f.bytes) << f.name;
+      EXPECT_NE(log.find(std::string("the wait marker ") + f.name + " is not empty; it was not deleted."), std::string::npos)
+          << log;
+      remove(f.name);
+    }
+  }
+  EXPECT_TRUE(app_os_file_exists("marker.dir"));
+  std::error_code ec;
+  std::filesystem::remove("marker.dir", ec);
 }
 
 TEST(ControllerLoad, MarkerNamesWithAPathDeleteNothing) {

@@ -131,6 +131,95 @@ TEST_F(CtlRewrite, GoldenFilesReadBackAndBackup) {
   }
 }
 
+// Every entry of the D, H and work-coordinate tables survives the rewrite and the reload: in the
+// forms the file already had (G5 lines for every system, G5100 and on included; MEMORY and plain
+// offset lines) and appended, in both dialects and with and without wear. The values need no
+// more than six decimals, so the written text holds them exactly.
+TEST_F(CtlRewrite, EveryEntryOfEveryTableComesBack) {
+  std::string g5_lines, wk_lines, offset_lines;
+  char line[160];
+  for (int n = 1; n < CTL_WORK_COORD_COUNT; n++) {
+    snprintf(line, sizeof line, "MEMORY G5%d= (1,1,1)\n", n + 3);
+    g5_lines += line;
+  }
+  for (int n = 0; n < CTL_WORK_COORD_COUNT; n++) {
+    snprintf(line, sizeof line, "MEMORY WK%d= (1,1,1)\n", n);
+    wk_lines += line;
+  }
+  for (int n = 0; n < CTL_TABLE_SIZE; n++) {
+    snprintf(line, sizeof line, n % 2 ? "MEMORY D%02d= 1,1\nH%d=1 1\n" : "D%d=1 1\nMEMORY H%02d= 1,1\n", n, n);
+    offset_lines += line;
+  }
+  const struct {
+    const char* what;
+    std::string head;   // dialect and offset memory type
+    std::string lines;  // the table lines the file has before the rewrite
+  } cases[] = {
+      {"G5 lines, NORMAL, C", "", g5_lines + offset_lines},
+      {"G5 lines, OSP, B", "PRODUCT OSP\nTOOL OFFSET MEMORY B\n", g5_lines + offset_lines},
+      {"WK lines, HEIDENHAIN, A", "PRODUCT HEIDENHAIN\nTOOL OFFSET MEMORY A\n", wk_lines + offset_lines},
+      {"appended, NORMAL, C", "", ""},
+      {"appended, OSP, A", "PRODUCT OSP\nTOOL OFFSET MEMORY A\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = scratch_dir() + "MILL.CTL";
+    // Entry 0 is never appended: a line of the file holds it.
+    const std::string zero = "MEMORY WK0= (1,1,1)\nMEMORY D00= 1\nMEMORY H00= 1\n";
+    ASSERT_TRUE(write_file(path, "NAME(MAX20) round trip\n" + c.head + zero + c.lines + "EOR=%\n"));
+    def_set_file_path(DEF_FILE_CTL, path.c_str());
+    ASSERT_EQ(def_load_controller_file(), 1);
+    for (int n = 0; n < CTL_TABLE_SIZE; n++) {
+      set_d(n, n + 0.25f, (float)(-n / 1000.0));
+      set_h(n, 1000.0f - n * 0.125f, (float)((n % 7) / 100.0));
+    }
+    for (int n = 0; n < CTL_WORK_COORD_COUNT; n++) set_wk(n, n + 0.5, -n - 0.75, 2.0 * n + 0.125);
+    ASSERT_EQ(def_rewrite_ctl_all(), DEF_REWRITE_DONE);
+    expect_read_back_equal(path);
+    std::string text = read_file(path);
+    // Entry 0 of every table in its line.
+    const char* h0 = c.head.find(" A\n") != std::string::npos ? "MEMORY H00= 1000.000000\n" : "MEMORY H00= 1000.000000,0.000000\n";
+    const char* d0 = c.head.find(" A\n") != std::string::npos ? "MEMORY D00= 0.250000\n" : "MEMORY D00= 0.250000,0.000000\n";
+    EXPECT_EQ(text.find("NAME(MAX20) round trip\n" + c.head + "MEMORY WK0= (0.500000,-0.750000,0.125000)\n" + d0 + h0), 0u)
+        << text.substr(0, 300);
+    // The lines of the file stay in their own form (or the appended one): system 200 as G5203
+    // where the file had G5 lines, else as WK200.
+    const char* last = c.lines.find("G5") != std::string::npos ? "MEMORY G5203= (200.500000,-200.750000,400.125000)\n"
+                                                               : "MEMORY WK200= (200.500000,-200.750000,400.125000)\n";
+    EXPECT_NE(text.find(last), std::string::npos);
+  }
+}
+
+// A line the rewrite copies unchanged may still set an entry when the file is read again: an
+// EXOFS line sets system 0, and each piece of a line too long for the reader's buffer is read as
+// a line. An entry such a line sets keeps a line of its current value after it, zero included.
+TEST_F(CtlRewrite, ALineCopiedUnchangedDoesNotBringBackAnOldValue) {
+  const std::string pad(1023, 'x');  // the reader's buffer holds 1023 bytes and the terminator
+  const struct {
+    const char* what;
+    std::string text;
+    int what_table;  // 0 D, 2 work coordinates
+    std::function<void()> change;
+  } cases[] = {
+      {"EXOFS, then a WK0 line of zeros", "MEMORY EXOFS 0,0,-0.5\nMEMORY WK0= (0,0,0)\n", 2, [] {}},
+      {"EXOFS, then WK0 set to zero", "MEMORY EXOFS 1,2,3\nMEMORY WK0= (4,5,6)\n", 2, [] { set_wk(0, 0, 0, 0); }},
+      {"a piece of a long line, then a zero line", pad + "MEMORY D05= 3\nMEMORY D05= 0\n", 0, [] {}},
+      {"a piece of a long line, set to zero", pad + "MEMORY D07= 4,0.5\n", 0, [] { set_d(7, 0, 0); }},
+      {"a piece of a long line, changed", pad + "MEMORY D07= 4,0.5\n", 0, [] { set_d(7, 2.5f, 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = scratch_dir() + "MILL.CTL";
+    ASSERT_TRUE(write_file(path, c.text));
+    def_set_file_path(DEF_FILE_CTL, path.c_str());
+    ASSERT_EQ(def_load_controller_file(), 1);
+    c.change();
+    ASSERT_EQ(rewrite(c.what_table), DEF_REWRITE_DONE);
+    expect_read_back_equal(path);
+    EXPECT_EQ(read_file(path).find(c.what_table == 2 ? "MEMORY EXOFS" : pad), 0u) << "copied unchanged";
+  }
+}
+
 TEST_F(CtlRewrite, ASecondRewriteReplacesTheBackupAndNeedsNoReload) {
   LoadedCtl l = load_case("offsets_a_crlf");
   set_d(5, 2.5f, 0);

@@ -9,6 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "definitions/def_files.h"
+#include "definitions/machine.h"
+#include "definitions/tools.h"
+#include "shell/message_file.h"
 #include "work/dmf.h"
 #include "work/work_model.h"
 
@@ -32,12 +36,38 @@ std::string fuzz_write(const char* name, const void* data, size_t size) {
   return path;
 }
 
+std::string fuzz_read(const std::string& path) {
+  std::string text;
+  FILE* f = fopen(path.c_str(), "rb");
+  fuzz_require(f != nullptr, "a file the reader wrote cannot be read");
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  fclose(f);
+  return text;
+}
+
 void fuzz_split(const uint8_t* data, size_t size, std::string* first, std::string* second) {
   const void* nul = size ? memchr(data, 0, size) : nullptr;
   size_t n = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - data) : size;
   first->assign(reinterpret_cast<const char*>(data), n);
   if (nul) second->assign(reinterpret_cast<const char*>(data) + n + 1, size - n - 1);
   else second->clear();
+}
+
+void fuzz_load_tool_table(const std::string& table, const std::string& arbor) {
+  static const int allocated = def_alloc_tool_table(14);
+  (void)allocated;
+  std::string path = fuzz_write("tools.ttl", table.data(), table.size());
+  std::string arbor_path = fuzz_write("a.atl", arbor.data(), arbor.size());
+  g_tool_settings = DefToolSettings{};
+  def_init_machine(&g_machine);
+  g_english_ui = 1;
+  g_work.pitch = 0.5;
+  def_set_file_path(DEF_FILE_TTL, path.c_str());
+  def_set_file_path(DEF_FILE_ATL, arbor_path.c_str());
+  int rc = def_load_tool_file();
+  fuzz_require(rc == DEF_DONE || rc == DEF_FAILED, "the tool table loader returns no result code");
 }
 
 void fuzz_require(bool ok, const char* what) {
@@ -72,6 +102,7 @@ FuzzModelSnapshot fuzz_snapshot_model(void) {
   s.top[1] = g_work.max_y;
   s.top[2] = g_work.top_z;
   s.heights = g_work.heights;
+  s.allocated = g_work.allocated;
   uint64_t h = 1469598103934665603ull;  // FNV-1a over the height words
   if (g_work.heights && g_work.allocated) {
     for (size_t i = 0; i < g_work.cell_count; i++) {
@@ -117,6 +148,9 @@ void fuzz_require_model_load(int result, const FuzzModelSnapshot& before) {
                    result == DMF_LOAD_NO_MEMORY || result == DMF_LOAD_BAD_SWING ||
                    result == DMF_LOAD_NO_CODEC,
                "a model load returns no result code");
-  if (!g_work.allocated) return;
+  if (!g_work.allocated) {
+    fuzz_require(!before.allocated || result == DMF_LOAD_NO_MEMORY, "a refused load threw the model away");
+    return;
+  }
   fuzz_require(fuzz_same_model(before, fuzz_snapshot_model()), "a failed load changed the model");
 }

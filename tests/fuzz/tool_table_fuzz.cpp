@@ -1,14 +1,10 @@
 // Fuzz target: the tool table file (.ttl) with an arbor file beside it. The input holds both:
 // the table up to its first NUL byte, the arbor file "a.atl" after it (the seeds name it).
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
-#include "definitions/machine.h"
 #include "definitions/tools.h"
 #include "fuzz/fuzz_support.h"
-#include "shell/message_file.h"
-#include "work/work_model.h"
 
 namespace {
 void require_finite_tool(const ToolEntry& t) {
@@ -32,23 +28,9 @@ void require_finite_holder(const ArborEntry& a) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static int ready = 0;
-  if (!ready) {
-    def_alloc_tool_table(14);
-    ready = 1;
-  }
   std::string table, arbor;
   fuzz_split(data, size, &table, &arbor);
-  std::string path = fuzz_write("tools.ttl", table.data(), table.size());
-  fuzz_write("a.atl", arbor.data(), arbor.size());
-  g_tool_settings = DefToolSettings{};
-  def_init_machine(&g_machine);
-  g_english_ui = 1;
-  g_work.pitch = 0.5;
-  snprintf(g_def_files[DEF_FILE_TTL].path, DEF_PATH_SIZE, "%s", path.c_str());
-  snprintf(g_def_files[DEF_FILE_ATL].path, DEF_PATH_SIZE, "%s", (fuzz_dir() + "a.atl").c_str());
-  int rc = def_load_tool_file();
-  fuzz_require(rc == DEF_DONE || rc == DEF_FAILED, "the tool table loader returns no result code");
+  fuzz_load_tool_table(table, arbor);
   const ToolTable& t = g_tool_table;
   fuzz_require(t.max_magazine >= 1 && t.tools && t.arbors, "the tool table lost its arrays");
   for (int n = 0; n <= t.max_magazine; n++) {

@@ -69,6 +69,13 @@ CASES = [
      "", 1, "paldex_work links paldex_app"),
     ("the map lets a library use a higher one", GOOD, "lib extra 1 app : extra/*\n", 1, "upward"),
     ("a file of no library", with_files(runs__run_DOT_cpp=""), "", 1, "runs/run.cpp:1: belongs to no library"),
+    ("a window file calls a loader kept behind its door",
+     with_files(ui__files_DOT_cpp='void f() { work_load_stl(0, "a.stl", 0); }\n'),
+     "nocall gui : work_load_stl\n", 1, "ui/files.cpp:1: gui calls work_load_stl"),
+    ("the door itself may call it, and a comment names it freely",
+     with_files(shell__door_DOT_cpp='void d() { work_load_stl(0, "a.stl", 0); }\n',
+                ui__files_DOT_cpp='// never work_load_stl(...) here\nvoid f() { app_import_stl(); }\n'),
+     "nocall gui : work_load_stl\n", 0, "every include"),
     ("a window-side file may include anything", with_files(work__paint_gui_DOT_cpp='#include "ui/window.h"\n'),
      "", 0, "every include"),
 ]

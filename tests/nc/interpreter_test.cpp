@@ -336,13 +336,14 @@ TEST(NcBadInput, RefusedOrBoundedWithoutHarm) {
   EXPECT_EQ(0, g_nc_levels.level);
 }
 
-TEST(NcBadInput, OverlongLineTailIsNeverRun) {
+TEST(NcBadInput, OverlongCommentIsPassedOverAndTheWordAfterItRuns) {
   ASSERT_TRUE(use_controller(""));
   std::string line = "(" + std::string(300, ' ') + ")X50\nG01 Y1 F10\n";
   TraceResult r = trace_text(line);
-  ASSERT_EQ(1u, r.moves.size()) << r.text;
-  EXPECT_EQ(0.0, r.moves[0].end[0]);
-  EXPECT_EQ(2, r.moves[0].line);  // one physical line is one line number
+  ASSERT_EQ(2u, r.moves.size()) << r.text;
+  EXPECT_EQ(50.0, r.moves[0].end[0]);
+  EXPECT_EQ(1, r.moves[0].line);  // one line of the file is one line number
+  EXPECT_EQ(2, r.moves[1].line);
 }
 
 TEST(NcPrescan, IndexAfterM2AndReturnsOnlyAtLineStart) {

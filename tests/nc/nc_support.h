@@ -36,6 +36,13 @@ inline bool load_nc_controller(const std::string& name) {
   return def_load_controller_from(path.c_str(), &g_controller, &g_controller_nc_start) == 1;
 }
 
+// Writes a controller definition of the given text into the scratch folder and loads it.
+inline bool load_nc_controller_text(const std::string& text, const std::string& name = "test.CTL") {
+  std::string path = scratch_dir() + name;
+  write_file(path, text);
+  return load_nc_controller(path);
+}
+
 inline bool parse_triple(const char* text, double* out) {
   return sscanf(text, "%lf,%lf,%lf", &out[0], &out[1], &out[2]) == 3;
 }

@@ -88,6 +88,24 @@ TEST_F(ModelPlugins, ASizeNoGridCanHaveIsRefused) {
   EXPECT_TRUE(plugin_calls_of(f_, "PDLOADLOADWORK").empty());
 }
 
+// A loader that gives heights that are not numbers has given a damaged model: refused as the
+// file readers refuse one, with no half model left behind.
+TEST_F(ModelPlugins, HeightsThatAreNotNumbersAreRefused) {
+  for (const char* bad : {"nan", "inf", "-inf"}) {
+    SCOPED_TRACE(bad);
+    ASSERT_TRUE(fx::make_grid(11, 6, 1.0, 5.0));
+    plugin_answer(&f_, "pdload", "PDLOADGETWORKSIZE", "20 10 5 0 0 -5 0.5");
+    plugin_answer(&f_, "pdload", "PDLOADLOADWORK_BAD", bad);
+    EXPECT_EQ(app_load_model_with_plugin(0, "a.ldm"), MODEL_PLUGIN_BAD_DATA);
+    EXPECT_EQ(g_work.state, WORK_NONE);
+    EXPECT_EQ(g_work.cell_count, 0u);
+  }
+  // The same loader with numbers only loads.
+  plugin_answer(&f_, "pdload", "PDLOADLOADWORK_BAD", "-7");
+  ASSERT_EQ(app_load_model_with_plugin(0, "a.ldm"), MODEL_PLUGIN_DONE);
+  EXPECT_FLOAT_EQ(g_work.heights[g_work.cell_count - 1], -7.0f);
+}
+
 TEST_F(ModelPlugins, ASaverGetsTheModelAndCannotChangeIt) {
   ASSERT_TRUE(fx::make_grid(11, 6, 1.0, 5.0));
   std::string out = f_.dir + "out.svm";

@@ -257,6 +257,57 @@ TEST_F(PluginRun, LoweringEveryCellEvenlyStillMarksTheModelModified) {
   EXPECT_EQ(g_work.state, WORK_MODIFIED);
 }
 
+// The grid's size is the model's own: a simulator that writes another size back through its
+// arguments changes neither the model nor what the run reads of it, and the run cuts as usual.
+TEST_F(PluginRun, SizesWrittenBackByTheSimulatorReachNothing) {
+  for (const char* size : {"100000 100000", "161 161"}) {
+    SCOPED_TRACE(size);
+    make_block(101, 101, 0.5, 5.0);
+    answer("PDSIMGETWORK_SIZE", size);
+    program("G90 G00 X10. Y10. Z10.\nG01 Z0. F100.\nX20.\nM30\n");
+    run_plugin();
+    EXPECT_EQ(g_work.nx, 101);
+    EXPECT_EQ(g_work.ny, 101);
+    EXPECT_EQ(g_work.cell_count, 101u * 101u);
+    EXPECT_DOUBLE_EQ(g_work.max_x, 50.0);
+    EXPECT_DOUBLE_EQ(g_work.pitch, 0.5);
+    EXPECT_EQ(g_run.error_code, 0);
+    EXPECT_FLOAT_EQ(height_at(20.0, 10.0), 0.0f);
+    EXPECT_EQ(g_work.state, WORK_MODIFIED);
+  }
+}
+
+// Heights that are not numbers are refused as the file readers refuse them: the model comes
+// back as it was before the run (from the backup copy, or from a copy of the run's own when the
+// work keeps none), the run fails with a message, and a batch learns of it.
+TEST_F(PluginRun, HeightsThatAreNotNumbersAreRefused) {
+  for (int backup : {1, 0}) {
+    for (const char* bad : {"nan", "inf", "-inf"}) {
+      SCOPED_TRACE(std::string(bad) + (backup ? " with the backup copy" : " without it"));
+      ASSERT_TRUE(fx::make_grid(101, 101, 0.5, 5.0, backup));
+      g_work.heights[7] = 3.0f;  // a model that is not uniform
+      g_work.attrs[7] = 0x22;
+      std::vector<float> before(g_work.heights, g_work.heights + g_work.cell_count);
+      std::vector<uint8_t> attrs_before(g_work.attrs, g_work.attrs + g_work.cell_count);
+      double top = g_work.top_z;
+      gui_double_reset();
+      answer("PDSIMGETWORK_BAD", bad);
+      g_run_batch.own_error = 0;
+      program("G90 G00 X10. Y10. Z10.\nG01 Z0. F100.\nX20.\nM30\n");
+      run_plugin();
+      EXPECT_EQ(std::vector<float>(g_work.heights, g_work.heights + g_work.cell_count), before);
+      EXPECT_EQ(std::vector<uint8_t>(g_work.attrs, g_work.attrs + g_work.cell_count), attrs_before);
+      EXPECT_EQ(g_work.top_z, top);
+      EXPECT_EQ(g_run_batch.own_error, 1);
+      ASSERT_EQ(g_gui_double.boxes.size(), 1u) << box_captions();
+      EXPECT_NE(g_gui_double.boxes[0].caption.find("not numbers"), std::string::npos);
+      EXPECT_EQ(entries().back(), "PDSIMEND");
+      expect_point(g_nc_modal.current_position, 50, 50, 20, "start position");
+      set_start(50.0, 50.0, 20.0);
+    }
+  }
+}
+
 TEST_F(PluginRun, AnUntouchedModelStaysUnmodified) {
   program("G90 G00 X10. Y10. Z30.\nG00 X20.\nM30\n");
   run_plugin();

@@ -4,6 +4,7 @@
 // on to a simulator plug-in.
 #include "plugin_support.h"
 #include "runs/run_fixture.h"
+#include "runs/run_high_speed.h"
 #include "runs/run_plugin.h"
 #include "shell/plugins.h"
 #include "view/run_drawing.h"
@@ -85,6 +86,40 @@ TEST_F(ReaderPlugin, ToolRecordsChangeTheToolAndValuesAreBounded) {
   EXPECT_EQ(g_nc_plugin_record.path_type, 9);
   EXPECT_EQ(g_nc_plugin_record.plane, 17);
   EXPECT_EQ(g_active_tool.tool.kind, TOOL_KIND_BALL);
+}
+
+// Records whose kind is no move (77, -3) are passed over to the next record by every run: the
+// machining run, the high-speed run and the plug-in run cut nothing along them and hand them to
+// no simulator.
+TEST_F(ReaderPlugin, RecordsOfKindsThatAreNoMoveAreNotCut) {
+  const char* records =
+      "1 0 20 50 5 0 0 0 17 0 0\n"
+      "2 1 20 50 -1 0 0 0 17 300 0\n"
+      "3 77 80 50 -1 0 0 0 17 300 0\n"
+      "4 -3 80 20 -1 0 0 0 17 300 0\n"
+      "5 1 80 10 -1 0 0 0 17 300 0\n"
+      "6 0 80 10 20 0 0 0 17 0 0\n";
+  for (int how = 0; how < 3; how++) {
+    SCOPED_TRACE(how == 0 ? "machining run" : how == 1 ? "high-speed run" : "plug-in run");
+    make_block(201, 201, 0.5, 0.0);
+    set_start(20.0, 50.0, 20.0);
+    paths(records);
+    plugin_calls_clear(f_);
+    if (how == 0) run();
+    if (how == 1) run_high_speed_command(g_run_window.window, RUN_COMMAND_HIGH_SPEED_BASE + RUN_RESULT);
+    if (how == 2) run_plugin_command(nullptr, PLUGIN_CMD_SIMULATOR);
+    EXPECT_EQ(g_run.error_code, 0) << box_captions();
+    if (how < 2) {
+      EXPECT_FLOAT_EQ(height_at(20.0, 50.0), -1.0f);  // the plunge
+      EXPECT_FLOAT_EQ(height_at(50.0, 50.0), 0.0f);   // along record 3
+      EXPECT_FLOAT_EQ(height_at(80.0, 35.0), 0.0f);   // along record 4
+      EXPECT_FLOAT_EQ(height_at(80.0, 15.0), -1.0f);  // record 5, from where record 4 ends
+    } else {
+      Names lines;
+      for (const std::string& c : plugin_calls_of(f_, "PDSIMCUTWORK")) lines.push_back(c.substr(19, c.find(' ', 19) - 19));
+      EXPECT_EQ(lines, (Names{"1", "2", "5", "6"}));
+    }
+  }
 }
 
 TEST_F(ReaderPlugin, TheSimulatorGetsTheReadersRecordsAndArcs) {

@@ -121,10 +121,13 @@ TEST_F(CuttingReport, TheScannerFollowsTheKeyRules) {
     const char* out;
   } cases[] = {
       {"$TIMEX\n", nullptr},  // checked below: the value, then X
-      {"a$G54:b\n", "a(    4.000,    5.000,    6.000):b\n"},
+      // "$G5" takes five characters from its "$": the colon of "$G54:" goes with the key.
+      {"a$G54:b\n", "a(    4.000,    5.000,    6.000)b\n"},
+      {"a$G54\n", "a(    4.000,    5.000,    6.000)\n"},
+      {"$G59xy|\n", "(    0.000,    0.000,    0.000)y|\n"},
       {"$WK12|\n", "(    7.000,    8.000,    9.000)|\n"},
       {"$WK123|\n", "(   10.000,   11.000,   12.000)|\n"},
-      {"$WK-1|$WK201|$G53|\n", "|||\n"},
+      {"$WK-1|$WK201|$G53|\n", "||\n"},  // "$G53|" is five characters
       {"$EXOFS\n", "(    1.000,    2.000,    3.000)\n"},
       {"x$$y\n", "xy\n"},
       {"x$1y\n", "xy\n"},

@@ -10,6 +10,7 @@
 #include "runs/opt_output.h"
 #include "runs/run_outputs.h"
 #include "run_fixture.h"
+#include "rs274_support.h"
 
 namespace {
 
@@ -19,29 +20,6 @@ struct Canon {
   double centre[2];  // arcs in G17
   double feed;
 };
-
-// rs274 is a host program: the native build reads the output with it, under Wine it is skipped.
-#ifdef _WIN32
-#define REQUIRE_RS274() GTEST_SKIP() << "rs274 is a host program; the native tests read with it"
-#else
-#define REQUIRE_RS274() \
-  ASSERT_EQ(system("command -v rs274 >/dev/null 2>&1"), 0) << "rs274 (linuxcnc-uspace): scripts/setup.sh installs it"
-#endif
-
-std::vector<double> numbers(const char* p) {
-  std::vector<double> v;
-  while (*p) {
-    char* e;
-    double x = strtod(p, &e);
-    if (e == p) {
-      p++;
-      continue;
-    }
-    v.push_back(x);
-    p = e;
-  }
-  return v;
-}
 
 // The canonical moves of a program (in millimetres) as rs274 prints them.
 std::vector<Canon> rs274_moves(const std::string& dir, const std::string& program_text) {
@@ -60,7 +38,7 @@ std::vector<Canon> rs274_moves(const std::string& dir, const std::string& progra
     call += 7;
     const char* args = strchr(call, '(');
     if (!args) continue;
-    std::vector<double> v = numbers(args + 1);
+    std::vector<double> v = rs274_numbers(args + 1);
     Canon c = {};
     if (!strncmp(call, "SET_FEED_RATE", 13) && !v.empty()) {
       feed = v[0];
@@ -99,11 +77,7 @@ class OptOutput : public RunTest {
  protected:
   void SetUp() override {
     RunTest::SetUp();
-    run_init_output_settings();
-    RunOutputSettings* s = &g_run_output_settings;
-    s->opt_nc = OPT_NC_YES;
-    snprintf(s->opt_nc_dir, sizeof s->opt_nc_dir, "%s", dir.c_str());
-    snprintf(s->cut_data_dir, sizeof s->cut_data_dir, "%s", dir.c_str());
+    optimise_into_scratch();
     // Tool 1: 200 mm/min above 5 mm² of load per mm, 400 above 2, else 800; plunges at 150.
     OptFeedEntry* t = &g_tool_table.opt_feeds[1];
     *t = OptFeedEntry();

@@ -88,6 +88,56 @@ TEST_F(RunTest, PauseSetChecksWriteTheShortLogAndPause) {
   }
 }
 
+// The end of a run's interference report: a pending record is written first, the kinds and the
+// state are cleared, an open log is closed and opened with the shell only when the run shows
+// its results.
+TEST_F(RunTest, TheInterferenceReportIsClosedAndShownAtTheEnd) {
+  struct Case {
+    int detailed, state, log_errors, no_display, unattended;
+    const char* shown;  // null: nothing opened
+  } cases[] = {
+      {0, INTERFERENCE_PENDING, 0, 0, 0, "interference.txt"},
+      {0, INTERFERENCE_REPORTED, 0, 0, 0, "interference.txt"},
+      {1, INTERFERENCE_REPORTED, 0, 0, 0, "interference2.txt"},
+      {0, INTERFERENCE_PENDING, 1, 0, 0, nullptr},
+      {0, INTERFERENCE_PENDING, 0, 1, 0, nullptr},
+      {1, INTERFERENCE_REPORTED, 0, 0, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    gui_double_reset();
+    gui_double_install_run_hooks();
+    const char* name = c.detailed ? "interference2.txt" : "interference.txt";
+    app_os_remove_file(name);
+    g_interference = InterferenceRecord();
+    g_interference.detailed = c.detailed;
+    g_interference.log = app_open_file(name, "w");
+    ASSERT_NE(g_interference.log, nullptr);
+    g_interference.state = c.state;
+    g_interference.kinds[0] = g_interference.kinds[INTERFERENCE_KIND_COUNT - 1] = 1;
+    g_run.log_errors = c.log_errors;
+    g_run_batch.no_display = c.no_display;
+    g_run_batch.unattended = c.unattended;
+    nc_show_interference_report();
+    EXPECT_EQ(g_interference.state, INTERFERENCE_NONE);
+    for (uint8_t k : g_interference.kinds) EXPECT_EQ(k, 0);
+    EXPECT_EQ(g_interference.log, nullptr);
+    std::string text = lf_text(read_file(name));
+    // Only the short log gets the pending record, and it is on disk before the shell sees it.
+    EXPECT_EQ(text.find("RAPID(G00)") != std::string::npos, !c.detailed && c.state == INTERFERENCE_PENDING) << text;
+    if (c.shown) {
+      ASSERT_EQ(g_gui_double.shell_opened.size(), 1u);
+      EXPECT_EQ(g_gui_double.shell_opened[0], c.shown);
+    } else {
+      EXPECT_TRUE(g_gui_double.shell_opened.empty());
+    }
+    nc_show_interference_report();  // a second call: nothing open, nothing shown again
+    EXPECT_LE(g_gui_double.shell_opened.size(), 1u);
+    app_os_remove_file(name);
+  }
+  g_run_batch.unattended = 0;
+}
+
 TEST_F(RunTest, DetailedLogWhenTheUserCreatedIt) {
   ASSERT_TRUE(write_file("interference2.txt", "old content"));
   app_os_remove_file("interference.txt");
@@ -339,9 +389,10 @@ TEST_F(RunTest, LoggedErrorsGoToTheLogAndNeverIntoABox) {
   fclose(f);
   g_log_file = nullptr;
   EXPECT_TRUE(g_gui_double.boxes.empty());
-  EXPECT_EQ("(7) - 3\"%\" - Invalid Character!(7) - Over Offset - Reverse Arc!"
-            "(7) - Start Code(%) is Not Found !(7) - Arbor interfered.",
-            read_file(dir_log + "paldex.log"));
+  // Each error is a line of its own.
+  EXPECT_EQ("(7) - 3\"%\" - Invalid Character!\n(7) - Over Offset - Reverse Arc!\n"
+            "(7) - Start Code(%) is Not Found !\n(7) - Arbor interfered.\n",
+            lf_text(read_file(dir_log + "paldex.log")));  // the log is a text file
   run_report_error(nullptr, 1, "prog.nc", 2);  // no log open: nothing, no crash
 }
 

@@ -4,8 +4,6 @@
 
 namespace {
 
-std::string example(const char* name) { return std::string(PALDEX_SOURCE_DIR) + "/examples/" + name; }
-
 // The path of examples/sample.nc in grid coordinates: G54 puts the program origin at (25, 25) and
 // its Z0 on the block top (30); the flat D10 of T2 cuts it. Each piece: its NC line, a point
 // function over t in [0, 1].
@@ -69,16 +67,10 @@ void sweep(const std::vector<Piece>& path, double radius, double pitch, int nx, 
 }  // namespace
 
 TEST_F(RunTest, ExampleProgramCutsTheExampleBlock) {
-  // examples/paldex.ini: a block of (0,0,0)-(100,100,30) at pitch 0.5 and its definition files.
-  ASSERT_TRUE(load_nc_controller(example("zezuv.ctl")));
-  snprintf(g_def_files[DEF_FILE_MTL].path, DEF_PATH_SIZE, "%s", example("zivar.mtl").c_str());
-  ASSERT_EQ(1, def_load_machine_file());
-  snprintf(g_def_files[DEF_FILE_TTL].path, DEF_PATH_SIZE, "%s", example("atc.ttl").c_str());
-  ASSERT_EQ(DEF_DONE, def_load_tool_file());
-  make_block(201, 201, 0.5, 30.0);
-  use_tool(1);
+  use_example();
+  if (HasFatalFailure()) return;
   set_start(0.0, 0.0, 150.0);
-  snprintf(g_nc_path, sizeof g_nc_path, "%s", example("sample.nc").c_str());
+  snprintf(g_nc_path, sizeof g_nc_path, "%s", example_file("sample.nc").c_str());
   run(RUN_COMMAND_RESULT);
   ASSERT_EQ(RUN_IDLE, g_run.mode);
   EXPECT_EQ(0, g_run.error_code) << box_captions();

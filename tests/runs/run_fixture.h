@@ -19,6 +19,7 @@
 #include "nc/nc_support.h"
 #include "runs/run.h"
 #include "runs/run_checks.h"
+#include "runs/run_outputs.h"
 #include "runs/run_limits.h"
 #include "runs/run_required.h"
 #include "shell/command_line.h"
@@ -105,6 +106,31 @@ class RunTest : public ::testing::Test {
     g_current_tool = t;
     g_shown_tool = t;
     ASSERT_EQ(DEF_DONE, def_activate_tool(t, 0, g_work.pitch));
+  }
+
+  // The optimised-output run writes its NC program and cutting data into the scratch folder.
+  void optimise_into_scratch(void) {
+    run_init_output_settings();
+    RunOutputSettings* s = &g_run_output_settings;
+    s->opt_nc = OPT_NC_YES;
+    snprintf(s->opt_nc_dir, sizeof s->opt_nc_dir, "%s", dir.c_str());
+    snprintf(s->cut_data_dir, sizeof s->cut_data_dir, "%s", dir.c_str());
+  }
+
+  static std::string example_file(const char* name) {
+    return std::string(PALDEX_SOURCE_DIR) + "/examples/" + name;
+  }
+
+  // The bundled example's definition files and its block, (0,0,0)-(100,100,30) at pitch 0.5
+  // (examples/paldex.ini), with tool 1 active.
+  void use_example(void) {
+    ASSERT_TRUE(load_nc_controller(example_file("zezuv.ctl")));
+    snprintf(g_def_files[DEF_FILE_MTL].path, DEF_PATH_SIZE, "%s", example_file("zivar.mtl").c_str());
+    ASSERT_EQ(1, def_load_machine_file());
+    snprintf(g_def_files[DEF_FILE_TTL].path, DEF_PATH_SIZE, "%s", example_file("atc.ttl").c_str());
+    ASSERT_EQ(DEF_DONE, def_load_tool_file());
+    make_block(201, 201, 0.5, 30.0);
+    use_tool(1);
   }
 
   void set_start(double x, double y, double z) {

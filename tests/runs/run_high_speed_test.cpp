@@ -1,7 +1,10 @@
 // The high-speed run: which moves are cut whole and which are stepped, its step counts, its
 // result against the machining run, pauses and the abort key, its error code, its files.
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <tuple>
+#include <vector>
 
 #include "runs/run_fixture.h"
 #include "runs/run_high_speed.h"
@@ -12,6 +15,15 @@ const int HS_SKIP = RUN_COMMAND_HIGH_SPEED_BASE + RUN_SKIP;
 const int HS_RESULT = RUN_COMMAND_HIGH_SPEED_BASE + RUN_RESULT;
 
 bool file_exists(const char* name) { return std::filesystem::exists(name); }
+
+// A ball end mill's level lines, a ramp and an XY arc, from a plunge at (20, 20).
+const char BALL_MOVES[] =
+    "G90 G00 X20. Y20. Z5.\n"
+    "G01 Z-1. F300.\n"
+    "X60.\n"
+    "Y40.\n"
+    "X30. Y70. Z-2.\n"
+    "G02 X50. Y70. I10. J0.\n";
 
 }  // namespace
 
@@ -92,17 +104,7 @@ TEST_F(HighSpeedRunTest, SteppedMovesTakeTheTruncatedStepCount) {
 // the heights fine stepping leaves, within the sagitta of half a step of the ball (pitch 0.5,
 // ball radius 3: 0.0105) and the rounding of the stepped increments.
 TEST_F(HighSpeedRunTest, HighSpeedRunCutsWhatTheMachiningRunCuts) {
-  const char* prog =
-      "G90 G00 X20. Y20. Z5.\n"
-      "G01 Z-1. F300.\n"
-      "X60.\n"
-      "Y40.\n"
-      "X30. Y70. Z-2.\n"
-      "G02 X50. Y70. I10. J0.\n"
-      "G03 X70. Y70. R10.\n"
-      "G00 Z5.\n"
-      "M30\n";
-  program(prog);
+  program(std::string(BALL_MOVES) + "G03 X70. Y70. R10.\nG00 Z5.\nM30\n");
   use_tool(4);
   make_block(201, 201, 0.5, 0.0);
   g_work.move_pitch = 0.05;
@@ -129,6 +131,56 @@ TEST_F(HighSpeedRunTest, HighSpeedRunCutsWhatTheMachiningRunCuts) {
   EXPECT_EQ(RUN_IDLE, g_run.mode);
   EXPECT_EQ(0, g_run.high_speed);
   EXPECT_EQ(0, g_tool_settings.high_speed_run);
+}
+
+// The high-speed run cuts its whole moves and its stepped moves (a flat end mill's ramp, a
+// helix, a plunge) on the pool's slices: every slice count leaves the heights, attributes and
+// line numbers of the run without a pool, bit for bit, and the pool is stopped at the end.
+TEST_F(HighSpeedRunTest, EverySliceCountCutsWhatTheRunWithoutAPoolCuts) {
+  const char* more =
+      "G18 G03 X70. Z-2. I10. K0.\n"
+      "G17 G00 Z5.\n"
+      "T1 M06\n"
+      "G00 X75. Y20.\n"
+      "G01 Z-1.5 F300.\n"
+      "X85. Y30. Z-3.\n"
+      "G02 X85. Y30. Z-4. I-5. J0.\n"
+      "G01 Y80.\n"
+      "G00 Z5.\n"
+      "M30\n";
+  program(std::string(BALL_MOVES) + more);
+  auto cut_with = [&](int slices) {
+    cut_free_worker_buffers();
+    g_cut_settings.slices = slices;
+    cut_alloc_worker_buffers(slices, 0);
+    use_tool(4);
+    make_block(1001, 1001, 0.1, 0.0);  // fine enough for the moves' lines to go out in chunks
+    g_work.move_pitch = 0.25;
+    set_start(20.0, 20.0, 20.0);
+    hs_run(HS_RESULT);
+    EXPECT_EQ(0, g_run.error_code) << slices;
+    EXPECT_EQ(0, g_cut_pool.started) << slices;
+    std::vector<float> h(g_work.heights, g_work.heights + g_work.cell_count);
+    std::vector<uint8_t> a(g_work.attrs, g_work.attrs + g_work.cell_count);
+    std::vector<int32_t> l(g_work.line_numbers, g_work.line_numbers + g_work.cell_count);
+    return std::make_tuple(h, a, l, g_run.steps);
+  };
+  auto base = cut_with(0);
+  int lowered = 0;
+  for (float z : std::get<0>(base)) lowered += z < 0.0f;
+  EXPECT_GT(lowered, 2000);
+  EXPECT_GT(std::get<3>(base), 20);  // the flat end mill's moves are stepped
+  for (int slices : {2, 4, 7}) {
+    auto other = cut_with(slices);
+    EXPECT_EQ(0, memcmp(std::get<0>(base).data(), std::get<0>(other).data(),
+                        std::get<0>(base).size() * sizeof(float)))
+        << slices;
+    EXPECT_TRUE(std::get<1>(base) == std::get<1>(other)) << slices;
+    EXPECT_TRUE(std::get<2>(base) == std::get<2>(other)) << slices;
+    EXPECT_EQ(std::get<3>(base), std::get<3>(other)) << slices;
+  }
+  cut_free_worker_buffers();
+  g_cut_settings.slices = 0;
 }
 
 // An arc of a plane tilted by G68 has no axis as its normal: the sweep formulas do not cover it,

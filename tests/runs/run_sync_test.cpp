@@ -1,6 +1,7 @@
 // Synchronised runs: the barrier's rules over a state block, a run in step with a partner copy
 // played by a thread that follows only the block's layout, and the MAPFILE handshake.
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -24,6 +25,19 @@ void attach_states(int total, int slot) {
 int pass_as(int slot) {
   g_run_sync.slot = slot;
   return run_sync_step();
+}
+
+// What a MAPFILE partner reads from a published record.
+struct MapSeen {
+  int line;
+  double x, y, z;
+};
+
+void attach_mapfile(void) {
+  memset(g_record_block, 0, sizeof g_record_block);
+  g_run_sync = RunSyncLink();
+  g_run_sync.mapfile = g_record_block;
+  g_run_settings.sync_mode = RUN_SYNC_MAPFILE;
 }
 
 const char SYNC_PROGRAM[] = "G90 G00 X10. Y10. Z5.\nG01 Z-1. F300\nX20.\nY20.\nG00 Z10.\nM30\n";
@@ -82,6 +96,47 @@ class SyncRun : public RunTest {
     g_run_sync = RunSyncLink();
     RunTest::TearDown();
   }
+  // A run in a window: at each pause the partner reads the record, the timer's probe finds the
+  // block held, the partner releases it and the probe's resume goes on; the records read.
+  std::vector<MapSeen> run_released_at_each_pause() {
+    std::vector<MapSeen> seen;
+    run_machining_command(nullptr, RUN_COMMAND_RESULT);
+    for (int n = 0; n < 200 && g_run.resume; n++) {
+      const SyncMapFileRecord& r = g_record_block[0];
+      EXPECT_EQ(r.state, SYNC_MAP_WAITING);
+      EXPECT_EQ(run_poll_paused_run(), 0);  // held until the partner writes 0
+      seen.push_back({r.nc_line, r.x, r.y, r.z});
+      g_record_block[0].state = SYNC_MAP_RELEASED;
+      int id = run_poll_paused_run();
+      EXPECT_EQ(id, RUN_COMMAND_RESULT);
+      if (id != RUN_COMMAND_RESULT) break;
+      run_machining_command(nullptr, id);
+    }
+    EXPECT_EQ(g_record_block[0].state, SYNC_MAP_ENDED);
+    return seen;
+  }
+  // An unattended run with a partner thread that reads and releases every record until the run
+  // ends; the records it read.
+  std::vector<MapSeen> run_released_by_partner() {
+    g_run_batch.unattended = 1;
+    std::vector<MapSeen> seen;
+    std::thread partner([&] {
+      volatile SyncMapFileRecord* r = g_record_block;
+      for (;;) {
+        int s = r->state;
+        if (s == SYNC_MAP_ENDED) break;
+        if (s != SYNC_MAP_WAITING) {
+          std::this_thread::yield();
+          continue;
+        }
+        seen.push_back({(int)r->nc_line, r->x, r->y, r->z});
+        r->state = SYNC_MAP_RELEASED;
+      }
+    });
+    run(RUN_COMMAND_RESULT);
+    partner.join();
+    return seen;
+  }
 };
 
 // The partner copy follows the layout alone: arrive, wait for the release, run, per block.
@@ -122,25 +177,32 @@ TEST_F(SyncRun, ARunKeepsInStepWithAPartnerCopyAndEndsItAtItsEnd) {
   EXPECT_GT(removed_volume(), 0.0);
 }
 
+// Another copy's end aborts this run; the program's exit code becomes -1 only for a run that
+// logs its errors (-X5 to -X7), never for one merely unattended.
 TEST_F(SyncRun, AnotherCopysEndEndsTheRunAndTheBatchExitsNonZero) {
-  attach_states(2, 1);
-  g_run_settings.sync_mode = RUN_SYNC_STATES;
-  g_run_batch.unattended = 1;
-  g_run_batch.exit_code = 0;
-  program(SYNC_PROGRAM);
-  // Copy 0 finishes its program while this copy waits at its first barrier.
-  std::thread other([] {
-    volatile uint8_t* b = g_block;
-    while (b[1] != SYNC_ARRIVED) std::this_thread::yield();
-    b[0] = SYNC_ARRIVED;
-    b[2] = SYNC_CONTROL_END;
-  });
-  run(RUN_COMMAND_RESULT);
-  other.join();
-  EXPECT_EQ(g_run.sync_result, SYNC_END);
-  EXPECT_EQ(g_run_batch.exit_code, -1);
-  EXPECT_EQ(g_run.sync_barriers, 0);
-  EXPECT_EQ(removed_volume(), 0.0);  // ended before its first block
+  for (int digit : {6, 4}) {
+    SCOPED_TRACE(digit);
+    attach_states(2, 1);
+    g_run_settings.sync_mode = RUN_SYNC_STATES;
+    g_run_batch.unattended = 1;
+    g_run_batch.run_digit = digit;
+    g_exit_code = 0;
+    program(SYNC_PROGRAM);
+    // Copy 0 finishes its program while this copy waits at its first barrier.
+    std::thread other([] {
+      volatile uint8_t* b = g_block;
+      while (b[1] != SYNC_ARRIVED) std::this_thread::yield();
+      b[0] = SYNC_ARRIVED;
+      b[2] = SYNC_CONTROL_END;
+    });
+    run(RUN_COMMAND_RESULT);
+    other.join();
+    EXPECT_EQ(g_run.sync_result, SYNC_END);
+    EXPECT_EQ(g_exit_code, digit > 4 ? -1 : 0);
+    EXPECT_EQ(g_run.sync_barriers, 0);
+    EXPECT_EQ(removed_volume(), 0.0);  // ended before its first block
+  }
+  g_exit_code = 0;
 }
 
 TEST_F(SyncRun, ALateStarterLeavesTheStatesOfWaitingCopies) {
@@ -157,30 +219,11 @@ TEST_F(SyncRun, ALateStarterLeavesTheStatesOfWaitingCopies) {
 }
 
 TEST_F(SyncRun, MapFileShowsEachBlocksLineAndPositionUntilThePartnerReleasesIt) {
-  memset(g_record_block, 0, sizeof g_record_block);
-  g_run_sync = RunSyncLink();
-  g_run_sync.mapfile = g_record_block;
-  g_run_settings.sync_mode = RUN_SYNC_MAPFILE;
+  attach_mapfile();
   program(SYNC_PROGRAM);
-  struct Seen {
-    int line;
-    double x, y, z;
-  };
-  std::vector<Seen> seen;
-  run_machining_command(nullptr, RUN_COMMAND_RESULT);
-  for (int n = 0; n < 100 && g_run.resume; n++) {
-    ASSERT_EQ(g_record_block[0].state, SYNC_MAP_WAITING);
-    EXPECT_EQ(run_poll_paused_run(), 0);  // held until the partner writes 0
-    const SyncMapFileRecord& r = g_record_block[0];
-    seen.push_back({r.nc_line, r.x, r.y, r.z});
-    g_record_block[0].state = SYNC_MAP_RELEASED;
-    int id = run_poll_paused_run();
-    ASSERT_EQ(id, RUN_COMMAND_RESULT);
-    run_machining_command(nullptr, id);
-  }
-  EXPECT_EQ(g_record_block[0].state, SYNC_MAP_ENDED);
-  const Seen want[] = {{1, 50, 50, 20}, {2, 10, 10, 5}, {3, 10, 10, -1}, {4, 20, 10, -1}, {5, 20, 20, -1},
-                       {6, 20, 20, 10}};
+  std::vector<MapSeen> seen = run_released_at_each_pause();
+  const MapSeen want[] = {{1, 50, 50, 20}, {2, 10, 10, 5}, {3, 10, 10, -1}, {4, 20, 10, -1}, {5, 20, 20, -1},
+                          {6, 20, 20, 10}};
   ASSERT_EQ(seen.size(), 6u);
   for (size_t i = 0; i < seen.size(); i++) {
     EXPECT_EQ(seen[i].line, want[i].line) << i;
@@ -191,28 +234,10 @@ TEST_F(SyncRun, MapFileShowsEachBlocksLineAndPositionUntilThePartnerReleasesIt) 
 }
 
 TEST_F(SyncRun, AnUnattendedMapFileRunWaitsForThePartnerAtEveryBlock) {
-  memset(g_record_block, 0, sizeof g_record_block);
-  g_run_sync = RunSyncLink();
-  g_run_sync.mapfile = g_record_block;
-  g_run_settings.sync_mode = RUN_SYNC_MAPFILE;
-  g_run_batch.unattended = 1;
+  attach_mapfile();
   program(SYNC_PROGRAM);
   std::vector<int> lines;
-  std::thread partner([&] {
-    volatile SyncMapFileRecord* r = g_record_block;
-    for (;;) {
-      int s = r->state;
-      if (s == SYNC_MAP_ENDED) break;
-      if (s != SYNC_MAP_WAITING) {
-        std::this_thread::yield();
-        continue;
-      }
-      lines.push_back((int)r->nc_line);
-      r->state = SYNC_MAP_RELEASED;
-    }
-  });
-  run(RUN_COMMAND_RESULT);
-  partner.join();
+  for (const MapSeen& m : run_released_by_partner()) lines.push_back(m.line);
   EXPECT_EQ(lines, (std::vector<int>{1, 2, 3, 4, 5, 6}));
   EXPECT_GT(removed_volume(), 0.0);
 }
@@ -261,4 +286,103 @@ TEST_F(SyncRun, AHeldCopyReleasedByTheFirstGoesOnThoughThePartnerHoldsAgain) {
   EXPECT_EQ(g_run.mode, RUN_IDLE);
   EXPECT_GE(g_run.sync_barriers, 6);
   EXPECT_GT(removed_volume(), 0.0);
+}
+
+namespace {
+
+// Two drilling cycles: G81 at X15 Y15 on line 2 and its repeat at X35 Y35 on line 3.
+const char CYCLE_PROGRAM[] = "G90 G00 X0. Y0. Z20.\nG81 X15. Y15. Z-2. R2. F100\nX35. Y35.\nG80\nG00 Z30.\nM30\n";
+
+// Checks the records of a cycle block: the first one shows where the previous block left the
+// tool, every later one a point of the cycle over the block's own X and Y.
+void expect_cycle_records(const std::vector<MapSeen>& seen, int line, double from_x, double from_y, double x, double y) {
+  std::vector<MapSeen> of;
+  for (const MapSeen& m : seen)
+    if (m.line == line) of.push_back(m);
+  ASSERT_GE(of.size(), 3u) << "line " << line << ": one record per move of its cycle";
+  EXPECT_DOUBLE_EQ(of[0].x, from_x) << line;
+  EXPECT_DOUBLE_EQ(of[0].y, from_y) << line;
+  for (size_t k = 1; k < of.size(); k++) {
+    EXPECT_DOUBLE_EQ(of[k].x, x) << "line " << line << " record " << k;
+    EXPECT_DOUBLE_EQ(of[k].y, y) << "line " << line << " record " << k;
+  }
+}
+
+void expect_cycle_lines(const std::vector<MapSeen>& seen) {
+  for (size_t i = 1; i < seen.size(); i++) EXPECT_GE(seen[i].line, seen[i - 1].line) << i;
+  expect_cycle_records(seen, 2, 0.0, 0.0, 15.0, 15.0);
+  expect_cycle_records(seen, 3, 15.0, 15.0, 35.0, 35.0);
+  int second = 0, third = 0;
+  for (const MapSeen& m : seen) second += m.line == 2, third += m.line == 3;
+  EXPECT_EQ(second, third);  // the repeat makes the same moves
+}
+
+}  // namespace
+
+// Every record names the block whose move runs next: the moves a canned cycle still owes belong
+// to the cycle's line, though the stop test has read the next line already.
+TEST_F(SyncRun, MapFileRecordsOfADrillingCycleCarryTheCyclesLine) {
+  attach_mapfile();
+  use_tool(3);
+  program(CYCLE_PROGRAM);
+  std::vector<MapSeen> seen = run_released_at_each_pause();
+  expect_cycle_lines(seen);
+}
+
+TEST_F(SyncRun, UnattendedMapFileRecordsOfADrillingCycleCarryTheCyclesLine) {
+  attach_mapfile();
+  use_tool(3);
+  program(CYCLE_PROGRAM);
+  expect_cycle_lines(run_released_by_partner());
+}
+
+// An unattended run whose partner dies after some blocks, or never answers at all, stops at the
+// block it published after its bounded wait, says so in the log, and is left paused for the
+// batch to abandon; the partner's record then says the run ended.
+TEST_F(SyncRun, AnUnattendedMapFileRunStopsWhenItsPartnerDiesOrNeverAnswers) {
+  struct Case {
+    int releases;  // blocks the partner releases before it dies; 0: it never answers
+    int line;      // the line the run stops at
+  } cases[] = {{0, 1}, {3, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.releases);
+    attach_mapfile();
+    g_run_settings.mapfile_wait_ms = 300;
+    g_run_batch.unattended = 1;
+    g_run = RunState();
+    std::string log_dir = scratch_dir();
+    app_set_log_dir(log_dir.c_str());
+    ASSERT_NE(app_open_log(), nullptr);
+    program(SYNC_PROGRAM);
+    std::thread partner([&] {
+      volatile SyncMapFileRecord* r = g_record_block;
+      for (int done = 0; done < c.releases;) {
+        if (r->state != SYNC_MAP_WAITING) {
+          std::this_thread::yield();
+          continue;
+        }
+        r->state = SYNC_MAP_RELEASED;
+        done++;
+      }
+    });
+    auto t0 = std::chrono::steady_clock::now();
+    run_machining_command(nullptr, RUN_COMMAND_RESULT);
+    auto waited = std::chrono::steady_clock::now() - t0;
+    partner.join();
+    EXPECT_GE(waited, std::chrono::milliseconds(250));  // the clock ticks in steps
+    ASSERT_TRUE(g_run.resume);  // paused at the block it waits for
+    EXPECT_TRUE(run_waits_for_partner());
+    EXPECT_EQ(g_record_block[0].state, SYNC_MAP_WAITING);
+    EXPECT_EQ(g_record_block[0].nc_line, c.line);
+    app_close_log();
+    std::string log = read_file(log_dir + "paldex.log");
+    char want[128];
+    snprintf(want, sizeof want, "The synchronisation partner did not release line %d within 0.3 seconds", c.line);
+    EXPECT_NE(log.find(want), std::string::npos) << log;
+    run_abandon_paused_run();  // what the batch does with a paused run
+    EXPECT_FALSE(g_run.resume);
+    EXPECT_EQ(g_run.mode, RUN_IDLE);
+    EXPECT_EQ(g_record_block[0].state, SYNC_MAP_ENDED);
+  }
+  app_set_log_dir("");
 }

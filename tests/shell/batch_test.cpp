@@ -10,6 +10,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "definitions/def_files.h"
 #include "nc/interpreter.h"
@@ -18,6 +21,7 @@
 #include "shell/command_line.h"
 #include "shell/log.h"
 #include "shell/message_file.h"
+#include "shell/os.h"
 #include "shell/settings.h"
 #include "support/scratch.h"
 
@@ -32,6 +36,7 @@ struct Answers {
   int run_declined = 0;     // began, then refused at its start or declined by its plug-in
   int run_own_error = 0;    // its plug-in reported an error of its own
   int refuse = 0;  // this command id is refused
+  int nc_vanishes = 0;  // the NC file is deleted while the program is being selected
 };
 
 Answers g_answers;
@@ -49,6 +54,7 @@ int record_command(int id, intptr_t lparam) {
   if (id == BATCH_CMD_LOAD_WORK) g_load_done = g_answers.load_ok;
   if (id == BATCH_CMD_SAVE_WORK) g_save_done = g_answers.save_ok;
   if (id == BATCH_CMD_SELECT_NC) g_nc_modal.error = g_answers.nc_error;
+  if (id == BATCH_CMD_SELECT_NC && g_answers.nc_vanishes) remove(g_nc_handed.c_str());
   if (is_run(id)) {
     if (g_answers.run_refused) return 0;
     if (g_answers.run_not_started) return 1;
@@ -56,7 +62,7 @@ int record_command(int id, intptr_t lparam) {
     g_run_batch.not_done = g_answers.run_declined;
     g_run_batch.own_error = g_answers.run_own_error;
     g_run.error_code = g_answers.run_error;
-    if (g_answers.run_aborts) g_run_batch.exit_code = -1;
+    if (g_answers.run_aborts) g_exit_code = -1;
     if (g_answers.run_pauses) g_run.resume = 1;
   }
   return 1;
@@ -111,8 +117,9 @@ class BatchDriver : public ::testing::Test {
     g_run.error_code = 0;
     g_run.resume = 0;
     g_run_batch.run_digit = -1;
-    g_run_batch.exit_code = 0;
+    g_exit_code = 0;
     g_run_batch.not_done = g_run_batch.own_error = 0;
+    app_log_reset_write_failed();
   }
   // Parses the command line ("$/" the scratch folder) and runs the driver; the commands sent.
   std::string drive(const char* line) {
@@ -206,20 +213,32 @@ TEST_F(BatchDriver, EndsAnUnattendedBatchOnEveryFailure) {
       // The NC check found an error: unattended, the program ends instead of staying open.
       {"-X6 -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->nc_error = 4; }, "32784:0 32771:0 destroy",
        BATCH_EXIT_NC_ERROR, "holds an error"},
-      {"-X6 $/missing.nc", [](Answers*) {}, "destroy", BATCH_EXIT_NC_MISSING, "The NC data does not exist."},
+      // The missing file is named, as the NC selection names it.
+      {"-X6 $/missing.nc", [](Answers*) {}, "destroy", BATCH_EXIT_NC_MISSING, "$/missing.nc - The NC data does not exist."},
       // The missing NC word grows into the -O model name: a batch with no program left still ends.
       {"-X6 -D in.dmf $/missing.nc -O n.dmf", [](Answers*) {}, "32784:0 destroy", BATCH_EXIT_NC_MISSING,
-       "The NC data does not exist."},
-      // A run that ended on an error: its model is saved as the run left it, and the exit says so.
+       "$/missing.nc - The NC data does not exist."},
+      // The file was there for the command line and is gone when the run is to start.
+      {"-X6 -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->nc_vanishes = 1; }, "32784:0 32771:0 destroy",
+       BATCH_EXIT_NC_MISSING, "$/prog.nc - The NC data does not exist."},
+      {"-X6 -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->run_error = RUN_ERROR_NO_NC_FILE; },
+       "32784:0 32771:0 32776:0 destroy", BATCH_EXIT_NC_MISSING, "exit code 3; nothing was saved"},
+      // The base model named by -K cannot be read: the difference is not saved as if made.
+      {"-D in.dmf -K base.dmf -XD+0.5HP -O out.dmf", [](Answers* a) { a->refuse = BATCH_CMD_DIFFERENCE_PAINT; },
+       "32784:0 paint 32893:0 destroy", BATCH_EXIT_MODEL, "base.dmf - the base model could not be read"},
+      // A run that ended on an error: the exit says so, and the model it left is not saved over
+      // the -O file.
       {"-X6 -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->run_error = RUN_ERROR_ARBOR; },
-       "32784:0 32771:0 32776:0 32786:1 destroy", BATCH_EXIT_RUN, ""},
+       "32784:0 32771:0 32776:0 destroy", BATCH_EXIT_RUN, "out.dmf - the batch ends with exit code 6; nothing was saved."},
+      {"-X6 -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->run_error = RUN_ERROR_NC_BASE + 3; },
+       "32784:0 32771:0 32776:0 destroy", BATCH_EXIT_NC_ERROR, "exit code 4; nothing was saved"},
       {"-X7 $/prog.nc", [](Answers* a) { a->run_error = RUN_ERROR_NC_BASE + 4; }, "32771:0 32831:0 destroy",
        BATCH_EXIT_NC_ERROR, ""},
       // A run that stopped part-way is abandoned and its half-cut model is not saved.
       {"-X6 -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->run_pauses = 1; }, "32784:0 32771:0 32776:0 destroy",
        BATCH_EXIT_RUN_PAUSED, "abandoned"},
       {"-X6 -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->run_aborts = 1; },
-       "32784:0 32771:0 32776:0 32786:1 destroy", BATCH_EXIT_ABORTED, ""},
+       "32784:0 32771:0 32776:0 destroy", BATCH_EXIT_ABORTED, "exit code -1; nothing was saved"},
       {"-X6f $/prog.nc", [](Answers* a) { a->run_refused = 1; }, "32771:0 32882:0 destroy", BATCH_EXIT_REFUSED,
        "32882 is not available"},
       // A run that never ran the program leaves no result: the block is not saved as if cut.
@@ -229,9 +248,15 @@ TEST_F(BatchDriver, EndsAnUnattendedBatchOnEveryFailure) {
        "32784:0 32771:0 32942:0 destroy", BATCH_EXIT_REFUSED, "did not run the NC data"},
       {"-X6 -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->run_declined = 1; },
        "32784:0 32771:0 32776:0 destroy", BATCH_EXIT_REFUSED, "nothing was saved"},
-      // The plug-in's own error: the model is saved as the run left it, the exit says it failed.
+      // The plug-in's own error: the exit says it failed, and nothing is saved.
       {"-X6s -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->run_own_error = 1; },
-       "32784:0 32771:0 32941:0 32786:1 destroy", BATCH_EXIT_RUN, ""},
+       "32784:0 32771:0 32941:0 destroy", BATCH_EXIT_RUN, "nothing was saved"},
+      // A word of the command line was refused: whatever the batch made of the rest is no result.
+      {"-X6 -D in.dmf -O out.dmf $/prog.nc $/*.nc", [](Answers*) {}, "32784:0 32771:0 32776:0 destroy",
+       BATCH_EXIT_COMMAND_LINE, "exit code 9; nothing was saved"},
+      {"-D in.dmf -XR1 -O out.dmf $/*.nc", [](Answers*) {}, "32784:0 paint 32826:1 destroy", BATCH_EXIT_COMMAND_LINE,
+       "nothing was saved"},
+      {"-D in.dmf -O out.dmf $/*.nc", [](Answers*) {}, "32784:0 destroy", BATCH_EXIT_COMMAND_LINE, "nothing was saved"},
       {"-X6 -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->save_ok = 0; },
        "32784:0 32771:0 32776:0 32786:1 destroy", BATCH_EXIT_SAVE, "could not be written"},
       // An operation that is not available: nothing is saved, as if it had been done.
@@ -245,18 +270,40 @@ TEST_F(BatchDriver, EndsAnUnattendedBatchOnEveryFailure) {
   for (const Case& c : cases) {
     reset_run_state();
     remove((dir_ + "paldex.log").c_str());
+    ASSERT_TRUE(write_file(dir_ + "prog.nc", "%\nG00 X0 Y0\nM30\n%\n"));
     c.answer(&g_answers);
     EXPECT_EQ(drive(c.line), c.sent) << c.line;
     EXPECT_EQ(g_batch_exit_code, c.exit_code) << c.line << " (case " << (&c - cases) << ")";
     EXPECT_EQ(g_run.resume, 0) << c.line;  // nothing is left paused
+    // Nothing is saved after a failure, and the log names the -O file that was left alone.
+    if (c.exit_code == BATCH_EXIT_SAVE) continue;
+    EXPECT_EQ(joined().find("32786:"), std::string::npos) << c.line;
+    if (g_cmdline.output_file[0]) {
+      std::string want = std::string(g_cmdline.output_file) + " - the batch ends with exit code " +
+                         std::to_string(c.exit_code) + "; nothing was saved.";
+      EXPECT_NE(log().find(want), std::string::npos) << c.line << "\nlog: " << log();
+    }
     if (c.logged[0]) {
       std::string text = log();
       for (char& ch : text) ch = (char)tolower((unsigned char)ch);
       std::string want = c.logged;
+      for (size_t at; (at = want.find("$/")) != std::string::npos;) want.replace(at, 2, dir_);
       for (char& ch : want) ch = (char)tolower((unsigned char)ch);
       EXPECT_NE(text.find(want), std::string::npos) << c.line << " (case " << (&c - cases) << ")\nlog: " << log();
     }
   }
+}
+
+// A run whose log cannot be opened has failed: the batch ends with 10 and saves nothing.
+TEST_F(BatchDriver, ARunWithoutItsLogSavesNothing) {
+  remove((dir_ + "paldex.log").c_str());
+  ASSERT_TRUE(app_os_make_dir((dir_ + "paldex.log").c_str()));  // no file can be made there
+  EXPECT_EQ(drive("-X6 -D in.dmf -O out.dmf $/prog.nc"), "32784:0 32771:0 32776:0 destroy");
+  EXPECT_EQ(g_batch_exit_code, BATCH_EXIT_LOG);
+  reset_run_state();
+  EXPECT_EQ(drive("-X4 -D in.dmf -O out.dmf $/prog.nc"), "32784:0 32771:0 32776:0 32786:1");  // a person watches
+  EXPECT_EQ(g_batch_exit_code, 0);
+  remove((dir_ + "paldex.log").c_str());
 }
 
 TEST_F(BatchDriver, AnUnattendedRunNeedsItsDefinitionFiles) {
@@ -282,6 +329,58 @@ TEST_F(BatchDriver, AnUnattendedRunNeedsItsDefinitionFiles) {
   g_def_files[DEF_FILE_TTL].load_state = DEF_FILE_MISSING;
   EXPECT_EQ(drive("-X4 $/prog.nc"), "32771:0 32776:0");
 }
+
+// A numeric value the program refuses ends an unattended batch before anything is done, with
+// exit 9 and a log line naming the option; a person is told in a box and the window opens.
+TEST_F(BatchDriver, RefusedValuesEndTheBatchNamingTheWord) {
+  struct Refused {
+    const char* before;  // the rest of the command line around the word
+    const char* word;
+    const char* after;
+  };
+  const char* run = "-X6 -D(100,100,30,0,0,0)";
+  const char* run_tail = "$/prog.nc -O out.dmf";
+  const Refused rows[] = {
+      {run, "-P(-1,-1)", run_tail},      {run, "-P(0.5,-0.1)", run_tail},
+      {run, "-P(20000,1)", run_tail},    {run, "-P(1e999,1)", run_tail},
+      {run, "-P(1)", run_tail},          {run, "-S(1,2,1e10)", run_tail},
+      {run, "-(10,20,99999999999,400)", run_tail},
+      {run, "-F 99999999999", run_tail}, {run, "-G 99999999999", run_tail},
+      {run, "-D(1e999,100,30,0,0,0)", run_tail},
+      {run, "-DX(0,0,1e999) x.dmf", run_tail},
+      {"-D in.dmf", "-XOZ 1e999", "-O out.dmf"},      {"-D in.dmf", "-XMS(1,2,1e999)", "-O out.dmf"},
+      {"-D in.dmf", "-XMO(1,2)", "-O out.dmf"},       {"-D in.dmf", "-XD+0.5H9", "-O out.dmf"},
+      {"-D in.dmf", "-XD+1e999H", "-O out.dmf"},      {"-D in.dmf", "-XD+0.5HP,1e999", "-O out.dmf"},
+  };
+  for (const Refused& r : rows) {
+    reset_run_state();
+    remove((dir_ + "paldex.log").c_str());
+    std::string line = std::string(r.before) + " " + r.word + " " + r.after;
+    EXPECT_EQ(drive(line.c_str()), "destroy") << line;
+    EXPECT_EQ(g_batch_exit_code, BATCH_EXIT_COMMAND_LINE) << line;
+    std::string shown = std::string(r.word).substr(0, std::string(r.word).find(' '));
+    EXPECT_NE(log().find("\"" + shown + "\" is refused"), std::string::npos) << line << "\nlog: " << log();
+  }
+  // Interactive: the box tells it, the model is still loaded.
+  reset_run_state();
+  EXPECT_EQ(drive("-P(-1,-1) -D in.dmf"), "32784:0");
+  EXPECT_EQ(g_batch_exit_code, 0);
+}
+
+#ifndef _WIN32
+// A batch that could not write its log ends with exit 10, whatever else went well.
+TEST_F(BatchDriver, ALogThatCannotBeWrittenEndsWithTen) {
+  remove((dir_ + "paldex.log").c_str());
+  ASSERT_EQ(0, symlink("/dev/full", (dir_ + "paldex.log").c_str()));
+  EXPECT_EQ(drive("-X6 -D in.dmf -O out.dmf $/prog.nc"), "32784:0 32771:0 32776:0 32786:1 destroy");
+  EXPECT_EQ(g_batch_exit_code, BATCH_EXIT_LOG);
+  reset_run_state();
+  g_answers.save_ok = 0;  // the first failure keeps its own code
+  drive("-X6 -D in.dmf -O out.dmf $/prog.nc");
+  EXPECT_EQ(g_batch_exit_code, BATCH_EXIT_SAVE);
+  remove((dir_ + "paldex.log").c_str());
+}
+#endif
 
 TEST_F(BatchDriver, KeepsItsOwnCopyOfTheRunRequest) {
   // The run resets the command line's run digit; the driver still ends -X5 and closes the log

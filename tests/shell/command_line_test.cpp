@@ -62,7 +62,7 @@ std::string summary(void) {
   if (c.load_reverse) add("reverse=" + num(c.flip_axis));
   for (int i = 0; i < 3; i++)
     if (c.flip_keep[i]) add("keep" + num(i) + "=" + num(c.flip_keep[i]));
-  path("base", c.base_model_file);
+  path("base", g_base_model_file);
   path("merge", c.merge_model_file);
   path("out", c.output_file);
   if (c.output_format) add("format=" + num(c.output_format));
@@ -97,6 +97,7 @@ std::string summary(void) {
         (d.use_pen ? "pen" + num(d.pen) : "penki") + "," + (d.unmark_same ? "K" : "-") + "," + num(d.spread));
   }
   if (c.rejected[0]) add("rejected");
+  if (c.refused_value[0]) add(std::string("refused=") + c.refused_value);
   if (c.cleared_ops) add("cleared");
   if (g_batch_mode) add("batch");
   if (g_startup_work_pending) add("pending");
@@ -184,7 +185,12 @@ TEST_F(CommandLine, OptionsWithFilesAndValues) {
       {"-F 12 -G 3", "font=12 cpu=3"},
       {"-F 12x $/prog.nc", "font=12"},  // -F needs a blank: parsing ends
       {"-P(1,2 $/prog.nc", ""},          // a missing ")" ends parsing
-      {"-P(1) -S(1,2,3)", "start=1,2,3"},  // a short list is refused
+      {"-P(1) -S(1,2,3)", "start=1,2,3 refused=-P(1) pending"},  // a short list is refused
+      {"-P(-1,-1) -S(1,2,3)", "start=1,2,3 refused=-P(-1,-1) pending"},
+      {"-P(0.5,10001)", "refused=-P(0.5,10001) pending"},  // beyond the settings' limit
+      {"-P(0.5,-0.1)", "refused=-P(0.5,-0.1) pending"},
+      {"-S(1,2,nan) -P(10000,0.25)", "pitch=10000 move_pitch=0.25 refused=-S(1,2,nan) pending"},
+      {"-F 3000000000 -G 7", "cpu=7 refused=-F pending"},
       {"-D(100,100,30,0,0,0)", "model_named block=100,100,30/0,0,0 pending"},
       {"-DX(1,2,45) part.dmf", "model=part.dmf model_named swing=0 pivot=0,1,2 angle=45 pending"},
       {"-DZ part", "model=part.DMF model_named swing=2 pending"},
@@ -273,8 +279,8 @@ TEST_F(CommandLine, WorkOperationsNeedAModelAndAnOutput) {
       {"-D in.dmf -XD-0.5N3K,0.2 -O out.dmf",
        "model=in.dmf model_named out=out.dmf format=1 difference=-1,0.5,N,pen3,K,0.2 batch pending"},
       {"-D in.dmf -XD+1hP -O out.dmf", "model=in.dmf model_named out=out.dmf format=1 difference=1,1,H,penki,-,0 batch pending"},
-      {"-D in.dmf -XD0.5N42 -O out.dmf",  // the pen table has pens 1 to 7
-       "model=in.dmf model_named out=out.dmf format=1 difference=1,0.5,N,pen1,-,0 batch pending"},
+      // The pen table has pens 1 to 7: another pen is refused, never taken as pen 1.
+      {"-D in.dmf -XD0.5N42 -O out.dmf", "model=in.dmf model_named out=out.dmf format=1 refused=-XD0.5N42 batch pending"},
       {"-D in.dmf -XD0.5 -O out.dmf", "model=in.dmf model_named cleared pending"},  // no H or N: parsing ends
       // The modifier letter exists only with a modifier plug-in.
       {"-D in.dmf -XTrmod1 -O out.dmf", "model=in.dmf model_named out=out.dmf format=1 batch pending"},

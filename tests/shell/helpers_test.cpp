@@ -3,6 +3,10 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "doubles/gui_double.h"
 #include "shell/detail_display.h"
@@ -136,7 +140,7 @@ TEST(OpenOutputFile, DeeperMissingFoldersFailWithWriteProtect) {
   g_english_ui = 0;
 }
 
-TEST(Log, LineHasTimeStampFullWidthColonAndNoAddedLineEnd) {
+TEST(Log, LineHasTimeStampFullWidthColonAndItsLineEnd) {
   std::string dir = scratch_dir();
   std::string saved = g_paths.log_dir;
   app_set_log_dir(dir.substr(0, dir.size() - 1).c_str());
@@ -145,8 +149,9 @@ TEST(Log, LineHasTimeStampFullWidthColonAndNoAddedLineEnd) {
   app_write_log_line("second");
   app_close_log();
   std::string text = lf_text(read_file(dir + "paldex.log"));
-  // "2024/03/02 09:05:03" is 19 bytes, then 0x81 0x46, then the text.
-  ASSERT_EQ(text.size(), 2 * (19 + 2) + 6 + 6);
+  // "2024/03/02 09:05:03" is 19 bytes, then 0x81 0x46, then the text; a text without its line
+  // end gets one, so the next entry starts a line of its own.
+  ASSERT_EQ(text.size(), 2 * (19 + 2) + 6 + 7);
   for (size_t at : {size_t(0), size_t(19 + 2 + 6)}) {
     const char* t = text.c_str() + at;
     EXPECT_TRUE(isdigit((unsigned char)t[0]) && t[4] == '/' && t[7] == '/' && t[10] == ' ' &&
@@ -156,9 +161,90 @@ TEST(Log, LineHasTimeStampFullWidthColonAndNoAddedLineEnd) {
     EXPECT_EQ((unsigned char)t[20], 0x46);
   }
   EXPECT_EQ(text.substr(21, 6), "start\n");
-  EXPECT_EQ(text.substr(text.size() - 6), "second");
+  EXPECT_EQ(text.substr(text.size() - 7), "second\n");
   app_set_log_dir(saved.c_str());
 }
+
+// Every writer's text ends with its line end: stamped lines, one-off lines and the runs'
+// unstamped texts. The lines are split by hand: each entry is one line.
+TEST(Log, EveryEntryIsALineOfItsOwn) {
+  std::string dir = scratch_dir();
+  std::string saved = g_paths.log_dir;
+  app_set_log_dir(dir.substr(0, dir.size() - 1).c_str());
+  app_log_once("Print: no default printer; nothing was printed.");
+  app_log_once("Print: the pages could not be printed.");
+  ASSERT_NE(app_open_log(), nullptr);
+  app_write_log_text("(7) - Zero Feedrate!");
+  app_write_log_text("\n");  // the batch's line feed at the end of a run
+  app_close_log();
+  std::string text = lf_text(read_file(dir + "paldex.log"));
+  std::vector<std::string> lines;
+  for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+    lines.push_back(text.substr(at, nl - at));
+  ASSERT_EQ(4u, lines.size()) << text;
+  EXPECT_EQ(lines[0].substr(21), "Print: no default printer; nothing was printed.");
+  EXPECT_EQ(lines[1].substr(21), "Print: the pages could not be printed.");
+  EXPECT_EQ(lines[2], "(7) - Zero Feedrate!");
+  EXPECT_EQ(lines[3], "");
+  EXPECT_EQ(text.back(), '\n');
+  app_set_log_dir(saved.c_str());
+}
+
+// A condition is written once per pass, however often it recurs; the next pass tells it again.
+TEST(Log, ConditionIsWrittenOncePerPass) {
+  std::string dir = scratch_dir();
+  std::string saved = g_paths.log_dir;
+  app_set_log_dir(dir.substr(0, dir.size() - 1).c_str());
+  app_log_begin_pass();
+  for (int i = 0; i < 9000; i++) app_log_condition("NC pre-scan: more than 1000 subprograms\n");
+  for (int i = 0; i < 100; i++) {
+    char text[64];
+    snprintf(text, sizeof text, "condition %d\n", i % 70);  // more than the table holds
+    app_log_condition(text);
+  }
+  app_log_begin_pass();
+  app_log_condition("NC pre-scan: more than 1000 subprograms\n");
+  std::string text = lf_text(read_file(dir + "paldex.log"));
+  size_t count = 0;
+  for (size_t at = 0; (at = text.find("more than 1000", at)) != std::string::npos; at++) count++;
+  EXPECT_EQ(2u, count);
+  for (int i = 0; i < 70; i++) {
+    std::string line = "condition " + std::to_string(i) + "\n";
+    size_t first = text.find(line);
+    EXPECT_NE(first, std::string::npos) << "every condition is told: " << line;
+  }
+  app_set_log_dir(saved.c_str());
+}
+
+#ifndef _WIN32
+// A log that cannot be written (a full disk) is remembered, not lost without a word.
+TEST(Log, FailedWritesAreRemembered) {
+  std::string dir = scratch_dir();
+  std::string saved = g_paths.log_dir;
+  app_log_reset_write_failed();
+  app_set_log_dir(dir.substr(0, dir.size() - 1).c_str());
+  app_log_once("fine\n");
+  EXPECT_EQ(0, app_log_write_failed());
+  remove((dir + "paldex.log").c_str());
+  ASSERT_EQ(0, symlink("/dev/full", (dir + "paldex.log").c_str()));
+  app_log_once("lost\n");
+  EXPECT_EQ(1, app_log_write_failed());
+  app_log_reset_write_failed();
+  // Raw writes into the open log are caught when it is closed.
+  ASSERT_NE(app_open_log(), nullptr);
+  fputs("(1) - raw", g_log_file);
+  app_close_log();
+  EXPECT_EQ(1, app_log_write_failed());
+  app_log_reset_write_failed();
+  remove((dir + "paldex.log").c_str());
+  // A log folder that cannot be made: the open fails.
+  app_set_log_dir((dir + "no/such/folder").c_str());
+  app_log_once("lost\n");
+  EXPECT_EQ(1, app_log_write_failed());
+  app_log_reset_write_failed();
+  app_set_log_dir(saved.c_str());
+}
+#endif
 
 TEST(NormalizePathCase, GivesTheOnDiskSpelling) {
   std::string dir = scratch_dir();

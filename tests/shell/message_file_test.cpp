@@ -280,6 +280,29 @@ TEST(MessageFile, ShortFileRepeatsTheLastEntry) {
   EXPECT_EQ(menu->items[0].sub->items[2].text, "First");
 }
 
+// One position at a time: a popup's title keeps its submenu, an item its availability, and the
+// entries are taken strictly in order whatever their level; at the end of the file the last
+// entry serves again.
+TEST(MessageFile, OnePositionTakesTheNextEntry) {
+  auto menu = build_fake({popup(items({7})), item(8, 1), item(9)});
+  FakeMenu* sub = menu->items[0].sub.get();
+  MenuAccess a = fake_access();
+  open_text("# comment\n  Deep\n[Top(&T)]\n");
+  char entry[256] = "";
+  app_translate_menu_popup(&a, menu.get(), 1, entry);
+  EXPECT_EQ(menu->items[1].text, "Deep");
+  EXPECT_EQ(menu->items[1].grayed, 1);
+  app_translate_menu_popup(&a, menu.get(), 0, entry);
+  EXPECT_EQ(menu->items[0].text, "Top(&T)");
+  EXPECT_EQ(menu->items[0].sub.get(), sub);
+  EXPECT_EQ(sub->items[0].text, "ja");
+  app_translate_menu_popup(&a, menu.get(), 2, entry);
+  EXPECT_EQ(menu->items[2].text, "Top(&T)");
+  EXPECT_EQ(menu->items[2].grayed, 0);
+  EXPECT_EQ(menu->items[1].text, "Deep");  // the other positions are left alone
+  app_close_message_file();
+}
+
 #ifdef _WIN32
 
 HMENU build_real(const std::vector<Node>& nodes) {

@@ -168,10 +168,10 @@ TEST(SettingsKeys, MouseSaveSync) {
       {"[Sync]\nSYNC MODE=YES\n", GET(g_sync_mode), SYNC_MODE_OFF},
       {"[Sync]\nSYNC TOTAL=3\n", GET(g_sync_total), 3},
       {"[Sync]\nSYNC TOTAL=257\n", GET(g_sync_total), 255},
-      {"[Sync]\nSYNC NO=0\n", GET(g_sync_slot), 255},  // names no copy: out of range
+      {"[Sync]\nSYNC NO=0\n", GET(g_sync_slot), 0},  // below 1: the same slot as 1
       {"[Sync]\nSYNC NO=1\n", GET(g_sync_slot), 0},
       {"[Sync]\nSYNC NO=3\n", GET(g_sync_slot), 2},
-      {"[Sync]\nSYNC NO=-3000000000\n", GET(g_sync_slot), 255},  // below the smallest int
+      {"[Sync]\nSYNC NO=-3000000000\n", GET(g_sync_slot), 0},  // below the smallest int
       {"[Sync]\nSYNC NO=3000000000\n", GET(g_sync_slot), 255},
       {"[Sync]\nSYNC TOTAL=-99999999999\n", GET(g_sync_total), 0},
   });

@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include "shell/os.h"
 
@@ -44,6 +50,24 @@ std::string read_file(const std::string& path) {
   fclose(f);
   return s;
 }
+
+std::vector<std::string> folder_names(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+#ifndef _WIN32
+void limit_file_size(long bytes) {
+  signal(SIGXFSZ, bytes < 0 ? SIG_DFL : SIG_IGN);  // the write fails instead of ending the process
+  struct rlimit r;
+  getrlimit(RLIMIT_FSIZE, &r);
+  r.rlim_cur = bytes < 0 ? r.rlim_max : (rlim_t)bytes;
+  setrlimit(RLIMIT_FSIZE, &r);
+}
+#endif
 
 std::string test_data(const std::string& relative) {
   return std::string(PALDEX_SOURCE_DIR) + "/tests/data/" + relative;

@@ -40,7 +40,7 @@ class HandStrokes : public ::testing::Test {
   int stroke(int kind, float amount, float width, int pen, int i, int j) {
     int32_t x, y;
     pixel(i, j, &x, &y);
-    return view_hand_stroke(nullptr, kind, amount, width, pen, x, y);
+    return cut_hand_stroke(nullptr, kind, amount, width, pen, x, y);
   }
   float h(int i, int j) { return g_work.heights[(size_t)j * g_work.nx + i]; }
   uint8_t attr(int i, int j) { return g_work.attrs[(size_t)j * g_work.nx + i]; }
@@ -120,7 +120,7 @@ TEST_F(HandStrokes, PaperDoesNotInterpolateAndLeavingTheWorkEndsAStroke) {
   EXPECT_FLOAT_EQ(TOP - 0.1f, h(15, 5));
   ASSERT_EQ(2, g_strokes.count);
   EXPECT_EQ(1, g_strokes.pen[1]);
-  view_hand_stroke(nullptr, HAND_PAPER, -0.1f, 1.0f, 0, g_view_rect.left + 1, g_view_rect.top + 1);
+  cut_hand_stroke(nullptr, HAND_PAPER, -0.1f, 1.0f, 0, g_view_rect.left + 1, g_view_rect.top + 1);
   EXPECT_EQ(2, g_strokes.count);
   EXPECT_EQ(0, g_strokes.pen[1]);  // the pen is lifted after the last point
 }

@@ -241,7 +241,8 @@ TEST_F(Panel, StopModePanes) {
   view_panes_stop_mode(&list_);
   for (int i = 0; i < 4; i++) EXPECT_EQ(PANE_RAISED, list_.panes[i].style);
   EXPECT_EQ(PANE_IDLE, at(55, 132)->style);
-  // A paused run blinks GO and ESC; one waiting for a partner shows neither.
+  // A paused run blinks GO and ESC; one waiting for a partner says so where GO stands (G does
+  // not end that wait) and shows ESC, which does, in either phase of the blink.
   g_view_panel.run_paused = 1;
   g_view_panel.blink_on = 1;
   list_.count = 0;
@@ -249,9 +250,15 @@ TEST_F(Panel, StopModePanes) {
   EXPECT_EQ("\tGO", text(55, 132));
   EXPECT_EQ("\tESC", text(95, 132));
   g_view_panel.partner_wait = 1;
-  list_.count = 0;
-  view_panes_stop_mode(&list_);
-  EXPECT_EQ(nullptr, at(55, 132));
+  for (int blink = 0; blink < 2; blink++) {
+    g_view_panel.blink_on = blink;
+    list_.count = 0;
+    view_panes_stop_mode(&list_);
+    EXPECT_EQ("\tSYNC", text(55, 132)) << blink;
+    EXPECT_EQ(PANE_SUNK, at(55, 132)->style);
+    EXPECT_EQ("\tESC", text(95, 132)) << blink;
+    EXPECT_EQ(PANE_RAISED, at(95, 132)->style);
+  }
   g_view_panel.run_paused = g_view_panel.partner_wait = g_view_panel.blink_on = 0;
 }
 

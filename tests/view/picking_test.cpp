@@ -9,6 +9,7 @@
 #include "nc/interpreter.h"
 #include "view/measure.h"
 #include "view/picking.h"
+#include "view/view_pick.h"
 #include "view_fixture.h"
 
 namespace {
@@ -79,6 +80,80 @@ TEST_F(Picking, APickReturnsTheNodeUnderThePoint) {
         }
       }
   }
+}
+
+// The pick under the cursor keeps its cell in g_picked_cell, and the point it picked at as the
+// drag's last point; a suppressed pick finds nothing, leaves the picked cell and clears the switch.
+TEST_F(Picking, ThePickUnderTheCursorKeepsItsCell) {
+  int32_t x, y, fi, fj, i, j;
+  node(10, 7, &x, &y);
+  view_find_cell_at_point(x, y, &fi, &fj);
+  ASSERT_GE(fi, 0);
+  view_pick_cell_under_cursor(x, y, &i, &j);
+  EXPECT_EQ(i, fi);
+  EXPECT_EQ(j, fj);
+  EXPECT_EQ(g_picked_cell[0], fi);
+  EXPECT_EQ(g_picked_cell[1], fj);
+  EXPECT_EQ(g_view_drag_state.last[0], x);
+  EXPECT_EQ(g_view_drag_state.last[1], y);
+  g_view_pick.suppress_next = 1;
+  view_pick_cell_under_cursor(x + 3, y, &i, &j);
+  EXPECT_EQ(i, -1);
+  EXPECT_EQ(j, 0);
+  EXPECT_EQ(g_view_pick.suppress_next, 0);
+  EXPECT_EQ(g_picked_cell[0], fi);
+  view_pick_cell_under_cursor(g_view_rect.left - 5, y, &i, &j);  // outside the view
+  EXPECT_EQ(i, -1);
+  EXPECT_EQ(g_picked_cell[0], -1);
+  view_init_state();
+  EXPECT_EQ(g_picked_cell[0], -1);
+}
+
+// A key's new angles: the view turns about the cell the cursor was over in the old picture; with
+// Ctrl it centres on the work and fits it instead; a cursor over no cell leaves the centre.
+TEST_F(Picking, NewAnglesTurnAboutTheCellUnderTheCursor) {
+  shape([](double x, double y) { return 10.0 + 0.1 * x + 0.05 * y; });
+  int32_t x, y, i, j;
+  node(30, 5, &x, &y);
+  view_find_cell_at_point(x, y, &i, &j);  // the cell in the picture as drawn
+  ASSERT_GE(i, 0);
+  g_view_flags.panel_skip = 0;
+  g_view.azimuth = 45.0f;
+  view_reorient_at_cursor(x, y, 0);
+  EXPECT_EQ(g_view.azimuth_d, 45.0);
+  EXPECT_EQ(g_view_flags.panel_skip, 1);
+  EXPECT_EQ(g_picked_cell[0], i);
+  EXPECT_EQ(g_picked_cell[1], j);
+  EXPECT_DOUBLE_EQ(g_view.center[0], i * g_work.pitch);
+  EXPECT_DOUBLE_EQ(g_view.center[1], j * g_work.pitch);
+  EXPECT_FLOAT_EQ((float)g_view.center[2], g_work.heights[(size_t)j * g_work.nx + i]);
+  // Outside the view: the angles change, the centre stays.
+  view_project_grid();
+  double before[3];
+  memcpy(before, g_view.center, sizeof before);
+  g_view.azimuth = 135.0f;
+  view_reorient_at_cursor(g_view_rect.left - 5, y, 0);
+  EXPECT_EQ(g_view.azimuth_d, 135.0);
+  EXPECT_EQ(0, memcmp(before, g_view.center, sizeof before));
+  // Ctrl: centred on the work and fitted, as the fit alone does.
+  g_view.azimuth = 225.0f;
+  g_view.scale = 0.01;
+  view_reorient_at_cursor(x, y, 1);
+  double fitted_centre[3], fitted_scale = g_view.scale;
+  memcpy(fitted_centre, g_view.center, sizeof fitted_centre);
+  view_center_on_work();
+  view_fit_work();
+  EXPECT_EQ(g_view.azimuth_d, 225.0);
+  EXPECT_EQ(fitted_scale, g_view.scale);
+  EXPECT_EQ(0, memcmp(fitted_centre, g_view.center, sizeof fitted_centre));
+  EXPECT_NE(fitted_scale, 0.01);
+  // No model: only the angles.
+  work_fresh();
+  memcpy(before, g_view.center, sizeof before);
+  g_view.azimuth = 315.0f;
+  view_reorient_at_cursor(x, y, 0);
+  EXPECT_EQ(g_view.azimuth_d, 315.0);
+  EXPECT_EQ(0, memcmp(before, g_view.center, sizeof before));
 }
 
 TEST_F(Picking, OutsideTheViewFindsNothingAndTheRightEdgeStaysPickable) {

@@ -4,12 +4,19 @@ checks them against the example: sample.nc on the 100 x 100 x 30 block at pitch 
 
 Input: "<kind> <path>" lines (expect.txt). Kinds: dmf, dmf_cut (a DMF of the example's cut),
 dmf_after_stop (a DMF where the cut after an M00 must be present), dmf_same_as:<other> (the
-same grid as another DMF), dmfz (the compressed container holding a DMF), stl_ascii, stl_binary,
+same grid as another DMF), dmfz (the compressed container holding a DMF), dmfz_of:<dmf> (a .DMFZ
+holding that DMF byte for byte, compressed as small as wimlib compresses it natively),
+dmf_decoded_from:<dmfz> and dmfz_same_dmf_as:<dmfz> (a DMF, or a .DMFZ, with the grid of the DMF
+inside a .DMFZ, cell for cell), stl_ascii, stl_binary,
 stl_swapped (big-endian binary), vrml_faces, vrml_grid; swung:<axis>,<a>,<b>,<angle>,<source> (a
 DMF loaded swung about X or Y through the pivot (a, b) by angle degrees, against the turned solid
-computed here from the source DMF); copy_of:<source> (the grid of another DMF of any size); quarter_z:<source> (a model loaded turned
+computed here from the source DMF); stl_import:<stl> (a DMF imported from a binary STL, each
+node against a vertical ray cast through the STL's facets); copy_of:<source> (the grid of another DMF of any size); resimulated_of:<source> (the same, every
+height within half the NC output's least increment); quarter_z:<source> (a model loaded turned
 a quarter about Z through the origin, against the source DMF's grid turned); moved:, raised:,
-merged: (a batch work operation's result against its source computed here, see check_edit).
+merged: (a batch work operation's result against its source computed here, see check_edit);
+differs:<+margin>,<base>,<source> (a difference painting: the paint mark on exactly the cells
+where the source stands more than the margin above the base, computed here cell by cell).
 Exit code 0 when every model passes; each failure is printed.
 """
 import math
@@ -18,11 +25,15 @@ import re
 import struct
 import subprocess
 import sys
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "work"))
+import dmfz_codec  # noqa: E402  (the independent .DMFZ codec: wimlib's LZMS, the container here)
 DMF_READER = os.path.join(HERE, "..", "work", "dmf_reader.py")
 TOP, DEEPEST, BOTTOM = 30.0, 25.0, 0.0  # the block top and bottom; the holes end 5 mm below the top
 NODES = 201
+NO_HEIGHT = -100000.0  # a base-model cell without data
 
 
 def unix(path):
@@ -89,6 +100,36 @@ def check_dmfz(path):
     return []
 
 
+def check_dmfz_of(path, kind):
+    dmf = open(unix(kind.split(":", 1)[1]), "rb").read()
+    packed = open(path, "rb").read()
+    try:
+        inside = dmfz_codec.decode(packed)
+    except dmfz_codec.Damaged as e:
+        return ["%s: wimlib's decoder refuses it: %s" % (path, e)]
+    if inside != dmf:
+        return ["%s: does not hold %s byte for byte" % (path, kind.split(":", 1)[1])]
+    native = len(dmfz_codec.encode(dmf))
+    if len(packed) > native * 1.05:
+        return ["%s: %d bytes, wimlib compresses the DMF natively to %d" % (path, len(packed), native)]
+    return []
+
+
+def dmfz_grid(path):
+    """The grid of the DMF inside a .DMFZ, through the independent codec and DMF reader."""
+    with tempfile.NamedTemporaryFile(suffix=".dmf") as f:
+        f.write(dmfz_codec.decode(open(path, "rb").read()))
+        f.flush()
+        return reader_grid(f.name)
+
+
+def check_dmfz_grid(path, kind):
+    name, source = kind.split(":", 1)
+    want = dmfz_grid(unix(source))
+    got = dmfz_grid(path) if name == "dmfz_same_dmf_as" else reader_grid(path)
+    return check_grid(path, got, want)
+
+
 def stl_vertices_ascii(path):
     text = open(path, "r").read()
     if not text.startswith("solid"):
@@ -112,6 +153,106 @@ def stl_vertices_binary(path, endian):
     return verts
 
 
+def check_closed(verts, path):
+    """Every edge of the mesh, by its exact end points, is used by two facets running it opposite
+    ways: one closed surface without T-junctions or reversed facets."""
+    uses = {}
+    for k in range(0, len(verts), 3):
+        for i in range(3):
+            a, b = tuple(verts[k + i]), tuple(verts[k + (i + 1) % 3])
+            key = (a, b) if a < b else (b, a)
+            f, r = uses.get(key, (0, 0))
+            uses[key] = (f + 1, r) if a < b else (f, r + 1)
+    bad = sum(1 for f, r in uses.values() if (f, r) != (1, 1))
+    return ["%s: %d edges not shared by two facets running them opposite ways" % (path, bad)] if bad else []
+
+
+def check_admesh(path):
+    """admesh's own count of open edges and parts, where admesh is installed."""
+    try:
+        out = subprocess.run(["admesh", path], capture_output=True).stdout.decode("latin-1")
+    except OSError:
+        return []
+    disconnected = re.search(r"Total disconnected facets\s*:\s*(\d+)", out)
+    parts = re.search(r"Number of parts\s*:\s*(\d+)", out)
+    if not disconnected or not parts:
+        return ["%s: admesh could not read it" % path]
+    if disconnected.group(1) != "0" or parts.group(1) != "1":
+        return ["%s: admesh finds %s facets with open edges in %s parts" % (path, disconnected.group(1), parts.group(1))]
+    return []
+
+
+def stl_facets_binary(path):
+    """The facets of a binary STL as the count says, bytes after the last one ignored."""
+    data = open(path, "rb").read()
+    n = struct.unpack_from("<I", data, 80)[0]
+    if len(data) < 84 + 50 * n or n == 0:
+        raise ValueError("%d facets for %d bytes" % (n, len(data)))
+    return [struct.unpack_from("<9f", data, 96 + 50 * i) for i in range(n)]
+
+
+def check_stl_import(path, kind):
+    """Each node of the imported grid against a ray cast through the mesh: never above the
+    highest point the mesh reaches within a small distance of the node (three ten-thousandths
+    of the pitch, where the import may take an edge's height), never below the highest facet
+    the ray passes through, and the bottom where no facet is."""
+    facets = stl_facets_binary(unix(kind.split(":", 1)[1]))
+    g = reader_grid(path)
+    nx, ny, p, (x0, y0) = g["nx"], g["ny"], g["pitch"], g["origin"][:2]
+    r = 3e-4 * p
+    through = [None] * (nx * ny)
+    near = [None] * (nx * ny)
+    for f in facets:
+        a, b, c = f[0:3], f[3:6], f[6:9]
+        e1x, e1y, e2x, e2y = b[0] - a[0], b[1] - a[1], c[0] - a[0], c[1] - a[1]
+        det = e1x * e2y - e1y * e2x
+        if det == 0:
+            continue
+        gx = ((b[2] - a[2]) * e2y - (c[2] - a[2]) * e1y) / det
+        gy = ((c[2] - a[2]) * e1x - (b[2] - a[2]) * e2x) / det
+        rise = 2 * r * math.hypot(gx, gy)
+        zhi = max(a[2], b[2], c[2])
+        i0 = max(0, int(math.floor((min(a[0], b[0], c[0]) - r - x0) / p)))
+        i1 = min(nx - 1, int(math.ceil((max(a[0], b[0], c[0]) + r - x0) / p)))
+        j0 = max(0, int(math.floor((min(a[1], b[1], c[1]) - r - y0) / p)))
+        j1 = min(ny - 1, int(math.ceil((max(a[1], b[1], c[1]) + r - y0) / p)))
+        for j in range(j0, j1 + 1):
+            y = y0 + j * p
+            for i in range(i0, i1 + 1):
+                x = x0 + i * p
+                px, py = x - a[0], y - a[1]
+                u = (px * e2y - py * e2x) / det
+                v = (e1x * py - e1y * px) / det
+                k = j * nx + i
+                if u >= 0 and v >= 0 and u + v <= 1:
+                    z = a[2] + u * (b[2] - a[2]) + v * (c[2] - a[2])
+                    through[k] = z if through[k] is None else max(through[k], z)
+                else:
+                    best, z = None, None
+                    for q, s in ((a, b), (b, c), (c, a)):
+                        ex, ey = s[0] - q[0], s[1] - q[1]
+                        t = min(1.0, max(0.0, ((x - q[0]) * ex + (y - q[1]) * ey) / (ex * ex + ey * ey)))
+                        d = math.hypot(q[0] + t * ex - x, q[1] + t * ey - y)
+                        if best is None or d < best:
+                            best, z = d, q[2] + t * (s[2] - q[2])
+                    if best > r:
+                        continue
+                near[k] = min(zhi, z + rise) if near[k] is None else max(near[k], min(zhi, z + rise))
+    errors, covered = [], 0
+    name = os.path.basename(path)
+    for k, h in enumerate(g["heights"]):
+        slack = 1e-5 * (1 + abs(h))
+        top = g["bottom"] if near[k] is None else near[k]
+        if through[k] is not None:
+            covered += 1
+        if h > top + slack or (through[k] is not None and h < through[k] - slack):
+            errors.append("%s: node %d, %d holds %r; the ray meets %r, the mesh reaches %r beside it"
+                          % (name, k % nx, k // nx, h, through[k], near[k]))
+    if covered < nx * ny // 4:
+        errors.append("%s: only %d nodes under the mesh" % (name, covered))
+    return errors[:5]
+
+
 def check_vertices(verts, path):
     xs, ys, zs = zip(*verts)
     errors = []
@@ -130,6 +271,8 @@ def check_vrml_faces(path):
     text = open(path).read()
     if not text.startswith("#VRML V2.0") or "IndexedFaceSet" not in text:
         return ["%s: not a VRML face set" % path]
+    if not re.search(r"IndexedFaceSet\s*\{[^}]*convex\s+FALSE", text):
+        return ["%s: the face set leaves its walls convex (VRML's default), readers fan them" % path]
     pts = re.search(r"point\s*\[(.*?)\]", text, re.S)
     verts = [tuple(float(v) for v in p.split()) for p in pts.group(1).split(",") if p.strip()]
     return check_vertices(verts, path)
@@ -243,6 +386,26 @@ def check_copy(path, kind):
     return []
 
 
+# An NC program written back rounds every word to the controller's least increment (0.001 mm), so
+# the steps of its run may lie up to half an increment off those of its source's run: the grids
+# agree cell for cell within that.
+RESIMULATED_TOLERANCE = 0.0005
+
+
+def check_resimulated(path, kind):
+    source = unix(kind.split(":", 1)[1])
+    got, want = reader_grid(path), reader_grid(source)
+    if any(got[k] != want[k] for k in ("nx", "ny")) or got["origin"][:2] != want["origin"][:2]:
+        return ["%s: not the grid size or place of %s" % (path, source)]
+    off = [(k, a, b) for k, (a, b) in enumerate(zip(got["heights"], want["heights"]))
+           if not abs(a - b) <= RESIMULATED_TOLERANCE]
+    if off:
+        k, a, b = off[0]
+        return ["%s: %d cells differ from %s by more than %g (cell %d: %r against %r)"
+                % (path, len(off), source, RESIMULATED_TOLERANCE, k, a, b)]
+    return []
+
+
 def check_quarter_z(path, kind):
     # A quarter turn about Z through the origin: (x, y) -> (-y, x); the source's row iy becomes
     # the column ny - 1 - iy.
@@ -306,8 +469,32 @@ def check_edit(path, kind):
     return check_grid(path, reader_grid(path), want)
 
 
+def check_differs(path, kind):
+    sign_margin, base, source = kind.split(":", 1)[1].split(",", 2)
+    margin = float(sign_margin)
+    src, bas = reader_grid(unix(source)), reader_grid(unix(base))
+    out = subprocess.run([sys.executable, DMF_READER, "--cells", path], capture_output=True, text=True)
+    f = dict(line.split("=", 1) for line in out.stdout.splitlines())
+    if "attrs" not in f:
+        return ["%s: no attribute layer: the difference marked nothing" % path]
+    attrs = [int(v) for v in f["attrs"].split(",")]
+    want = [b != NO_HEIGHT and b < h - margin for h, b in zip(src["heights"], bas["heights"])]
+    name = os.path.basename(path)
+    if not any(want) or all(want):
+        return ["%s: the fixture marks %d of %d cells; it must mark some, not all" % (name, sum(want), len(want))]
+    errors = check_grid(path, reader_grid(path), dict(src, bottom=src["bottom"]))
+    bad = [i for i, (a, w) in enumerate(zip(attrs, want)) if bool(a & 1) != w]
+    if bad:
+        errors.append("%s: cell %d %s the paint mark (%d of %d cells differ; source %.3f, base %.3f)" %
+                      (name, bad[0], "lacks" if want[bad[0]] else "has", len(bad), len(want),
+                       src["heights"][bad[0]], bas["heights"][bad[0]]))
+    return errors
+
+
 def check(kind, path):
     try:
+        if kind.startswith("differs:"):
+            return check_differs(path, kind)
         if kind.split(":", 1)[0] in ("moved", "raised", "merged"):
             return check_edit(path, kind)
         if kind.startswith("quarter_z:"):
@@ -316,21 +503,32 @@ def check(kind, path):
             return check_swung(path, kind)
         if kind.startswith("copy_of:"):
             return check_copy(path, kind)
+        if kind.startswith("resimulated_of:"):
+            return check_resimulated(path, kind)
+        if kind.startswith("dmfz_of:"):
+            return check_dmfz_of(path, kind)
+        if kind.split(":", 1)[0] in ("dmf_decoded_from", "dmfz_same_dmf_as"):
+            return check_dmfz_grid(path, kind)
         if kind.startswith("dmf") and kind != "dmfz":
             return check_dmf(path, kind)
         if kind == "dmfz":
             return check_dmfz(path)
+        if kind.startswith("stl_import:"):
+            return check_stl_import(path, kind)
         if kind == "stl_ascii":
-            return check_vertices(stl_vertices_ascii(path), path)
+            verts = stl_vertices_ascii(path)
+            return check_vertices(verts, path) + check_closed(verts, path) + check_admesh(path)
         if kind == "stl_binary":
-            return check_vertices(stl_vertices_binary(path, "<"), path)
+            verts = stl_vertices_binary(path, "<")
+            return check_vertices(verts, path) + check_closed(verts, path) + check_admesh(path)
         if kind == "stl_swapped":
-            return check_vertices(stl_vertices_binary(path, ">"), path)
+            verts = stl_vertices_binary(path, ">")
+            return check_vertices(verts, path) + check_closed(verts, path)
         if kind == "vrml_faces":
             return check_vrml_faces(path)
         if kind == "vrml_grid":
             return check_vrml_grid(path)
-    except (OSError, ValueError, struct.error, AttributeError) as e:
+    except (OSError, ValueError, struct.error, AttributeError, dmfz_codec.Damaged) as e:
         return ["%s (%s): %s" % (path, kind, e)]
     return ["%s: unknown kind %s" % (path, kind)]
 

@@ -8,10 +8,12 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "../work/stl_shapes.h"
 #include "bench.h"
 
 #include <commctrl.h>
@@ -157,6 +159,56 @@ void expect_model(const char* kind, const std::string& path) {
   fclose(f);
 }
 
+// Every entry of paldex.log is a line of its own: a time-stamped line, a run's "(n) - " report, or
+// the empty line that ends a run. A time stamp anywhere else is two entries glued together.
+bool is_stamp(const std::string& s, size_t at) {
+  static const char pattern[] = "dddd/dd/dd dd:dd:dd";
+  if (at + 21 > s.size()) return false;
+  for (size_t i = 0; i < 19; i++)
+    if (pattern[i] == 'd' ? !isdigit((unsigned char)s[at + i]) : s[at + i] != pattern[i]) return false;
+  return (unsigned char)s[at + 19] == 0x81 && (unsigned char)s[at + 20] == 0x46;
+}
+
+void expect_log_lines(const std::string& log) {
+  if (!log.empty()) {
+    EXPECT_EQ(log.back(), '\n') << log;
+  }
+  for (size_t at = 0; at < log.size();) {
+    size_t nl = log.find('\n', at);
+    std::string line = log.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    EXPECT_TRUE(line.empty() || is_stamp(line, 0) || line[0] == '(') << "line: " << line << "\nlog: " << log;
+    for (size_t k = 1; k < line.size(); k++) EXPECT_FALSE(is_stamp(line, k)) << "glued: " << line;
+    if (nl == std::string::npos) break;
+    at = nl + 1;
+  }
+}
+
+size_t count_of(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) n++;
+  return n;
+}
+
+// The lines of a text file, without their line ends.
+std::vector<std::string> text_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t nl = text.find('\n', at);
+    std::string line = text.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    if (nl == std::string::npos) break;
+    at = nl + 1;
+  }
+  return lines;
+}
+
+std::string padded(std::string text, size_t length) {
+  if (text.size() < length) text.resize(length, ' ');
+  return text;
+}
+
 // A raster over the example block of the given number of passes.
 std::string raster_program(int passes) {
   std::string nc = "%\nG21 G90 G17 G40 G49 G80\nT2 M06\nG54 G00 X0. Y0. S3000 M03\nG43 H02 Z10.\nG01 Z-1. F2000.\n";
@@ -190,6 +242,8 @@ TEST_F(BatchRun, RunsTheExampleAndSavesEveryFormat) {
     ASSERT_TRUE(exists(out)) << f.option;
     expect_model(f.kind, out);
   }
+  // The compressed model holds the DMF byte for byte, as small as the native build makes it.
+  expect_model(("dmfz_of:" + dir + "\\cut.dmf").c_str(), dir + "\\cut.dmfz");
   // The compressed model reads back as the same grid (a conversion: load, save, end).
   BatchResult r = run_paldex(dir, "-D " + dir + "\\cut.dmfz -O " + dir + "\\back.dmf");
   ASSERT_TRUE(r.ended);
@@ -282,8 +336,9 @@ static bool read_busy(HWND ctl, UINT msg, WPARAM wparam, LPARAM lparam, DWORD_PT
 
 TEST_F(BatchRun, InteractiveRunShowsTheProgressDialog) {
   std::string dir = example_folder("progress_dialog");
-  // Long enough that the busy window handles its queue (every 3 s) a few times during the run.
-  write_text(dir + "\\raster.nc", raster_program(400));
+  // Long enough that the busy window handles its queue (every 3 s) a few times during the run:
+  // the passes after the first cut nothing, and such a block costs a few microseconds.
+  write_text(dir + "\\raster.nc", raster_program(2000));
   Bench b;
   std::string args = std::string("-X4 ") + k_block + " raster.nc";
   BenchStart how = {nullptr, true, args.c_str()};
@@ -353,8 +408,8 @@ TEST_F(BatchRun, FailuresEndWithTheirExitCodeAndALogLine) {
   };
   const Case cases[] = {
       {std::string("-X6 -D missing.dmf sample.nc -O m.dmf"), 2, "The Work data does not exist.", "m.dmf"},
-      {std::string("-X6 ") + k_block + " missing.nc -O n.dmf", 3, "The NC data does not exist.", "n.dmf"},
-      {std::string("-X6 ") + k_block + " missing.nc", 3, "The NC data does not exist.", ""},
+      {std::string("-X6 ") + k_block + " missing.nc -O n.dmf", 3, "missing.nc - The NC data does not exist.", "n.dmf"},
+      {std::string("-X6 ") + k_block + " missing.nc", 3, "missing.nc - The NC data does not exist.", ""},
       {std::string("-X6 ") + k_block + " bad.nc -O e.dmf", 4, "Invalid Character", ""},
       {std::string("-X6 ") + k_block + " sample.nc -O " + "no_such_folder\\deeper\\s.dmf", 5, "", ""},
       {std::string("-D missing.dmf -O c.stl"), 2, "The Work data does not exist.", "c.stl"},
@@ -369,6 +424,7 @@ TEST_F(BatchRun, FailuresEndWithTheirExitCodeAndALogLine) {
     if (c.logged[0]) {
       EXPECT_NE(log.find(c.logged), std::string::npos) << c.args << "\nlog: " << log;
     }
+    expect_log_lines(log);
     if (c.absent[0]) {
       EXPECT_FALSE(exists(dir + "\\" + c.absent)) << c.args;
     }
@@ -384,6 +440,103 @@ TEST_F(BatchRun, FailuresEndWithTheirExitCodeAndALogLine) {
   ASSERT_TRUE(r.ended);
   EXPECT_EQ(r.exit_code, 0u);
   expect_model("dmf_after_stop", dir + "\\stops.dmf");
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> folder_files(const std::string& dir) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA d;
+  HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &d);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (strcmp(d.cFileName, ".") && strcmp(d.cFileName, "..")) names.push_back(d.cFileName);
+  } while (FindNextFileA(h, &d));
+  FindClose(h);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A batch that ends with any exit code but 0 saves nothing: the -O file a user or a script kept
+// there keeps its bytes, and no file appears beside it. With exit code 0 it holds the new model.
+TEST_F(BatchRun, AFailedBatchKeepsTheOutputFile) {
+  std::string dir = example_folder("batch_keeps_output");
+  // A sound start, then a character the controller does not allow: found by the run.
+  write_text(dir + "\\bad.nc",
+             "%\nG21 G90 G17\nT2 M06\nG54 G00 X0. Y0. S3000 M03\nG43 H02 Z10.\nG01 Z-1. F300.\nX10.@\nM30\n%\n");
+  write_text(dir + "\\empty.nc", "");
+  write_text(dir + "\\binary.nc", std::string("\x01\x02\xff\xfe\x00\x13PK\x03\x04", 12));
+  write_text(dir + "\\nostart.nc", "G21 G90 G17\nG00 X0. Y0.\nM30\n");
+  write_text(dir + "\\damaged.dmf", std::string("PALDEX          ") + std::string(168, '\x7f'));
+  const std::string original = "ORIGINAL\n";
+  struct Case {
+    std::string args;  // "OUT" stands for the -O file
+    DWORD exit_code;
+  };
+  const Case cases[] = {
+      {"-X6 -D damaged.dmf sample.nc -O OUT", 2},
+      {std::string("-X6 ") + k_block + " -O OUT missing.nc", 3},
+      {std::string("-X6 ") + k_block + " bad.nc -O OUT", 4},
+      {std::string("-X6 ") + k_block + " empty.nc -O OUT", 4},
+      {std::string("-X6 ") + k_block + " binary.nc -O OUT", 4},
+      {std::string("-X6 ") + k_block + " nostart.nc -O OUT", 4},
+      {std::string("-X6s2 ") + k_block + " sample.nc -O OUT", 8},
+      {std::string("-X6 ") + k_block + " sample.nc *.nc -O OUT", 9},
+      {std::string("-X6 -T missing.ttl ") + k_block + " sample.nc -O OUT", 11},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    for (int kept = 0; kept <= 1; kept++) {
+      std::string out = dir + "\\out" + std::to_string(k++) + ".dmf";
+      std::string args = c.args;
+      args.replace(args.find("OUT"), 3, out);
+      SCOPED_TRACE(args + (kept ? " (over a file)" : ""));
+      if (kept) write_text(out, original);
+      DeleteFileA((dir + "\\paldex.log").c_str());
+      std::vector<std::string> before = folder_files(dir);
+      BatchResult r = run_paldex(dir, args);
+      ASSERT_TRUE(r.ended) << "a modal box or a window left open";
+      EXPECT_EQ(r.exit_code, c.exit_code) << "log: " << read_text(dir + "\\paldex.log");
+      if (kept) EXPECT_TRUE(read_text(out) == original) << "the -O file was overwritten";
+      else EXPECT_FALSE(exists(out));
+      std::vector<std::string> after = folder_files(dir);
+      after.erase(std::remove(after.begin(), after.end(), std::string("paldex.log")), after.end());
+      EXPECT_EQ(after, before);
+      EXPECT_NE(read_text(dir + "\\paldex.log").find(out + " - the batch ends with exit code"), std::string::npos)
+          << read_text(dir + "\\paldex.log");
+    }
+  }
+  // The save itself fails (another program holds the -O file without sharing): exit 5, the file
+  // keeps its bytes and the scratch file is gone.
+  std::string locked = dir + "\\locked.dmf";
+  write_text(locked, original);
+  DeleteFileA((dir + "\\paldex.log").c_str());
+  std::vector<std::string> before = folder_files(dir);
+  HANDLE held = CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  BatchResult r = run_paldex(dir, std::string("-X6 ") + k_block + " sample.nc -O locked.dmf");
+  CloseHandle(held);
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 5u);
+  EXPECT_TRUE(read_text(locked) == original) << "the -O file was overwritten";
+  std::vector<std::string> after = folder_files(dir);
+  after.erase(std::remove(after.begin(), after.end(), std::string("paldex.log")), after.end());
+  EXPECT_EQ(after, before);
+  // The log cannot be opened (a folder holds its name): exit 10, nothing saved.
+  DeleteFileA((dir + "\\paldex.log").c_str());
+  ASSERT_TRUE(CreateDirectoryA((dir + "\\paldex.log").c_str(), nullptr));
+  write_text(dir + "\\nolog.dmf", original);
+  r = run_paldex(dir, std::string("-X6 ") + k_block + " sample.nc -O nolog.dmf");
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 10u);
+  EXPECT_TRUE(read_text(dir + "\\nolog.dmf") == original) << "the -O file was overwritten";
+  RemoveDirectoryA((dir + "\\paldex.log").c_str());
+  // Exit 0: the file holds the model the run cut.
+  write_text(dir + "\\good.dmf", original);
+  r = run_paldex(dir, std::string("-X6 ") + k_block + " sample.nc -O good.dmf");
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 0u);
+  EXPECT_EQ(read_text(dir + "\\good.dmf").substr(0, 6), "PALDEX");
+  expect_model("dmf_cut", dir + "\\good.dmf");
 }
 
 TEST_F(BatchRun, TheReportTheHighSpeedAndTheOptimisedRunsRunUnattended) {
@@ -471,14 +624,15 @@ TEST_F(BatchRun, ASimulatorPlugInRunsUnattendedAndItsFailuresEndNonZero) {
       // Declined before the first block: the block is no result to save.
       {"-X6s", "PDT_pdsim_PDSIMPARAMETER", "0", 8, false, "did not run the NC data"},
       {"-X6s", "PDT_pdsim_PDSIMSTART", "0", 8, false, "did not run the NC data"},
-      // The plug-in's own error: logged, the model saved as the run left it, a failure exit.
-      {"-X6s", "PDT_pdsim_PDSIMCUTWORK", "-5@3", 6, true, "Tool side (*tapa*) interfered."},
+      // The plug-in's own error: logged, a failure exit, and nothing saved.
+      {"-X6s", "PDT_pdsim_PDSIMCUTWORK", "-5@3", 6, false, "Tool side (*tapa*) interfered."},
       // No simulator in the second slot.
       {"-X6s2", nullptr, nullptr, 8, false, "32942 is not available"},
   };
   int k = 0;
   for (const Case& c : cases) {
     std::string out = dir + "\\sim" + std::to_string(k++) + ".dmf";
+    write_text(out, "ORIGINAL\n");  // a file of the user's: replaced only by a run that succeeded
     if (c.variable) SetEnvironmentVariableA(c.variable, c.value);
     DeleteFileA(calls.c_str());
     DeleteFileA((dir + "\\paldex.log").c_str());
@@ -486,7 +640,7 @@ TEST_F(BatchRun, ASimulatorPlugInRunsUnattendedAndItsFailuresEndNonZero) {
     if (c.variable) SetEnvironmentVariableA(c.variable, nullptr);
     ASSERT_TRUE(r.ended) << c.run << " " << (c.variable ? c.variable : "");
     EXPECT_EQ(r.exit_code, c.exit_code) << c.run << " " << (c.variable ? c.variable : "");
-    EXPECT_EQ(exists(out), c.saved) << c.run << " " << (c.variable ? c.variable : "");
+    EXPECT_EQ(read_text(out) != "ORIGINAL\n", c.saved) << c.run << " " << (c.variable ? c.variable : "");
     std::string log = read_text(dir + "\\paldex.log");
     if (c.logged[0]) {
       EXPECT_NE(log.find(c.logged), std::string::npos) << c.run << "\nlog: " << log;
@@ -530,6 +684,109 @@ TEST_F(BatchRun, ASimulatorPlugInRunsUnattendedAndItsFailuresEndNonZero) {
   SetEnvironmentVariableA("PDT_LOG", nullptr);
 }
 
+// The grid size of a DMF (0 x 0 for a file too short to have one).
+void dmf_size(const std::string& path, int32_t* nx, int32_t* ny) {
+  std::string d = read_text(path);
+  *nx = *ny = 0;
+  if (d.size() < 120) return;
+  memcpy(nx, d.data() + 112, 4);
+  memcpy(ny, d.data() + 116, 4);
+}
+
+// Plug-ins that answer wrongly on purpose, unattended: a simulator that writes another grid size
+// back or hands back heights that are not numbers, a loader and a modifier that give such
+// heights, savers that write nothing. No crash; nothing unreadable is written; the exit code
+// tells what failed.
+TEST_F(BatchRun, PlugInsThatAnswerWronglyEndAsTheirFailuresSay) {
+  std::string dir = example_folder("batch_plugin_answers");
+  std::string exe = program_copy(dir);
+  plugin_copy(exe, "sim", "pdsim");
+  plugin_copy(exe, "loader", "pdload");
+  plugin_copy(exe, "mod", "pdmod");
+  plugin_copy(exe, "saver", "pdsave");
+  plugin_copy(exe, "saver_base", "pdsave1");
+  ASSERT_TRUE(CopyFileA((examples_dir() + "\\..\\tests\\data\\work\\small.DMF").c_str(), (dir + "\\small.DMF").c_str(),
+                        FALSE));
+  write_text(dir + "\\part.ldm", "test model\n");
+  struct Case {
+    const char* what;
+    const char* args;  // before " -O <out>"
+    const char* out;
+    const char* variables;  // "NAME=value;..." for the test plug-ins
+    DWORD exit_code;
+    const char* logged;  // "" nothing to look for
+  };
+  const Case cases[] = {
+      // The size written back reaches nothing: the run cuts and the cut block is saved.
+      {"size", "-X6s -D(100,100,30,0,0,0) sample.nc", "size.dmf",
+       "PDT_pdsim_PDSIMGETWORK_SIZE=100000 100000;PDT_pdsim_PDSIMGETWORK_LOWER=1", 0, ""},
+      {"size+60", "-X6s -D(100,100,30,0,0,0) sample.nc", "size60.dmf",
+       "PDT_pdsim_PDSIMGETWORK_SIZE=261 261;PDT_pdsim_PDSIMGETWORK_LOWER=1", 0, ""},
+      // The run's heights refused: a failed run.
+      {"sim nan", "-X6s -D(100,100,30,0,0,0) sample.nc", "sim_nan.dmf", "PDT_pdsim_PDSIMGETWORK_BAD=nan", 6,
+       "heights that are not numbers"},
+      {"sim inf", "-X6s -D(100,100,30,0,0,0) sample.nc", "sim_inf.dmf", "PDT_pdsim_PDSIMGETWORK_BAD=-inf", 6,
+       "heights that are not numbers"},
+      // A loader's damaged model is not loaded.
+      {"loader nan", "part.ldm", "load_nan.dmf",
+       "PDT_pdload_PDLOADGETWORKSIZE=4 2 6 0 0 -4 1;PDT_pdload_PDLOADLOADWORK_BAD=nan", 2, "Data Destroyed!"},
+      {"loader inf", "part.ldm", "load_inf.dmf",
+       "PDT_pdload_PDLOADGETWORKSIZE=4 2 6 0 0 -4 1;PDT_pdload_PDLOADLOADWORK_BAD=inf", 2, "Data Destroyed!"},
+      // A modifier's heights refused: the operation failed, nothing is saved.
+      {"modifier nan", "-D small.DMF -XTrmod", "mod_nan.dmf", "PDT_pdmod_PDMODMODWORK_BAD=nan", 8,
+       "heights that are not numbers"},
+      {"modifier inf", "-D small.DMF -XTrmod", "mod_inf.dmf", "PDT_pdmod_PDMODMODWORK_BAD=inf", 8,
+       "heights that are not numbers"},
+      // Savers that write nothing: the model could not be written.
+      {"saver declines", "-D small.DMF", "declined.svm", "PDT_pdsave_PDSAVEPARAMETER=0", 5, "could not be written"},
+      {"saver without base", "-D small.DMF", "nobase.dmz", "PDT_pdsave1_PDSAVESUFFIX=.dmz", 5, "Please select!"},
+      {"saver", "-D small.DMF", "saved.svm", "", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> names;
+    for (const char* v = c.variables; *v;) {
+      const char* end = strchr(v, ';');
+      std::string pair = end ? std::string(v, end - v) : std::string(v);
+      size_t eq = pair.find('=');
+      names.push_back(pair.substr(0, eq));
+      SetEnvironmentVariableA(names.back().c_str(), pair.substr(eq + 1).c_str());
+      v = end ? end + 1 : v + strlen(v);
+    }
+    std::string out = dir + "\\" + c.out;
+    DeleteFileA(out.c_str());
+    DeleteFileA((dir + "\\paldex.log").c_str());
+    BatchResult r = run_paldex(dir, std::string(c.args) + " -O " + out, 60000, exe.c_str());
+    for (const std::string& n : names) SetEnvironmentVariableA(n.c_str(), nullptr);
+    std::string log = read_text(dir + "\\paldex.log");
+    ASSERT_TRUE(r.ended);
+    EXPECT_EQ(r.exit_code, c.exit_code) << log;
+    if (c.logged[0]) {
+      EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    }
+    if (c.exit_code == 2 || c.exit_code == 5 || c.exit_code == 8) {
+      EXPECT_FALSE(exists(out));
+    }
+    if (exists(out) && strstr(c.out, ".dmf")) {
+      // Whatever was saved reads back.
+      BatchResult back = run_paldex(dir, "-D " + out + " -O " + dir + "\\back.dmf", 60000, exe.c_str());
+      ASSERT_TRUE(back.ended);
+      EXPECT_EQ(back.exit_code, 0u) << read_text(dir + "\\paldex.log");
+    }
+  }
+  // The runs that got another size back saved the block at its own size, lowered by the plug-in.
+  for (const char* name : {"size.dmf", "size60.dmf"}) {
+    int32_t nx, ny;
+    dmf_size(dir + "\\" + name, &nx, &ny);
+    EXPECT_EQ(nx, 201) << name;
+    EXPECT_EQ(ny, 201) << name;
+    float h = 0;
+    ASSERT_TRUE(dmf_first_height(dir + "\\" + name, &h)) << name;
+    EXPECT_FLOAT_EQ(h, 29.0f) << name;
+  }
+  EXPECT_EQ(read_text(dir + "\\saved.svm").substr(0, 4), "4 3 ");
+}
+
 // Two unattended copies in step: the one with the shorter program ends, and the other ends at
 // its next barrier with -1 and a line in its log, not as a success.
 TEST_F(BatchRun, ASynchronisationEndEndsTheOtherCopyWithMinusOne) {
@@ -543,6 +800,7 @@ TEST_F(BatchRun, ASynchronisationEndEndsTheOtherCopyWithMinusOne) {
     ini += "\r\n[Sync]\r\nSYNC MODE=SYNC\r\nSHARE NAME=" + name + "\r\nSYNC TOTAL=2\r\nSYNC NO=" + std::to_string(k + 1) + "\r\n";
     write_text(dirs[k] + "\\paldex.ini", ini);
   }
+  write_text(dirs[1] + "\\s.dmf", "ORIGINAL\n");
   ASSERT_TRUE(start_paldex(dirs[0], std::string("-X6 ") + k_block + " sample.nc -O " + dirs[0] + "\\s.dmf", &pi[0],
                            bench_exe()));
   ASSERT_TRUE(start_paldex(dirs[1], std::string("-X6 ") + k_block + " raster.nc -O " + dirs[1] + "\\s.dmf", &pi[1],
@@ -552,10 +810,71 @@ TEST_F(BatchRun, ASynchronisationEndEndsTheOtherCopyWithMinusOne) {
   ASSERT_TRUE(shorter.ended && longer.ended);
   EXPECT_EQ(shorter.exit_code, 0u);
   EXPECT_EQ(longer.exit_code, 0xFFFFFFFFu);  // -1
+  EXPECT_TRUE(read_text(dirs[1] + "\\s.dmf") == "ORIGINAL\n") << "a failed copy saves nothing";
   std::string log = read_text(dirs[1] + "\\paldex.log");
   EXPECT_NE(log.find("The run was ended by another synchronised copy."), std::string::npos) << log;
   EXPECT_EQ(read_text(dirs[0] + "\\paldex.log").find("synchronised"), std::string::npos);
   expect_model("dmf_cut", dirs[0] + "\\s.dmf");  // the shorter copy ran its whole program
+}
+
+// Unattended MAPFILE copies whose partner dies after some blocks, or never answers at all, end
+// after the bounded wait the README states (30 seconds) with exit code 7, a log line naming the
+// block's line, no model, and the record marked ended for a partner that comes back. Both run
+// side by side, each with its own shared memory, this test being both partners.
+TEST_F(BatchRun, AMapFileRunWhosePartnerDiesOrNeverAnswersEndsWithItsExitCode) {
+  struct Copy {
+    const char* folder;
+    int releases;  // blocks the partner releases before it dies; 0: it never answers
+    std::string dir, name;
+    HANDLE mapping = nullptr;
+    volatile int32_t* record = nullptr;
+    PROCESS_INFORMATION pi = {};
+  } copies[2] = {{"batch_map_dies", 12}, {"batch_map_silent", 0}};
+  for (Copy& c : copies) {
+    c.dir = example_folder(c.folder);
+    c.name = std::string("PALDEXBATCHMAP_") + c.folder + "_" + std::to_string(GetCurrentProcessId());
+    c.mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 120, c.name.c_str());
+    ASSERT_NE(c.mapping, nullptr);
+    c.record = (volatile int32_t*)MapViewOfFile(c.mapping, FILE_MAP_ALL_ACCESS, 0, 0, 120);
+    ASSERT_NE(c.record, nullptr);
+    c.record[0] = 0;
+    std::string ini = read_text(c.dir + "\\paldex.ini");
+    ini += "\r\n[Sync]\r\nSYNC MODE=MAPFILE\r\nSHARE NAME=" + c.name + "\r\n";
+    write_text(c.dir + "\\paldex.ini", ini);
+  }
+  DWORD t0 = GetTickCount();
+  for (Copy& c : copies)
+    ASSERT_TRUE(start_paldex(c.dir, std::string("-X6 ") + k_block + " sample.nc -O " + c.dir + "\\m.dmf", &c.pi, bench_exe()));
+  // The first partner releases its copy's first blocks, then dies: it never looks again.
+  for (int done = 0; done < copies[0].releases && GetTickCount() - t0 < 60000;) {
+    if (copies[0].record[0] == 1) {
+      copies[0].record[0] = 0;
+      done++;
+    }
+    Sleep(1);
+  }
+  BatchResult r[2] = {wait_paldex(copies[0].pi, 120000), wait_paldex(copies[1].pi, 120000)};
+  DWORD took = GetTickCount() - t0;
+  for (int k = 0; k < 2; k++) {
+    Copy& c = copies[k];
+    SCOPED_TRACE(c.folder);
+    ASSERT_TRUE(r[k].ended);
+    EXPECT_EQ(r[k].exit_code, 7u);
+    std::string log = read_text(c.dir + "\\paldex.log");
+    std::string line = "The synchronisation partner did not release line " + std::to_string(c.record[1]) +
+                       " within 30 seconds; the run stopped there.";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_NE(log.find("it was abandoned and nothing was saved"), std::string::npos) << log;
+    EXPECT_FALSE(exists(c.dir + "\\m.dmf"));
+    EXPECT_EQ(c.record[0], 2) << "the record says the run ended";
+  }
+  EXPECT_GT(copies[0].record[1], copies[1].record[1]) << "the first copy got further before its partner died";
+  for (Copy& c : copies) {
+    UnmapViewOfFile((void*)c.record);
+    CloseHandle(c.mapping);
+  }
+  EXPECT_GE(took, 30000u);
+  EXPECT_LT(took, 90000u);
 }
 
 // The definition files named on the command line (options and positional words) replace those
@@ -709,6 +1028,23 @@ TEST_F(BatchRun, SwingLoadsFromTheCommandLine) {
   EXPECT_EQ(log.find("does not exist"), std::string::npos) << "the file is there: " << log;
 }
 
+// A gear with thin teeth as a binary STL with bytes after its last facet, converted to a DMF:
+// batch_models.py casts a ray through the STL at every node of the DMF it reads.
+TEST_F(BatchRun, AnStlImportHoldsOnlyTheMeshsMaterial) {
+  std::string dir = example_folder("batch_stl_import");
+  std::string stl = dir + "\\gear.stl", out = dir + "\\gear.dmf";
+  std::string bytes = stl_shapes::binary(stl_shapes::gear(), false, 77);
+  FILE* f = fopen(stl.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+  fclose(f);
+  BatchResult r = run_paldex(dir, "gear.stl -O " + out);
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 0u) << read_text(dir + "\\paldex.log");
+  ASSERT_TRUE(exists(out));
+  expect_model(("stl_import:" + stl).c_str(), out);
+}
+
 // A loader plug-in's model swung: the plug-in's grid goes through a temporary file of the user's
 // temporary folder and the tilted reader; the result is the plug-in's model (converted unswung
 // by a batch of its own) turned. No temporary file is left in the working folder.
@@ -764,6 +1100,31 @@ TEST_F(BatchRun, ACommandLineModelFoundOnlyInTheProgramFolder) {
   EXPECT_FALSE(exists(dir + "\\none.dmf"));
 }
 
+// The small fixture model copied into dir as small.DMF, and (flipped) the model of it turned
+// over along X on the same grid as flipped.dmf, made by a batch conversion.
+void copy_small_model(const std::string& dir, bool flipped) {
+  std::string source = dir + "\\small.DMF";
+  ASSERT_TRUE(CopyFileA((examples_dir() + "\\..\\tests\\data\\work\\small.DMF").c_str(), source.c_str(), FALSE));
+  if (!flipped) return;
+  BatchResult r = run_paldex(dir, "-DPX small.DMF -O " + dir + "\\flipped.dmf");
+  ASSERT_TRUE(r.ended);
+  ASSERT_EQ(r.exit_code, 0u) << read_text(dir + "\\paldex.log");
+}
+
+// A work operation on small.DMF in dir that must fail: it ends (no box waits for a person) with
+// the exit code, saves nothing and logs the text.
+void expect_failed_operation(const std::string& dir, const std::string& operation, DWORD exit_code,
+                             const char* logged) {
+  DeleteFileA((dir + "\\paldex.log").c_str());
+  BatchResult r = run_paldex(dir, "-D small.DMF " + operation + " -O " + dir + "\\none.dmf", 30000);
+  ASSERT_TRUE(r.ended) << operation << ": no box waits for a person";
+  EXPECT_EQ(r.exit_code, exit_code) << operation;
+  EXPECT_FALSE(exists(dir + "\\none.dmf")) << operation;
+  std::string log = read_text(dir + "\\paldex.log");
+  EXPECT_NE(log.find(logged), std::string::npos) << operation << "\nlog: " << log;
+  expect_log_lines(log);
+}
+
 // The batch work operations, each the command's lParam in place of its dialog: the model saved
 // is read by batch_models.py and compared with the source edited there (moved by the vector or
 // to the position, raised by the Z offset, merged with another model as its higher or lower
@@ -771,11 +1132,9 @@ TEST_F(BatchRun, ACommandLineModelFoundOnlyInTheProgramFolder) {
 TEST_F(BatchRun, WorkOperationsFromTheCommandLine) {
   std::string dir = example_folder("batch_work_operations");
   std::string source = dir + "\\small.DMF", other = dir + "\\flipped.dmf";
-  ASSERT_TRUE(CopyFileA((examples_dir() + "\\..\\tests\\data\\work\\small.DMF").c_str(), source.c_str(), FALSE));
   // The other model: the source turned over along X, on the same grid (rows 2 - h, mirrored).
-  BatchResult r = run_paldex(dir, "-DPX small.DMF -O " + other);
-  ASSERT_TRUE(r.ended);
-  ASSERT_EQ(r.exit_code, 0u) << read_text(dir + "\\paldex.log");
+  copy_small_model(dir, true);
+  BatchResult r;
   struct Case {
     const char* operation;
     const char* kind;  // batch_models.py's check, before the source's name
@@ -798,13 +1157,306 @@ TEST_F(BatchRun, WorkOperationsFromTheCommandLine) {
     if (kind.rfind("merged:", 0) == 0) kind += other + ",";
     expect_model((kind + source).c_str(), out);
   }
+  expect_failed_operation(dir, "-XAH nowhere.dmf", 8, "nowhere.dmf - The model to merge could not be read.");
+}
+
+// The example program with its lines joined into lines longer than a block: a word across the
+// 255th character, a comment across it whose words must not run, a line of over 20000
+// characters. It must cut exactly what the same lines split by hand cut.
+TEST_F(BatchRun, LongNcLinesCutWhatTheirLinesSplitByHandCut) {
+  std::string dir = example_folder("batch_long_lines");
+  std::vector<std::string> lines = text_lines(read_text(dir + "\\sample.nc"));
+  ASSERT_GE(lines.size(), 24u);
+  ASSERT_EQ(lines[7], "X40. Y0.");
+  ASSERT_EQ(lines[13], "G01 Y0.");
+  // Each line of long.nc: its hand-split lines, each with the width it takes in the long line
+  // (the blanks that pad it there are no words).
+  struct Piece {
+    std::string text;
+    size_t width;
+  };
+  std::vector<std::vector<Piece>> joined;
+  for (size_t i = 0; i < lines.size(); i++) {
+    if (i == 2) {
+      // The comment starts before the 255th character and holds words that would plunge.
+      joined.push_back({{lines[2], 240}, {"(X99. Y99. Z-20. " + std::string(40, 'c') + ")", 0}});
+    } else if (i == 7) {
+      // The pocket outline: "G03" crosses the 255th character; the line is over 20000 long.
+      std::vector<Piece> group = {{lines[7], 253}};
+      for (size_t k = 8; k <= 13; k++) group.push_back({lines[k], 3500});
+      joined.push_back(group);
+      i = 13;
+    } else {
+      joined.push_back({{lines[i], 0}});
+    }
+  }
+  std::string whole, split;
+  size_t longest = 0;
+  for (const auto& group : joined) {
+    std::string line;
+    for (const Piece& piece : group) {
+      line += padded(piece.text, piece.width);
+      split += piece.text + "\r\n";
+    }
+    longest = std::max(longest, line.size());
+    whole += line + "\r\n";
+  }
+  ASSERT_GT(longest, 20000u);
+  write_text(dir + "\\long.nc", whole);
+  write_text(dir + "\\split.nc", split);
+  for (const char* name : {"split", "long"}) {
+    DeleteFileA((dir + "\\paldex.log").c_str());
+    BatchResult r = run_paldex(dir, std::string("-X6 ") + k_block + " " + name + ".nc -O " + dir + "\\" + name + ".dmf");
+    ASSERT_TRUE(r.ended) << name;
+    EXPECT_EQ(r.exit_code, 0u) << name << ": " << read_text(dir + "\\paldex.log");
+    std::string log = read_text(dir + "\\paldex.log");
+    EXPECT_EQ(log.find(" - "), std::string::npos) << name << ": no run error: " << log;
+    expect_log_lines(log);
+  }
+  expect_model("dmf_cut", dir + "\\split.dmf");
+  expect_model(("dmf_same_as:" + dir + "\\split.dmf").c_str(), dir + "\\long.dmf");
+}
+
+// -K names the base model of a batch difference: the marks are those of the work against that
+// file (batch_models.py computes them cell by cell from the two files), and a base model that
+// cannot be read ends the batch with exit 2, saving nothing.
+TEST_F(BatchRun, TheBaseModelOfADifferenceIsTheFileKNames) {
+  std::string dir = example_folder("batch_base_model");
+  std::string source = dir + "\\small.DMF", base = dir + "\\flipped.dmf";
+  copy_small_model(dir, true);
+  BatchResult r;
+  // The marks are saved with the model: the attribute layer is written from save level 2 on.
+  std::string ini = read_text(dir + "\\paldex.ini");
+  size_t at = ini.find("[DMFdata]");
+  ASSERT_NE(at, std::string::npos);
+  ini.insert(at + strlen("[DMFdata]"), "\r\nSAVE_LEVEL=2");
+  write_text(dir + "\\paldex.ini", ini);
+  for (const char* margin : {"0.5", "0"}) {
+    std::string out = dir + "\\diff" + (margin[0] == '0' && !margin[1] ? "0" : "5") + ".dmf";
+    r = run_paldex(dir, std::string("-D small.DMF -K flipped.dmf -XD+") + margin + "HP -O " + out);
+    ASSERT_TRUE(r.ended) << margin;
+    EXPECT_EQ(r.exit_code, 0u) << margin << ": " << read_text(dir + "\\paldex.log");
+    expect_model((std::string("differs:+") + margin + "," + base + "," + source).c_str(), out);
+  }
+  expect_failed_operation(dir, "-K nowhere.dmf -XD+0.5HP", 2, "nowhere.dmf - the base model could not be read");
+}
+
+// A numeric value the program refuses ends the batch with exit 9 and a log line naming the
+// option; nothing is run or saved.
+TEST_F(BatchRun, RefusedNumbersEndTheBatchWithNine) {
+  std::string dir = example_folder("batch_refused_values");
+  const char* const words[] = {"-P(-1,-1)", "-P(0.5,0)", "-P(0.5,20000)", "-P(0.5)", "-S(0,0,1e999)",
+                               "-(0,0,99999999999,300)", "-F 99999999999", "-D(100,100,1e999,0,0,0)"};
+  for (const char* word : words) {
+    DeleteFileA((dir + "\\paldex.log").c_str());
+    DeleteFileA((dir + "\\r.dmf").c_str());
+    std::string args = std::string("-X6 ") + k_block + " " + word + " sample.nc -O r.dmf";
+    BatchResult r = run_paldex(dir, args, 30000);
+    ASSERT_TRUE(r.ended) << args;
+    std::string log = read_text(dir + "\\paldex.log");
+    std::string shown = std::string(word).substr(0, std::string(word).find(' '));
+    if (std::string(word) == "-P(0.5,0)") {
+      // A move pitch of 0 gives none: the settings' pitch is taken, as 0 always meant.
+      EXPECT_EQ(r.exit_code, 0u) << args << ": " << log;
+      continue;
+    }
+    EXPECT_EQ(r.exit_code, 9u) << args;
+    EXPECT_NE(log.find("\"" + shown + "\" is refused"), std::string::npos) << args << "\nlog: " << log;
+    EXPECT_FALSE(exists(dir + "\\r.dmf")) << args;
+    expect_log_lines(log);
+  }
+  // Operations: -XO, -XM and -XD values.
+  copy_small_model(dir, false);
+  for (const char* word : {"-XMS(1,2,1e999)", "-XD+0.5H9", "-XOZ 1e999"}) {
+    DeleteFileA((dir + "\\paldex.log").c_str());
+    BatchResult r = run_paldex(dir, std::string("-D small.DMF ") + word + " -O o.dmf", 30000);
+    ASSERT_TRUE(r.ended) << word;
+    EXPECT_EQ(r.exit_code, 9u) << word;
+    std::string shown = std::string(word).substr(0, std::string(word).find(' '));
+    std::string log = read_text(dir + "\\paldex.log");
+    EXPECT_NE(log.find("\"" + shown + "\" is refused"), std::string::npos) << word << "\nlog: " << log;
+    EXPECT_FALSE(exists(dir + "\\o.dmf")) << word;
+  }
+}
+
+// A condition of a pass is logged once, however often the program meets it: 4500 subprograms
+// of a memory run, of which 1000 are indexed.
+TEST_F(BatchRun, AConditionIsLoggedOncePerRun) {
+  std::string dir = example_folder("batch_log_once");
+  std::vector<std::string> lines = text_lines(read_text(dir + "\\sample.nc"));
+  std::string nc;
+  for (const std::string& l : lines) {
+    if (l == "M30") nc += "M98 P1\r\n";
+    if (l == "%" && !nc.empty()) {
+      for (int n = 1; n <= 4500; n++) nc += "O" + std::to_string(n) + "\r\nG00 Z50.\r\nM99\r\n";
+    }
+    nc += l + "\r\n";
+  }
+  write_text(dir + "\\subs.nc", nc);
   DeleteFileA((dir + "\\paldex.log").c_str());
-  r = run_paldex(dir, "-D small.DMF -XAH nowhere.dmf -O " + dir + "\\none.dmf", 30000);
-  ASSERT_TRUE(r.ended) << "no box waits for a person";
-  EXPECT_EQ(r.exit_code, 8u);
-  EXPECT_FALSE(exists(dir + "\\none.dmf"));
+  BatchResult r = run_paldex(dir, std::string("-X6 ") + k_block + " subs.nc -O " + dir + "\\subs.dmf");
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 0u) << read_text(dir + "\\paldex.log");
   std::string log = read_text(dir + "\\paldex.log");
-  EXPECT_NE(log.find("nowhere.dmf - The model to merge could not be read."), std::string::npos) << log;
+  EXPECT_EQ(1u, count_of(log, "more than 1000 subprograms")) << log.substr(0, 2000);
+  expect_log_lines(log);
+  expect_model("dmf_cut", dir + "\\subs.dmf");
+}
+
+// A log that cannot be written (batch_run_test.sh makes logs\paldex.log a link to /dev/full, a
+// device that is always full) ends the batch with exit 10, not as a success.
+TEST_F(BatchRun, ABatchThatCannotWriteItsLogEndsWithTen) {
+  std::string dir = example_folder("batch_full_log");
+  std::string logs = dir + "\\logs";
+  std::string ini = read_text(dir + "\\paldex.ini");
+  write_text(dir + "\\paldex.ini", ini + "\r\n[OUTPUTdata]\r\nTarget_LOGdir=" + logs + "\r\n");
+  BatchResult r = run_paldex(dir, std::string("-X6 ") + k_block + " sample.nc -O " + dir + "\\full.dmf");
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 10u);
+  // A failure of its own keeps its exit code: it says what went wrong.
+  r = run_paldex(dir, std::string("-X6 ") + k_block + " missing.nc");
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 3u);
+  // The same batch with a log it can write ends with 0.
+  write_text(dir + "\\paldex.ini", ini);
+  r = run_paldex(dir, std::string("-X6 ") + k_block + " sample.nc -O " + dir + "\\full.dmf");
+  EXPECT_EQ(r.exit_code, 0u);
+}
+
+// The example settings' move pitch leaves no fins: the example's cut stands at most 0.6 mm
+// above the same cut with tool steps ten times shorter (the limit the steps converge to). The
+// move pitch of 1 mm on the 0.5 mm grid, which the example had, leaves fins of the full 2 mm
+// depth on the rims of its arcs.
+TEST_F(BatchRun, TheExampleMovePitchLeavesNoFins) {
+  std::string dir = example_folder("batch_move_pitch");
+  struct Cut {
+    const char* pitch;  // -P, "" the settings' own
+    const char* out;
+  };
+  const Cut cuts[] = {{"", "settings.dmf"}, {"-P(0.5,0.05)", "fine.dmf"}, {"-P(0.5,1)", "coarse.dmf"}};
+  std::vector<std::vector<float>> heights;
+  for (const Cut& c : cuts) {
+    BatchResult r = run_paldex(dir, std::string("-X6 ") + k_block + " " + c.pitch + " sample.nc -O " + dir + "\\" + c.out);
+    ASSERT_TRUE(r.ended) << c.out;
+    ASSERT_EQ(r.exit_code, 0u) << c.out << ": " << read_text(dir + "\\paldex.log");
+    int nx = 0, ny = 0;
+    heights.push_back(dmf_heights(dir + "\\" + c.out, &nx, &ny));
+    ASSERT_EQ(201 * 201, (int)heights.back().size()) << c.out;
+  }
+  auto most_above = [&](const std::vector<float>& h) {
+    double worst = -1e9;
+    for (size_t i = 0; i < h.size(); i++) worst = std::max(worst, (double)h[i] - heights[1][i]);
+    return worst;
+  };
+  EXPECT_LE(most_above(heights[0]), 0.6) << "fins left by the example's move pitch";
+  EXPECT_GT(most_above(heights[2]), 1.5) << "the measure sees the fins of a coarse move pitch";
+  expect_model("dmf_cut", dir + "\\settings.dmf");
+}
+
+// The example's cut compressed by the native build (tests/data/work/example_cut.DMFZ).
+std::string native_dmfz(void) { return examples_dir() + "\\..\\tests\\data\\work\\example_cut.DMFZ"; }
+
+TEST_F(BatchRun, ReadsADmfzWrittenNatively) {
+  std::string dir = example_folder("native_dmfz");
+  std::string in = dir + "\\native.dmfz";
+  ASSERT_TRUE(CopyFileA(native_dmfz().c_str(), in.c_str(), FALSE));
+  BatchResult r = run_paldex(dir, "-D " + in + " -O " + dir + "\\back.dmf");
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 0u);
+  expect_model(("dmf_decoded_from:" + in).c_str(), dir + "\\back.dmf");
+}
+
+// Wine takes its own cabinet.dll wherever a file of that name is found. While this lives,
+// paldex.exe takes a cabinet.dll of the folders searched first, as Windows does, so that the
+// search order tells.
+struct NativeCabinetFirst {
+  const char* key = "Software\\Wine\\AppDefaults\\paldex.exe\\DllOverrides";
+  NativeCabinetFirst() {
+    HKEY k;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr) != ERROR_SUCCESS) {
+      ADD_FAILURE() << "cannot set " << key;
+      return;
+    }
+    RegSetValueExA(k, "cabinet", 0, REG_SZ, (const BYTE*)"native,builtin", 15);
+    RegCloseKey(k);
+  }
+  ~NativeCabinetFirst() {
+    RegDeleteKeyA(HKEY_CURRENT_USER, key);
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\paldex.exe");
+  }
+};
+
+// The codec DLL is taken from the program's folder only and cabinet.dll from the system folder
+// only: copies of a DLL that records its loading, under both names, in the current folder, on
+// PATH and (cabinet.dll) beside the program, are never loaded. Without the codec beside the
+// program, a compressed file is refused with the log naming what is missing and a save stores
+// its blocks; with it, files compress and read as in the build folder.
+TEST_F(BatchRun, CodecLibrariesComeOnlyFromTheirOwnFolders) {
+  const char* marker = getenv("PALDEX_MARKER_DLL");
+  ASSERT_NE(marker, nullptr);
+  std::string dir = example_folder("codec_folders");
+  std::string exe = program_copy(dir);
+  std::string program = dir + "\\program", on_path = dir + "\\on_path";
+  CreateDirectoryA(on_path.c_str(), nullptr);
+  DeleteFileA((program + "\\libwim-15.dll").c_str());  // left by an earlier run
+  std::string in = dir + "\\native.dmfz";
+  ASSERT_TRUE(CopyFileA(native_dmfz().c_str(), in.c_str(), FALSE));
+  char old_path[32768] = "";
+  GetEnvironmentVariableA("PATH", old_path, sizeof old_path);
+  SetEnvironmentVariableA("PATH", (on_path + ";" + old_path).c_str());
+  NativeCabinetFirst native_cabinet;
+  std::vector<std::string> all;
+
+  // Where the markers are: the current folder is searched before PATH, so PATH alone as well.
+  const struct {
+    const char* where;
+    std::vector<std::string> folders;
+  } layouts[] = {{"current folder, PATH, program folder", {dir, on_path, program}},
+                 {"PATH only", {on_path}}};
+  for (const auto& layout : layouts) {
+    std::vector<std::string> markers;
+    for (const std::string& folder : {dir, on_path, program})
+      for (const char* name : {"libwim-15.dll", "cabinet.dll"}) {
+        std::string m = folder + "\\" + name;
+        DeleteFileA(m.c_str());
+        DeleteFileA((m + ".loaded").c_str());
+        bool here = false;
+        for (const std::string& f : layout.folders) here = here || f == folder;
+        if (here && !(folder == program && std::string(name) == "libwim-15.dll")) markers.push_back(m);
+      }
+    for (const std::string& m : markers) ASSERT_TRUE(CopyFileA(marker, m.c_str(), FALSE)) << m;
+    all.insert(all.end(), markers.begin(), markers.end());
+    // No codec beside the program: the compressed file is refused, the log says why.
+    DeleteFileA((dir + "\\paldex.log").c_str());
+    BatchResult r = run_paldex(dir, "-D " + in + " -O " + dir + "\\refused.dmf", 60000, exe.c_str());
+    EXPECT_TRUE(r.ended) << layout.where;
+    EXPECT_NE(r.exit_code, 0u) << layout.where;
+    EXPECT_FALSE(exists(dir + "\\refused.dmf")) << layout.where;
+    std::string log = read_text(dir + "\\paldex.log");
+    EXPECT_NE(log.find("libwim-15.dll is not in the program's folder"), std::string::npos) << log;
+    EXPECT_NE(log.find("no Compression API (cabinet.dll)"), std::string::npos) << log;
+    for (const std::string& m : markers) EXPECT_FALSE(exists(m + ".loaded")) << m << " was loaded (" << layout.where << ")";
+  }
+  // A save stores its blocks: the whole DMF after the container's header and block length.
+  BatchResult r = run_paldex(dir, std::string("-X6 ") + k_block + " sample.nc -O " + dir + "\\stored.dmfz", 60000,
+                             exe.c_str());
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 0u);
+  std::string stored = read_text(dir + "\\stored.dmfz");
+  EXPECT_EQ(stored.size(), 24u + 4u + 161772u);
+  EXPECT_EQ(stored.substr(28, 6), "PALDEX");
+  EXPECT_NE(read_text(dir + "\\paldex.log").find("blocks written stored"), std::string::npos);
+
+  // The codec beside the program: it compresses and reads.
+  std::string build_dir = std::string(bench_exe()).substr(0, std::string(bench_exe()).find_last_of("\\/"));
+  ASSERT_TRUE(CopyFileA((build_dir + "\\libwim-15.dll").c_str(), (program + "\\libwim-15.dll").c_str(), FALSE));
+  r = run_paldex(dir, "-D " + in + " -O " + dir + "\\again.dmfz", 60000, exe.c_str());
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 0u);
+  EXPECT_LT(read_text(dir + "\\again.dmfz").size(), 1000u);
+  expect_model(("dmfz_same_dmf_as:" + in).c_str(), dir + "\\again.dmfz");
+  SetEnvironmentVariableA("PATH", old_path);
+  for (const std::string& m : all) EXPECT_FALSE(exists(m + ".loaded")) << m << " was loaded";
 }
 
 }  // namespace

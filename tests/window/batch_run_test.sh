@@ -6,6 +6,10 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 exe=$1
 scratch=$2
+# A log folder whose paldex.log is always full (a link to /dev/full), for the test of a batch
+# that cannot write its log; the test's scratch clearing leaves sub-folders alone.
+mkdir -p "$scratch/batch_full_log/logs"
+ln -sfn /dev/full "$scratch/batch_full_log/logs/paldex.log"
 bash "$here/run_window_test.sh" "$exe"
 expect="$scratch/expect.txt"
 [ -f "$expect" ] || { echo "no expect.txt: the batch runs did not get to their saves"; exit 1; }

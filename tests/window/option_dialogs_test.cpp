@@ -207,9 +207,10 @@ static std::vector<DialogRow> dialog_rows(void) {
                   }});
   rows.push_back({"control point", CMD_CONTROL_POINT, "Control Point",
                   [](HWND d, const BenchProbe& p) {
+                    // Where the tool stands (at start the CONTROL POINT setting's place).
                     EXPECT_EQ(bench_control_text(d, 156), "    1.500");
-                    for (int a = 0; a < 3; a++)
-                      EXPECT_NEAR(field(d, 156 + a), p.real("control_point" + std::to_string(a)), 1e-9);
+                    static const char* const tool[3] = {"tool_x", "tool_y", "tool_z"};
+                    for (int a = 0; a < 3; a++) EXPECT_NEAR(field(d, 156 + a), p.real(tool[a]), 1e-9);
                     EXPECT_EQ(bench_control_text(d, 1189), "X :");
                     EXPECT_EQ(bench_control_text(d, 1191), "Z :");
                   },
@@ -218,10 +219,12 @@ static std::vector<DialogRow> dialog_rows(void) {
                     type(d, 157, "-20.125");
                     type(d, 158, "55.5");
                   },
-                  [](const BenchProbe&, const BenchProbe& a) {
-                    EXPECT_NEAR(a.real("control_point0"), 10.0, 1e-9);
-                    EXPECT_NEAR(a.real("control_point1"), -20.125, 1e-9);
-                    EXPECT_NEAR(a.real("control_point2"), 55.5, 1e-9);
+                  [](const BenchProbe& b, const BenchProbe& a) {
+                    // OK moves the tool; the start-up setting stays.
+                    EXPECT_NEAR(a.real("tool_x"), 10.0, 1e-9);
+                    EXPECT_NEAR(a.real("tool_y"), -20.125, 1e-9);
+                    EXPECT_NEAR(a.real("tool_z"), 55.5, 1e-9);
+                    EXPECT_NEAR(a.real("control_point0"), b.real("control_point0"), 1e-9);
                   }});
   rows.push_back({"resize adjust", CMD_RESIZE_ADJUST, "Resize Work by Resizing Window",
                   [](HWND d, const BenchProbe& p) {
@@ -315,7 +318,7 @@ TEST_F(OptionDialogs, CancelStoresNothingButThePitchSwitches) {
   }
   BenchProbe after = probe();
   const char* unchanged[] = {"skip3", "skip9", "skip_any", "disc_on", "disc_upper", "disc_lower", "requested_pitch",
-                             "move_pitch", "move_ratio", "control_point0", "control_point1", "resize_update",
+                             "move_pitch", "move_ratio", "control_point0", "control_point1", "tool_x", "tool_y", "resize_update",
                              "expand_rate", "hand0", "hand7", "save_view_p", "save_background"};
   for (const char* key : unchanged) EXPECT_EQ(after.text(key), before.text(key)) << key;
   EXPECT_EQ(after.number("auto_move_pitch"), 1 - before.number("auto_move_pitch"));

@@ -42,5 +42,28 @@ while IFS= read -r line; do
     echo "FAILED: $v: got '$got', want '$want'"
   fi
 done <<< "$cases"
+# The update keys: the first of the XP, 2000 and Server 2003 keys that exists gives the tag; XP
+# shows it from level 3 (the Server 2003 key) only. The keys go again afterwards.
+updates="HKLM\\SOFTWARE\\Microsoft\\Updates"
+had_updates=0
+wine reg query "$updates" >/dev/null 2>&1 && had_updates=1
+key_cases="Windows Server 2003|XP Pro_S2(SP 3)
+Windows Server 2003,Windows XP|XP Pro(SP 3)
+Windows 2000,Windows Server 2003|XP Pro(SP 3)"
+while IFS= read -r line; do
+  keys=${line%%|*}
+  want="25|0|${line#*|}|(SP 3)"
+  IFS=, read -r -a names <<< "$keys"
+  for k in "${names[@]}"; do wine reg add "$updates\\$k" /f >/dev/null 2>&1; done
+  got=$(wine "$dir/os_probe_winxp.exe" | tr -d '\r')
+  for k in "${names[@]}"; do wine reg delete "$updates\\$k" /f >/dev/null 2>&1; done
+  if [ "$got" = "$want" ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAILED: update keys $keys: got '$got', want '$want'"
+  fi
+done <<< "$key_cases"
+[ "$had_updates" -eq 1 ] || wine reg delete "$updates" /f >/dev/null 2>&1
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -211,6 +211,26 @@ TEST_F(PluginWindow, F8RunsTheSimulatorWhichCutsTheBlock) {
   ASSERT_EQ(bench_close(&b), 0);
 }
 
+// A simulator that writes another grid size back through its arguments: the run redraws at its
+// tool change and at its end with the model's own size, and the program goes on and closes.
+TEST_F(PluginWindow, F8WithASizeWrittenBackRedrawsTheModelsOwnGrid) {
+  plugin("sim", program_dir_, "pdsim");
+  set("PDT_pdsim_PDSIMGETWORK_SIZE", "100000 100000");
+  std::string settings =
+      run_files("part1.nc", "G90 G00 Z30.\nT1 M06\nX20. Y50.\nG01 Z9. F300.\nX80.\nG00 Z30.\nM30\n", "0.5");
+  Bench b = {};
+  start_with_program(&b, settings, "part1.nc");
+  bench_key(&b, VK_F8);
+  BenchProbe p;
+  ASSERT_TRUE(bench_probe(&b, &p)) << "the program is gone";
+  EXPECT_EQ(p.number("run_mode"), 0);
+  EXPECT_EQ(p.number("run_error"), 0);
+  EXPECT_GE(index_of(calls(log_), "pdsim PDSIMEND"), 0);
+  EXPECT_DOUBLE_EQ(p.real("work_lowest"), 9.0);
+  EXPECT_GT(p.number("work_cut_cells"), 0);
+  ASSERT_EQ(bench_close(&b), 0);
+}
+
 // The modifier's item is enabled once a block exists and changes the model in place; the
 // NC-comment item carries its mark while the plug-in is switched off.
 TEST_F(PluginWindow, ModifierAndCommentSwitchInTheRealProgram) {
@@ -246,6 +266,31 @@ TEST_F(PluginWindow, ModifierAndCommentSwitchInTheRealProgram) {
   EXPECT_GT(mod, parameter);
   EXPECT_DOUBLE_EQ(p.real("work_lowest"), 9.0);
   EXPECT_NE(p.number("work_state"), 0);
+  ASSERT_EQ(bench_close(&b), 0);
+}
+
+// A modifier that lowers every cell but hands back one height that is not a number: the box
+// tells it, and the model is the block as it was.
+TEST_F(PluginWindow, AModifiersHeightsThatAreNotNumbersAreRefused) {
+  plugin("mod", program_dir_, "pdmod");
+  set("PDT_pdmod_PDMODMODWORK_LOWER", "1");
+  set("PDT_pdmod_PDMODMODWORK_BAD", "nan");
+  const char settings[] = "[DMFdata]\nINITIAL SIZE=(0,0,0,100,100,10)\n"
+                          "[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\nPITCH(WORK)=1.0\n";
+  Bench b = {};
+  BenchStart how = {settings, true, nullptr};
+  ASSERT_TRUE(bench_start(&b, work_dir_, how));
+  bench_post_command(&b, 32784, 1);  // a new block
+  bench_post_command(&b, 32911);
+  HWND box = bench_wait_window(&b, "#32770", "PALDEX2000", 10000);
+  ASSERT_NE(box, nullptr);
+  EXPECT_NE(bench_control_text(box, 0xFFFF).find("not numbers"), std::string::npos) << bench_control_text(box, 0xFFFF);
+  ASSERT_TRUE(bench_answer(box, IDOK));
+  BenchProbe p;
+  ASSERT_TRUE(bench_probe(&b, &p));
+  EXPECT_GE(index_of(calls(log_), "pdmod PDMODMODWORK"), 0);
+  EXPECT_DOUBLE_EQ(p.real("work_lowest"), 10.0);
+  EXPECT_EQ(p.number("work_cut_cells"), 0);
   ASSERT_EQ(bench_close(&b), 0);
 }
 

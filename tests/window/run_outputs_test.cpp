@@ -317,3 +317,66 @@ TEST_F(RunOutputs, AMapFilePartnerSeesAndReleasesEveryBlock) {
   EXPECT_EQ(p.number("run_busy"), 0);
   EXPECT_EQ(p.number("run_error"), 0);
 }
+
+// A MAPFILE run whose partner dies after some blocks waits at the next one; G does not end that
+// wait, the abort key does: the run is abandoned, the record says it ended, the program closes.
+// One whose partner never answers waits at its first block until the ESC pane is clicked.
+TEST_F(RunOutputs, AMapFileRunWhosePartnerDiesOrNeverAnswersEndsByTheAbortKeyOrTheEscPane) {
+  struct Case {
+    const char* folder;
+    int releases;  // blocks the partner releases before it dies; 0: it never answers
+    bool by_key;   // the abort key, else a click on the ESC pane
+  } cases[] = {{"map_dies", 10, true}, {"map_silent", 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    std::string name = std::string("PALDEXMAPEND_") + c.folder + "_" + std::to_string(GetCurrentProcessId());
+    Bench& b = b_;
+    std::string dir, extra = "[Sync]\nSYNC MODE=MAPFILE\nSHARE NAME=" + name + "\n";
+    ASSERT_NO_FATAL_FAILURE(start_copy(&b, &dir, c.folder, extra.c_str(), "sample.nc"));
+    started_ = true;  // a failure below leaves the program to TearDown
+    Partner partner;
+    ASSERT_TRUE(partner.open(name, 120));
+    volatile MapRecord* r = (volatile MapRecord*)partner.bytes;
+    r->state = 0;
+    bench_post_command(&b, CMD_RUN_RESULT);
+    for (int done = 0; done < c.releases;) {
+      ASSERT_TRUE(wait_until(30000, [&] { return r->state == 1; }));
+      r->state = 0;
+      done++;
+    }
+    // The partner is gone: the run waits at the block it published.
+    ASSERT_TRUE(wait_until(30000, [&] { return r->state == 1; }));
+    int line = r->line;
+    BenchProbe p;
+    ASSERT_TRUE(bench_probe(&b, &p));
+    EXPECT_EQ(p.number("run_paused"), 1);
+    EXPECT_EQ(p.number("run_wait"), 1);
+    bench_key(&b, 'G');  // G leaves the partner's wait alone
+    ASSERT_TRUE(bench_probe(&b, &p));
+    EXPECT_EQ(p.number("run_paused"), 1);
+    EXPECT_EQ(r->state, 1);
+    EXPECT_EQ(r->line, line);
+    if (c.by_key) {
+      bench_key(&b, VK_ESCAPE);
+    } else {
+      // The ESC pane of the info panel: the press reads where the pointer is.
+      POINT at = {115, 140};
+      ClientToScreen(b.wnd, &at);
+      ASSERT_TRUE(wait_until(1000, [&] {
+        POINT now;
+        SetCursorPos(at.x, at.y);
+        return GetCursorPos(&now) && now.x == at.x && now.y == at.y;
+      }));
+      DWORD_PTR result;
+      SendMessageTimeoutA(b.wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(115, 140), SMTO_NORMAL, 10000, &result);
+      SendMessageTimeoutA(b.wnd, WM_LBUTTONUP, 0, MAKELPARAM(115, 140), SMTO_NORMAL, 10000, &result);
+    }
+    ASSERT_TRUE(wait_until(10000, [&] { return bench_probe(&b, &p) && p.number("run_paused") == 0; }));
+    EXPECT_EQ(p.number("run_busy"), 0);
+    EXPECT_EQ(p.number("run_wait"), 0);
+    EXPECT_EQ(p.number("timer5"), 0);
+    EXPECT_EQ(r->state, 2) << "the record says the run ended";
+    EXPECT_EQ(bench_close(&b), 0) << "the window closes once the run is abandoned";
+    started_ = false;
+  }
+}

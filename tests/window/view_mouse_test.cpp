@@ -256,6 +256,30 @@ TEST_F(Mouse, DragsTurnTheViewAndAFlingKeepsItSpinning) {
   EXPECT_EQ(0, p.number("timer2"));
 }
 
+// An angle key turns the view about the cell under the pointer: the view centres on that cell.
+// With the pointer off the view (over the info panel) the centre stays where it was.
+TEST_F(Mouse, AnAngleKeyTurnsAboutTheCellUnderThePointer) {
+  BenchProbe p = probe();
+  int x, y;
+  middle(p, &x, &y);
+  point(x + p.number("view_width") / 5, y + p.number("view_height") / 8);
+  double az = p.real("azimuth");
+  bench_key(&b_, '6');
+  p = wait_for_change("azimuth", az);
+  ASSERT_GE(p.number("picked_i"), 0);
+  double pitch = p.real("pitch");
+  EXPECT_DOUBLE_EQ(p.real("center_x"), p.number("picked_i") * pitch);
+  EXPECT_DOUBLE_EQ(p.real("center_y"), p.number("picked_j") * pitch);
+  double cx = p.real("center_x"), cy = p.real("center_y");
+  point(20, y);
+  az = p.real("azimuth");
+  bench_key(&b_, '5');
+  p = wait_for_change("azimuth", az);
+  EXPECT_EQ(p.real("center_x"), cx);
+  EXPECT_EQ(p.real("center_y"), cy);
+  EXPECT_LT(p.number("picked_i"), 0);
+}
+
 // Real input through the X server: a drag's move without the button seen down would reset its
 // mode to turning.
 TEST_F(Mouse, RightClickDuringADragSwitchesRotateAndPan) {
@@ -682,6 +706,20 @@ TEST_F(Mouse, HandToolStrokesAndTheirNcOutput) {
   EXPECT_NE(std::string::npos, t.find("\r\nG01X")) << t;
   EXPECT_NE(std::string::npos, t.find("G00Z")) << t;  // a retract at each lifted pen
   EXPECT_NE(std::string::npos, t.find("X0Y0\r\n")) << t;
+  // One frame: the tool's Z and every retract lie 5 mm or more above every traced point, although
+  // the tool stands at Z 30 of the work coordinates in which the welded surface lies near Z 99.
+  long highest = -2147483647L, lowest_retract = 2147483647L;
+  for (size_t at = 0; at < t.size();) {
+    size_t end = t.find("\r\n", at);
+    std::string line = t.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? t.size() : end + 2;
+    long px, py, pz, r;
+    if (sscanf(line.c_str(), "G00Z%ld", &r) == 1) lowest_retract = std::min(lowest_retract, r);
+    if (line.compare(0, 3, "G01") == 0) line.erase(0, 3);
+    if (sscanf(line.c_str(), "X%ldY%ldZ%ld", &px, &py, &pz) == 3) highest = std::max(highest, pz);
+  }
+  EXPECT_GT(highest, 50000) << t;
+  EXPECT_GE(lowest_retract, highest + 5000) << t;
   // The spatula scrapes off, moving sideways, the paint the brush left.
   p = probe();
   int painted = p.number("painted_cells");

@@ -792,3 +792,73 @@ TEST(WorkEditsJapanese, DialogsShowTheJapaneseTextsOfTheResources) {
   EXPECT_TRUE(bench_answer(dlg, IDOK));
   EXPECT_EQ(bench_close(&b), 0);
 }
+
+// The width of a control's text in the dialog's font ("MS Shell Dlg", 9 points), on one line.
+static int dialog_text_width(HWND dlg, const std::string& text) {
+  LOGFONTA lf = {};
+  HDC dc = GetDC(dlg);
+  lf.lfHeight = -MulDiv(9, GetDeviceCaps(dc, LOGPIXELSY), 72);
+  lf.lfCharSet = DEFAULT_CHARSET;
+  lstrcpyA(lf.lfFaceName, "MS Shell Dlg");
+  HFONT font = CreateFontIndirectA(&lf);
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE size = {};
+  GetTextExtentPoint32A(dc, text.c_str(), (int)text.size(), &size);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(dlg, dc);
+  return size.cx;
+}
+
+static BOOL CALLBACK collect_static(HWND w, LPARAM out) {
+  char cls[16] = "";
+  GetClassNameA(w, cls, sizeof cls);
+  if (lstrcmpiA(cls, "Static") == 0 && IsWindowVisible(w)) ((std::vector<HWND>*)out)->push_back(w);
+  return TRUE;
+}
+
+// Dialog 148 with the specified point of the settings (null: the default): the point as the
+// dialog shows it, and every static text no wider than its control.
+static void expect_two_points_statics_fit(bool english, const char* point, const char* shown) {
+  SCOPED_TRACE(point ? point : "(default point)");
+  Bench b = {};
+  std::string settings = std::string(k_settings);
+  if (point) settings.insert(settings.find("[DMFdata]"), std::string("SPECIFIED POINT=") + point + "\n");
+  BenchStart how = {settings.c_str(), english, nullptr};
+  ASSERT_TRUE(bench_start(&b, bench_scratch(english ? "fit148" : "fit148_japanese"), how));
+  bench_post_command(&b, CMD_LOAD_WORK, 1);
+  bench_post_command(&b, CMD_DEFINE_WORK_TWO_POINTS);
+  // "２点指示による被切削材の定義" in code page 932.
+  const char* title = english ? "Define Work by 2-Points"
+                              : "\x82Q\x93_\x8Ew\x8E\xA6\x82\xC9\x82\xE6\x82\xE9\x94\xED\x90\xD8\x8D\xED\x8D\xDE\x82\xCC\x92\xE8\x8B`";
+  HWND dlg = bench_wait_window(&b, "#32770", title, 10000);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(bench_control_text(dlg, 1246), shown);
+  std::vector<HWND> statics;
+  EnumChildWindows(dlg, collect_static, (LPARAM)&statics);
+  EXPECT_GE(statics.size(), 8u);  // the seven labels and the point
+  RECT box;
+  GetClientRect(dlg, &box);
+  for (HWND w : statics) {
+    std::string text = bench_window_text(w);
+    RECT r;
+    GetClientRect(w, &r);
+    EXPECT_LE(dialog_text_width(dlg, text), r.right) << GetDlgCtrlID(w) << " \"" << text << "\"";
+    GetWindowRect(w, &r);
+    MapWindowPoints(nullptr, dlg, (POINT*)&r, 2);
+    EXPECT_LE(r.right, box.right) << GetDlgCtrlID(w);
+  }
+  EXPECT_TRUE(bench_answer(dlg, IDCANCEL));
+  EXPECT_EQ(bench_close(&b), 0);
+}
+
+TEST(WorkEditsFit, DialogOfTwoPointsShowsEverySpecifiedPointWhole) {
+  expect_two_points_statics_fit(true, nullptr, "( 0.000, 0.000, 100.000 )");
+  expect_two_points_statics_fit(true, "(-100,-100,-100)", "( -100.000, -100.000, -100.000 )");
+}
+
+TEST(WorkEditsJapanese, DialogOfTwoPointsShowsEverySpecifiedPointWhole) {
+  if (GetACP() != 932) GTEST_SKIP() << "needs the Japanese code page (LC_ALL=ja_JP.UTF-8)";
+  expect_two_points_statics_fit(false, nullptr, "( 0.000, 0.000, 100.000 )");
+  expect_two_points_statics_fit(false, "(-100,-100,-100)", "( -100.000, -100.000, -100.000 )");
+}

@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -166,7 +167,11 @@ TEST_F(WorkFiles, NcSelectionFitsABlockSavesLoadsAndRefusesWhatItMust) {
   EXPECT_EQ(first_byte(a), 'P');
   EXPECT_EQ(first_byte(z), 0x0A);
   EXPECT_FALSE(exists(dir_ + "\\tmp.dmf"));
-  EXPECT_FALSE(exists(dir_ + "\\a.DMF.tmp"));
+  WIN32_FIND_DATAA found;
+  HANDLE scratch = FindFirstFileA((dir_ + "\\a.DMF.*").c_str(), &found);  // "a.DMF" itself matches too
+  for (BOOL more = scratch != INVALID_HANDLE_VALUE; more; more = FindNextFileA(scratch, &found))
+    EXPECT_STREQ(found.cFileName, "a.DMF") << "a scratch file of the save is left";
+  if (scratch != INVALID_HANDLE_VALUE) FindClose(scratch);
 
   // An STL model loads by drop (a tetrahedron 4 x 3 x 2 at the origin).
   std::string stl = dir_ + "\\c.STL";
@@ -349,6 +354,94 @@ static uint32_t le32(const std::string& s, size_t at) {
 
 // The filter picked in the save dialog decides the format whatever the name's case: the three
 // STL forms and the two VRML forms.
+// Little-endian bytes of a .DMF: header (identity placement, origin), height words, trailer.
+static std::string dmf_bytes(int nx, int ny, double pitch, double z_unit, int code, double ox, double oy,
+                             const std::vector<uint32_t>& words, const std::string& attrs, uint32_t bottom) {
+  std::string b = "PALDEX          ";
+  auto u32 = [&b](uint32_t v) { b.append((const char*)&v, 4); };
+  auto f64 = [&b](double d) { b.append((const char*)&d, 8); };
+  const double e[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, ox, oy, 0};
+  for (double d : e) f64(d);
+  u32(nx), u32(ny), u32(2), f64(pitch), f64(pitch), f64(z_unit), u32(code), u32(0);
+  for (uint32_t w : words) u32(w);
+  b += attrs;
+  u32(0), u32(1), u32(bottom);
+  return b;
+}
+
+static void write_bytes(const std::string& path, const std::string& bytes) {
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+  fclose(f);
+}
+
+static uint32_t float_word(float f) {
+  uint32_t v;
+  memcpy(&v, &f, 4);
+  return v;
+}
+
+// A model whose damage shows only after the header, dropped or opened through the dialog, is
+// refused with "Data Destroyed!"; the loaded model stays cell for cell, with its file name,
+// and saved again it gives the same bytes as before.
+TEST_F(WorkFiles, ARefusedModelKeepsTheLoadedOne) {
+  start("refused_models");
+  std::vector<uint32_t> heights;
+  std::string attrs;
+  for (int i = 0; i < 6 * 4; i++) {
+    heights.push_back(float_word(-1.0f + 0.25f * (float)(i % 7)));
+    attrs.push_back((char)(i % 3 ? 0x01 : 0x12));
+  }
+  std::string model = dir_ + "\\model.DMF";
+  write_bytes(model, dmf_bytes(6, 4, 0.5, 0.0, 1, 1.0, 2.0, heights, attrs, float_word(-5.0f)));
+  bench_drop_files(&b_, {model});
+  ASSERT_EQ(probe().text("work_title"), "model");
+  save_as(dir_ + "\\before.DMF");
+  BenchProbe before = probe();
+  ASSERT_EQ(before.number("nx"), 6);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<uint32_t> ints = {100, 150, 200, 250}, negative = {100, 0xFFFFFFFFu, 200, 250};
+  const std::vector<uint32_t> with_nan = {float_word(1), float_word(nan), float_word(2), float_word(3)};
+  const std::vector<uint32_t> floats = {float_word(1), float_word(2), float_word(3), float_word(4)};
+  const std::string damaged[] = {
+      dmf_bytes(2, 2, 0.5, 1e39, 0, 0, 0, ints, "", 0),        // a Z unit no float holds
+      dmf_bytes(2, 2, 0.5, -0.0, 0, 0, 0, negative, "", 0),    // a Z unit of -0
+      dmf_bytes(2, 2, 0.5, 0.0, 0, 0, 0, with_nan, "", 0),     // a NaN height
+      dmf_bytes(2, 2, 0.5, 0.0, 0, 0, 0, floats, "", float_word(nan)),  // a NaN bottom
+  };
+  const char* const keys[] = {"work_exists", "work_path", "work_title", "nx", "ny", "pitch", "origin_x", "origin_y",
+                              "bottom_z", "top_z", "max_x", "max_y", "work_state", "work_grid_hash", "painted_cells"};
+  for (int i = 0; i < 4; i++) {
+    for (int opened = 0; opened <= 1; opened++) {
+      SCOPED_TRACE(testing::Message() << "damage " << i << (opened ? " opened" : " dropped"));
+      std::string bad = dir_ + "\\bad" + std::to_string(i) + ".DMF";
+      ASSERT_EQ(damaged[i].size(), 184u);
+      write_bytes(bad, damaged[i]);
+      if (opened) {
+        bench_post_command(&b_, CMD_LOAD_WORK);
+        ASSERT_TRUE(bench_choose_file(&b_, bad));
+      } else {
+        bench_drop_files(&b_, {bad});
+      }
+      EXPECT_NE(answer_box(IDOK).find("Data Destroyed!"), std::string::npos);
+      BenchProbe p = probe();
+      for (const char* key : keys) EXPECT_EQ(p.text(key), before.text(key)) << key;
+    }
+  }
+  save_as(dir_ + "\\after.DMF");
+  FILE* a = fopen((dir_ + "\\before.DMF").c_str(), "rb");
+  FILE* b = fopen((dir_ + "\\after.DMF").c_str(), "rb");
+  ASSERT_TRUE(a && b);
+  std::string ba, bb;
+  for (int c; (c = fgetc(a)) != EOF;) ba.push_back((char)c);
+  for (int c; (c = fgetc(b)) != EOF;) bb.push_back((char)c);
+  fclose(a);
+  fclose(b);
+  EXPECT_GT(ba.size(), 168u);
+  EXPECT_TRUE(ba == bb) << "the model saved after the refused loads differs from the one before";
+}
+
 TEST_F(WorkFiles, TheSaveDialogsFilterPicksTheFormat) {
   start("save_filters");
   bench_post_command(&b_, CMD_LOAD_WORK, 1);  // the empty work path handed over: a new block
@@ -383,6 +476,70 @@ TEST_F(WorkFiles, TheSaveDialogsFilterPicksTheFormat) {
   EXPECT_NE(std::string::npos, g.find("ElevationGrid"));
 }
 
+
+// The check byte of a compressed-buffer header: the low byte of the CRC-32 of bytes 0-5 and 7-23.
+static uint8_t check_byte(const std::string& h) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < 24; i++) {
+    if (i == 6) continue;
+    crc ^= (uint8_t)h[i];
+    for (int k = 0; k < 8; k++) crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+  }
+  return (uint8_t)~crc;
+}
+
+// A compressed model (the example's cut, written by the native build) loads; damaged copies of
+// it are refused with "Data Destroyed!" and the loaded model stays, cell for cell (saved at the
+// end, work_files_test.sh compares it with the DMF inside the good file).
+TEST_F(WorkFiles, DamagedCompressedModelsAreRefusedAndTheModelStays) {
+  start("damaged_dmfz");
+  std::string good_path = dir_ + "\\cut.DMFZ";
+  ASSERT_TRUE(copy(source_dir() + "\\tests\\data\\work\\example_cut.DMFZ", good_path));
+  bench_drop_files(&b_, {good_path});
+  BenchProbe before = probe();
+  ASSERT_EQ(before.text("work_title"), "cut");
+  ASSERT_EQ(before.number("nx"), 201);
+  std::string good = file_bytes(good_path);
+  ASSERT_GT(good.size(), 40u);
+  auto set_u32 = [](std::string s, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; i++) s[at + i] = (char)(v >> (8 * i));
+    return s;
+  };
+  auto set_total = [&](uint32_t total, uint32_t block) {
+    std::string s = set_u32(set_u32(good, 8, total), 16, block);
+    s[6] = (char)check_byte(s);
+    return s;
+  };
+  uint32_t len = le32(good, 24), total = le32(good, 8);
+  std::string flipped = good;
+  flipped[32] ^= 0x01;  // early in the LZMS data, where its decoder finds the damage
+  const struct {
+    const char* damage;
+    std::string bytes;
+  } cases[] = {
+      {"a flipped byte in the LZMS data", flipped},
+      {"block length one short", set_u32(good, 24, len - 1)},
+      {"block length one long", set_u32(good, 24, len + 1)},
+      {"total one short", set_total(total - 1, total - 1)},
+      {"total one long", set_total(total + 1, total)},
+  };
+  std::string bad = dir_ + "\\bad.DMFZ";
+  for (const auto& c : cases) {
+    FILE* f = fopen(bad.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+    fclose(f);
+    bench_drop_files(&b_, {bad});
+    EXPECT_NE(answer_box(IDOK).find("Data Destroyed!"), std::string::npos) << c.damage;
+    BenchProbe p = probe();
+    EXPECT_EQ(p.text("work_title"), "cut") << c.damage;
+    EXPECT_EQ(p.number("nx"), before.number("nx")) << c.damage;
+    EXPECT_EQ(p.number("ny"), before.number("ny")) << c.damage;
+    EXPECT_EQ(p.text("height_sum"), before.text("height_sum")) << c.damage;
+  }
+  save_as(dir_ + "\\kept.DMF");
+  EXPECT_FALSE(exists(dir_ + "\\tmp.dmf"));
+}
 
 // A dropped shortcut counts as its target: a shortcut to a controller file sets the controller.
 TEST_F(WorkFiles, ADroppedShortcutIsItsTarget) {

@@ -27,3 +27,9 @@ for stl in a.STL b.STL; do
     { echo "admesh: $stl holds $volume cubic mm, not the block's 1000"; exit 1; }
 done
 echo "admesh: the text and binary STL saves each hold the block"
+# The model kept through the refused damaged compressed files: cell for cell the DMF inside the
+# good file, as wimlib's decoder and the independent DMF reader make it out.
+list=$(mktemp)
+printf 'dmf_decoded_from:%s %s\n' "$here/../data/work/example_cut.DMFZ" "$scratch/damaged_dmfz/kept.DMF" >"$list"
+python3 "$here/batch_models.py" "$list" || { rm -f "$list"; exit 1; }
+rm -f "$list"

@@ -2,7 +2,9 @@
 // two-triangle rule, cells without data, and merging.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,22 @@ TEST(ResampleGrid, NoInterpolationRunsThroughCellsWithoutData) {
   EXPECT_EQ(out, 2.5f);
   work_resample_grid(2, 2, 0.0, 0.0, 1.0, no_top, 1, 1, 0.5, 0.75, 1.0, &out);
   EXPECT_EQ(out, NO);
+}
+
+TEST(ResampleGrid, ASourceWithoutAUsablePitchOrOriginGivesNoData) {
+  // A base .DMF's header or a loader plug-in's answer: a subnormal pitch (1 / pitch is
+  // infinite), an infinite one, an origin that is no number. No cell index can be computed;
+  // the source covers nothing.
+  const float src[4] = {1, 2, 3, 4};
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+  struct Case {
+    double pitch, x0, y0;
+  } cases[] = {{1e-310, 0, 0}, {4.9e-324, 0, 0}, {inf, 0, 0}, {1, nan, 0}, {1, 0, nan}, {1, -inf, 0}};
+  for (const Case& c : cases) {
+    float out[4] = {7, 7, 7, 7};
+    work_resample_grid(2, 2, c.x0, c.y0, c.pitch, src, 2, 2, 0.0, 0.0, 1.0, out);
+    for (float v : out) EXPECT_EQ(v, NO) << c.pitch << " " << c.x0 << " " << c.y0;
+  }
 }
 
 TEST_F(BaseModel, CompressedFilesNamedDmfzAndStlFilesLoad) {

@@ -1,6 +1,7 @@
 // Tests of the Z cut, the XY crop, thinning and the bottom raise of the work model.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -67,11 +68,12 @@ TEST(WorkCrop, LimitsSnapToTheNearNode) {
     double x0, x1;
     int nx;
     float first;
+    double origin, max;  // the first and last kept nodes
   } cases[] = {
-      {0.95, 3.0, 3, 2.0f},   // 0.05 pitch below node 1 selects it
-      {0.85, 3.0, 4, 1.0f},   // 0.15 below selects node 0
-      {1.0, 2.95, 3, 2.0f},   // the right limit likewise
-      {1.0, 2.85, 2, 2.0f},
+      {0.95, 3.0, 3, 2.0f, 1.0, 3.0},  // 0.05 pitch below node 1 selects it
+      {0.85, 3.0, 4, 1.0f, 0.0, 3.0},  // 0.15 below selects node 0
+      {1.0, 2.95, 3, 2.0f, 1.0, 3.0},  // the right limit likewise
+      {1.0, 2.85, 2, 2.0f, 1.0, 2.0},
   };
   for (auto c : cases) {
     make_5x4(1);
@@ -79,9 +81,39 @@ TEST(WorkCrop, LimitsSnapToTheNearNode) {
     ASSERT_EQ(work_crop_xy(c.x0, 0.0, c.x1, 3.0), WORK_EDIT_OK) << c.x0 << " " << c.x1;
     EXPECT_EQ(g_work.nx, c.nx) << c.x0 << " " << c.x1;
     EXPECT_EQ(g_work.heights[0], c.first);
-    EXPECT_DOUBLE_EQ(g_work.origin_x, c.x0);  // the limits themselves
-    EXPECT_DOUBLE_EQ(g_work.max_x, c.x1);
+    EXPECT_DOUBLE_EQ(g_work.origin_x, c.origin) << c.x0 << " " << c.x1;
+    EXPECT_DOUBLE_EQ(g_work.max_x, c.max) << c.x0 << " " << c.x1;
   }
+}
+
+// Limits between the nodes of a grid at X = 5.0 + 0.5 i, Y = -1.0 + 0.5 j: every kept node
+// keeps its position and height, and the model ends at its last kept node.
+TEST(WorkCrop, LimitsOffTheNodesKeepEveryNodeWhereItWas) {
+  work_fresh();
+  ASSERT_TRUE(work_make_block(20, 16, 0.5, 0.0, 10.0, 5.0, -1.0));
+  g_work.state = WORK_MODIFIED;
+  auto height_at = [](int32_t ix, int32_t iy) { return (float)(1 + ix + 0.25 * iy); };
+  for (int32_t iy = 0; iy < 16; iy++)
+    for (int32_t ix = 0; ix < 20; ix++) g_work.heights[iy * 20 + ix] = height_at(ix, iy);
+  no_band();
+  ASSERT_EQ(work_crop_xy(5.26, 0.1, 12.3, 4.9), WORK_EDIT_OK);
+  // Columns trunc(0.52 + 0.1) = 0 to trunc(14.6 + 0.1) = 14, rows trunc(2.2 + 0.1) = 2 to
+  // trunc(11.8 + 0.1) = 11.
+  ASSERT_EQ(g_work.nx, 15);
+  ASSERT_EQ(g_work.ny, 10);
+  EXPECT_DOUBLE_EQ(g_work.origin_x, 5.0);
+  EXPECT_DOUBLE_EQ(g_work.origin_y, 0.0);
+  EXPECT_DOUBLE_EQ(g_work.max_x, 12.0);
+  EXPECT_DOUBLE_EQ(g_work.max_y, 4.5);
+  EXPECT_DOUBLE_EQ(g_work.block_min[0], 5.0);
+  EXPECT_DOUBLE_EQ(g_work.block_max[1], 4.5);
+  for (int32_t iy = 0; iy < g_work.ny; iy++)
+    for (int32_t ix = 0; ix < g_work.nx; ix++) {
+      // The node now at (ix, iy) lies where the old one of the same position lay.
+      double x = g_work.origin_x + ix * g_work.pitch, y = g_work.origin_y + iy * g_work.pitch;
+      int32_t ox = (int32_t)std::lround((x - 5.0) / 0.5), oy = (int32_t)std::lround((y + 1.0) / 0.5);
+      ASSERT_EQ(g_work.heights[iy * g_work.nx + ix], height_at(ox, oy)) << ix << "," << iy;
+    }
 }
 
 TEST(WorkCrop, OutsideOrTooNarrowIsRefusedAndClippedOtherwise) {

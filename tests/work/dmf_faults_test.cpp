@@ -139,9 +139,10 @@ TEST(DmfLoad, FailedBodyReadKeepsPitchAndPlacement) {
     const double pitch = g_work.pitch, area = g_work.cell_area;
     g_axis_swing.axis = SWING_Y;
     work_set_axis_swing_angle(0.0);
-    // One read for the header, one per row and two for the trailer; the tilted load reads the
-    // rows twice: fail a row of the body (of its second pass).
-    g_work_fail_read_after = tilted ? 1 + 10 + 2 + 5 : 3;
+    // One read for the header; the first pass of either load reads the 10 rows as one block
+    // and then two for the trailer: fail a row of that pass (plain), or of the tilted load's
+    // second pass, which reads row by row.
+    g_work_fail_read_after = tilted ? 1 + 1 + 2 + 5 : 3;
     EXPECT_EQ(DMF_LOAD_BAD_DATA, work_load_dmf(path.c_str(), tilted));
     g_work_fail_read_after = 0;
     EXPECT_EQ(pitch, g_work.pitch);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -232,6 +233,130 @@ TEST(DmfzFiles, WimlibReadsOurBlocks) {
   EXPECT_EQ(at, packed.size());
   EXPECT_TRUE(out == plain);
 }
+// Decodes a container with wimlib's own decompressor and a container walk of its own; false
+// when the container or a block does not decode.
+bool wimlib_decode(const std::string& file, std::string* out) {
+  out->clear();
+  if (file.size() < 24) return false;
+  uint64_t total = 0, block = 0;
+  for (int i = 0; i < 8; i++) total |= (uint64_t)(uint8_t)file[8 + i] << (8 * i);
+  for (int i = 0; i < 8; i++) block |= (uint64_t)(uint8_t)file[16 + i] << (8 * i);
+  if (file.substr(0, 24) != header(total, block)) return false;  // magic, check byte, algorithm
+  if (total == 0 || block == 0 || block > total || block > ((uint64_t)1 << 26)) return false;
+  struct wimlib_decompressor* d = nullptr;
+  if (wimlib_create_decompressor(WIMLIB_COMPRESSION_TYPE_LZMS, block, &d) != 0) return false;
+  size_t at = 24;
+  bool ok = true;
+  while (ok && out->size() < total) {
+    size_t n = (size_t)std::min<uint64_t>(block, total - out->size());
+    uint32_t len = 0;
+    ok = at + 4 <= file.size();
+    for (int i = 0; ok && i < 4; i++) len |= (uint32_t)(uint8_t)file[at + i] << (8 * i);
+    ok = ok && len > 0 && len <= n && at + 4 + len <= file.size();
+    std::vector<char> buf(n);
+    if (ok && len == n)
+      memcpy(buf.data(), file.data() + at + 4, n);
+    else if (ok)
+      ok = wimlib_decompress(file.data() + at + 4, len, buf.data(), n, d) == 0;
+    if (ok) out->append(buf.data(), n);
+    at += 4 + len;
+  }
+  wimlib_free_decompressor(d);
+  return ok && at == file.size();
+}
+
+// The example's cut (the block of examples/ after sample.nc), written as .DMFZ by the native
+// build; paldex.exe under Wine writes the same bytes for it. It reads back cell for cell as the
+// DMF wimlib's own decoder makes of it, and the native build compresses that DMF as small.
+TEST(DmfzFiles, TheExampleCutReadsAndCompressesAsTheCodecSays) {
+  std::string dir = scratch_dir();
+  std::string fixture = read_file(test_data("work/example_cut.DMFZ"));
+  std::string plain;
+  ASSERT_TRUE(wimlib_decode(fixture, &plain));
+  ASSERT_EQ(plain.size(), 161772u);
+  ASSERT_TRUE(write_file(dir + "cut.dmf", plain));
+  work_fresh();
+  ASSERT_EQ(work_load_dmf((dir + "cut.dmf").c_str(), 0), 1);
+  std::string want = work_fingerprint();
+  work_fresh();
+  ASSERT_EQ(work_load_dmf(test_data("work/example_cut.DMFZ").c_str(), 0), 1);
+  EXPECT_TRUE(work_fingerprint() == want);
+  // Saved again: under 1,000 bytes, and the same DMF inside.
+  std::string again = dir + "again.dmfz";
+  ASSERT_EQ(work_save_dmfz(again.c_str()), 1);
+  std::string packed = read_file(again), inside;
+  EXPECT_LT(packed.size(), 1000u);
+  ASSERT_TRUE(wimlib_decode(packed, &inside));
+  std::string written = model_dmf_bytes(dir);
+  EXPECT_TRUE(inside == written);
+}
+
+// Damage to the compressed example: every byte of its LZMS data flipped in turn, wrong block
+// lengths and wrong total sizes. Whatever wimlib's decoder refuses is refused with the model as
+// it was. LZMS carries no checksum: a flip the decoder cannot tell loads exactly as the .DMF
+// the decoder makes of it loads (the DMF reader's own checks then decide).
+TEST(DmfzFiles, DamagedLzmsDataIsRefusedOrReadAsTheCodecReadsIt) {
+  std::string dir = scratch_dir();
+  std::string good = read_file(test_data("work/example_cut.DMFZ"));
+  ASSERT_GT(good.size(), 28u);
+  uint32_t len = 0;
+  for (int i = 0; i < 4; i++) len |= (uint32_t)(uint8_t)good[24 + i] << (8 * i);
+  ASSERT_EQ(28 + len, good.size()) << "one compressed block";
+  uint64_t total = 161772;
+  auto set_len = [&](uint32_t v) {
+    std::string s = good;
+    for (int i = 0; i < 4; i++) s[24 + i] = (char)(v >> (8 * i));
+    return s;
+  };
+  struct Case {
+    std::string rule, bytes;
+    bool refused;  // always refused, whatever the codec says
+  };
+  std::vector<Case> cases = {
+      {"block length one short", set_len(len - 1), true},
+      {"block length one long", set_len(len + 1), true},
+      {"block length of the whole block (stored)", set_len((uint32_t)total), true},
+      {"total one short", header(total - 1, total - 1) + good.substr(24), true},
+      {"total one long, block size kept", header(total + 1, total) + good.substr(24), true},
+      {"total and block size one long", header(total + 1, total + 1) + good.substr(24), false},
+      {"total doubled, block size kept", header(2 * total, total) + good.substr(24), true},
+  };
+  for (size_t at = 28; at < good.size(); at++) {
+    std::string s = good;
+    s[at] ^= (char)(at % 2 ? 0x01 : 0x80);
+    cases.push_back({"flipped byte " + std::to_string(at), s, false});
+  }
+  std::string path = dir + "damaged.dmfz", decoded_path = dir + "decoded.dmf";
+  int decoder_refused = 0, decoder_took = 0;
+  for (const Case& c : cases) {
+    std::string decoded;
+    bool decodes = wimlib_decode(c.bytes, &decoded);
+    if (c.refused) {
+      EXPECT_FALSE(decodes) << c.rule << ": the independent decoder takes it";
+    }
+    ASSERT_TRUE(write_file(path, c.bytes));
+    make_model();
+    std::string before = work_fingerprint();
+    testing::internal::CaptureStdout();
+    int rc = work_load_dmf(path.c_str(), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    if (!decodes) {
+      decoder_refused++;
+      EXPECT_EQ(rc, DMF_LOAD_BAD_DATA) << c.rule;
+      EXPECT_EQ(out, "Cannot decompress data: 605.\n") << c.rule;
+      EXPECT_TRUE(work_fingerprint() == before) << c.rule;
+      continue;
+    }
+    decoder_took++;
+    std::string got = work_fingerprint();
+    ASSERT_TRUE(write_file(decoded_path, decoded));
+    make_model();
+    EXPECT_EQ(work_load_dmf(decoded_path.c_str(), 0), rc) << c.rule;
+    EXPECT_TRUE(work_fingerprint() == got) << c.rule;
+  }
+  EXPECT_GT(decoder_refused, 0);
+  EXPECT_GT(decoder_took, 0);
+}
 #endif
 
 // A valid file of stored blocks and its damaged variants: each is refused with the system's
@@ -404,6 +529,8 @@ TEST(DmfzFiles, ApiTestIsCachedAndOurCodeIsAvailable) {
 #ifndef _WIN32
   EXPECT_EQ(first, 0);
   EXPECT_EQ(work_lzms_codec_available(), 1) << "libwim.so.15 is installed by the setup";
+#elif defined(PALDEX_TEST_CODEC_DLL)
+  EXPECT_EQ(work_lzms_codec_available(), 1) << "libwim-15.dll lies beside the test program";
 #endif
 }
 

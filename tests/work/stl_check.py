@@ -2,7 +2,10 @@
 """Reads an STL file with numpy-stl (an independent reader) and prints what the tests check.
 
   stl_check.py check FILE     -> facets=, volume=, degenerate=, worst_normal= (the smallest dot
-                                 product of a stored normal with the one of its vertex order)
+                                 product of a stored normal with the one of its vertex order),
+                                 open_edges= (edges, by their exact end points, not used by
+                                 exactly two facets), misdirected_edges= (edges two facets run
+                                 the same way: one of them faces inwards)
   stl_check.py write KIND FILE SHAPE -> writes a test mesh: KIND ascii, binary or swapped;
                                  SHAPE cube, sphere or prism
 """
@@ -27,7 +30,19 @@ def check(path):
     ok = (length > 0) & (stored_len > 0)
     dots = numpy.sum(n[ok] * stored[ok], axis=1) / (length[ok] * stored_len[ok])
     worst = float(dots.min()) if dots.size else 1.0
+    uses = {}
+    for tri in m.vectors.astype(numpy.float64):
+        pts = [tuple(p) for p in tri]
+        for k in range(3):
+            a, b = pts[k], pts[(k + 1) % 3]
+            key = (a, b) if a < b else (b, a)
+            forward, backward = uses.get(key, (0, 0))
+            uses[key] = (forward + 1, backward) if a < b else (forward, backward + 1)
+    open_edges = sum(1 for f, b in uses.values() if f + b != 2)
+    misdirected = sum(1 for f, b in uses.values() if f + b == 2 and f != 1)
     print("facets=%d" % len(m.v0))
+    print("open_edges=%d" % open_edges)
+    print("misdirected_edges=%d" % misdirected)
     print("volume=%.9g" % volume)
     print("degenerate=%d" % degenerate)
     print("worst_normal=%.9f" % worst)

@@ -12,15 +12,12 @@
 
 #include "support/command_fields.h"
 #include "support/scratch.h"
+#include "work/crop.h"
 #include "work/dmf.h"
 #include "work/stl_export.h"
 #include "work/stl_import.h"
 #include "work/work_model.h"
 #include "work_fixture.h"
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -145,7 +142,7 @@ TEST(StlExport, RefusesAnUncreatableTargetAndKeepsNothing) {
 }
 
 #ifndef _WIN32
-// A full disk: the partial file is a link to /dev/full, so every write fails. The export
+// A full disk: no file grows past 100 bytes, so the export's writes fail part-way. The export
 // reports it, the previous file stays and the partial file is gone.
 TEST(StlExport, FullDiskIsReportedAndThePreviousFileKept) {
   make_featured_model();
@@ -155,13 +152,13 @@ TEST(StlExport, FullDiskIsReportedAndThePreviousFileKept) {
   for (int kind : kinds) {
     std::string path = dir + "full.out";
     ASSERT_TRUE(write_file(path, "previous"));
-    ASSERT_EQ(symlink("/dev/full", (path + ".tmp").c_str()), 0);
+    limit_file_size(100);
     int rc = kind == MODEL_VRML_GRID ? work_export_vrml_grid(path.c_str(), 0)
                                      : work_export_model(kind, path.c_str(), 0);
+    limit_file_size(-1);
     EXPECT_EQ(rc, DMF_WRITE_FAILED) << kind;
     EXPECT_EQ(read_file(path), "previous") << kind;
-    EXPECT_FALSE(app_os_file_exists((path + ".tmp").c_str())) << kind;
-    unlink((path + ".tmp").c_str());
+    EXPECT_EQ(folder_names(dir), std::vector<std::string>{"full.out"}) << kind;
   }
 }
 
@@ -204,6 +201,207 @@ TEST(StlExport, IndependentReadersAgreeOnFacetsNormalsAndVolume) {
     size_t at = text.find("Volume   :");
     ASSERT_NE(at, std::string::npos);
     EXPECT_NEAR(std::stod(text.substr(at + 10)), volume, 1e-4 * volume) << c.name;
+  }
+}
+
+// The grids of the watertightness table, each built on a fresh g_work.
+void grid_uniform(void) {
+  work_fresh();
+  ASSERT_TRUE(work_make_block(5, 4, 1.0, -1.0, 2.0));
+}
+
+// Terraces and slopes running out through every edge: the walls' tops go up and down, and the
+// merged rectangles meet the edges and each other between their corners.
+void grid_cut_edges(void) {
+  work_fresh();
+  ASSERT_TRUE(work_make_block(17, 13, 0.5, 0.0, 6.0, 1.0, 2.0));
+  g_work.state = WORK_MODIFIED;
+  for (int iy = 0; iy < 13; iy++)
+    for (int ix = 0; ix < 17; ix++) {
+      float z = 6.0f;
+      if (ix >= 3 && ix <= 6) z = 4.0f;                      // a groove across Y
+      if (ix == 7) z = 5.0f;                                 // its sloped side
+      if (iy >= 8 && ix >= 9) z = 3.0f - 0.25f * (iy - 8);   // a slope out of the back
+      if (iy <= 2 && ix >= 12) z = 2.0f;                     // a step at the front right
+      if (ix == 15 && iy == 6) z = 1.0f;                     // a pit beside the right edge
+      cell(ix, iy) = z;
+    }
+}
+
+// Nodes of the edges down at the bottom: a corner, one node of the front, a run along the
+// left side and a whole flat region at the bottom reaching the back.
+void grid_edge_at_bottom(void) {
+  work_fresh();
+  ASSERT_TRUE(work_make_block(12, 9, 0.5, -2.0, 4.0, 3.0, -1.0));
+  g_work.state = WORK_MODIFIED;
+  cell(0, 0) = -2.0f;
+  cell(5, 0) = -2.0f;
+  for (int iy = 3; iy <= 5; iy++) cell(0, iy) = -2.0f;
+  for (int iy = 6; iy < 9; iy++)
+    for (int ix = 7; ix <= 9; ix++) cell(ix, iy) = -2.0f;
+}
+
+void grid_twisted(void) {
+  work_fresh();
+  ASSERT_TRUE(work_make_block(6, 5, 1.0, 0.0, 2.0));
+  g_work.state = WORK_MODIFIED;
+  cell(2, 2) = 3.0f, cell(3, 3) = 3.5f, cell(3, 2) = 1.0f;
+}
+
+// The featured model cropped with limits between its nodes.
+void grid_cropped(void) {
+  make_featured_model();
+  g_xyz_cut = XyzCutSettings{100.0f, (float)g_work.bottom_z, 0, 0, {0, 0}, {0, 0}};
+  ASSERT_EQ(work_crop_xy(4.26, -0.1, 8.3, 2.9), WORK_EDIT_OK);
+}
+
+// Heights of three levels by a fixed pseudo-random rule: rectangles of every shape.
+void grid_plateaus(void) {
+  work_fresh();
+  ASSERT_TRUE(work_make_block(31, 23, 0.25, 0.0, 3.0, -4.0, 7.0));
+  g_work.state = WORK_MODIFIED;
+  uint32_t r = 12345;
+  for (int iy = 0; iy < 23; iy++)
+    for (int ix = 0; ix < 31; ix++) {
+      r = r * 1103515245u + 12345u;
+      int level = ((r >> 16) % 7 == 0) ? (int)((r >> 20) % 3) : ((ix / 5 + iy / 4) % 3);
+      cell(ix, iy) = 1.0f + level;
+    }
+}
+
+// The model's volume as the removed-volume rule weights it: every node's height above the
+// bottom times the cell area, halved along each edge of the grid.
+double weighted_volume(void) {
+  const WorkModel* w = &g_work;
+  double v = 0.0;
+  for (int32_t iy = 0; iy < w->ny; iy++)
+    for (int32_t ix = 0; ix < w->nx; ix++) {
+      double fx = ix == 0 || ix == w->last_ix ? 0.5 : 1.0;
+      double fy = iy == 0 || iy == w->last_iy ? 0.5 : 1.0;
+      v += (cell(ix, iy) - (float)w->bottom_z) * w->pitch * w->pitch * fx * fy;
+    }
+  return v;
+}
+
+// Whether every cell is a plane; a twisted cell's two triangles then hold other volume than the
+// weighting gives.
+bool cells_planar(void) {
+  for (int32_t iy = 0; iy + 1 < g_work.ny; iy++)
+    for (int32_t ix = 0; ix + 1 < g_work.nx; ix++)
+      if (cell(ix, iy) + cell(ix + 1, iy + 1) != cell(ix + 1, iy) + cell(ix, iy + 1)) return false;
+  return true;
+}
+
+// The first number of an admesh statistics value ("34                   0" -> 34).
+long admesh_number(std::map<std::string, std::string>& f, const char* key) {
+  if (!f.count(key)) return -1;
+  return std::strtol(f[key].c_str(), nullptr, 10);
+}
+
+struct GridCase {
+  const char* name;
+  void (*make)(void);
+};
+const GridCase k_grids[] = {{"uniform", grid_uniform},
+                            {"cut edges", grid_cut_edges},
+                            {"edge nodes at the bottom", grid_edge_at_bottom},
+                            {"twisted cells", grid_twisted},
+                            {"cropped off the nodes", grid_cropped},
+                            {"plateaus", grid_plateaus},
+                            {"featured", make_featured_model}};
+
+// Every grid's STL, ASCII and binary, is one closed part to admesh (no open edge, nothing
+// reversed or added by its repairs) and to the edge count here over numpy-stl's reading, and
+// holds the grid's volume.
+TEST(StlExport, EveryGridExportsAClosedMesh) {
+  std::string dir = scratch_dir();
+  for (const GridCase& g : k_grids) {
+    for (int kind : {MODEL_STL_BINARY, MODEL_STL_ASCII}) {
+      std::string what = std::string(g.name) + (kind == MODEL_STL_ASCII ? ", ascii" : ", binary");
+      g.make();
+      if (::testing::Test::HasFatalFailure()) return;
+      double volume = grid_volume(), weighted = weighted_volume();
+      if (cells_planar()) {
+        EXPECT_NEAR(volume, weighted, 1e-9 * weighted) << what;
+      }
+      std::string path = dir + "grid.stl";
+      ASSERT_EQ(work_export_model(kind, path.c_str(), 0), 1) << what;
+      auto am = run_command_fields("admesh " + path, path + ".admesh.txt", ':');
+      ASSERT_EQ(am["exit"], "0") << read_file(path + ".admesh.txt");
+      EXPECT_EQ(admesh_number(am, "Total disconnected facets"), 0) << what;
+      EXPECT_EQ(admesh_number(am, "Facets with 1 disconnected edge"), 0) << what;
+      EXPECT_EQ(admesh_number(am, "Number of parts"), 1) << what;
+      EXPECT_EQ(admesh_number(am, "Facets reversed"), 0) << what;
+      EXPECT_EQ(admesh_number(am, "Facets added"), 0) << what;
+      EXPECT_EQ(admesh_number(am, "Edges fixed"), 0) << what;
+      EXPECT_EQ(admesh_number(am, "Degenerate facets"), 0) << what;
+      EXPECT_EQ(admesh_number(am, "Normals fixed"), 0) << what;
+      std::string text = read_file(path + ".admesh.txt");
+      size_t at = text.find("Volume   :");
+      ASSERT_NE(at, std::string::npos) << what;
+      EXPECT_NEAR(std::stod(text.substr(at + 10)), volume, 1e-4 * volume) << what;
+
+      auto py = run_command_fields(python_check() + " check " + path, path + ".py.txt", '=');
+      ASSERT_EQ(py["exit"], "0") << read_file(path + ".py.txt");
+      EXPECT_EQ(py["open_edges"], "0") << what;
+      EXPECT_EQ(py["misdirected_edges"], "0") << what;
+      EXPECT_EQ(py["degenerate"], "0") << what;
+      EXPECT_GT(std::stod(py["worst_normal"]), 0.99999) << what;
+      EXPECT_NEAR(std::stod(py["volume"]), volume, 1e-6 * volume) << what;
+    }
+  }
+}
+
+// The area of a side wall from the grid: a trapezoid under every segment of its edge.
+double wall_area(int32_t ix, int32_t iy, int32_t dx, int32_t dy, int32_t count) {
+  double a = 0.0, b = (float)g_work.bottom_z;
+  for (int32_t k = 0; k + 1 < count; k++, ix += dx, iy += dy)
+    a += g_work.pitch * ((cell(ix, iy) - b) + (cell(ix + dx, iy + dy) - b)) / 2;
+  return a;
+}
+
+// Both VRML forms of every grid read by Coin, whose own triangles of the faces give the side
+// walls' areas (no triangle facing inwards) and the solid's volume, and of the elevation grid
+// the volume under it (heights from 0); a twisted cell may hold up to a twelfth of its twist
+// times its area otherwise, as Coin chooses its diagonal.
+TEST(StlExport, CoinReadsEveryGridsVrmlWithItsWallsAndVolume) {
+  std::string dir = scratch_dir();
+  std::string check = std::string("ASAN_OPTIONS=detect_leaks=0 ") + PALDEX_VRML_CHECK + " ";
+  for (const GridCase& g : k_grids) {
+    g.make();
+    if (::testing::Test::HasFatalFailure()) return;
+    const WorkModel* w = &g_work;
+    std::string faces = dir + "faces.wrl", grid = dir + "grid.wrl";
+    ASSERT_EQ(work_export_model(MODEL_VRML_FACES, faces.c_str(), 0), 1) << g.name;
+    ASSERT_EQ(work_export_vrml_grid(grid.c_str(), 0), 1) << g.name;
+    auto f = run_command_fields(check + faces, faces + ".txt", '=');
+    ASSERT_EQ(f["exit"], "0") << read_file(faces + ".txt");
+    double volume = grid_volume();
+    EXPECT_NEAR(std::stod(f["volume"]), volume, 1e-5 * volume) << g.name;
+    const struct {
+      const char* key;
+      double area;
+    } walls[] = {{"wall_front", wall_area(0, 0, 1, 0, w->nx)},
+                 {"wall_right", wall_area(w->nx - 1, 0, 0, 1, w->ny)},
+                 {"wall_back", wall_area(0, w->ny - 1, 1, 0, w->nx)},
+                 {"wall_left", wall_area(0, 0, 0, 1, w->ny)}};
+    for (const auto& wl : walls)
+      EXPECT_NEAR(std::stod(f[wl.key]), wl.area, 1e-5 * (1 + wl.area)) << g.name << " " << wl.key;
+    EXPECT_EQ(f["inward"], "0") << g.name;
+
+    auto e = run_command_fields(check + grid, grid + ".txt", '=');
+    ASSERT_EQ(e["exit"], "0") << read_file(grid + ".txt");
+    double under = 0.0, twist = 0.0, area = w->pitch * w->pitch;
+    for (int32_t iy = 0; iy < w->ny; iy++)
+      for (int32_t ix = 0; ix < w->nx; ix++)
+        under += cell(ix, iy) * area * (ix == 0 || ix == w->last_ix ? 0.5 : 1.0) *
+                 (iy == 0 || iy == w->last_iy ? 0.5 : 1.0);
+    for (int32_t iy = 0; iy + 1 < w->ny; iy++)
+      for (int32_t ix = 0; ix + 1 < w->nx; ix++)
+        twist += area / 12 *
+                 std::fabs(cell(ix + 1, iy) + cell(ix, iy + 1) - cell(ix, iy) - cell(ix + 1, iy + 1));
+    EXPECT_NEAR(std::stod(e["volume_under"]), under, twist + 1e-5 * (1 + std::fabs(under)))
+        << g.name;
   }
 }
 
@@ -315,8 +513,9 @@ TEST(StlExport, TwistedCellAndWallStrips) {
   EXPECT_NE(v.find("coordIndex [\n  0 1 3 -1,\n  4 3 1 -1,\n"), std::string::npos) << v;
   EXPECT_EQ(v.substr(v.size() - 26), "9 11 12 10 -1\n    ]\n  }\n}\n");
   EXPECT_NE(v.find("2,\n1,\n0,\n9 10 -1,\n"), std::string::npos) << "front wall";
-  // STL: 8 top triangles; walls flat at 2.0 except none: 2 each; bottom 2.
-  EXPECT_EQ(u32_at(read_file(stl), 80), 8u + 8u + 2u);
+  // STL: 8 top triangles; each wall 3, as its top passes the corner of two top cells at its
+  // middle node; bottom 2.
+  EXPECT_EQ(u32_at(read_file(stl), 80), 8u + 12u + 2u);
 }
 
 }  // namespace

@@ -214,7 +214,11 @@ TEST(StlDetect, KindByContent) {
       {"ascii", ascii_stl(one), STL_ASCII},
       {"ascii, facet late in the first 250 bytes", std::string(240, ' ') + "facet", STL_ASCII},
       {"facet past offset 250", std::string(251, ' ') + "facet normal 0 0 1", STL_NONE},
-      {"binary with a facet of trailing bytes", padded, STL_NONE},
+      {"binary with a facet of trailing bytes", padded, STL_BINARY},
+      {"binary with a few trailing bytes", binary_stl(one, false) + "xyz", STL_BINARY},
+      {"swapped with a few trailing bytes", binary_stl(one, true) + "xyz", STL_BINARY_SWAPPED},
+      {"trailing bytes and facet in the header", binary_stl(one, false, "facet") + padded,
+       STL_ASCII},
       {"count above the size", over, STL_NONE},
       {"ten bytes", std::string(10, '\0'), STL_NONE},
       {"empty binary (header and count 0)", std::string(84, '\0'), STL_NONE},
@@ -436,17 +440,57 @@ TEST(StlSampling, HighestFacetWinsAndUncoveredNodesKeepTheInitialHeight) {
 
 TEST(StlSampling, PointInTriangleClasses) {
   const double t[3][3] = {{0, 0, 0}, {4, 0, 0}, {0, 4, 0}};
+  const double tol = 1e-4;
   const struct {
     double x, y;
     int cls;
-  } cases[] = {{1, 1, 3}, {0.005, 0.005, 1}, {4.009, 0, 1}, {2, 0, 2}, {2, 2, 2},
-               {3, 3, 0}, {-0.5, 1, 0}, {0, 2, 2}, {4.02, 0, 0}};
-  for (auto c : cases) EXPECT_EQ(work_point_in_triangle(t, c.x, c.y), c.cls) << c.x << "," << c.y;
+  } cases[] = {{1, 1, 3},      {0.005, 0.005, 3}, {4.00005, 0, 1}, {4.009, 0, 0},
+               {2, 0, 2},      {2, 2, 2},         {2, -0.00005, 2}, {2, -0.0002, 0},
+               {3, 3, 0},      {-0.5, 1, 0},      {0, 2, 2},       {4.02, 0, 0},
+               {-0.00003, -0.00003, 1}};
+  for (auto c : cases)
+    EXPECT_EQ(work_point_in_triangle(t, c.x, c.y, tol), c.cls) << c.x << "," << c.y;
+  // The same triangle the other way round, and one without XY area.
+  const double back[3][3] = {{0, 0, 0}, {0, 4, 0}, {4, 0, 0}};
+  EXPECT_EQ(work_point_in_triangle(back, 1, 1, tol), 3);
+  EXPECT_EQ(work_point_in_triangle(back, 3, 3, tol), 0);
+  const double line[3][3] = {{0, 0, 0}, {2, 2, 5}, {4, 4, 0}};
+  EXPECT_EQ(work_point_in_triangle(line, 1, 1, tol), 0);
 }
 
-TEST(StlSampling, NodeNearACornerIsClampedIntoTheFacet) {
-  // A sloped triangle whose corner (2, 2) lies 0.008 beside the node (2, 2): the node counts as
-  // covered and its plane height is clamped into the facet's Z range.
+// A long steep facet and a node beside it: the node takes no height from the facet (before,
+// nodes up to 0.01 beside a corner, and nodes nearly in line with a long edge, took the plane's
+// height clamped into the facet).
+TEST(StlSampling, NodesBesideAFacetTakeNothingFromIt) {
+  const struct {
+    const char* name;
+    double t[3][3];
+    double x, y;
+  } cases[] = {
+      {"corner 0.008 beside the node", {{2.008, 2, 1}, {6, 2, 5}, {2.008, 6, 1}}, 2, 2},
+      {"0.0005 beside a 60 long steep edge", {{0, 0, 0}, {60, 0.1, 30}, {0, 0.1, 0}}, 30, 0.0495},
+  };
+  for (const auto& c : cases) {
+    double z = -1;
+    EXPECT_EQ(work_facet_height(c.t, c.x, c.y, 1e-4, &z), 0) << c.name;
+    EXPECT_EQ(z, -1) << c.name;
+  }
+  // On the edge itself, and just inside: the plane's own height.
+  const double t[3][3] = {{2, 2, 1}, {6, 2, 5}, {2, 6, 1}};
+  double z;
+  EXPECT_EQ(work_facet_height(t, 4, 2, 1e-4, &z), 2);
+  EXPECT_NEAR(z, 3.0, 1e-12);
+  EXPECT_EQ(work_facet_height(t, 3, 3, 1e-4, &z), 3);
+  EXPECT_NEAR(z, 2.0, 1e-12);
+  // Within the tolerance outside: the height of the outline's nearest point, never the plane
+  // extended (which would be 4.9999 here, beyond the facet).
+  EXPECT_EQ(work_facet_height(t, 6.00005, 1.99995, 1e-4, &z), 1);
+  EXPECT_EQ(z, 5.0);
+}
+
+TEST(StlSampling, NodeNearACornerOutsideTheFacetKeepsTheBottom) {
+  // A sloped triangle whose corner (2.008, 2) lies 0.008 beside the node (2, 2): the node is
+  // outside the facet and keeps the bottom; nodes inside lie on the plane.
   std::string dir = scratch_dir();
   std::vector<Tri> tris = {{{{2.008, 2, 1}, {6, 2, 5}, {2.008, 6, 1}}},
                            {{{0, 0, 0}, {0.5, 0, 0}, {0, 0.5, 0}}}};
@@ -454,7 +498,7 @@ TEST(StlSampling, NodeNearACornerIsClampedIntoTheFacet) {
   ASSERT_TRUE(write_file(path, binary_stl(tris, false)));
   fresh_for_import(1.0);
   ASSERT_EQ(work_load_stl(nullptr, path.c_str(), 0), 1);
-  EXPECT_EQ(node(2, 2), 1.0f);  // plane height 0.992, clamped to the facet's lowest Z
+  EXPECT_EQ(node(2, 2), 0.0f);
   EXPECT_NEAR(node(4, 3), 1.0 + 1.992 * 4.0 / 3.992, 1e-5);  // on the plane
 }
 

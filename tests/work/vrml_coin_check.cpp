@@ -1,6 +1,9 @@
 // vrml_coin_check - reads a VRML 2.0 file with Coin's VRML97 reader (an independent parser) and
 // prints what the export tests compare: the shapes, their material colour, the points and faces
-// of an indexed face set, the dimensions and heights of an elevation grid.
+// of an indexed face set, the dimensions and heights of an elevation grid, and from the
+// triangles Coin itself makes of them (its own tessellation of every polygon) the enclosed
+// volume, the area of each side wall, the triangles facing into the solid, and the volume
+// under an elevation grid.
 #include <Inventor/SoDB.h>
 #include <Inventor/SoInput.h>
 #include <Inventor/SoPath.h>
@@ -10,10 +13,69 @@
 #include <Inventor/VRMLnodes/SoVRMLIndexedFaceSet.h>
 #include <Inventor/VRMLnodes/SoVRMLMaterial.h>
 #include <Inventor/VRMLnodes/SoVRMLShape.h>
+#include <Inventor/SoPrimitiveVertex.h>
+#include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/nodes/SoSeparator.h>
 
+#include <cmath>
 #include <cstdio>
+#include <vector>
+
+struct Triangles {
+  std::vector<SbVec3f> v;  // three a triangle
+};
+
+static void on_triangle(void* data, SoCallbackAction*, const SoPrimitiveVertex* a,
+                        const SoPrimitiveVertex* b, const SoPrimitiveVertex* c) {
+  Triangles* t = (Triangles*)data;
+  t->v.push_back(a->getPoint());
+  t->v.push_back(b->getPoint());
+  t->v.push_back(c->getPoint());
+}
+
+// Figures of Coin's triangles. Walls: vertical triangles in the planes of the four sides of
+// the bounding box (front is the lowest Y), their areas without sign, and the ones whose
+// normal points into the box.
+static void triangle_figures(const Triangles& t) {
+  size_t n = t.v.size() / 3;
+  double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+  for (const SbVec3f& p : t.v)
+    for (int i = 0; i < 3; i++) lo[i] = std::fmin(lo[i], p[i]), hi[i] = std::fmax(hi[i], p[i]);
+  double volume = 0, under = 0, wall[4] = {0, 0, 0, 0}, top = 0;
+  int inward = 0;
+  for (size_t k = 0; k < n; k++) {
+    const SbVec3f &a = t.v[3 * k], &b = t.v[3 * k + 1], &c = t.v[3 * k + 2];
+    double u[3], w[3], cr[3];
+    for (int i = 0; i < 3; i++) u[i] = (double)b[i] - a[i], w[i] = (double)c[i] - a[i];
+    cr[0] = u[1] * w[2] - u[2] * w[1];
+    cr[1] = u[2] * w[0] - u[0] * w[2];
+    cr[2] = u[0] * w[1] - u[1] * w[0];
+    double area = 0.5 * std::sqrt(cr[0] * cr[0] + cr[1] * cr[1] + cr[2] * cr[2]);
+    volume += ((double)a[0] * ((double)b[1] * c[2] - (double)b[2] * c[1]) -
+               (double)a[1] * ((double)b[0] * c[2] - (double)b[2] * c[0]) +
+               (double)a[2] * ((double)b[0] * c[1] - (double)b[1] * c[0])) / 6.0;
+    // Under the surface along Y (the elevation grid's up): projected XZ area times mean Y.
+    under += 0.5 * cr[1] * ((double)a[1] + b[1] + c[1]) / 3.0;
+    if (cr[2] > 0 && std::fabs(cr[2]) >= 2 * area * (1 - 1e-9)) top += area;
+    const struct {
+      int axis;
+      double at;
+      double out;
+    } sides[4] = {{1, lo[1], -1}, {0, hi[0], 1}, {1, hi[1], 1}, {0, lo[0], -1}};
+    for (int s = 0; s < 4; s++) {
+      int i = sides[s].axis;
+      if (a[i] != (float)sides[s].at || b[i] != (float)sides[s].at || c[i] != (float)sides[s].at)
+        continue;
+      wall[s] += area;
+      if (cr[i] * sides[s].out < 0) inward++;
+    }
+  }
+  printf("triangles_made=%zu\nvolume=%.9g\nvolume_under=%.9g\ntop_area=%.9g\n", n, volume,
+         std::fabs(under), top);
+  printf("wall_front=%.9g\nwall_right=%.9g\nwall_back=%.9g\nwall_left=%.9g\ninward=%d\n",
+         wall[0], wall[1], wall[2], wall[3], inward);
+}
 
 static void face_set(SoVRMLIndexedFaceSet* f) {
   SoVRMLCoordinate* c = (SoVRMLCoordinate*)f->coord.getValue();
@@ -80,6 +142,12 @@ int main(int argc, char** argv) {
     if (g->isOfType(SoVRMLIndexedFaceSet::getClassTypeId())) face_set((SoVRMLIndexedFaceSet*)g);
     if (g->isOfType(SoVRMLElevationGrid::getClassTypeId())) grid((SoVRMLElevationGrid*)g);
   }
+  Triangles tris;
+  SoCallbackAction triangles;
+  triangles.addTriangleCallback(SoVRMLIndexedFaceSet::getClassTypeId(), on_triangle, &tris);
+  triangles.addTriangleCallback(SoVRMLElevationGrid::getClassTypeId(), on_triangle, &tris);
+  triangles.apply(root);
+  triangle_figures(tris);
   root->unref();
   return 0;
 }

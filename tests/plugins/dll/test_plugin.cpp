@@ -121,6 +121,24 @@ static void answer_text(const char* entry, const char* def, char* out, size_t n)
   memcpy(out, a, len + 1);
 }
 
+// A height named by an answer: "nan", "inf" and "-inf" by name (not every C library's strtod
+// reads them), any other text as a number.
+static float height_value(const char* text) {
+  if (!strcmp(text, "nan")) return NAN;
+  if (!strcmp(text, "inf")) return INFINITY;
+  if (!strcmp(text, "-inf")) return -INFINITY;
+  return (float)atof(text);
+}
+
+// <ENTRY>_BAD=<height>: the last cell of the layer gets that height (a plug-in that hands back
+// a NaN or an infinite height).
+static void spoil_last_height(const char* entry, float* heights, long cells) {
+  char key[64];
+  snprintf(key, sizeof key, "%s_BAD", entry);
+  const char* a = answer(key);
+  if (a && heights && cells > 0) heights[cells - 1] = height_value(a);
+}
+
 #define OK_ENTRY(fn, name)                  \
   PDT_EXPORT void fn(int32_t* ok) {         \
     record(name, "%d", *ok);                \
@@ -252,6 +270,10 @@ PDT_EXPORT void NAME(PDSIMGETWORK)(double* upper, double* origin, double* pitch,
   if (*ok && answer("PDSIMGETWORK_LOWER")) {
     for (long i = 0; i < (long)g_nx * g_ny; i++) heights[i] -= 1.0f;
   }
+  if (*ok) spoil_last_height("PDSIMGETWORK", heights, (long)g_nx * g_ny);
+  // "SIZE=<nx> <ny>": the plug-in writes another grid size back through its arguments.
+  const char* size = answer("PDSIMGETWORK_SIZE");
+  if (size) sscanf(size, "%d %d", nx, ny);
 }
 PDT_EXPORT void NAME(PDSIMCUTWORK)(int32_t* line, int32_t* kind, double* s, double* e, double* c, int32_t* plane,
                                   double* feed, void* rec, int32_t* result) {
@@ -325,6 +347,7 @@ PDT_EXPORT void NAME(PDLOADLOADWORK)(char* path, double* pitch, int32_t* nx, int
   float v = (float)answer_int("PDLOADLOADWORK", 3);
   for (long i = 0; i < (long)*nx * *ny; i++) h[i] = v;
   h[0] = v - 1.0f;
+  spoil_last_height("PDLOADLOADWORK", h, (long)*nx * *ny);
 }
 PDT_EXPORT void NAME(PDLOADSTARTPOINT)(int32_t* flag, double* xyz) {
   record("PDLOADSTARTPOINT");
@@ -350,6 +373,7 @@ PDT_EXPORT void NAME(PDMODMODWORK)(double* upper, double* origin, double* pitch,
   if (answer("PDMODMODWORK_LOWER")) {
     for (long i = 0; i < (long)*nx * *ny; i++) heights[i] -= 1.0f;
   }
+  spoil_last_height("PDMODMODWORK", heights, (long)*nx * *ny);
   *ok = 1;
 }
 #ifndef PDT_MINIMAL

@@ -1,0 +1,494 @@
+// window_shows_test.cpp - what the main window shows is what is true, in the real paldex.exe on
+// the window test bench: the control point dialog shows and sets the tool's position; the info
+// panel after every model-changing command is what a fresh paint of the model draws; an STL
+// loaded through the open dialog or a drop leaves the tool activated for the new pitch; nothing
+// is drawn outside the view during drags and spins; the modeless windows stay inside the screen
+// with every control shown; the menu keys reach the main window from a focused panel; no
+// dialog text is wider than its control (English, and Japanese on a Japanese system).
+//
+// The panel's oracle: its pixels as the command left them against its pixels after the whole
+// window was invalidated from outside (a paint that draws every pane from the model).
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "bench.h"
+
+enum {
+  CMD_CONTROL_POINT = 154, CMD_PITCH = 138, CMD_LOAD_WORK = 32784, CMD_OFFSET_WORK = 32788,
+  CMD_ROTATE_MIRROR = 32826, CMD_MOVE_WORK = 32827, CMD_XYZ_CUT = 32817, CMD_THIN_WORK = 32896,
+  IDC_POINT_X = 156, IDC_POINT_Y = 157, IDC_POINT_Z = 158,
+};
+
+// A flat end mill in a holder whose checked radii follow the grid pitch; the block's pitch and
+// every model's are chosen from its size (at most 400 cells).
+static const char k_ttl[] = "ATL mill.ATL\r\nMAGAZINE 1 FLAT 10, 25 LENGTH 45\r\nI1\r\n";
+static const char k_settings[] =
+    "[Table]\nTOOL_TABLE=mill.TTL\n"
+    "[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\nPITCH(WORK)=AUTO400\nARBOR CLEARANCE=YES\n"
+    "[DMFdata]\nINITIAL SIZE=(0,0,0,100,100,10)\n";
+
+static std::string format(const char* f, double v) {
+  char text[64];
+  snprintf(text, sizeof text, f, v);
+  return text;
+}
+
+// An ASCII STL of a square pyramid: base size x size at z 0, apex 5 high.
+static void write_pyramid(const std::string& path, double size) {
+  FILE* f = fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr) << path;
+  const double h = size / 2, c[4][2] = {{0, 0}, {size, 0}, {size, size}, {0, size}};
+  fputs("solid pyramid\n", f);
+  for (int k = 0; k < 4; k++) {
+    const double* a = c[k];
+    const double* b = c[(k + 1) % 4];
+    fprintf(f, "facet normal 0 0 0\nouter loop\nvertex %g %g 0\nvertex %g %g 0\nvertex %g %g 5\nendloop\nendfacet\n",
+            a[0], a[1], b[0], b[1], h, h);
+  }
+  fputs("endsolid pyramid\n", f);
+  fclose(f);
+}
+
+static void write_file(const std::string& path, const char* text) {
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  fputs(text, f);
+  fclose(f);
+}
+
+class WindowShows : public ::testing::Test {
+ protected:
+  void start(const char* folder, const char* extra_settings = "") {
+    dir_ = bench_scratch(folder);
+    write_file(dir_ + "\\mill.TTL", k_ttl);
+    write_file(dir_ + "\\mill.ATL", "ARBOR 40, 20\r\n");
+    std::string settings = std::string(k_settings) + extra_settings;
+    BenchStart how = {settings.c_str(), true, nullptr};
+    ASSERT_TRUE(bench_start(&b_, dir_, how));
+    started_ = true;
+  }
+  void new_block() {
+    bench_post_command(&b_, CMD_LOAD_WORK, 1);  // the empty work path handed over: a new block
+    ASSERT_EQ(probe().number("work_exists"), 1);
+  }
+  BenchProbe probe() {
+    BenchProbe p;
+    EXPECT_TRUE(bench_probe(&b_, &p));
+    return p;
+  }
+  HWND open(int command, const char* title) {
+    bench_post_command(&b_, command);
+    HWND dlg = bench_wait_window(&b_, "#32770", title, 10000);
+    EXPECT_NE(dlg, nullptr) << title;
+    return dlg;
+  }
+  // The info panel's pixels (the 140-pixel strip left of the view) as the screen shows them.
+  std::vector<uint32_t> panel() {
+    RECT c;
+    GetClientRect(b_.wnd, &c);
+    RECT r = {0, 0, 140, c.bottom};
+    return bench_client_pixels(b_.wnd, r);
+  }
+  // Whether the panel shows what a paint of the whole window draws from the model now.
+  ::testing::AssertionResult panel_is_fresh(const char* after) {
+    probe();
+    std::vector<uint32_t> shown = panel();
+    InvalidateRect(b_.wnd, nullptr, TRUE);
+    probe();
+    std::vector<uint32_t> fresh = panel();
+    if (shown.empty() || fresh.size() != shown.size()) return ::testing::AssertionFailure() << "no panel pixels";
+    int differ = 0;
+    for (size_t k = 0; k < shown.size(); k++) differ += shown[k] != fresh[k];
+    if (!differ) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differ << " panel pixels stale after " << after;
+  }
+  void TearDown() override {
+    if (started_) EXPECT_EQ(bench_close(&b_), 0);
+  }
+  Bench b_ = {};
+  std::string dir_;
+  bool started_ = false;
+};
+
+// The control point dialog shows where the tool stands; its OK moves the tool and the position
+// panes with it, its Cancel moves nothing; the start-up setting stays.
+TEST_F(WindowShows, TheControlPointDialogShowsAndSetsTheToolPosition) {
+  start("control_point");
+  new_block();
+  BenchProbe p = probe();
+  const double setting_x = p.real("control_point0");
+  ASSERT_EQ(p.real("tool_z"), p.real("top_z")) << "a new block puts the tool on its top";
+  ASSERT_NE(p.real("tool_z"), 0.0);
+
+  HWND dlg = open(CMD_CONTROL_POINT, "Control Point");
+  ASSERT_NE(dlg, nullptr);
+  const int fields[3] = {IDC_POINT_X, IDC_POINT_Y, IDC_POINT_Z};
+  const char* const keys[3] = {"tool_x", "tool_y", "tool_z"};
+  for (int a = 0; a < 3; a++) EXPECT_EQ(bench_control_text(dlg, fields[a]), format("%9.3f", p.real(keys[a]))) << keys[a];
+  SendMessageA(GetDlgItem(dlg, IDC_POINT_X), WM_SETTEXT, 0, (LPARAM) "12.5");
+  SendMessageA(GetDlgItem(dlg, IDC_POINT_Z), WM_SETTEXT, 0, (LPARAM) "-18.5");
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  p = probe();
+  EXPECT_DOUBLE_EQ(p.real("tool_x"), 12.5);
+  EXPECT_DOUBLE_EQ(p.real("tool_z"), -18.5);
+  EXPECT_DOUBLE_EQ(p.real("control_point0"), setting_x) << "the start-up setting is not the tool";
+  EXPECT_TRUE(panel_is_fresh("the control point's OK"));
+
+  dlg = open(CMD_CONTROL_POINT, "Control Point");
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(bench_control_text(dlg, IDC_POINT_X), format("%9.3f", 12.5));
+  SendMessageA(GetDlgItem(dlg, IDC_POINT_Y), WM_SETTEXT, 0, (LPARAM) "77");
+  ASSERT_TRUE(bench_answer(dlg, IDCANCEL));
+  EXPECT_DOUBLE_EQ(probe().real("tool_y"), p.real("tool_y")) << "Cancel moves nothing";
+  EXPECT_TRUE(panel_is_fresh("the control point's Cancel"));
+}
+
+// Every command that changes the model's size, pitch, extents or state leaves the info panel as
+// a fresh paint of the model draws it.
+TEST_F(WindowShows, TheInfoPanelFollowsEveryModelChange) {
+  start("panel", "[Define]\nTHIN COUNT=5\n");
+  new_block();
+  EXPECT_TRUE(panel_is_fresh("the new block"));
+  double pitch = probe().real("pitch");
+
+  HWND dlg = open(CMD_THIN_WORK, "Thin");
+  ASSERT_NE(dlg, nullptr);
+  SendMessageA(GetDlgItem(dlg, 1000), WM_SETTEXT, 0, (LPARAM) "5");
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  ASSERT_DOUBLE_EQ(probe().real("pitch"), 5 * pitch);
+  EXPECT_TRUE(panel_is_fresh("Thin x5"));
+
+  bench_key(&b_, 'C');  // undo: the pitch before the thin again
+  ASSERT_DOUBLE_EQ(probe().real("pitch"), pitch);
+  EXPECT_TRUE(panel_is_fresh("the undo"));
+
+  dlg = open(CMD_ROTATE_MIRROR, "Rotation and Mirror");
+  ASSERT_NE(dlg, nullptr);
+  SendMessageA(GetDlgItem(dlg, 1040), BM_CLICK, 0, 0);  // +90 degrees
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  EXPECT_TRUE(panel_is_fresh("the 90-degree rotation"));
+
+  dlg = open(CMD_OFFSET_WORK, "Offset");
+  ASSERT_NE(dlg, nullptr);
+  SendMessageA(GetDlgItem(dlg, 205), BM_CLICK, 0, 0);  // along Z
+  SendMessageA(GetDlgItem(dlg, 206), WM_SETTEXT, 0, (LPARAM) "5");
+  double top = probe().real("top_z");
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  ASSERT_DOUBLE_EQ(probe().real("top_z"), top + 5);
+  EXPECT_TRUE(panel_is_fresh("Offset 5"));
+
+  dlg = open(CMD_MOVE_WORK, "Move");
+  ASSERT_NE(dlg, nullptr);
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  EXPECT_TRUE(panel_is_fresh("the move"));
+}
+
+// An STL import chooses its pitch from the mesh; the active tool is activated for it, through
+// the open dialog and through a drop alike, and the panel shows the new grid.
+TEST_F(WindowShows, AnImportedStlActivatesTheToolForItsPitch) {
+  start("stl_pitch");
+  new_block();
+  BenchProbe p = probe();
+  ASSERT_EQ(p.text("active_tool_radii"), p.text("fresh_tool_radii")) << "the block's own activation";
+  const std::string small = dir_ + "\\small.stl", large = dir_ + "\\large.stl";
+  write_pyramid(small, 20.0);
+  write_pyramid(large, 40.0);
+
+  double before = p.real("pitch");
+  bench_post_command(&b_, CMD_LOAD_WORK);
+  ASSERT_TRUE(bench_choose_file(&b_, small));
+  p = probe();
+  ASSERT_NE(p.real("pitch"), before) << "the import chose another pitch";
+  EXPECT_EQ(p.text("active_tool_radii"), p.text("fresh_tool_radii")) << "after the open dialog, pitch " << p.real("pitch");
+  EXPECT_TRUE(panel_is_fresh("the STL load"));
+
+  before = p.real("pitch");
+  bench_drop_files(&b_, {large});
+  p = probe();
+  ASSERT_NE(p.text("work_path").find("large.stl"), std::string::npos) << p.text("work_path");
+  ASSERT_NE(p.real("pitch"), before);
+  EXPECT_EQ(p.text("active_tool_radii"), p.text("fresh_tool_radii")) << "after the drop, pitch " << p.real("pitch");
+  EXPECT_TRUE(panel_is_fresh("the dropped STL"));
+}
+
+// The pixels outside the view: the info panel strip and the NC band above the view.
+static std::vector<uint32_t> outside_view(HWND wnd) {
+  RECT c;
+  GetClientRect(wnd, &c);
+  RECT strip = {0, 0, 140, c.bottom}, band = {140, 0, c.right, 15};
+  std::vector<uint32_t> a = bench_client_pixels(wnd, strip), b = bench_client_pixels(wnd, band);
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+static int changed_pixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  if (a.size() != b.size() || a.empty()) return -1;
+  int n = 0;
+  for (size_t k = 0; k < a.size(); k++) n += a[k] != b[k];
+  return n;
+}
+
+// With the work box larger than the view (the bounding-box preview on), the wheel steps, a drag
+// and the spin after a fling draw nothing outside the view rectangle; after a run that leaves
+// the view, the outside shows what a fresh paint shows.
+TEST_F(WindowShows, NothingIsDrawnOutsideTheViewDuringADragOrASpin) {
+  start("clip");
+  new_block();
+  BenchProbe p = probe();
+  Sleep(300);
+  probe();
+  const std::vector<uint32_t> before = outside_view(b_.wnd);
+  const int x = 140 + p.number("view_width") / 2, y = 15 + p.number("view_height") / 2;
+  POINT s = {x, y};
+  ClientToScreen(b_.wnd, &s);
+  SetCursorPos(s.x, s.y);
+  auto send = [&](UINT msg, int cx, int cy, WPARAM keys) {
+    DWORD_PTR result;
+    SendMessageTimeoutA(b_.wnd, msg, keys, MAKELPARAM(cx, cy), SMTO_NORMAL, 10000, &result);
+  };
+
+  // Each wheel step's preview: the back buffer and the work box, which soon reaches past the
+  // view's left edge.
+  for (int k = 1; k <= 4; k++) {
+    send(WM_MOUSEWHEEL, s.x, s.y, MAKEWPARAM(0, 120));
+    EXPECT_EQ(changed_pixels(before, outside_view(b_.wnd)), 0) << "after wheel step " << k;
+  }
+  Sleep(800);  // the full redraw after the wheel rests
+  probe();
+  EXPECT_EQ(changed_pixels(before, outside_view(b_.wnd)), 0) << "after the wheel's redraw";
+
+  send(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+  for (int k = 1; k <= 3; k++) {
+    SetCursorPos(s.x + 15 * k, s.y + 5 * k);
+    send(WM_MOUSEMOVE, x + 15 * k, y + 5 * k, MK_LBUTTON);
+    EXPECT_EQ(changed_pixels(before, outside_view(b_.wnd)), 0) << "during the drag, step " << k;
+  }
+  send(WM_LBUTTONUP, x + 45, y + 15, 0);  // at once: a fling, the view spins on
+  p = probe();
+  EXPECT_EQ(p.number("spinning"), 1);
+  for (int k = 0; k < 3; k++) {
+    Sleep(150);
+    EXPECT_EQ(changed_pixels(before, outside_view(b_.wnd)), 0) << "during the spin";
+  }
+  send(WM_LBUTTONDOWN, x, y, MK_LBUTTON);  // a press ends the spin
+  send(WM_LBUTTONUP, x, y, 0);
+  Sleep(300);
+  probe();
+  EXPECT_EQ(changed_pixels(before, outside_view(b_.wnd)), 0) << "after the spin";
+
+  // A run whose path and tool leave the view towards the panel: the panes change, but what is
+  // shown outside the view is what a fresh paint shows.
+  const std::string nc = dir_ + "\\far.nc";
+  write_file(nc, "%\nG90 G0 X50 Y50 Z20\nG1 X-400 Y40 Z5 F2000\nG1 X50 Y60\nG0 Z20\nM30\n%\n");
+  bench_drop_files(&b_, {nc});
+  ASSERT_EQ(probe().number("nc_selected"), 1);
+  bench_post_command(&b_, 32776);  // the run that shows its result with the path
+  // The run ends by itself; a box it shows on the way (the path leaves the work) is answered.
+  for (int t = 0; t < 20000; t += 100) {
+    HWND box = bench_wait_window(&b_, "#32770", nullptr, 100);
+    if (box) bench_answer(box, IDOK);
+    else if (!probe().number("run_busy")) break;
+  }
+  Sleep(300);
+  p = probe();
+  EXPECT_GT(p.number("run_steps"), 0);
+  EXPECT_GT(p.number("path_count"), 0) << "the run drew its path";
+  std::vector<uint32_t> shown = outside_view(b_.wnd);
+  InvalidateRect(b_.wnd, nullptr, TRUE);
+  probe();
+  EXPECT_EQ(changed_pixels(shown, outside_view(b_.wnd)), 0) << "after the run";
+}
+
+// The program's visible top-level dialog that has a control of this id (null: none).
+struct FindDialog {
+  DWORD pid;
+  int control;
+  HWND found;
+};
+static BOOL CALLBACK find_dialog(HWND w, LPARAM arg) {
+  FindDialog* f = (FindDialog*)arg;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  char cls[32] = "";
+  GetClassNameA(w, cls, sizeof cls);
+  if (pid != f->pid || strcmp(cls, "#32770") != 0 || !IsWindowVisible(w) || !GetDlgItem(w, f->control)) return TRUE;
+  f->found = w;
+  return FALSE;
+}
+static HWND dialog_with(Bench* b, int control) {
+  FindDialog f = {b->pi.dwProcessId, control, nullptr};
+  EnumWindows(find_dialog, (LPARAM)&f);
+  return f.found;
+}
+
+static bool inside(const RECT& r, const RECT& s) {
+  return r.left >= s.left && r.top >= s.top && r.right <= s.right && r.bottom <= s.bottom;
+}
+
+// Every visible control of a dialog is on top at its middle and drawn: its pixels on the screen
+// are mostly light where it is a button (a picture painted over it is dark).
+static void expect_every_control_shown(HWND dlg, const char* what) {
+  for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(c)) continue;
+    RECT r;
+    GetWindowRect(c, &r);
+    POINT middle = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    char text[64] = "";
+    GetWindowTextA(c, text, sizeof text);
+    HWND top = WindowFromPoint(middle);
+    char top_text[64] = "";
+    GetWindowTextA(GetAncestor(top, GA_ROOT), top_text, sizeof top_text);
+    EXPECT_EQ(top, c) << what << ": control " << GetDlgCtrlID(c) << " \"" << text << "\" is covered by \"" << top_text << "\"";
+    char cls[32] = "";
+    GetClassNameA(c, cls, sizeof cls);
+    if (strcmp(cls, "Button") != 0) continue;
+    RECT client;
+    GetClientRect(c, &client);
+    std::vector<uint32_t> px = bench_client_pixels(c, client);
+    // Drawn: mostly the light face of a button (a picture painted over it is dark).
+    size_t light = 0;
+    for (uint32_t v : px) light += ((v >> 16) & 0xFF) >= 0xC0 && ((v >> 8) & 0xFF) >= 0xC0 && (v & 0xFF) >= 0xC0;
+    EXPECT_GT(light, px.size() / 2) << what << ": button \"" << text << "\" is not drawn";
+  }
+}
+
+// The tool display window opens flush with the main window's lower right corner, left of the
+// command panel; after the main window moves to where the two no longer fit side by side, both
+// stay inside the screen, apart, with every control shown.
+TEST_F(WindowShows, TheModelessWindowsStayInsideTheScreenWithEveryControlShown) {
+  enum { CMD_TOOL_WINDOW = 32816, IDC_TOOL_FIRST = 1016, IDC_PANEL_RESET = 165 };
+  start("modeless", "[Save]\nVIEW_P=1\n");
+  new_block();
+  SetWindowPos(b_.wnd, nullptr, 0, 0, 1260, 960, SWP_NOZORDER | SWP_NOACTIVATE);  // room for both
+  probe();
+  Sleep(300);  // the resize's redraw
+  probe();
+  bench_post_command(&b_, CMD_TOOL_WINDOW);
+  ASSERT_EQ(probe().number("tool_window"), 1);
+  HWND tool = dialog_with(&b_, IDC_TOOL_FIRST), panel = dialog_with(&b_, IDC_PANEL_RESET);
+  ASSERT_NE(tool, nullptr);
+  ASSERT_NE(panel, nullptr);
+  RECT screen;
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &screen, 0);
+
+  RECT m, t, p;
+  GetWindowRect(b_.wnd, &m);
+  GetWindowRect(tool, &t);
+  GetWindowRect(panel, &p);
+  EXPECT_TRUE(inside(p, m) && m.right - p.right <= 12 && m.bottom - p.bottom <= 12) << "the panel in the lower right corner";
+  EXPECT_EQ(t.right, p.left) << "the tool window left of the panel";
+  EXPECT_EQ(t.bottom, p.bottom);
+  RECT client;
+  GetClientRect(b_.wnd, &client);
+  POINT panel_corner = {140, 0};
+  ClientToScreen(b_.wnd, &panel_corner);
+  EXPECT_GE(t.left, panel_corner.x) << "the tool window clear of the info panel";
+  EXPECT_GT(t.top, panel_corner.y) << "the tool window clear of the menu bar";
+  expect_every_control_shown(tool, "tool window");
+  expect_every_control_shown(panel, "command panel");
+
+  // A small main window at the screen's left edge: no room left of the panel.
+  SetWindowPos(b_.wnd, nullptr, 0, 0, 640, 480, SWP_NOZORDER | SWP_NOACTIVATE);
+  probe();
+  Sleep(300);
+  probe();
+  GetWindowRect(b_.wnd, &m);
+  GetWindowRect(tool, &t);
+  GetWindowRect(panel, &p);
+  ASSERT_LT(m.right - (p.right - p.left) - (t.right - t.left), screen.left) << "the two do not fit side by side";
+  EXPECT_TRUE(inside(t, screen)) << "tool window " << t.left << "," << t.top << "," << t.right << "," << t.bottom;
+  EXPECT_TRUE(inside(p, screen));
+  RECT overlap;
+  EXPECT_FALSE(IntersectRect(&overlap, &t, &p)) << "the tool window covers the panel";
+  EXPECT_TRUE(m.right - p.right <= 12 && m.bottom - p.bottom <= 12) << "the panel stays in the corner";
+  expect_every_control_shown(tool, "tool window after the move");
+  expect_every_control_shown(panel, "command panel after the move");
+  bench_screenshot(GetDesktopWindow(), dir_ + "\\modeless.bmp");
+}
+
+static BOOL CALLBACK find_menu(HWND w, LPARAM arg) {
+  char cls[16] = "";
+  GetClassNameA(w, cls, sizeof cls);
+  if (strcmp(cls, "#32768") == 0 && IsWindowVisible(w)) *(HWND*)arg = w;
+  return TRUE;
+}
+
+// With the command panel holding the keyboard focus, Alt+W opens the main window's Work menu
+// (real keys through the X server); the panel's zoom button, whose mnemonic is W, stays still.
+TEST_F(WindowShows, TheMenuKeysReachTheMainWindowWhileThePanelHasTheFocus) {
+  enum { IDC_PANEL_RESET = 165 };
+  start("menu_keys", "[Save]\nVIEW_P=1\n");
+  new_block();
+  HWND panel = dialog_with(&b_, IDC_PANEL_RESET);
+  ASSERT_NE(panel, nullptr);
+  const double scale = probe().real("scale");
+  // A click on the panel's caption gives it the focus.
+  RECT r;
+  GetWindowRect(panel, &r);
+  char click[96];
+  snprintf(click, sizeof click, "mousemove %ld %ld click 1", (r.left + r.right) / 2, r.top + 5);
+  ASSERT_TRUE(bench_x_input(click));
+  for (int t = 0; t < 2000 && GetForegroundWindow() != panel; t += 50) Sleep(50);
+  ASSERT_EQ(GetForegroundWindow(), panel) << "the panel is active";
+  ASSERT_EQ(probe().number("focus"), 0) << "the main window has no focus";
+
+  ASSERT_TRUE(bench_x_input("key alt+w"));
+  HWND menu = nullptr;
+  for (int t = 0; t < 3000 && !menu; t += 50) {
+    Sleep(50);
+    EnumWindows(find_menu, (LPARAM)&menu);
+  }
+  EXPECT_NE(menu, nullptr) << "no menu opened";
+  bench_x_input("key Escape key Escape");
+  EXPECT_DOUBLE_EQ(probe().real("scale"), scale) << "the panel's zoom button took the key";
+}
+
+// The dialogs a block makes reachable, by their commands (the two-point block definition is
+// measured by its own test).
+static const int k_dialog_commands[] = {
+    32852, 32819, 138,   154,   122,   32812, 128,   208,   32779, 104,   32841, 32884, 32826,
+    32827, 32788, 32817, 32820, 32894, 32896, 32822, 32901, 32893,
+};
+
+// Opens every dialog with its command, measures each text with the dialog's font against its
+// control (the program's probe does), and closes it again; returns the findings.
+static std::string measure_dialog_texts(Bench* b) {
+  std::string found;
+  for (int command : k_dialog_commands) {
+    bench_post_command(b, command);
+    HWND dlg = bench_wait_window(b, "#32770", nullptr, 10000);
+    EXPECT_NE(dlg, nullptr) << "command " << command << " opened no dialog";
+    if (!dlg) continue;
+    BenchProbe p;
+    EXPECT_TRUE(bench_probe(b, &p));
+    EXPECT_NE(p.text("dialogs_measured"), "") << "command " << command;
+    if (!p.text("text_overflows").empty()) found += "\n" + p.text("text_overflows");
+    EXPECT_TRUE(bench_answer(dlg, GetDlgItem(dlg, IDCANCEL) ? IDCANCEL : IDOK)) << "command " << command;
+  }
+  return found;
+}
+
+// No text of a dialog is wider than its control, in English.
+TEST_F(WindowShows, NoDialogTextIsWiderThanItsControl) {
+  start("texts");
+  new_block();
+  EXPECT_EQ(measure_dialog_texts(&b_), "");
+}
+
+// The same for the resources' own Japanese texts (run on a Japanese system: no message file).
+TEST_F(WindowShows, NoDialogTextIsWiderThanItsControlJapanese) {
+  if (GetACP() != 932) GTEST_SKIP() << "the Japanese texts need a Japanese system (code page 932)";
+  dir_ = bench_scratch("texts_japanese");
+  write_file(dir_ + "\\mill.TTL", k_ttl);
+  write_file(dir_ + "\\mill.ATL", "ARBOR 40, 20\r\n");
+  BenchStart how = {k_settings, false, nullptr};
+  ASSERT_TRUE(bench_start(&b_, dir_, how));
+  started_ = true;
+  ASSERT_EQ(probe().number("english"), 0);
+  new_block();
+  EXPECT_EQ(measure_dialog_texts(&b_), "");
+}
