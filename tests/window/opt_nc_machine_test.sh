@@ -15,10 +15,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 export WINEDEBUG=-all
 . "$here/wine_lane.sh"
-if [ -n "$wine_lane_lock" ]; then
-  exec 9>"$wine_lane_lock"
-  flock 9
-fi
+wine_lane_take_turn
 failed=0
 fail() { echo "FAILED: $*"; failed=1; }
 command -v rs274 >/dev/null || { echo "FAILED: rs274 (linuxcnc-uspace) is missing: scripts/setup.sh installs it"; exit 1; }

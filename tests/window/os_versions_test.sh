@@ -9,10 +9,7 @@ dir=$2
 export WINEDEBUG=-all
 . "$(dirname "$0")/wine_lane.sh"
 # Taking turns with the other window tests: its registry writes disturb windows made meanwhile.
-if [ -n "$wine_lane_lock" ]; then
-  exec 9>"$wine_lane_lock"
-  flock 9
-fi
+wine_lane_take_turn
 mkdir -p "$dir"
 # version | expected "code|build|text|sp" for a 32-bit prefix (no WOW64).
 # Wine 8 reports its win7 record as a server product and win2008r2 as a workstation, and

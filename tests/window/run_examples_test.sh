@@ -11,10 +11,7 @@ root=$(cd "$here/../.." && pwd)
 export WINEDEBUG=-all
 . "$here/wine_lane.sh"
 # Taking turns with the other window tests of its lane when the lanes share one desktop.
-if [ -n "$wine_lane_lock" ]; then
-  exec 9>"$wine_lane_lock"
-  flock 9
-fi
+wine_lane_take_turn
 failed=0
 fail() { echo "FAILED: $*"; failed=1; }
 rm -rf "$scratch"

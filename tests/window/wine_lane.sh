@@ -19,3 +19,9 @@ wine_lane_setup() {
   wine_lane_lock="$base/.paldex-window-tests.lock"
 }
 wine_lane_setup
+# Holds the lane's lock, when the lanes share one desktop, until the calling script ends.
+wine_lane_take_turn() {
+  [ -n "$wine_lane_lock" ] || return 0
+  exec 9>"$wine_lane_lock"
+  flock 9
+}
