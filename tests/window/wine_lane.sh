@@ -3,12 +3,15 @@
 # window tests that share them must take turns. scripts/test.sh gives each lane its own display
 # and prefix copy (PALDEX_LANE_DISPLAYS, one display per lane, lane 0 first) and ctest keeps one
 # test per lane at a time. Run any other way, every lane shares the caller's prefix and display
-# and the tests take turns through a lock file in the prefix (wine_lane_lock).
+# and the tests take turns through a lock file in the prefix (wine_lane_lock). A script that the
+# test script runs sources this again: the lane's prefix comes from the same base prefix
+# (PALDEX_WINE_LANE_BASE), not from the lane's copy.
 wine_lane_lock=""
 wine_lane_setup() {
   local lane=${PALDEX_WINE_LANE:-}
-  local base=${WINEPREFIX:-$HOME/.wine}
   [ -n "$lane" ] || return 0
+  export PALDEX_WINE_LANE_BASE=${PALDEX_WINE_LANE_BASE:-${WINEPREFIX:-$HOME/.wine}}
+  local base=$PALDEX_WINE_LANE_BASE
   local displays=(${PALDEX_LANE_DISPLAYS:-})
   if [ "$lane" -lt "${#displays[@]}" ] 2>/dev/null; then
     export DISPLAY=${displays[$lane]}
