@@ -215,6 +215,7 @@ struct NcSubprogramIndex {
   int32_t start_line[NC_MAX_SUBPROGRAMS];
   int32_t main_bytes;
   uint64_t file_time;
+  char file_path[NC_PATH_SIZE];  // the NC file text was built from
 };
 
 // The line a file level is in the middle of: it goes on at offset of file (file null: the next

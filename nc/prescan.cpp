@@ -43,6 +43,7 @@ void def_free_nc_prescan(void) {
   s->count = 0;
   s->main_bytes = 0;
   s->file_time = 0;
+  s->file_path[0] = 0;
   nc_reset_levels();
   for (NcLevel& l : g_nc_levels.levels) l.name[0] = 0;
   g_nc_levels.sub_path[0] = 0;
@@ -140,10 +141,13 @@ void nc_prescan_program(void) {
   if (g_nc_reader_plugin_active || !g_controller.subprograms_in_memory) return;
   uint64_t t = 0;
   if (!app_os_file_write_time(g_nc_path, &t)) return;
-  if (t == s->file_time && s->text) return;
+  // The index is kept while the same file is unchanged. Another file with the same write time
+  // (files unpacked or copied together) is scanned anew.
+  if (t == s->file_time && s->text && strcmp(s->file_path, g_nc_path) == 0) return;
   FILE* f = app_open_file(g_nc_path, "rb");
   if (!f) return;
   s->file_time = t;
+  snprintf(s->file_path, sizeof s->file_path, "%s", g_nc_path);
   app_log_begin_pass();
   free(s->text);
   s->text = nullptr;

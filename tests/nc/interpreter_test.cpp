@@ -1,5 +1,7 @@
 // Interpreter behaviours: errors with their columns, word readers, filters, stop tests, rapid
 // shapes, reference returns, transforms and the refusals of bad input.
+#include <utime.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -359,6 +361,34 @@ TEST(NcPrescan, IndexAfterM2AndReturnsOnlyAtLineStart) {
   EXPECT_EQ(2, g_nc_subprograms.start_line[0]);
   EXPECT_EQ(0, nc_find_subprogram(1000));
   EXPECT_EQ(-1, nc_find_subprogram(3000));
+}
+
+// The index of one file is kept between runs while its write time stays; another file of the
+// same write time gets its own index.
+TEST(NcPrescan, AnotherFileOfTheSameWriteTimeIsScannedAnew) {
+  ASSERT_TRUE(use_controller("RUN TYPE MEMORY\n"));
+  std::string dir = scratch_dir();
+  const std::string first = dir + "first.nc", second = dir + "second.nc";
+  write_file(first, "M98 P10\nM30\nO10\nG01 X1 F10\nM99\n");
+  write_file(second, "M98 P20\nM30\nO20\nG01 Y1 F10\nM99\nO30\nG01 Z-1 F10\nM99\n");
+  struct utimbuf same = {1700000000, 1700000000};
+  ASSERT_EQ(0, utime(first.c_str(), &same));
+  ASSERT_EQ(0, utime(second.c_str(), &same));
+  nc_clear_prescan_time();
+  snprintf(g_nc_path, sizeof g_nc_path, "%s", first.c_str());
+  nc_prescan_program();
+  ASSERT_EQ(1, g_nc_subprograms.count);
+  EXPECT_EQ(0, nc_find_subprogram(10));
+  snprintf(g_nc_path, sizeof g_nc_path, "%s", second.c_str());
+  nc_prescan_program();
+  ASSERT_EQ(2, g_nc_subprograms.count);
+  EXPECT_EQ(-1, nc_find_subprogram(10));
+  EXPECT_EQ(0, nc_find_subprogram(20));
+  EXPECT_EQ(1, nc_find_subprogram(30));
+  // The same file again, unchanged: its index stays (the text is not read again).
+  const char* kept = g_nc_subprograms.text;
+  nc_prescan_program();
+  EXPECT_EQ(kept, g_nc_subprograms.text);
 }
 
 }  // namespace
