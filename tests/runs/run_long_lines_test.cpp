@@ -3,6 +3,7 @@
 // table the nc tests read), cell for cell, and reports the file's line numbers: in the cells'
 // line stamps, in the block panes and in the limit log.
 #include <algorithm>
+#include <sstream>
 
 #include "nc/long_lines_table.h"
 #include "runs/run_fixture.h"
@@ -24,18 +25,6 @@ struct RunRecord {
   double end[3];
   int error_code;
 };
-
-std::vector<std::string> file_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t nl = text.find('\n', at);
-    if (nl == std::string::npos) nl = text.size();
-    lines.push_back(text.substr(at, nl - at));
-    at = nl + 1;
-  }
-  return lines;
-}
 
 class RunLongLines : public RunTest {
  protected:
@@ -69,7 +58,8 @@ class RunLongLines : public RunTest {
     for (uint32_t k = 0; k < w.cell_count; k++) r.cell_lines.push_back(map(w.line_numbers[k]));
     for (const std::string& c : g_gui_double.calls)
       if (c.rfind("block_panes ", 0) == 0) r.pane_lines.push_back(map(atoi(c.c_str() + 12)));
-    for (const std::string& l : file_lines(read_file("limitp.txt"))) {
+    std::istringstream limit_log(read_file("limitp.txt"));
+    for (std::string l; std::getline(limit_log, l);) {
       size_t colon = l.find(':');
       if (colon == std::string::npos) {
         r.limit_log.push_back(l);  // a tool line
