@@ -139,11 +139,11 @@ void run_close_output_files(int show) {
 // ---- words ----
 
 // A word of least increments as the controller holds it, a 32-bit value: one beyond it (a
-// position no machine reaches) is written at the limit, and the log says so.
+// position no machine reaches) is written at the limit, and the log says so once per run.
 static long word_value(double v) {
   const double LIMIT = 2147483647.0;
   if (v >= -LIMIT && v <= LIMIT) return (long)v;
-  app_log_once("The optimised NC program holds a value beyond the controller's number range; it is written at the limit.\n");
+  app_log_condition("The optimised NC program holds a value beyond the controller's number range; it is written at the limit.\n");
   return v > 0.0 ? (long)LIMIT : -(long)LIMIT;  // NaN goes to the lower limit too
 }
 

@@ -293,13 +293,25 @@ TEST_F(OptMachine, NoWordLeavesTheControllersNumberRange) {
   std::string log = dir + "paldex.log";
   g_log_file = fopen(log.c_str(), "w");
   ASSERT_NE(g_log_file, nullptr);
+  // Three values beyond the range (X, the doubled X, Y) in one block.
   program("G90 G00 X20. Y20. Z5.\nG01 Z-1. F300.\nX30.\nG00 Z20.\nX3000000. Y-3000000.\nM30\n");
   g_run_output_settings.lathe = 1;  // X words are doubled as well
+  auto logged = [&]() {
+    fflush(g_log_file);
+    std::string text = read_file(log);
+    int n = 0;
+    for (size_t at = 0; (at = text.find("beyond the controller's number range", at)) != std::string::npos; at++) n++;
+    return n;
+  };
   run(RUN_COMMAND_OPTIMISE);
-  fclose(g_log_file);
-  g_log_file = nullptr;
   std::string out = optimised();
   EXPECT_EQ(words_out_of_range(out, g_controller.length_units), "") << out;
   EXPECT_NE(out.find("X2147483.647Y-2147483.647"), std::string::npos) << out;
-  EXPECT_NE(read_file(log).find("beyond the controller's number range"), std::string::npos);
+  EXPECT_EQ(1, logged()) << read_file(log);  // the condition, once per run
+  make_block(201, 201, 0.5, 0.0);
+  set_start(50.0, 50.0, 20.0);
+  run(RUN_COMMAND_OPTIMISE);
+  EXPECT_EQ(2, logged()) << read_file(log);  // and once in the next run
+  fclose(g_log_file);
+  g_log_file = nullptr;
 }
