@@ -8,6 +8,9 @@
                                  the same way: one of them faces inwards)
   stl_check.py write KIND FILE SHAPE -> writes a test mesh: KIND ascii, binary or swapped;
                                  SHAPE cube, sphere or prism
+  stl_check.py unswap IN OUT  -> writes the binary STL of a byte-swapped one (every 32-bit word
+                                 of the count and the facets reversed; the attribute words kept),
+                                 for readers that take little-endian files only
 """
 import math
 import struct
@@ -103,18 +106,26 @@ def write(kind, path, shape):
         return
     m.save(path, mode=Mode.BINARY)
     if kind == "swapped":
-        data = bytearray(open(path, "rb").read())
-        n = struct.unpack_from("<I", data, 80)[0]
-        struct.pack_into(">I", data, 80, n)
-        for k in range(n):
-            at = 84 + 50 * k
-            words = struct.unpack_from("<12f", data, at)
-            struct.pack_into(">12f", data, at, *words)
-        open(path, "wb").write(bytes(data))
+        swap_words(path, path, "<", ">")
+
+
+def swap_words(source, target, read, write):
+    data = bytearray(open(source, "rb").read())
+    n = struct.unpack_from(read + "I", data, 80)[0]
+    if len(data) < 84 + 50 * n:
+        sys.exit("%s: %d facets do not fit its %d bytes" % (source, n, len(data)))
+    struct.pack_into(write + "I", data, 80, n)
+    for k in range(n):
+        at = 84 + 50 * k
+        words = struct.unpack_from(read + "12f", data, at)
+        struct.pack_into(write + "12f", data, at, *words)
+    open(target, "wb").write(bytes(data))
 
 
 if __name__ == "__main__":
     if sys.argv[1] == "check":
         check(sys.argv[2])
+    elif sys.argv[1] == "unswap":
+        swap_words(sys.argv[2], sys.argv[3], ">", "<")
     else:
         write(sys.argv[2], sys.argv[3], sys.argv[4])

@@ -310,14 +310,17 @@ const GridCase k_grids[] = {{"uniform", grid_uniform},
                             {"plateaus", grid_plateaus},
                             {"featured", make_featured_model}};
 
-// Every grid's STL, ASCII and binary, is one closed part to admesh (no open edge, nothing
-// reversed or added by its repairs) and to the edge count here over numpy-stl's reading, and
-// holds the grid's volume.
+// Every grid's STL, ASCII, binary and byte-swapped, is one closed part to admesh (no open edge,
+// nothing reversed or added by its repairs) and to the edge count here over numpy-stl's reading,
+// and holds the grid's volume: the weighting of the removed volume where every cell is planar;
+// a twisted cell's two facets hold a twelfth of its twist times its area more or less than that.
 TEST(StlExport, EveryGridExportsAClosedMesh) {
   std::string dir = scratch_dir();
   for (const GridCase& g : k_grids) {
-    for (int kind : {MODEL_STL_BINARY, MODEL_STL_ASCII}) {
-      std::string what = std::string(g.name) + (kind == MODEL_STL_ASCII ? ", ascii" : ", binary");
+    for (int kind : {MODEL_STL_BINARY, MODEL_STL_ASCII, MODEL_STL_BINARY_SWAPPED}) {
+      std::string what = std::string(g.name) + (kind == MODEL_STL_ASCII    ? ", ascii"
+                                                : kind == MODEL_STL_BINARY ? ", binary"
+                                                                           : ", swapped");
       g.make();
       if (::testing::Test::HasFatalFailure()) return;
       double volume = grid_volume(), weighted = weighted_volume();
@@ -325,7 +328,15 @@ TEST(StlExport, EveryGridExportsAClosedMesh) {
         EXPECT_NEAR(volume, weighted, 1e-9 * weighted) << what;
       }
       std::string path = dir + "grid.stl";
-      ASSERT_EQ(work_export_model(kind, path.c_str(), 0), 1) << what;
+      if (kind == MODEL_STL_BINARY_SWAPPED) {
+        // The readers take little-endian files: they read the swapped file turned back.
+        std::string swapped = dir + "grid_swapped.stl";
+        ASSERT_EQ(work_export_model(kind, swapped.c_str(), 0), 1) << what;
+        auto back = run_command_fields(python_check() + " unswap " + swapped + " " + path, path + ".unswap.txt", '=');
+        ASSERT_EQ(back["exit"], "0") << read_file(path + ".unswap.txt");
+      } else {
+        ASSERT_EQ(work_export_model(kind, path.c_str(), 0), 1) << what;
+      }
       auto am = run_command_fields("admesh " + path, path + ".admesh.txt", ':');
       ASSERT_EQ(am["exit"], "0") << read_file(path + ".admesh.txt");
       EXPECT_EQ(admesh_number(am, "Total disconnected facets"), 0) << what;
