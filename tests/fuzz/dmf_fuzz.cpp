@@ -10,7 +10,11 @@
 //     the merge keeps the higher or the lower surface cell for cell;
 //   - the base-model load from a loader plug-in whose answers (corners, pitch, grid size and
 //     heights) are the input's bytes: the same contract;
-//   - the tilted load by one of three swings (picked by the input's size).
+//   - the tilted load by one of three swings (picked by the input's size);
+//   - after a plain load, the writers: the model written as a .DMF and as a .DMFZ and loaded
+//     again is the model; a write that fails (the disk full from its first, second or third
+//     write on) returns the write failure with its message ("Disk Over?", "Write Error"), leaves
+//     the model and the previous file at the path byte for byte and no scratch file beside it.
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -20,6 +24,7 @@
 #include "work/base_model.h"
 #include "work/dmf.h"
 #include "work/dmfz.h"
+#include "shell/log.h"
 #include "work/work_model.h"
 
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
@@ -190,6 +195,51 @@ void check_round_trip(bool int_heights) {
   if (int_heights) w->z_unit = unit;  // the copy's unit is the one it was written in
 }
 
+// A write of the model to path that fails at its nth write and every later one (a full disk),
+// as a .DMF or as a .DMFZ (whose .DMF is written first): the previous file at path, the model
+// and the folder stay as they were, and the failure has its message.
+void check_failed_write(const std::string& path, const char* name, bool compressed, int nth) {
+  FuzzModelSnapshot model = fuzz_snapshot_model();
+  std::string previous = fuzz_read(path);
+  g_work_fail_write_after = nth;
+  g_work_fail_write_limit = 0;
+  int rc = compressed ? work_save_dmfz(path.c_str()) : work_write_dmf(path.c_str());
+  g_work_fail_write_after = 0;
+  fuzz_require(rc == DMF_WRITE_FAILED, "a write onto a full disk does not fail");
+  fuzz_require(fuzz_read(path) == previous, "a failed write changed the previous file");
+  fuzz_require(fuzz_files_starting(std::string(name) + ".") == 0, "a failed write left its scratch file");
+  fuzz_require(fuzz_same_model(model, fuzz_snapshot_model()), "a failed write changed the model");
+  WorkMessage m = {nullptr, nullptr};
+  fuzz_require(work_dmf_write_message(rc, &m) == 1 && strcmp(m.text, "Disk Over?") == 0 &&
+                   strcmp(m.caption, "Write Error") == 0,
+               "a failed write is not told as a full disk");
+}
+
+// After a plain load: the model saved as a .DMFZ and loaded again is the model; then a .DMF and
+// a .DMFZ write that fail. The container's codec is the DMFZ target's; here the blocks are
+// stored (the codec hidden), which every reader reads.
+void check_saves(size_t size) {
+  FuzzModelSnapshot loaded = fuzz_snapshot_model();
+  std::vector<float> heights(g_work.heights, g_work.heights + g_work.cell_count);
+  std::string z = fuzz_dir() + "copy.DMFZ";
+  g_work_dmfz_hide_codec = 1;
+  int rc = work_save_dmfz(z.c_str());
+  fuzz_require(rc == DMF_WRITE_DONE, "a loaded model cannot be saved as .DMFZ");
+  WorkMessage m;
+  fuzz_require(work_dmf_write_message(rc, &m) == 0, "a done write has a message");
+  fuzz_require(work_is_compressed_dmf(z.c_str()) == 1, "a .DMFZ save wrote no container");
+  fuzz_require(work_load_dmf(z.c_str(), 0) == DMF_LOAD_DONE, "a saved .DMFZ cannot be loaded");
+  FuzzModelSnapshot back = fuzz_snapshot_model();
+  fuzz_require(memcmp(heights.data(), g_work.heights, 4 * heights.size()) == 0,
+               "a .DMFZ saved and loaded has other heights");
+  back.heights = loaded.heights;  // the layers may be made anew
+  fuzz_require(fuzz_same_model(loaded, back), "a .DMFZ saved and loaded is not the model");
+  int nth = 1 + (int)(size % 3);  // the header, the first layer or uniform cell, the next
+  check_failed_write(fuzz_dir() + "copy.DMF", "copy.DMF", false, nth);
+  check_failed_write(z, "copy.DMFZ", true, nth);
+  g_work_dmfz_hide_codec = 0;
+}
+
 bool finite_grid(const float* g, uint32_t n) {
   for (uint32_t i = 0; i < n; i++)
     if (!std::isfinite(g[i])) return false;
@@ -318,6 +368,7 @@ void run_readers(const uint8_t* data, size_t size) {
   if (load(path, 0, claim) == DMF_LOAD_DONE) {
     check_rows(path);
     check_round_trip(size % 4 == 1);
+    check_saves(size);
   }
   base_and_merge(path, size);
   plugin_base(data, size);
@@ -365,6 +416,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static int ready = 0;
   if (!ready) {
     work_init_model();  // the model's settings at their defaults, as before a settings file
+    g_log_file = fopen("/dev/null", "w");  // the hidden codec is logged on every save
     if (__sanitizer_install_malloc_and_free_hooks) __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free);
     ready = 1;
   }

@@ -15,8 +15,6 @@
 // stored, and the decoder reads those without a codec too. The whole-file compression does the
 // same through files, and one whose target cannot be made or swapped in fails with the previous
 // target kept byte for byte and no scratch file left beside it.
-#include <dirent.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -131,18 +129,6 @@ void encode_and_decode(const std::string& bytes, bool hide_codec) {
   fuzz_require(back == bytes, "encoded and decoded bytes are not the bytes");
 }
 
-// The scratch files of the compression left beside target ("<target>.<hex>.tmp").
-int scratch_files_beside(const std::string& name) {
-  int found = 0;
-  DIR* d = opendir(fuzz_dir().c_str());
-  fuzz_require(d != nullptr, "the fuzz folder cannot be listed");
-  std::string prefix = name + ".";
-  while (dirent* e = readdir(d))
-    if (strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) found++;
-  closedir(d);
-  return found;
-}
-
 // The whole-file compression of the bytes, then one that fails at the given step.
 void compress_files(const std::string& bytes, size_t size) {
   g_work_dmfz_hide_codec = 1;  // the stream check above ran the codec; the files need not
@@ -165,7 +151,7 @@ void compress_files(const std::string& bytes, size_t size) {
   fuzz_require(rc == DMFZ_FAILED, "a compression whose target cannot be written succeeds");
   fuzz_require(work_dmfz_last_error() == DMFZ_ERROR_WRITE, "a target that cannot be written is no write fault");
   fuzz_require(fuzz_read(target) == previous, "a failed compression changed the previous target");
-  fuzz_require(scratch_files_beside("model.DMFZ") == 0, "a failed compression left its scratch file");
+  fuzz_require(fuzz_files_starting("model.DMFZ.") == 0, "a failed compression left its scratch file");
 }
 
 void check(const uint8_t* data, size_t size) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,16 @@ void fuzz_split(const uint8_t* data, size_t size, std::string* first, std::strin
   first->assign(reinterpret_cast<const char*>(data), n);
   if (nul) second->assign(reinterpret_cast<const char*>(data) + n + 1, size - n - 1);
   else second->clear();
+}
+
+int fuzz_files_starting(const std::string& prefix) {
+  int found = 0;
+  DIR* d = opendir(fuzz_dir().c_str());
+  fuzz_require(d != nullptr, "the fuzz folder cannot be listed");
+  while (dirent* e = readdir(d))
+    if (strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) found++;
+  closedir(d);
+  return found;
 }
 
 void fuzz_load_tool_table(const std::string& table, const std::string& arbor) {

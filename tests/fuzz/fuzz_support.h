@@ -19,6 +19,8 @@ std::string fuzz_read(const std::string& path);
 // The input up to its first NUL byte (the whole input when it has none), and what follows that
 // byte: how a target that reads two files takes both from one input.
 void fuzz_split(const uint8_t* data, size_t size, std::string* first, std::string* second);
+// The files of fuzz_dir() whose names start with prefix (scratch files a writer left).
+int fuzz_files_starting(const std::string& prefix);
 
 // Loads a tool table (the table's text, and the arbor file "a.atl" it may name) as at start-up:
 // the tool table of 14 magazines, the settings and machine at their defaults. Checks that the
