@@ -13,6 +13,12 @@
 //     number ("-" and digits) and writes WKn for n 0 to 200; other numbers write nothing.
 // The dialect and the rapid feed limit follow the input's size. Out-of-bounds reads and writes
 // are ASan's.
+//
+// Before each report the check pass that decides whether a report is written runs over the NC
+// program: it returns 0, records exactly the G and M codes the program reads (earlier marks
+// cleared), and puts back the tool position and the work offset it moved; the report's code
+// keys are written from that record. Once at start: a missing program gives 1, a program with
+// an NC error gives that error.
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -68,10 +74,12 @@ const int TOOL_USES[] = {5, 12, 150};
 const double MAX_ALL[3] = {10.5, 20.25, 30.125}, MIN_ALL[3] = {-1.5, -2.5, -3.5};
 const double MAX_CUT[3] = {9.0, 19.0, 29.0}, MIN_CUT[3] = {-0.5, -1.0, -2.0};
 const float RAPID_RATE[3] = {10000.0f, 12000.5f, 8000.0f};
-const char NC_TEXT[] = "G00 X0 Y0 Z0\nM30\n";
+// The program reads exactly the codes of G_USED and M_USED.
+const char NC_TEXT[] = "G90 G54 G00 X0 Y0 Z0\nG56 G01 X1. F100\nG59 M03 S1000\nM30\n";
 double work_coordinate(int n, int axis) { return axis == 0 ? n + 0.25 : axis == 1 ? -2.0 * n : 3.0; }
 
-void set_figures(void) {
+// The figures of a check pass; with codes also the G and M codes it recorded.
+void set_figures(bool codes = true) {
   CheckStatistics* s = &g_check_stats;
   memset(s, 0, sizeof *s);
   s->rapid_length = 1234.4, s->feed_length = 567.6, s->rapid_class_length = 11.5, s->cut_class_length = 22.49;
@@ -91,10 +99,6 @@ void set_figures(void) {
   for (int c : D_USED) s->d_used[c] = 1;
   for (int c : H_USED) s->h_used[c] = 1;
   s->line_count = 321;
-  memset(g_nc_modal.g_used, 0, sizeof g_nc_modal.g_used);
-  memset(g_nc_modal.m_used, 0, sizeof g_nc_modal.m_used);
-  for (int c : G_USED) g_nc_modal.g_used[c] = 1;
-  for (int c : M_USED) g_nc_modal.m_used[c] = 1;
   memset(g_tool_table.used, 0, (size_t)g_tool_table.max_magazine + 1);
   for (int t : TOOLS_USED) g_tool_table.used[t] = 1;
   for (int a = 0; a < 3; a++) g_machine.rapid_rate[a] = RAPID_RATE[a];
@@ -102,6 +106,11 @@ void set_figures(void) {
     WorkCoord& w = g_controller.work_coords[n];
     w.x = work_coordinate(n, 0), w.y = work_coordinate(n, 1), w.z = work_coordinate(n, 2);
   }
+  if (!codes) return;
+  memset(g_nc_modal.g_used, 0, sizeof g_nc_modal.g_used);
+  memset(g_nc_modal.m_used, 0, sizeof g_nc_modal.m_used);
+  for (int c : G_USED) g_nc_modal.g_used[c] = 1;
+  for (int c : M_USED) g_nc_modal.m_used[c] = 1;
 }
 
 // ---- the expander of the template's rules ----
@@ -268,6 +277,48 @@ std::string expected_fallback(void) {
          format("Minimum X:%9.3f ,Y:%9.3f ,Z:%9.3f\n", MIN_ALL[a[0]], MIN_ALL[a[1]], MIN_ALL[a[2]]);
 }
 
+// The codes of a record, for comparison.
+std::vector<int> codes_of(const uint8_t* flags) {
+  std::vector<int> codes;
+  for (int c = 0; c < NC_CODE_FLAGS; c++)
+    if (flags[c]) codes.push_back(c);
+  return codes;
+}
+
+// The check pass of the report over the program at g_nc_path; returns its result after checking
+// what it must leave: the record of the codes cleared before the pass, the tool position and the
+// work offset as before it, the recording switched off.
+int check_pass(void) {
+  NcModalState* m = &g_nc_modal;
+  const double position[3] = {12.5, -3.25, 40.0}, offset[3] = {1.5, 2.5, -0.5};
+  memcpy(m->current_position, position, sizeof position);
+  memcpy(m->work_offset, offset, sizeof offset);
+  m->g_used[100] = m->m_used[99] = 1;  // a record of an earlier pass
+  int rc = run_check_for_report(nullptr);
+  fuzz_require(memcmp(m->current_position, position, sizeof position) == 0 &&
+                   memcmp(m->work_offset, offset, sizeof offset) == 0,
+               "the check pass did not put the tool position and work offset back");
+  fuzz_require(m->check_data == 0, "the check pass left the code recording on");
+  fuzz_require(!m->g_used[100] && !m->m_used[99], "the check pass kept the record of an earlier pass");
+  return rc;
+}
+
+// Once at start: a program that cannot be opened gives 1, one with an NC error (a peck depth of
+// 0) that error.
+void check_failing_passes(const std::string& nc) {
+  std::string missing = fuzz_dir() + "O1001";
+  remove(missing.c_str());
+  snprintf(g_nc_path, sizeof g_nc_path, "%s", missing.c_str());
+  fuzz_require(check_pass() == 1, "a check pass without its program does not give 1");
+  static const char BAD[] = "G90 G00 X0 Y0 Z0\nG83 X0 Y0 Z-5. R2. Q0 F100\nM30\n";
+  std::string bad = fuzz_write("O1002", BAD, sizeof BAD - 1);
+  snprintf(g_nc_path, sizeof g_nc_path, "%s", bad.c_str());
+  int rc = check_pass();
+  fuzz_require(rc == NC_ERROR_PECK_DEPTH && g_nc_modal.error == rc,
+               "a check pass over a program with an NC error does not give that error");
+  snprintf(g_nc_path, sizeof g_nc_path, "%s", nc.c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -298,11 +349,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     remove((fuzz_dir() + "verify_form.def").c_str());
     fuzz_require(run_write_cutting_report(nullptr, 1) == 1, "the report without a template was not written");
     fuzz_require(fuzz_read(report_path) == expected_fallback(), "the report without a template is not the fixed text");
+    check_failing_passes(nc);
   }
   bool normal = size % 2 == 0, rapid_limit = size % 3 != 0;
   g_controller.dialect = normal ? NC_DIALECT_NORMAL : NC_DIALECT_OSP;
   g_run_settings.rapid_feed_limit = rapid_limit ? 8000.4 : 999999999.0;
-  set_figures();
+  fuzz_require(check_pass() == 0, "the check pass refuses the program");
+  fuzz_require(codes_of(g_nc_modal.g_used) == G_USED && codes_of(g_nc_modal.m_used) == M_USED,
+               "the check pass did not record exactly the program's G and M codes");
+  set_figures(false);  // the report's other figures: fixed, each distinct
   std::string templ(reinterpret_cast<const char*>(data), size);
   fuzz_write("verify_form.def", data, size);
   fuzz_require(run_write_cutting_report(nullptr, 1) == 1, "the report was not written");
