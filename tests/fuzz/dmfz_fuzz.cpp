@@ -12,9 +12,9 @@
 // the codec hidden, and the encoding decoded: the same bytes come back. The encoding is the
 // container as the writer lays it out: magic, right check byte, LZMS, the total, a block size of
 // min(total, DMFZ_BLOCK_SIZE), no block longer than its bytes; without the codec every block is
-// stored, and the decoder reads those without a codec too. The whole-file compression does the
-// same through files, and one whose target cannot be made or swapped in fails with the previous
-// target kept byte for byte and no scratch file left beside it.
+// stored, and the decoder reads those without a codec too, but refuses compressed ones. The
+// whole-file compression does the same through files, and one whose scratch file cannot be made
+// or swapped in fails with the previous target kept byte for byte and no scratch file left.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -123,14 +123,24 @@ void encode_and_decode(const std::string& bytes, bool hide_codec) {
   fclose(out);
   require_writer_layout(enc, bytes.size(), hide_codec);
   std::string back;
-  rc = decode_one(reinterpret_cast<const uint8_t*>(enc.data()), enc.size(), &back);
-  g_work_dmfz_hide_codec = 0;
+  const uint8_t* e = reinterpret_cast<const uint8_t*>(enc.data());
+  rc = decode_one(e, enc.size(), &back);
   fuzz_require(rc == DMFZ_OK, "the decoder refuses the encoder's container");
   fuzz_require(back == bytes, "encoded and decoded bytes are not the bytes");
+  if (!hide_codec) {
+    // Without the codec a container of compressed blocks cannot be read; one of stored blocks can.
+    size_t blocks = (bytes.size() + DMFZ_BLOCK_SIZE - 1) / DMFZ_BLOCK_SIZE;
+    bool compressed = enc.size() != DMFZ_HEADER_SIZE + bytes.size() + 4 * blocks;
+    g_work_dmfz_hide_codec = 1;
+    rc = decode_one(e, enc.size(), nullptr);
+    fuzz_require(rc == (compressed ? DMFZ_ERROR_NO_CODEC : DMFZ_OK),
+                 "compressed blocks are read without a codec, or stored ones are not");
+  }
+  g_work_dmfz_hide_codec = 0;
 }
 
 // The whole-file compression of the bytes, then one that fails at the given step.
-void compress_files(const std::string& bytes, size_t size) {
+void compress_files(const std::string& bytes) {
   g_work_dmfz_hide_codec = 1;  // the stream check above ran the codec; the files need not
   std::string source = fuzz_write("model.DMF", bytes.data(), bytes.size());
   std::string target = fuzz_dir() + "model.DMFZ", back = fuzz_dir() + "back.DMF";
@@ -138,20 +148,22 @@ void compress_files(const std::string& bytes, size_t size) {
   fuzz_require(work_decompress_file(target.c_str(), back.c_str()) == DMFZ_DONE,
                "a compressed file cannot be decompressed");
   fuzz_require(fuzz_read(back) == bytes, "a compressed and decompressed file is not the file");
-  // The swap, or the scratch file, fails: the target of the last compression stays as it was.
+  // The scratch file cannot be made (the second open, after the source's), or it cannot be
+  // swapped in: the target of the last compression stays as it was.
   static const struct {
     int kind, nth;
-  } faults[] = {{APP_OS_FAULT_REPLACE, 1}, {APP_OS_FAULT_OPEN, 2}};
-  const auto& f = faults[size % 2];
+  } faults[] = {{APP_OS_FAULT_OPEN, 2}, {APP_OS_FAULT_REPLACE, 1}};
   std::string previous = fuzz_read(target);
-  app_os_inject_fault(f.kind, f.nth);
-  int rc = work_compress_file(back.c_str(), target.c_str());
-  app_os_inject_fault(f.kind, 0);
+  for (const auto& f : faults) {
+    app_os_inject_fault(f.kind, f.nth);
+    int rc = work_compress_file(back.c_str(), target.c_str());
+    app_os_inject_fault(f.kind, 0);
+    fuzz_require(rc == DMFZ_FAILED, "a compression whose target cannot be written succeeds");
+    fuzz_require(work_dmfz_last_error() == DMFZ_ERROR_WRITE, "a target that cannot be written is no write fault");
+    fuzz_require(fuzz_read(target) == previous, "a failed compression changed the previous target");
+    fuzz_require(fuzz_files_starting("model.DMFZ.") == 0, "a failed compression left its scratch file");
+  }
   g_work_dmfz_hide_codec = 0;
-  fuzz_require(rc == DMFZ_FAILED, "a compression whose target cannot be written succeeds");
-  fuzz_require(work_dmfz_last_error() == DMFZ_ERROR_WRITE, "a target that cannot be written is no write fault");
-  fuzz_require(fuzz_read(target) == previous, "a failed compression changed the previous target");
-  fuzz_require(fuzz_files_starting("model.DMFZ.") == 0, "a failed compression left its scratch file");
 }
 
 void check(const uint8_t* data, size_t size) {
@@ -159,7 +171,7 @@ void check(const uint8_t* data, size_t size) {
   if (decode_one(data, size, &decoded) != DMFZ_OK || decoded.empty()) return;
   encode_and_decode(decoded, false);
   encode_and_decode(decoded, true);
-  compress_files(decoded, size);
+  compress_files(decoded);
 }
 
 }  // namespace
