@@ -297,7 +297,7 @@ static void nc_search(HWND wnd) {
     show_block(wnd, BLOCK_PANE_NOT_CUT, 0, "");
     return;
   }
-  long line = g_view_drag_state.picked_line;
+  long line = g_picked_nc_line;
   if (line == VIEW_NO_LINE) {
     show_block(wnd, BLOCK_PANE_DASH, 0, "");
     return;

@@ -21,7 +21,7 @@
 #include "view/view_state.h"
 #include "work/work_model.h"
 
-ViewDragState g_view_drag_state = {{0, 0}, {0, 0}, 0, VIEW_NO_LINE, 0};
+ViewDragState g_view_drag_state = {{0, 0}, {0, 0}, 0, 0};
 
 enum { DRAG_DEAD_ZONE = 3 };
 static const double ROTATE_STEP_DEGREES = 2.5;
@@ -421,14 +421,14 @@ int view_pick_measure_point(int mode, int32_t x, int32_t y) {
   int32_t i, j;
   view_pick_cell_under_cursor(x, y, &i, &j);
   if (i < 0) {
-    d->picked_line = VIEW_NO_LINE;
+    g_picked_nc_line = VIEW_NO_LINE;
     if (mode == MOUSE_MEASURE_2 || mode == MOUSE_MEASURE_3)
       g_cut_stop_cell.cell_index = (int64_t)w->cell_count + 1;
     return VIEW_PICK_NONE;
   }
   size_t k = (size_t)j * w->nx + i;
   d->line_layer = w->line_numbers != nullptr;
-  if (w->line_numbers) d->picked_line = w->line_numbers[k];
+  if (w->line_numbers) g_picked_nc_line = w->line_numbers[k];
   if (mode == MOUSE_NC_SEARCH && w->line_numbers && g_view_options.sound) app_play_sound(SOUND_TOUCH, SOUND_ONCE);
   ViewMeasure* m = &g_view_measure;
   const double* wo = g_nc_modal.work_offset;

@@ -24,7 +24,7 @@ class Picking : public ::testing::Test {
     view_reset_strokes();
     g_view_measure = ViewMeasure{};
     g_view_drag_state = ViewDragState{};
-    g_view_drag_state.picked_line = VIEW_NO_LINE;
+    g_picked_nc_line = VIEW_NO_LINE;
   }
   void make(int nx, int ny, double pitch, float az, float el) {
     view_init_state();
@@ -233,7 +233,7 @@ TEST_F(Picking, MeasurePicksRecordDeltasAndTheLine) {
   int32_t x, y;
   node(5, 10, &x, &y);
   ASSERT_EQ(VIEW_PICK_NEW, view_pick_measure_point(MOUSE_MEASURE, x, y));
-  EXPECT_EQ(42, g_view_drag_state.picked_line);
+  EXPECT_EQ(42, g_picked_nc_line);
   EXPECT_EQ(1, g_strokes.count);
   EXPECT_FLOAT_EQ(100.0f + 2.5f, g_strokes.points[0][0]);  // work coordinates: origin + cell place
   EXPECT_FLOAT_EQ(50.0f + 5.0f, g_strokes.points[0][1]);
@@ -247,10 +247,10 @@ TEST_F(Picking, MeasurePicksRecordDeltasAndTheLine) {
   EXPECT_DOUBLE_EQ(1.5, g_view_measure.delta[0]);
   EXPECT_DOUBLE_EQ(2.0, g_view_measure.delta[1]);
   EXPECT_DOUBLE_EQ(2.5, g_view_measure.distance);
-  EXPECT_EQ(0, g_view_drag_state.picked_line);  // never cut
+  EXPECT_EQ(0, g_picked_nc_line);  // never cut
   // Beside the work: no cell, the one "none" line.
   ASSERT_EQ(VIEW_PICK_NONE, view_pick_measure_point(MOUSE_MEASURE, g_view_rect.left + 2, g_view_rect.top + 2));
-  EXPECT_EQ(VIEW_NO_LINE, g_view_drag_state.picked_line);
+  EXPECT_EQ(VIEW_NO_LINE, g_picked_nc_line);
   // The work offset is taken off the traced point.
   g_nc_modal.work_offset[0] = 10;
   node(3, 3, &x, &y);
