@@ -36,7 +36,7 @@ void view_drag_begin(int32_t x, int32_t y) {
 
 static double view_centre(int axis) {
   const ViewRect* r = &g_view_rect;
-  double c = axis == 0 ? (r->left + r->right) / 2 : (r->top + r->bottom) / 2;
+  double c = axis == 0 ? (g_view_area_origin.x + r->right) / 2 : (g_view_area_origin.y + r->bottom) / 2;
   return c > 0.0 ? c : 1.0;
 }
 
@@ -246,7 +246,7 @@ static int quad_hit(int32_t c, int32_t r, int32_t px, int32_t py, int32_t* oi, i
   if (px < x0 || px > x1 || py < y0 || py > y1) return 0;
   const ViewRect* v = &g_view_rect;
   // On screen at least in part (a quad across the right edge stays pickable).
-  if (x1 < v->left || x0 > v->right || y1 < v->top || y0 > v->bottom) return 0;
+  if (x1 < g_view_area_origin.x || x0 > v->right || y1 < g_view_area_origin.y || y0 > v->bottom) return 0;
   int best = 0;
   int32_t best_d = 1 << 30;
   for (int q = 0; q < 4; q++) {
@@ -263,7 +263,7 @@ void view_find_cell_at_point(int32_t px, int32_t py, int32_t* oi, int32_t* oj) {
   const ViewRect* v = &g_view_rect;
   const DisplayGrid* g = &g_display_grid;
   if (!view_model_exists() || !g_work.screen_points || g->dnx < 2 || g->dny < 2) return;
-  if (px <= v->left || px >= v->right || py <= v->top || py >= v->bottom) return;
+  if (px <= g_view_area_origin.x || px >= v->right || py <= g_view_area_origin.y || py >= v->bottom) return;
   const DrawOrder* ox = &g_view.draw_order[0];
   const DrawOrder* oy = &g_view.draw_order[1];
   // Nearest first: the painter's order backwards, rows outside. A run of quads whose tile's
