@@ -24,27 +24,17 @@ static void work_show(void* window, const char* text, const char* caption) {
 
 static int work_is_no_height(float v) { return v <= (float)NO_HEIGHT; }
 
-// The target of the load: base_heights or a fresh merge grid, filled with NO_HEIGHT so that a
-// load that delivers nothing never leaves stale memory to be trusted.
+// The target of the load: a grid of its own in both modes, filled with NO_HEIGHT so that a load
+// that delivers nothing never leaves stale memory to be trusted. The base model loaded before
+// stays untouched until the new one has been read whole (work_take_base_grid).
 static float* work_alloc_target(void* window, int merge) {
-  WorkModel* w = &g_work;
-  float* t = nullptr;
-  if (merge) {
-    t = (float*)work_alloc_scratch(4 * (uint64_t)w->cell_count);
-  } else if (work_alloc_base_grid()) {
-    t = w->base_heights;
-  }
+  float* t = (float*)work_alloc_scratch(4 * (uint64_t)g_work.cell_count);
   if (!t) {
     work_show(window, k_memory_over, merge ? k_caption_merge : k_caption_base);
     return nullptr;
   }
-  for (uint32_t i = 0; i < w->cell_count; i++) t[i] = (float)NO_HEIGHT;
+  for (uint32_t i = 0; i < g_work.cell_count; i++) t[i] = (float)NO_HEIGHT;
   return t;
-}
-
-static void work_release_target(float* t, int merge) {
-  if (merge) work_free_scratch(t);
-  else work_free_base_grid();
 }
 
 static int work_ends_with(const char* path, const char* suffix) {
@@ -178,10 +168,11 @@ int work_load_base_model(void* window, const char* path, int merge, float** merg
   else if (kind >= SECOND_PLUGIN_1) ok = work_load_plugin_second(window, path, kind - SECOND_PLUGIN_1, target);
   else work_show(window, "Data Destroyed!", k_caption_base);
   if (!ok) {
-    work_release_target(target, merge);
+    work_free_scratch(target);
     return 0;
   }
   if (merge) *merge_grid = target;
+  else work_take_base_grid(target);
   return 1;
 }
 
