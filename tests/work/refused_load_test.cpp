@@ -20,40 +20,10 @@
 #include "work/base_model.h"
 #include "work/dmf.h"
 #include "work/work_model.h"
+#include "model_image.h"
 #include "work_fixture.h"
 
 namespace {
-
-// Everything of g_work a load may change, field by field.
-typedef std::vector<std::pair<std::string, std::string>> ModelImage;
-
-template <typename T>
-void add(ModelImage* m, const char* name, const T* p, size_t n = 1) {
-  m->push_back({name, std::string(p ? (const char*)p : "", p ? sizeof(T) * n : 0)});
-}
-
-ModelImage model_image(void) {
-  const WorkModel* w = &g_work;
-  ModelImage m;
-  size_t c = w->cell_count;
-  add(&m, "nx", &w->nx), add(&m, "ny", &w->ny), add(&m, "last_ix", &w->last_ix), add(&m, "last_iy", &w->last_iy);
-  add(&m, "cell_count", &w->cell_count), add(&m, "pitch", &w->pitch), add(&m, "requested_pitch", &w->requested_pitch);
-  add(&m, "move_pitch", &w->move_pitch), add(&m, "cell_area", &w->cell_area);
-  add(&m, "origin and bottom", &w->origin_x, 3), add(&m, "max and top", &w->max_x, 3);
-  add(&m, "file_bottom_z", &w->file_bottom_z), add(&m, "block_min", w->block_min, 3), add(&m, "block_max", w->block_max, 3);
-  add(&m, "state", &w->state), add(&m, "allocated", &w->allocated), add(&m, "paint_state", &w->paint_state);
-  add(&m, "z_unit", &w->z_unit), add(&m, "read_int_heights", &w->read_int_heights), add(&m, "placement", &w->placement);
-  add(&m, "heights", w->heights, c), add(&m, "attrs", w->attrs, c), add(&m, "line numbers", w->line_numbers, c);
-  add(&m, "backup heights", work_other_heights(), c), add(&m, "backup attrs", work_other_attrs(), c);
-  add(&m, "coordinate table", w->coord_table, (size_t)(w->nx > w->ny ? w->nx : w->ny));
-  add(&m, "base model", w->base_heights, w->base_cell_count);
-  return m;
-}
-
-void expect_same(const ModelImage& before, const ModelImage& after) {
-  ASSERT_EQ(before.size(), after.size());
-  for (size_t i = 0; i < before.size(); i++) EXPECT_TRUE(before[i].second == after[i].second) << before[i].first;
-}
 
 // The model on screen: a 7 x 5 block at pitch 0.5 with cuts not yet saved (the backup side holds
 // the block before them), painted and pen-marked cells, line numbers, a base model, integer
@@ -156,7 +126,7 @@ TEST(RefusedLoad, KeepsTheLoadedModelCellForCell) {
       ASSERT_TRUE(write_file(path, d.damaged));
       gui_double_reset();
       EXPECT_EQ(load(kind, path), 0);
-      expect_same(before, model_image());
+      expect_same_model(before, model_image());
       ASSERT_EQ(g_gui_double.boxes.size(), 1u);
       EXPECT_EQ(g_gui_double.boxes[0].text, "Data Destroyed!");
       // Undamaged, the same file loads; as a base model it takes the place of the one before.
@@ -188,7 +158,7 @@ TEST(RefusedLoad, AReadErrorBeforeTheModelChangesKeepsIt) {
     gui_double_reset();
     EXPECT_EQ(load(kind, path), 0);
     g_work_fail_read_after = 0;
-    expect_same(before, model_image());
+    expect_same_model(before, model_image());
   }
   work_fresh();
 }
