@@ -467,6 +467,9 @@ TEST_F(BatchRun, AFailedBatchKeepsTheOutputFile) {
   write_text(dir + "\\binary.nc", std::string("\x01\x02\xff\xfe\x00\x13PK\x03\x04", 12));
   write_text(dir + "\\nostart.nc", "G21 G90 G17\nG00 X0. Y0.\nM30\n");
   write_text(dir + "\\damaged.dmf", std::string("PALDEX          ") + std::string(168, '\x7f'));
+  // A sound start, a plunge, then a rapid through the material: the interference check ends the run.
+  write_text(dir + "\\rapid.nc",
+             "%\nG21 G90 G17\nT2 M06\nG54 G00 X0. Y0. S3000 M03\nG43 H02 Z10.\nG01 Z-1. F300.\nG00 X20.\nM30\n%\n");
   const std::string original = "ORIGINAL\n";
   struct Case {
     std::string args;  // "OUT" stands for the -O file
@@ -479,6 +482,7 @@ TEST_F(BatchRun, AFailedBatchKeepsTheOutputFile) {
       {std::string("-X6 ") + k_block + " empty.nc -O OUT", 4},
       {std::string("-X6 ") + k_block + " binary.nc -O OUT", 4},
       {std::string("-X6 ") + k_block + " nostart.nc -O OUT", 4},
+      {std::string("-X6 ") + k_block + " rapid.nc -O OUT", 6},
       {std::string("-X6s2 ") + k_block + " sample.nc -O OUT", 8},
       {std::string("-X6 ") + k_block + " sample.nc *.nc -O OUT", 9},
       {std::string("-X6 -T missing.ttl ") + k_block + " sample.nc -O OUT", 11},
@@ -819,17 +823,21 @@ TEST_F(BatchRun, ASynchronisationEndEndsTheOtherCopyWithMinusOne) {
 
 // Unattended MAPFILE copies whose partner dies after some blocks, or never answers at all, end
 // after the bounded wait the README states (30 seconds) with exit code 7, a log line naming the
-// block's line, no model, and the record marked ended for a partner that comes back. Both run
-// side by side, each with its own shared memory, this test being both partners.
+// block's line, no model (the -O file a user kept there keeps its bytes, none appears where there
+// was none), and the record marked ended for a partner that comes back. Both run side by side,
+// each with its own shared memory, this test being both partners.
 TEST_F(BatchRun, AMapFileRunWhosePartnerDiesOrNeverAnswersEndsWithItsExitCode) {
   struct Copy {
     const char* folder;
     int releases;  // blocks the partner releases before it dies; 0: it never answers
+    bool kept;     // a file of the user's is there under the -O name
     std::string dir, name;
     HANDLE mapping = nullptr;
     volatile int32_t* record = nullptr;
     PROCESS_INFORMATION pi = {};
-  } copies[2] = {{"batch_map_dies", 12}, {"batch_map_silent", 0}};
+    std::vector<std::string> files;  // the folder's files before the run
+  } copies[2] = {{"batch_map_dies", 12, false}, {"batch_map_silent", 0, true}};
+  const std::string original = "ORIGINAL\n";
   for (Copy& c : copies) {
     c.dir = example_folder(c.folder);
     c.name = std::string("PALDEXBATCHMAP_") + c.folder + "_" + std::to_string(GetCurrentProcessId());
@@ -841,6 +849,9 @@ TEST_F(BatchRun, AMapFileRunWhosePartnerDiesOrNeverAnswersEndsWithItsExitCode) {
     std::string ini = read_text(c.dir + "\\paldex.ini");
     ini += "\r\n[Sync]\r\nSYNC MODE=MAPFILE\r\nSHARE NAME=" + c.name + "\r\n";
     write_text(c.dir + "\\paldex.ini", ini);
+    if (c.kept) write_text(c.dir + "\\m.dmf", original);
+    c.files = folder_files(c.dir);
+    c.files.erase(std::remove(c.files.begin(), c.files.end(), std::string("paldex.log")), c.files.end());
   }
   DWORD t0 = GetTickCount();
   for (Copy& c : copies)
@@ -865,7 +876,11 @@ TEST_F(BatchRun, AMapFileRunWhosePartnerDiesOrNeverAnswersEndsWithItsExitCode) {
                        " within 30 seconds; the run stopped there.";
     EXPECT_NE(log.find(line), std::string::npos) << log;
     EXPECT_NE(log.find("it was abandoned and nothing was saved"), std::string::npos) << log;
-    EXPECT_FALSE(exists(c.dir + "\\m.dmf"));
+    if (c.kept) EXPECT_TRUE(read_text(c.dir + "\\m.dmf") == original) << "the -O file was overwritten";
+    else EXPECT_FALSE(exists(c.dir + "\\m.dmf"));
+    std::vector<std::string> after = folder_files(c.dir);
+    after.erase(std::remove(after.begin(), after.end(), std::string("paldex.log")), after.end());
+    EXPECT_EQ(after, c.files);
     EXPECT_EQ(c.record[0], 2) << "the record says the run ended";
   }
   EXPECT_GT(copies[0].record[1], copies[1].record[1]) << "the first copy got further before its partner died";
