@@ -244,6 +244,8 @@ TEST_F(BatchRun, RunsTheExampleAndSavesEveryFormat) {
   }
   // The compressed model holds the DMF byte for byte, as small as the native build makes it.
   expect_model(("dmfz_of:" + dir + "\\cut.dmf").c_str(), dir + "\\cut.dmfz");
+  // The native build's own readers take it as that DMF, cell for cell; it compresses it no smaller.
+  expect_model(("native_reads_as:" + dir + "\\cut.dmf").c_str(), dir + "\\cut.dmfz");
   // The compressed model reads back as the same grid (a conversion: load, save, end).
   BatchResult r = run_paldex(dir, "-D " + dir + "\\cut.dmfz -O " + dir + "\\back.dmf");
   ASSERT_TRUE(r.ended);
