@@ -1368,6 +1368,23 @@ TEST_F(BatchRun, ReadsADmfzWrittenNatively) {
   expect_model(("dmf_decoded_from:" + in).c_str(), dir + "\\back.dmf");
 }
 
+// Runs after the native build's readers have read this run's models (batch_run_test.sh): the
+// .DMFZ the native build wrote of the example's cut that RunsTheExampleAndSavesEveryFormat saved
+// here loads under Wine as that cut, cell for cell.
+class BatchRunAfterNativeReaders : public BatchRun {};
+
+TEST_F(BatchRunAfterNativeReaders, ReadsTheDmfzTheNativeBuildWroteOfThisRunsCut) {
+  std::string cut = bench_scratch_path("batch_formats") + "\\cut.dmf";
+  std::string native = bench_scratch_path("batch_formats") + "\\native.dmfz";
+  ASSERT_TRUE(exists(native)) << "the native build's readers did not write " << native;
+  std::string dir = example_folder("native_cut");
+  BatchResult r = run_paldex(dir, "-D " + native + " -O " + dir + "\\back.dmf");
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 0u);
+  expect_model(("dmf_same_as:" + cut).c_str(), dir + "\\back.dmf");
+  expect_model(("dmf_decoded_from:" + native).c_str(), dir + "\\back.dmf");
+}
+
 // Wine takes its own cabinet.dll wherever a file of that name is found. While this lives,
 // paldex.exe takes a cabinet.dll of the folders searched first, as Windows does, so that the
 // search order tells.

@@ -1,14 +1,14 @@
 // dmfz_native_read - reads a .DMFZ written by another build (paldex.exe under Wine) with this
 // build's own readers and checks it against the .DMF that build wrote of the same model.
 //
-//   dmfz_native_read <model.dmfz> <model.dmf> <scratch folder>
+//   dmfz_native_read <model.dmfz> <model.dmf> <native.dmfz>
 //
 // Checks, each with the native build's code:
 //   - the container decodes (work_decompress_file) to the .DMF byte for byte;
 //   - the .DMFZ loaded as a model (work_load_dmf, over another model) is the .DMF loaded as a
 //     model, cell for cell: size, pitch, origin, bottom, every height and attribute;
-//   - the .DMF compressed here (work_compress_file) is no more than 5% smaller than the .DMFZ,
-//     so the other build compresses as well as this one.
+//   - the .DMF compressed here (work_compress_file, kept as <native.dmfz> for the other build to
+//     read) is no more than 5% smaller than the .DMFZ, so the other build compresses as well.
 // Prints what it found; exit code 0 when every check holds, 1 otherwise, 2 on bad arguments.
 #include <cstdio>
 #include <string>
@@ -55,10 +55,10 @@ std::string first_difference(const std::string& a, const std::string& b) {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    fprintf(stderr, "usage: dmfz_native_read <model.dmfz> <model.dmf> <scratch folder>\n");
+    fprintf(stderr, "usage: dmfz_native_read <model.dmfz> <model.dmf> <native.dmfz>\n");
     return 2;
   }
-  const std::string dmfz = argv[1], dmf = argv[2], scratch = std::string(argv[3]) + "/";
+  const std::string dmfz = argv[1], dmf = argv[2], native = argv[3];
   work_load_compression_api();
   if (!work_lzms_codec_available()) {
     fail("no LZMS codec (libwim.so.15) in the native build");
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   }
 
   // The container, decoded to a file by the native decoder.
-  const std::string decoded = scratch + "native_decoded.dmf";
+  const std::string decoded = native + ".dmf";
   remove(decoded.c_str());
   if (work_decompress_file(dmfz.c_str(), decoded.c_str()) != DMFZ_DONE)
     fail("the native decoder refuses the .DMFZ", "error " + std::to_string(work_dmfz_last_error()));
@@ -99,7 +99,6 @@ int main(int argc, char** argv) {
     printf("the .DMFZ loads as the .DMF: %d x %d cells, cell for cell\n", nx, ny);
 
   // The same .DMF compressed by the native build.
-  const std::string native = scratch + "native_compressed.dmfz";
   remove(native.c_str());
   if (work_compress_file(dmf.c_str(), native.c_str()) != DMFZ_DONE) {
     fail("the native build cannot compress the .DMF");
@@ -110,6 +109,5 @@ int main(int argc, char** argv) {
     if (packed.size() * 100 > here * 105) fail("compressed less than by the native build");
   }
   remove(decoded.c_str());
-  remove(native.c_str());
   return failures ? 1 : 0;
 }
