@@ -7,7 +7,10 @@ dmf_after_stop (a DMF where the cut after an M00 must be present), dmf_same_as:<
 same grid as another DMF), dmfz (the compressed container holding a DMF), dmfz_of:<dmf> (a .DMFZ
 holding that DMF byte for byte, compressed as small as wimlib compresses it natively),
 dmf_decoded_from:<dmfz> and dmfz_same_dmf_as:<dmfz> (a DMF, or a .DMFZ, with the grid of the DMF
-inside a .DMFZ, cell for cell), stl_ascii, stl_binary,
+inside a .DMFZ, cell for cell), native_reads_as:<dmf> (a .DMFZ that the native build's own readers,
+dmfz_native_read named by PALDEX_NATIVE_DMFZ_READ, decode to that DMF byte for byte and load as it
+cell for cell, and that is compressed as small as the native build compresses the DMF; the native
+build's .DMFZ of the DMF is left beside it as native.dmfz), stl_ascii, stl_binary,
 stl_swapped (big-endian binary), vrml_faces, vrml_grid; swung:<axis>,<a>,<b>,<angle>,<source> (a
 DMF loaded swung about X or Y through the pivot (a, b) by angle degrees, against the turned solid
 computed here from the source DMF); stl_import:<stl> (a DMF imported from a binary STL, each
@@ -128,6 +131,19 @@ def check_dmfz_grid(path, kind):
     want = dmfz_grid(unix(source))
     got = dmfz_grid(path) if name == "dmfz_same_dmf_as" else reader_grid(path)
     return check_grid(path, got, want)
+
+
+def check_native_read(path, kind):
+    tool = os.environ.get("PALDEX_NATIVE_DMFZ_READ", "")
+    if not os.access(tool, os.X_OK):
+        return ["%s: the native reader %r is not built (cmake --build build/native --target dmfz_native_read)"
+                % (path, tool)]
+    native = os.path.join(os.path.dirname(path), "native.dmfz")
+    out = subprocess.run([tool, path, unix(kind.split(":", 1)[1]), native], capture_output=True, text=True)
+    if out.returncode != 0:
+        return ["%s: the native build's readers: %s" % (path, (out.stdout + out.stderr).strip())]
+    print("native readers, %s: %s" % (os.path.basename(path), out.stdout.strip().replace("\n", "; ")))
+    return []
 
 
 def stl_vertices_ascii(path):
@@ -505,6 +521,8 @@ def check(kind, path):
             return check_copy(path, kind)
         if kind.startswith("resimulated_of:"):
             return check_resimulated(path, kind)
+        if kind.startswith("native_reads_as:"):
+            return check_native_read(path, kind)
         if kind.startswith("dmfz_of:"):
             return check_dmfz_of(path, kind)
         if kind.split(":", 1)[0] in ("dmf_decoded_from", "dmfz_same_dmf_as"):

@@ -244,6 +244,8 @@ TEST_F(BatchRun, RunsTheExampleAndSavesEveryFormat) {
   }
   // The compressed model holds the DMF byte for byte, as small as the native build makes it.
   expect_model(("dmfz_of:" + dir + "\\cut.dmf").c_str(), dir + "\\cut.dmfz");
+  // The native build's own readers take it as that DMF, cell for cell; it compresses it no smaller.
+  expect_model(("native_reads_as:" + dir + "\\cut.dmf").c_str(), dir + "\\cut.dmfz");
   // The compressed model reads back as the same grid (a conversion: load, save, end).
   BatchResult r = run_paldex(dir, "-D " + dir + "\\cut.dmfz -O " + dir + "\\back.dmf");
   ASSERT_TRUE(r.ended);
@@ -1379,6 +1381,23 @@ TEST_F(BatchRun, ReadsADmfzWrittenNatively) {
   ASSERT_TRUE(r.ended);
   EXPECT_EQ(r.exit_code, 0u);
   expect_model(("dmf_decoded_from:" + in).c_str(), dir + "\\back.dmf");
+}
+
+// Runs after the native build's readers have read this run's models (batch_run_test.sh): the
+// .DMFZ the native build wrote of the example's cut that RunsTheExampleAndSavesEveryFormat saved
+// here loads under Wine as that cut, cell for cell.
+class BatchRunAfterNativeReaders : public BatchRun {};
+
+TEST_F(BatchRunAfterNativeReaders, ReadsTheDmfzTheNativeBuildWroteOfThisRunsCut) {
+  std::string cut = bench_scratch_path("batch_formats") + "\\cut.dmf";
+  std::string native = bench_scratch_path("batch_formats") + "\\native.dmfz";
+  ASSERT_TRUE(exists(native)) << "the native build's readers did not write " << native;
+  std::string dir = example_folder("native_cut");
+  BatchResult r = run_paldex(dir, "-D " + native + " -O " + dir + "\\back.dmf");
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 0u);
+  expect_model(("dmf_same_as:" + cut).c_str(), dir + "\\back.dmf");
+  expect_model(("dmf_decoded_from:" + native).c_str(), dir + "\\back.dmf");
 }
 
 // Wine takes its own cabinet.dll wherever a file of that name is found. While this lives,
