@@ -19,7 +19,9 @@ height within half the NC output's least increment); quarter_z:<source> (a model
 a quarter about Z through the origin, against the source DMF's grid turned); moved:, raised:,
 merged: (a batch work operation's result against its source computed here, see check_edit);
 differs:<+margin>,<base>,<source> (a difference painting: the paint mark on exactly the cells
-where the source stands more than the margin above the base, computed here cell by cell).
+where the source stands more than the margin above the base, computed here cell by cell);
+native_differs:<+margin>,<base>,<source> (the same painting as the native build's own code gives
+it from the same files, through difference_native_check named by PALDEX_NATIVE_DIFFERENCE_CHECK).
 Exit code 0 when every model passes; each failure is printed.
 """
 import math
@@ -133,17 +135,29 @@ def check_dmfz_grid(path, kind):
     return check_grid(path, got, want)
 
 
-def check_native_read(path, kind):
-    tool = os.environ.get("PALDEX_NATIVE_DMFZ_READ", "")
+def run_native(variable, target, args, path):
+    """Runs a native build's checker named by the environment variable: its failure, or none."""
+    tool = os.environ.get(variable, "")
     if not os.access(tool, os.X_OK):
-        return ["%s: the native reader %r is not built (cmake --build build/native --target dmfz_native_read)"
-                % (path, tool)]
-    native = os.path.join(os.path.dirname(path), "native.dmfz")
-    out = subprocess.run([tool, path, unix(kind.split(":", 1)[1]), native], capture_output=True, text=True)
+        return ["%s: the native checker %r is not built (cmake --build build/native --target %s)"
+                % (path, tool, target)]
+    out = subprocess.run([tool] + args, capture_output=True, text=True)
     if out.returncode != 0:
-        return ["%s: the native build's readers: %s" % (path, (out.stdout + out.stderr).strip())]
-    print("native readers, %s: %s" % (os.path.basename(path), out.stdout.strip().replace("\n", "; ")))
+        return ["%s: the native build's %s: %s" % (path, target, (out.stdout + out.stderr).strip())]
+    print("native %s, %s: %s" % (target, os.path.basename(path), out.stdout.strip().replace("\n", "; ")))
     return []
+
+
+def check_native_read(path, kind):
+    native = os.path.join(os.path.dirname(path), "native.dmfz")
+    return run_native("PALDEX_NATIVE_DMFZ_READ", "dmfz_native_read",
+                      [path, unix(kind.split(":", 1)[1]), native], path)
+
+
+def check_native_differs(path, kind):
+    margin, base, source = kind.split(":", 1)[1].split(",")
+    return run_native("PALDEX_NATIVE_DIFFERENCE_CHECK", "difference_native_check",
+                      [unix(source), unix(base), margin, path], path)
 
 
 def stl_vertices_ascii(path):
@@ -523,6 +537,8 @@ def check(kind, path):
             return check_resimulated(path, kind)
         if kind.startswith("native_reads_as:"):
             return check_native_read(path, kind)
+        if kind.startswith("native_differs:"):
+            return check_native_differs(path, kind)
         if kind.startswith("dmfz_of:"):
             return check_dmfz_of(path, kind)
         if kind.split(":", 1)[0] in ("dmf_decoded_from", "dmfz_same_dmf_as"):

@@ -1235,8 +1235,9 @@ TEST_F(BatchRun, LongNcLinesCutWhatTheirLinesSplitByHandCut) {
 }
 
 // -K names the base model of a batch difference: the marks are those of the work against that
-// file (batch_models.py computes them cell by cell from the two files), and a base model that
-// cannot be read ends the batch with exit 2, saving nothing.
+// file (batch_models.py computes them cell by cell from the two files, and the native build's
+// own difference painting gives the same model), and a base model that cannot be read ends the
+// batch with exit 2, saving nothing.
 TEST_F(BatchRun, TheBaseModelOfADifferenceIsTheFileKNames) {
   std::string dir = example_folder("batch_base_model");
   std::string source = dir + "\\small.DMF", base = dir + "\\flipped.dmf";
@@ -1253,7 +1254,9 @@ TEST_F(BatchRun, TheBaseModelOfADifferenceIsTheFileKNames) {
     r = run_paldex(dir, std::string("-D small.DMF -K flipped.dmf -XD+") + margin + "HP -O " + out);
     ASSERT_TRUE(r.ended) << margin;
     EXPECT_EQ(r.exit_code, 0u) << margin << ": " << read_text(dir + "\\paldex.log");
-    expect_model((std::string("differs:+") + margin + "," + base + "," + source).c_str(), out);
+    std::string files = std::string("+") + margin + "," + base + "," + source;
+    expect_model(("differs:" + files).c_str(), out);
+    expect_model(("native_differs:" + files).c_str(), out);
   }
   expect_failed_operation(dir, "-K nowhere.dmf -XD+0.5HP", 2, "nowhere.dmf - the base model could not be read");
 }

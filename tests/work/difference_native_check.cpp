@@ -17,6 +17,7 @@
 #include "work/base_model.h"
 #include "work/comparison.h"
 #include "work/dmf.h"
+#include "work/edit_result.h"
 #include "work/work_model.h"
 
 namespace {
