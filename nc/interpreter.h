@@ -256,6 +256,11 @@ extern double g_nc_corner_centre[3];
 extern NcRapidProfile g_nc_rapid_profile;
 extern int g_check_pass_active;         // the check pass is running
 extern int g_nc_reader_plugin_active;   // a reader plug-in supplies the program
+// The NC line the view shows for the cell its measure pick found (negative for a line the
+// cutting engine stored negated during a read-ahead): 0 when none is picked, VIEW_NO_LINE when
+// the last pick found no cell. The view's pick writes it; every reset of the modal state clears
+// it, so that a line picked before a run or check pass is not taken for one of its blocks.
+extern int32_t g_picked_nc_line;
 
 // ---- modal state (modal_state.cpp) ----
 void nc_reset_modal_state(void);

@@ -19,6 +19,7 @@ char g_nc_path[NC_PATH_SIZE];
 double g_nc_corner_centre[3];
 NcRapidProfile g_nc_rapid_profile;
 int g_nc_reader_plugin_active;
+int32_t g_picked_nc_line;
 
 static double s_rapid_points[NC_RAPID_POINTS][3];
 static double s_z_points[NC_Z_QUEUE_SIZE][3];
@@ -107,6 +108,7 @@ void nc_reset_modal_state(void) {
   m->rigid_tap = 0, m->error = 0, m->comp_side = 0, m->length_sign = 0, m->incremental = 0;
   m->length_cancel_state = 0, m->end_state = 0, m->main_line = 0, m->counted_line = 0;
   m->shown_line = 0, m->setup_g = 0, m->last_g = 0, m->last_m = -1;
+  g_picked_nc_line = 0;
   nc_clear_point_lists();
   nc_reset_compensation();
   nc_cancel_waiting_holes();

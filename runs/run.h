@@ -118,7 +118,9 @@ struct RunSettings {
 enum { RUN_MAPFILE_WAIT_MS = 30000 };
 
 // The program's exit code: 0, or -1 once a run the command line asked for with -X5 to -X7 (a
-// run that logs its errors) was aborted; the program then ends with -1.
+// run that logs its errors) was aborted; the program then ends with -1. Only run_abort writes
+// it. The batch's other failures (BatchExitCode) are kept apart in g_batch_exit_code, which the
+// quit message carries: a batch that fails must not end with 0 as if it had succeeded.
 extern int32_t g_exit_code;
 
 // The command line's run request as the run sees it.

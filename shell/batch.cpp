@@ -266,7 +266,6 @@ enum RunOutcome { RUN_CLEAN = 0, RUN_FAILED = 1, RUN_STOPPED = 2, RUN_NOT_DONE =
 int run_program(const BatchPass* b) {
   g_run_batch.run_digit = b->run;
   g_run_batch.no_display = g_cmdline.quiet_results || g_cmdline.quiet_logs;
-  g_exit_code = 0;
   g_run_batch.not_done = 0;
   g_run_batch.own_error = 0;
   int id = run_command();

@@ -95,15 +95,41 @@ void app_translate_menu_popup(const MenuAccess* a, void* menu, int position, cha
   a->set_text(a->context, menu, position, entry, a->is_grayed(a->context, menu, position));
 }
 
+// The item with command id in menu: its menu and position, searched in menu order with each
+// nested popup searched where it stands, as the system finds an item by its command.
+static int find_item(const MenuAccess* a, void* menu, unsigned id, void** found, int* position) {
+  int count = a->count(a->context, menu);
+  for (int i = 0; i < count; i++) {
+    void* sub = a->submenu(a->context, menu, i);
+    if (sub ? find_item(a, sub, id, found, position) : a->item_id(a->context, menu, i) == id) {
+      if (!sub) *found = menu, *position = i;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int app_translate_menu_item(const MenuAccess* a, void* menu, unsigned id, char* entry) {
+  app_read_menu_text_entry(entry);
+  void* owner = nullptr;
+  int position = 0;
+  if (!find_item(a, menu, id, &owner, &position)) return 0;
+  a->set_text(a->context, owner, position, entry, a->is_grayed(a->context, owner, position));
+  return 1;
+}
+
 // Each item of a popup takes one entry; a nested popup takes one for its title, then its items.
 static void translate_items(Walk* w, void* popup) {
   const MenuAccess* a = w->access;
   int count = a->count(a->context, popup);
   for (int i = 0; i < count; i++) {
     void* sub = a->submenu(a->context, popup, i);
-    if (!sub && a->item_id(a->context, popup, i) == 0) continue;  // separator
-    app_translate_menu_popup(a, popup, i, w->entry);
-    if (sub) translate_items(w, sub);
+    if (sub) {
+      app_translate_menu_popup(a, popup, i, w->entry);
+      translate_items(w, sub);
+    } else if (unsigned id = a->item_id(a->context, popup, i)) {  // a separator takes none
+      app_translate_menu_item(a, popup, id, w->entry);
+    }
   }
 }
 

@@ -45,6 +45,9 @@ struct MenuAccess {
 // entry, read into entry (>= 256 bytes, keeping the previous entry at the end of the file); the
 // position keeps its availability (greyed and disabled, or enabled).
 void app_translate_menu_popup(const MenuAccess* access, void* menu, int position, char* entry);
+// The same for the item with command id in menu or in one of its nested popups (the first in
+// menu order). 1 when the item was found; the entry is read either way.
+int app_translate_menu_item(const MenuAccess* access, void* menu, unsigned id, char* entry);
 // The menu walk over a main menu, then the panel labels and the English tool labels, then the
 // file is closed. Does nothing without a message file.
 void app_apply_message_file_to(const MenuAccess* access, void* menu);

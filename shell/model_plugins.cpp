@@ -11,8 +11,7 @@
 #include "shell/plugins.h"
 #include "view/projection.h"
 #include "view/view_state.h"
-#include "work/backup.h"
-#include "work/height_guard.h"
+#include "work/base_model.h"
 #include "work/work_model.h"
 
 int app_loader_for_path(const char* path) {
@@ -39,33 +38,109 @@ static void plugin_path(char* out, size_t size, const char* path) {
   out[n] = 0;
 }
 
-// The grid for the box the loader gave: its pitch, or the system's choice for pitch 0.
-static int make_grid(const double* upper, const double* origin, double pitch) {
+// The grid a loader's box asks for, worked out without touching the model: the pitch (the
+// system's choice for pitch 0), and the size and layers the loader fills.
+struct LoaderGrid {
+  double pitch, requested_pitch, move_pitch;
+  int32_t nx, ny;
+  uint64_t cells;
+  float* heights;
+  uint8_t* attrs;
+  int32_t* lines;  // null when the work keeps no line numbers
+};
+
+static int plan_grid(const double* upper, const double* origin, double pitch, LoaderGrid* g) {
   WorkModel* w = &g_work;
   for (int i = 0; i < 3; i++) {
     if (!std::isfinite(upper[i]) || !std::isfinite(origin[i])) return MODEL_PLUGIN_BAD_SIZE;
   }
-  w->block_min[0] = origin[0], w->block_min[1] = origin[1], w->block_min[2] = origin[2];
-  w->block_max[0] = upper[0], w->block_max[1] = upper[1], w->block_max[2] = upper[2];
   if (pitch == 0.0) {
+    // work_choose_pitch works on the model's own fields: ask it, then give them back.
+    double block_min[3], block_max[3];
+    memcpy(block_min, w->block_min, sizeof block_min);
+    memcpy(block_max, w->block_max, sizeof block_max);
+    double kept_pitch = w->pitch, kept_requested = w->requested_pitch, kept_move = w->move_pitch;
+    memcpy(w->block_min, origin, sizeof block_min);
+    memcpy(w->block_max, upper, sizeof block_max);
     work_choose_pitch();
+    g->pitch = w->pitch, g->requested_pitch = w->requested_pitch, g->move_pitch = w->move_pitch;
+    memcpy(w->block_min, block_min, sizeof block_min);
+    memcpy(w->block_max, block_max, sizeof block_max);
+    w->pitch = kept_pitch, w->requested_pitch = kept_requested, w->move_pitch = kept_move;
   } else {
-    w->pitch = w->requested_pitch = pitch;
-    if (w->auto_move_pitch) w->move_pitch = w->pitch * w->move_pitch_ratio;
+    g->pitch = g->requested_pitch = pitch;
+    g->move_pitch = w->auto_move_pitch ? pitch * w->move_pitch_ratio : w->move_pitch;
   }
-  if (!std::isfinite(w->pitch) || w->pitch <= 0.0) return MODEL_PLUGIN_BAD_SIZE;
-  int32_t nx = work_grid_nodes(upper[0] - origin[0], w->pitch);
-  int32_t ny = work_grid_nodes(upper[1] - origin[1], w->pitch);
-  if (!work_grid_fits(nx, ny)) return MODEL_PLUGIN_BAD_SIZE;
-  w->nx = nx, w->ny = ny;
-  w->cell_count = (uint32_t)((uint64_t)nx * (uint64_t)ny);
-  w->last_ix = nx - 1, w->last_iy = ny - 1;
+  if (!std::isfinite(g->pitch) || g->pitch <= 0.0) return MODEL_PLUGIN_BAD_SIZE;
+  g->nx = work_grid_nodes(upper[0] - origin[0], g->pitch);
+  g->ny = work_grid_nodes(upper[1] - origin[1], g->pitch);
+  if (!work_grid_fits(g->nx, g->ny)) return MODEL_PLUGIN_BAD_SIZE;
+  g->cells = (uint64_t)g->nx * (uint64_t)g->ny;
+  return MODEL_PLUGIN_DONE;
+}
+
+static void release_layers(LoaderGrid* g) {
+  work_free_scratch(g->heights);
+  work_free_scratch(g->attrs);
+  work_free_scratch(g->lines);
+  g->heights = nullptr, g->attrs = nullptr, g->lines = nullptr;
+}
+
+// The loader's own layers: heights, attribute bytes preset to the fill byte (0), line numbers
+// preset to 0 when the work keeps them.
+static int make_layers(LoaderGrid* g) {
+  g->heights = (float*)work_alloc_scratch(4 * g->cells);
+  g->attrs = (uint8_t*)work_alloc_scratch(g->cells);
+  g->lines = g_work.keep_line_numbers ? (int32_t*)work_alloc_scratch(4 * g->cells) : nullptr;
+  if (!g->heights || !g->attrs || (g_work.keep_line_numbers && !g->lines)) {
+    release_layers(g);
+    return 0;
+  }
+  memset(g->heights, 0, 4 * (size_t)g->cells);
+  memset(g->attrs, 0, (size_t)g->cells);
+  if (g->lines) memset(g->lines, 0, 4 * (size_t)g->cells);
+  return 1;
+}
+
+// The size the loader wrote back is taken when its layers hold it (a smaller grid, another
+// pitch); any other is refused.
+static int size_held(const LoaderGrid* g, int32_t nx, int32_t ny, double pitch) {
+  return nx >= 2 && ny >= 2 && (uint64_t)nx * (uint64_t)ny <= g->cells && work_grid_fits(nx, ny) &&
+         std::isfinite(pitch) && pitch > 0.0;
+}
+
+static int heights_finite(const float* h, uint64_t n) {
+  for (uint64_t i = 0; i < n; i++)
+    if (!std::isfinite(h[i])) return 0;
+  return 1;
+}
+
+// Makes the loader's grid the work model: the layers in the size it gave, the box, the pitch.
+static int commit_grid(const LoaderGrid* g, const double* upper, const double* origin) {
+  WorkModel* w = &g_work;
+  memcpy(w->block_min, origin, sizeof w->block_min);
+  memcpy(w->block_max, upper, sizeof w->block_max);
+  w->pitch = g->pitch, w->requested_pitch = g->requested_pitch, w->move_pitch = g->move_pitch;
+  w->nx = g->nx, w->ny = g->ny;
+  w->cell_count = (uint32_t)((uint64_t)g->nx * (uint64_t)g->ny);
+  w->last_ix = g->nx - 1, w->last_iy = g->ny - 1;
   w->cell_area = w->pitch * w->pitch;
-  w->origin_x = origin[0], w->origin_y = origin[1], w->bottom_z = origin[2];
-  w->top_z = upper[2];
+  w->origin_x = origin[0], w->origin_y = origin[1];
+  w->bottom_z = w->file_bottom_z = origin[2];
   w->max_x = w->block_max[0] = w->origin_x + w->last_ix * w->pitch;
   w->max_y = w->block_max[1] = w->origin_y + w->last_iy * w->pitch;
-  return work_alloc_grid(1) ? MODEL_PLUGIN_DONE : MODEL_PLUGIN_NO_MEMORY;
+  if (!work_alloc_grid(1)) return MODEL_PLUGIN_NO_MEMORY;
+  w->allocated = 1;
+  work_clear_attributes();
+  size_t c = w->cell_count;
+  memcpy(w->heights, g->heights, 4 * c);
+  memcpy(w->attrs, g->attrs, c);
+  if (w->keep_line_numbers && w->line_numbers) memcpy(w->line_numbers, g->lines, 4 * c);
+  float top = -999999.0f;
+  for (size_t i = 0; i < c; i++)
+    if (w->heights[i] > top) top = w->heights[i];
+  w->top_z = top;
+  return MODEL_PLUGIN_DONE;
 }
 
 int app_load_model_with_plugin(int slot, const char* path) {
@@ -79,34 +154,31 @@ int app_load_model_with_plugin(int slot, const char* path) {
     l->fn.parameter(&g_plugin_result);
     if (g_plugin_result != 1) return MODEL_PLUGIN_CANCELLED;
   }
-  if (l->fn.start_point) {
-    int32_t flag = 0;
-    double p[3] = {0.0, 0.0, 0.0};
-    l->fn.start_point(&flag, p);
-    if (flag == 1) memcpy(g_nc_modal.current_position, p, sizeof p);
-  }
+  int32_t start_flag = 0;
+  double start[3] = {0.0, 0.0, 0.0};
+  if (l->fn.start_point) l->fn.start_point(&start_flag, start);
   double upper[3] = {0.0, 0.0, 0.0}, origin[3] = {0.0, 0.0, 0.0}, pitch = 0.0;
   l->fn.get_work_size(text, upper, origin, &pitch);
   if (pitch < 0.0) return MODEL_PLUGIN_CANCELLED;
   if (!std::isfinite(pitch)) return MODEL_PLUGIN_BAD_SIZE;
-  int rc = make_grid(upper, origin, pitch);
+  // The loader fills layers of its own; the model stays as it is until what it gave has been
+  // checked, so a refused load leaves it cell for cell as it was.
+  LoaderGrid g = {};
+  int rc = plan_grid(upper, origin, pitch, &g);
   if (rc != MODEL_PLUGIN_DONE) return rc;
-  w->allocated = 1;
-  work_reset_heights();
-  work_clear_attributes();
-  work_clear_line_numbers();
-  int32_t nx = w->nx, ny = w->ny;
-  double grid_pitch = w->pitch;
-  l->fn.load_work(text, &w->pitch, &w->nx, &w->ny, w->heights, (uint8_t*)w->attrs,
-                  w->keep_line_numbers ? w->line_numbers : nullptr);
-  // A loader that changed the size in place only gets it when the layers hold it.
-  work_adopt_grid_size(nx, ny, grid_pitch);
-  if (!work_heights_finite()) {
-    // Refused as the file readers refuse a damaged file: no half model stays behind.
-    work_free_grid();
-    return MODEL_PLUGIN_BAD_DATA;
+  if (!make_layers(&g)) return MODEL_PLUGIN_NO_MEMORY;
+  int32_t nx = g.nx, ny = g.ny;
+  double grid_pitch = g.pitch;
+  l->fn.load_work(text, &grid_pitch, &nx, &ny, g.heights, g.attrs, g.lines);
+  if (!size_held(&g, nx, ny, grid_pitch)) rc = MODEL_PLUGIN_BAD_SIZE;
+  else if (!heights_finite(g.heights, (uint64_t)nx * (uint64_t)ny)) rc = MODEL_PLUGIN_BAD_DATA;
+  if (rc == MODEL_PLUGIN_DONE) {
+    g.nx = nx, g.ny = ny, g.pitch = grid_pitch;
+    rc = commit_grid(&g, upper, origin);
   }
-  w->bottom_z = origin[2];
+  release_layers(&g);
+  if (rc != MODEL_PLUGIN_DONE) return rc;
+  if (start_flag == 1) memcpy(g_nc_modal.current_position, start, sizeof start);
   w->paint_state = PAINT_NONE;
   w->state = WORK_MODIFIED;
   cut_clear_stop_cell(w->cell_count);
@@ -152,6 +224,33 @@ static int modifier_slot(int library) {
   return g_plugins.modifier_by_name[library] - 1;
 }
 
+// The loader plug-ins as the base-model and merge-model loads call them: the same entry points,
+// the path in a copy the plug-in may write into, no line-number layer.
+static const PluginLoaderSlot* work_loader(int slot) {
+  if (slot < 0 || slot >= g_plugins.loader_count || !g_plugins.loaders[slot].handle) return nullptr;
+  return &g_plugins.loaders[slot];
+}
+static int work_loader_matches(int slot, const char* path) {
+  const PluginLoaderSlot* l = work_loader(slot);
+  return l && app_plugin_suffix_listed(path, l->suffix);
+}
+static void work_loader_size(int slot, const char* path, double* upper, double* origin, double* pitch) {
+  const PluginLoaderSlot* l = work_loader(slot);
+  if (!l || !l->fn.get_work_size) return;
+  char text[1024];
+  plugin_path(text, sizeof text, path);
+  l->fn.get_work_size(text, upper, origin, pitch);
+}
+static void work_loader_load(int slot, const char* path, double* pitch, int32_t* nx, int32_t* ny, float* heights,
+                             uint8_t* attrs) {
+  const PluginLoaderSlot* l = work_loader(slot);
+  if (!l || !l->fn.load_work) return;
+  char text[1024];
+  plugin_path(text, sizeof text, path);
+  l->fn.load_work(text, pitch, nx, ny, heights, attrs, nullptr);
+}
+
 void app_link_command_line_plugins(void) {
   g_cmdline_plugins = {loader_matches, app_saver_for_path, modifier_count, modifier_slot};
+  g_work_loader_plugins = {work_loader_matches, work_loader_size, work_loader_load};
 }

@@ -51,7 +51,7 @@ static INT_PTR CALLBACK app_progress_dialog_proc(HWND dlg, UINT msg, WPARAM wpar
 
 // The view area's top-left corner of owner in screen coordinates.
 static POINT view_corner(HWND owner) {
-  POINT p = {g_view_rect.left, g_view_rect.top};
+  POINT p = {g_view_area_origin.x, g_view_area_origin.y};
   if (g_progress_sources.composition_enabled) {
     int half = GetSystemMetrics(SM_CXFRAME) / 2;
     p.x += half;

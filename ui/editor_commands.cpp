@@ -15,7 +15,7 @@
 void ui_cmd_edit_nc(HWND wnd, int id, LPARAM lparam) {
   // A file read through a reader plug-in is not text the editor could show.
   if (!g_nc_selected || !g_nc_path[0] || g_active_reader_plugin >= 0) return;
-  int picked = g_view_drag_state.picked_line == VIEW_NO_LINE ? 0 : g_view_drag_state.picked_line;
+  int picked = g_picked_nc_line == VIEW_NO_LINE ? 0 : g_picked_nc_line;
   EditorRequest r = {g_settings.exec_program, g_settings.exec_option, g_settings.exec_macro_no,
                      g_settings.exec_macro_name, g_nc_path, picked, g_nc_modal.main_line};
   app_open_nc_in_editor(wnd, &r);

@@ -55,7 +55,7 @@ void ui_on_key_up(HWND wnd, int vk) {
 // Arms the zoom box: the cursor is held in the view until the mouse draws the box.
 static void arm_zoom_box(HWND wnd) {
   if (!view_model_exists()) return;
-  RECT r = {g_view_rect.left, g_view_rect.top, g_view_rect.right, g_view_rect.bottom};
+  RECT r = {g_view_area_origin.x, g_view_area_origin.y, g_view_rect.right, g_view_rect.bottom};
   MapWindowPoints(wnd, nullptr, (POINT*)&r, 2);
   ClipCursor(&r);
   g_zoom_box_armed = 1;
@@ -220,7 +220,7 @@ static void copy_to_clipboard(HWND wnd) {
   HBITMAP bitmap = CreateCompatibleBitmap(back, g_view_rect.width, g_view_rect.height);
   HDC copy = CreateCompatibleDC(back);
   HGDIOBJ old = SelectObject(copy, bitmap);
-  BitBlt(copy, 0, 0, g_view_rect.width, g_view_rect.height, back, g_view_rect.left, g_view_rect.top, SRCCOPY);
+  BitBlt(copy, 0, 0, g_view_rect.width, g_view_rect.height, back, g_view_area_origin.x, g_view_area_origin.y, SRCCOPY);
   SelectObject(copy, old);
   DeleteDC(copy);
   if (OpenClipboard(wnd)) {

@@ -289,7 +289,7 @@ void ui_on_destroy(HWND wnd) {
   if (g_tool_popup_menu) DestroyMenu(g_tool_popup_menu);
   g_panel_font = nullptr;
   g_tool_popup_menu = nullptr;
-  // A batch that ended on a failure ends the process with its code.
+  // A batch that ended on a failure ends the process with its code; otherwise this is 0.
   PostQuitMessage(g_batch_exit_code);
 }
 

@@ -77,7 +77,8 @@ static void set_cursor(int id) { SetCursor(LoadCursorA((HINSTANCE)g_instance, MA
 static int in_rect(POINT p, int l, int t, int r, int b) { return p.x >= l && p.x < r && p.y >= t && p.y < b; }
 
 static int in_view(POINT p) {
-  return p.x >= g_view_rect.left && p.x < g_view_rect.right && p.y >= g_view_rect.top && p.y < g_view_rect.bottom;
+  const ViewAreaOrigin& o = g_view_area_origin;
+  return p.x >= o.x && p.x < g_view_rect.right && p.y >= o.y && p.y < g_view_rect.bottom;
 }
 
 static int cursor_of_mode(int mode) {
@@ -297,7 +298,7 @@ static void nc_search(HWND wnd) {
     show_block(wnd, BLOCK_PANE_NOT_CUT, 0, "");
     return;
   }
-  long line = g_view_drag_state.picked_line;
+  long line = g_picked_nc_line;
   if (line == VIEW_NO_LINE) {
     show_block(wnd, BLOCK_PANE_DASH, 0, "");
     return;
@@ -380,7 +381,7 @@ static void draw_zoom_box(HWND wnd, POINT a, POINT b) {
   int w = abs(g_box[1].x - g_box[0].x), h = abs(g_box[1].y - g_box[0].y);
   // Only the view's part: the back buffer holds no panel.
   RECT old_box = {x0 - 1, y0 - 1, x0 + w + 2, y0 + h + 2};
-  RECT view = {g_view_rect.left, g_view_rect.top, g_view_rect.right, g_view_rect.bottom};
+  RECT view = {g_view_area_origin.x, g_view_area_origin.y, g_view_rect.right, g_view_rect.bottom};
   if (back && IntersectRect(&old_box, &old_box, &view))
     BitBlt(dc, old_box.left, old_box.top, old_box.right - old_box.left, old_box.bottom - old_box.top, back,
            old_box.left, old_box.top, SRCCOPY);

@@ -47,7 +47,7 @@ void ui_view_redraw(HWND wnd, int project) {
   }
   g_view_flags.panel_skip = 1;
   g_view_flags.render_due = 1;
-  RECT r = {g_view_rect.left, g_view_rect.top, g_view_rect.right, g_view_rect.bottom};
+  RECT r = {g_view_area_origin.x, g_view_area_origin.y, g_view_rect.right, g_view_rect.bottom};
   InvalidateRect(wnd, &r, TRUE);
   UpdateWindow(wnd);
 }

@@ -43,7 +43,7 @@ static void write_mouse_state(FILE* f) {
   fprintf(f, "view_drag\t%d\npopup_open\t%d\nspinning\t%d\nrenders\t%d\n", g_view_drag, g_popup_menu_open,
           g_view_spinning, g_view_full_renders);
   fprintf(f, "strokes\t%d\npicked_i\t%d\npicked_j\t%d\npicked_line\t%d\n", g_strokes.count, g_picked_cell[0],
-          g_picked_cell[1], g_view_drag_state.picked_line);
+          g_picked_cell[1], g_picked_nc_line);
   fprintf(f, "traced_x\t%.9g\ntraced_y\t%.9g\ntraced_z\t%.9g\n", g_view_measure.traced[0], g_view_measure.traced[1],
           g_view_measure.traced[2]);
   fprintf(f, "radius_x\t%.9g\nradius_y\t%.9g\n", g_view_measure.radius_x, g_view_measure.radius_y);

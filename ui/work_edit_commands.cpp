@@ -121,7 +121,7 @@ void ui_cmd_save_image(HWND wnd, int id, LPARAM lparam) {
     return;
   }
   ui_wait_cursor();
-  int ok = view_capture_png(g_work_title, view_back_dc(), g_view_rect.left, g_view_rect.top,
+  int ok = view_capture_png(g_work_title, view_back_dc(), g_view_area_origin.x, g_view_area_origin.y,
                             g_view_rect.width, g_view_rect.height);
   ui_arrow_cursor();
   // What was drawn into the back buffer for the image (tool, triad) is not left there.
@@ -477,7 +477,7 @@ static int ui_take_print_image(HDC page, PrintImage* p) {
   HDC mem = CreateCompatibleDC(back);
   if (!mem) return 0;
   HGDIOBJ old = SelectObject(mem, p->dib);
-  int ok = BitBlt(mem, 0, 0, p->w, p->h, back, g_view_rect.left, g_view_rect.top, SRCCOPY) != 0;
+  int ok = BitBlt(mem, 0, 0, p->w, p->h, back, g_view_area_origin.x, g_view_area_origin.y, SRCCOPY) != 0;
   GdiFlush();
   SelectObject(mem, old);
   DeleteDC(mem);

@@ -28,6 +28,8 @@ int work_draw_base_difference(void* dc, int sign) {
   int32_t x_lo = g->visible_min_x > 0 ? g->visible_min_x : 0, y_lo = g->visible_min_y > 0 ? g->visible_min_y : 0;
   int32_t x_hi = g->visible_max_x > 0 && g->visible_max_x < w->last_ix ? g->visible_max_x : w->last_ix;
   int32_t y_hi = g->visible_max_y > 0 && g->visible_max_y < w->last_iy ? g->visible_max_y : w->last_iy;
+  // The lines go to the window's DC as it is: a bitmap (the back buffer's, say) can only be
+  // selected into a memory DC, so selecting one here would change nothing.
   HGDIOBJ old = SelectObject(hdc, GetStockObject(BLACK_PEN));
   view_select_view_clip(hdc, 1);
   int selected = -1;

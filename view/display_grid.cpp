@@ -181,7 +181,7 @@ void view_project_grid(void) {
       view_project_point(i * p, j * p, w->heights[k], &sx, &sy);
       sp[k] = sx;
       sp[k + n] = sy;
-      if (sx > rc->left && sx < rc->right && sy > rc->top && sy < rc->bottom) {
+      if (sx > g_view_area_origin.x && sx < rc->right && sy > g_view_area_origin.y && sy < rc->bottom) {
         if (i < g->visible_min_x) g->visible_min_x = i;
         if (i > g->visible_max_x) g->visible_max_x = i;
         marked = 1;

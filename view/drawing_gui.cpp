@@ -30,7 +30,6 @@ struct DrawingContext {
   int client_width;
   int client_bottom;
   HDC back_dc;
-  HBITMAP back_bitmap;
   HGDIOBJ back_old_bitmap;
   RECT back_rect;       // the area a full render clears
   HRGN view_clip;
@@ -38,6 +37,7 @@ struct DrawingContext {
 };
 
 static DrawingContext g_draw;
+HBITMAP g_back_buffer_bitmap;
 
 // ---- the GDI canvas of the back buffer ----
 
@@ -101,8 +101,8 @@ static void read_view_rect(HWND wnd) {
   view_set_client_size(c.right, c.bottom);
   if (g_draw.view_clip) DeleteObject(g_draw.view_clip);
   const ViewRect* v = &g_view_rect;
-  g_draw.view_clip = CreateRectRgn(v->left, v->top, v->right > v->left ? v->right : v->left,
-                                   v->bottom > v->top ? v->bottom : v->top);
+  const ViewAreaOrigin* o = &g_view_area_origin;
+  g_draw.view_clip = CreateRectRgn(o->x, o->y, v->right > o->x ? v->right : o->x, v->bottom > o->y ? v->bottom : o->y);
 }
 
 int view_create_back_buffer(void* window) {
@@ -118,14 +118,14 @@ int view_create_back_buffer(void* window) {
     w = d.right, h = d.bottom;
   }
   g_draw.back_dc = CreateCompatibleDC(wdc);
-  g_draw.back_bitmap = g_draw.back_dc ? CreateCompatibleBitmap(wdc, w, h) : nullptr;
+  g_back_buffer_bitmap = g_draw.back_dc ? CreateCompatibleBitmap(wdc, w, h) : nullptr;
   ReleaseDC(wnd, wdc);
-  if (!g_draw.back_bitmap) {
+  if (!g_back_buffer_bitmap) {
     if (g_draw.back_dc) DeleteDC(g_draw.back_dc);
     g_draw.back_dc = nullptr;
     return 0;
   }
-  g_draw.back_old_bitmap = SelectObject(g_draw.back_dc, g_draw.back_bitmap);
+  g_draw.back_old_bitmap = SelectObject(g_draw.back_dc, g_back_buffer_bitmap);
   SetRect(&g_draw.back_rect, 0, 0, w, h);
   FillRect(g_draw.back_dc, &g_draw.back_rect, view_background_brush());
   prepare_back_dc();
@@ -145,10 +145,10 @@ void view_release_back_buffer(void) {
     SelectObject(g_draw.back_dc, GetStockObject(NULL_BRUSH));
     DeleteDC(g_draw.back_dc);
   }
-  if (g_draw.back_bitmap) DeleteObject(g_draw.back_bitmap);
+  if (g_back_buffer_bitmap) DeleteObject(g_back_buffer_bitmap);
   if (g_draw.view_clip) DeleteObject(g_draw.view_clip);
   g_draw.back_dc = nullptr;
-  g_draw.back_bitmap = nullptr;
+  g_back_buffer_bitmap = nullptr;
   g_draw.view_clip = nullptr;
 }
 
@@ -198,7 +198,7 @@ void view_render_back_buffer(void) {
   ViewCanvas c = canvas_of(g_draw.back_dc);
   ViewBox back = {g_draw.back_rect.left, g_draw.back_rect.top, g_draw.back_rect.right, g_draw.back_rect.bottom};
   if (!view_render_work(&c, &back)) {
-    RECT v = {g_view_rect.left, g_view_rect.top, g_view_rect.right, g_view_rect.bottom};
+    RECT v = {g_view_area_origin.x, g_view_area_origin.y, g_view_rect.right, g_view_rect.bottom};
     FillRect(g_draw.back_dc, &v, view_background_brush());
   }
   release_back_dc_objects();
@@ -207,12 +207,13 @@ void view_render_back_buffer(void) {
 static void copy_view_rect(HDC dc) {
   const ViewRect* v = &g_view_rect;
   if (v->width <= 0 || v->height <= 0) return;
-  BitBlt(dc, v->left, v->top, v->width, v->height, g_draw.back_dc, v->left, v->top, SRCCOPY);
+  const ViewAreaOrigin* o = &g_view_area_origin;
+  BitBlt(dc, o->x, o->y, v->width, v->height, g_draw.back_dc, o->x, o->y, SRCCOPY);
 }
 
 static void fill_view_rect(HDC dc) {
   const ViewRect* v = &g_view_rect;
-  RECT r = {v->left, v->top, v->right, v->bottom};
+  RECT r = {g_view_area_origin.x, g_view_area_origin.y, v->right, v->bottom};
   FillRect(dc, &r, view_background_brush());
 }
 

@@ -20,11 +20,17 @@ enum ViewPenId {
 HBRUSH view_ramp_brush(int index);
 HBRUSH view_background_brush(void);
 HPEN view_pen(int id);
+// The pen view_pen gives for PEN_TOOL_TOP: while it exists, the tool activation makes it again,
+// solid and 1 wide, when the new tool's top colour differs from the one it was made with.
+extern HPEN g_tool_top_pen;
 HPEN view_work_pen(void);
 // A path pen of a reader plug-in: reader slot, path type 0..9, style 0 solid, 1 dotted,
 // 2 dash-dot; null when that reader declared no such colour.
 HPEN view_reader_pen(int reader, int type, int style);
 HFONT view_panel_font(void);
+// The back buffer's bitmap, selected into the back buffer's DC, where every drawing of the
+// view lands before it is copied to the window; null before the window exists.
+extern HBITMAP g_back_buffer_bitmap;
 // The back buffer's DC, bitmap and clip region (deleted with the GDI objects).
 void view_release_back_buffer(void);
 // One object again from the current colours (the colour dialog rebuilds only what changed):

@@ -32,7 +32,7 @@ static void set_pt(int32_t* p, double x, double y) {
 
 void view_triad_shape(ViewTriadShape* s) {
   const ViewState* v = &g_view;
-  int32_t bx = g_view_rect.left + TRIAD_INSET, by = g_view_rect.bottom - TRIAD_INSET;
+  int32_t bx = g_view_area_origin.x + TRIAD_INSET, by = g_view_rect.bottom - TRIAD_INSET;
   const double L = TRIAD_LENGTH;
   int32_t d[3][2] = {{(int32_t)(L * v->cos_az), -(int32_t)(L * v->sin_az * v->cos_el)},
                      {-(int32_t)(L * v->sin_az), -(int32_t)(L * v->cos_az * v->cos_el)},

@@ -21,7 +21,7 @@
 #include "view/view_state.h"
 #include "work/work_model.h"
 
-ViewDragState g_view_drag_state = {{0, 0}, {0, 0}, 0, VIEW_NO_LINE, 0};
+ViewDragState g_view_drag_state = {{0, 0}, {0, 0}, 0, 0};
 
 enum { DRAG_DEAD_ZONE = 3 };
 static const double ROTATE_STEP_DEGREES = 2.5;
@@ -36,7 +36,7 @@ void view_drag_begin(int32_t x, int32_t y) {
 
 static double view_centre(int axis) {
   const ViewRect* r = &g_view_rect;
-  double c = axis == 0 ? (r->left + r->right) / 2 : (r->top + r->bottom) / 2;
+  double c = axis == 0 ? (g_view_area_origin.x + r->right) / 2 : (g_view_area_origin.y + r->bottom) / 2;
   return c > 0.0 ? c : 1.0;
 }
 
@@ -246,7 +246,7 @@ static int quad_hit(int32_t c, int32_t r, int32_t px, int32_t py, int32_t* oi, i
   if (px < x0 || px > x1 || py < y0 || py > y1) return 0;
   const ViewRect* v = &g_view_rect;
   // On screen at least in part (a quad across the right edge stays pickable).
-  if (x1 < v->left || x0 > v->right || y1 < v->top || y0 > v->bottom) return 0;
+  if (x1 < g_view_area_origin.x || x0 > v->right || y1 < g_view_area_origin.y || y0 > v->bottom) return 0;
   int best = 0;
   int32_t best_d = 1 << 30;
   for (int q = 0; q < 4; q++) {
@@ -263,7 +263,7 @@ void view_find_cell_at_point(int32_t px, int32_t py, int32_t* oi, int32_t* oj) {
   const ViewRect* v = &g_view_rect;
   const DisplayGrid* g = &g_display_grid;
   if (!view_model_exists() || !g_work.screen_points || g->dnx < 2 || g->dny < 2) return;
-  if (px <= v->left || px >= v->right || py <= v->top || py >= v->bottom) return;
+  if (px <= g_view_area_origin.x || px >= v->right || py <= g_view_area_origin.y || py >= v->bottom) return;
   const DrawOrder* ox = &g_view.draw_order[0];
   const DrawOrder* oy = &g_view.draw_order[1];
   // Nearest first: the painter's order backwards, rows outside. A run of quads whose tile's
@@ -421,14 +421,14 @@ int view_pick_measure_point(int mode, int32_t x, int32_t y) {
   int32_t i, j;
   view_pick_cell_under_cursor(x, y, &i, &j);
   if (i < 0) {
-    d->picked_line = VIEW_NO_LINE;
+    g_picked_nc_line = VIEW_NO_LINE;
     if (mode == MOUSE_MEASURE_2 || mode == MOUSE_MEASURE_3)
       g_cut_stop_cell.cell_index = (int64_t)w->cell_count + 1;
     return VIEW_PICK_NONE;
   }
   size_t k = (size_t)j * w->nx + i;
   d->line_layer = w->line_numbers != nullptr;
-  if (w->line_numbers) d->picked_line = w->line_numbers[k];
+  if (w->line_numbers) g_picked_nc_line = w->line_numbers[k];
   if (mode == MOUSE_NC_SEARCH && w->line_numbers && g_view_options.sound) app_play_sound(SOUND_TOUCH, SOUND_ONCE);
   ViewMeasure* m = &g_view_measure;
   const double* wo = g_nc_modal.work_offset;

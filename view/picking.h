@@ -16,14 +16,13 @@ enum MouseToolMode {
   MOUSE_VIEW_ROTATE = 11, MOUSE_VIEW_ZOOM = 12, MOUSE_VIEW_PAN = 13, MOUSE_LIGHT = 14
 };
 
-// The picked NC line when no cell lies under the point.
+// g_picked_nc_line (nc/interpreter.h) after a measure pick that found no cell.
 enum { VIEW_NO_LINE = -99999999 };
 
 struct ViewDragState {
   int32_t last[2];        // last drag point: small moves add up until they pass the dead zone
   int32_t previous[2];    // the cursor point before the last pick
   uint32_t tick;          // time of the last drag step (0 after zoom and pan steps)
-  int32_t picked_line;    // NC line of the last measure pick, VIEW_NO_LINE for none
   int32_t line_layer;     // 1 when the pick found a line-number layer
 };
 extern ViewDragState g_view_drag_state;
@@ -60,8 +59,8 @@ double view_cell_radius(double h0, double h1, double h2, double pitch);
 double view_three_point_radius(const float p1[3], const float p2[3], const double p3[3]);
 
 enum ViewPickResult { VIEW_PICK_NONE = 0, VIEW_PICK_SAME = 1, VIEW_PICK_NEW = 2 };
-// The measure pick of modes 1, 5, 8 and 9 at (x, y): the shown NC line, the traced point, the
-// radii and deltas (mode 1), the recorded point and the stop cell. VIEW_PICK_NEW when a new
-// point was taken (the caller draws the panes and the cross), VIEW_PICK_SAME when the point is
-// the last recorded one, VIEW_PICK_NONE when no cell lies there.
+// The measure pick of modes 1, 5, 8 and 9 at (x, y): the shown NC line (g_picked_nc_line), the
+// traced point, the radii and deltas (mode 1), the recorded point and the stop cell.
+// VIEW_PICK_NEW when a new point was taken (the caller draws the panes and the cross),
+// VIEW_PICK_SAME when the point is the last recorded one, VIEW_PICK_NONE when no cell lies there.
 int view_pick_measure_point(int mode, int32_t x, int32_t y);

@@ -60,5 +60,5 @@ int view_capture_png(const char* path, void* source_dc, int x, int y, int w, int
 
 int view_capture_view_png(const char* path) {
   const ViewRect* v = &g_view_rect;
-  return view_capture_png(path, view_back_dc(), v->left, v->top, v->width, v->height);
+  return view_capture_png(path, view_back_dc(), g_view_area_origin.x, g_view_area_origin.y, v->width, v->height);
 }

@@ -77,8 +77,8 @@ void view_screen_to_model(int32_t sx, int32_t sy, double xyz[3]) {
   const ViewState* v = &g_view;
   const ViewRect* r = &g_view_rect;
   double s = 1.0 / v->scale;
-  double u = (double)(sx - (r->left + r->width / 2)) * s;
-  double vv = -(double)(sy - (r->top + r->height / 2)) * s;
+  double u = (double)(sx - (g_view_area_origin.x + r->width / 2)) * s;
+  double vv = -(double)(sy - (g_view_area_origin.y + r->height / 2)) * s;
   xyz[0] = v->center[0] + v->sin_az * (v->cos_el * vv) + v->cos_az * u;
   xyz[1] = v->center[1] + v->cos_az * (v->cos_el * vv) - v->sin_az * u;
   xyz[2] = v->center[2] - v->sin_el * vv;
@@ -121,7 +121,7 @@ void view_set_draw_order(void) {
 static void update_triad(void) {
   ViewState* v = &g_view;
   ViewTriad* t = &v->triad;
-  t->base[0] = g_view_rect.left + TRIAD_INSET;
+  t->base[0] = g_view_area_origin.x + TRIAD_INSET;
   t->base[1] = g_view_rect.bottom - TRIAD_INSET;
   double L = TRIAD_LENGTH;
   int32_t d[3][2] = {{(int32_t)(L * v->cos_az), -(int32_t)(L * v->sin_az * v->cos_el)},

@@ -456,8 +456,8 @@ static void visit_full(const ViewCanvas* cv, const Quad* q, const void* arg) {
   const ViewRect* r = &g_view_rect;
   if (q->p00.x == q->p10.x && q->p00.x == q->p01.x && q->p00.x == q->p11.x) return;
   if (q->p00.y == q->p10.y && q->p00.y == q->p01.y && q->p00.y == q->p11.y) return;
-  if (!fv->all_inside && (all_left(q, r->left) || all_right(q, r->right) || all_above(q, r->top) ||
-                          all_below(q, r->bottom)))
+  const ViewAreaOrigin* o = &g_view_area_origin;
+  if (!fv->all_inside && (all_left(q, o->x) || all_right(q, r->right) || all_above(q, o->y) || all_below(q, r->bottom)))
     return;
   int brush[2];
   float f1, f2;
@@ -512,14 +512,14 @@ static int grid_ready(void) {
 
 static void begin_full(const ViewCanvas* cv, const ViewBox* back) {
   cv->clear(cv->target, back);
-  ViewBox v = {g_view_rect.left, g_view_rect.top, g_view_rect.right, g_view_rect.bottom};
+  ViewBox v = {g_view_area_origin.x, g_view_area_origin.y, g_view_rect.right, g_view_rect.bottom};
   cv->clip(cv->target, &v);
 }
 
 static int corner_inside(size_t k) {
   const ViewRect* r = &g_view_rect;
   ViewPoint p = screen_point(k);
-  return p.x > r->left && p.x < r->right && p.y > r->top && p.y < r->bottom;
+  return p.x > g_view_area_origin.x && p.x < r->right && p.y > g_view_area_origin.y && p.y < r->bottom;
 }
 
 void view_render_work_grid(const ViewCanvas* cv, const ViewBox* back) {
@@ -663,8 +663,8 @@ static void visit_span(const ViewCanvas* cv, const Quad* q, const void* arg) {
 
 static void clamp_to_view(ViewBox* r) {
   const ViewRect* v = &g_view_rect;
-  if (r->left < v->left) r->left = v->left;
-  if (r->top < v->top) r->top = v->top;
+  if (r->left < g_view_area_origin.x) r->left = g_view_area_origin.x;
+  if (r->top < g_view_area_origin.y) r->top = g_view_area_origin.y;
   if (r->right > v->right) r->right = v->right;
   if (r->bottom > v->bottom) r->bottom = v->bottom;
 }

@@ -197,8 +197,8 @@ static void draw_attachment(ToolRaster* r, const ToolPicture* t) {
 static int pending_area(RECT* a) {
   const ViewPendingRect* p = &g_view_pending;
   const ViewRect* v = &g_view_rect;
-  a->left = p->min_x < v->left ? v->left : p->min_x;
-  a->top = p->min_y < v->top ? v->top : p->min_y;
+  a->left = p->min_x < g_view_area_origin.x ? g_view_area_origin.x : p->min_x;
+  a->top = p->min_y < g_view_area_origin.y ? g_view_area_origin.y : p->min_y;
   a->right = p->max_x > v->right ? v->right : p->max_x;
   a->bottom = p->max_y + 2 > v->bottom ? v->bottom : p->max_y + 2;
   return a->right > a->left && a->bottom > a->top;

@@ -10,6 +10,7 @@ ViewState g_view;
 int32_t g_picked_cell[2] = {-1, 0};
 ViewFlags g_view_flags;
 ViewRect g_view_rect;
+ViewAreaOrigin g_view_area_origin;
 DisplayGrid g_display_grid;
 DiscolorationBand g_discoloration_band;
 ViewOptions g_view_options;
@@ -61,6 +62,7 @@ void view_init_state(void) {
   g_picked_cell[0] = -1, g_picked_cell[1] = 0;
   memset(&g_view_flags, 0, sizeof g_view_flags);
   memset(&g_view_rect, 0, sizeof g_view_rect);
+  g_view_area_origin = {0, 0};
   memset(&g_display_grid, 0, sizeof g_display_grid);
   g_display_grid.step = 1;
   g_display_grid.render_step = 1;
@@ -96,16 +98,17 @@ void view_set_run_paths(int hide_rapid_paths, int point_path) {
 
 void view_set_client_size(int32_t client_right, int32_t client_bottom) {
   ViewRect* r = &g_view_rect;
-  r->left = VIEW_PANEL_WIDTH;
-  r->top = VIEW_PANEL_TOP;
+  ViewAreaOrigin* o = &g_view_area_origin;
+  o->x = VIEW_PANEL_WIDTH;
+  o->y = VIEW_PANEL_TOP;
   r->right = client_right;
   r->bottom = client_bottom;
-  r->width = r->right - r->left;
-  r->height = r->bottom - r->top;
+  r->width = r->right - o->x;
+  r->height = r->bottom - o->y;
   // An empty view keeps the old origin: nothing is drawn there and no fit divides by its size.
   if (r->width <= 0 || r->height <= 0) return;
-  g_view.screen_origin[0] = (double)((r->left + r->right) / 2) + 0.5;
-  g_view.screen_origin[1] = (double)((r->top + r->bottom) / 2) + 0.5;
+  g_view.screen_origin[0] = (double)((o->x + r->right) / 2) + 0.5;
+  g_view.screen_origin[1] = (double)((o->y + r->bottom) / 2) + 0.5;
 }
 
 int view_model_exists(void) {

@@ -70,8 +70,13 @@ struct ViewFlags {
 };
 
 // The view area of the client rectangle: right of the info panel, below its top band.
+struct ViewAreaOrigin {
+  int32_t x, y;
+};
+// The view area: its top-left corner is g_view_area_origin; right and bottom are those of the
+// client rectangle.
 struct ViewRect {
-  int32_t left, top, right, bottom;
+  int32_t right, bottom;
   int32_t width, height;  // right - left, bottom - top (0 or less: no view)
 };
 enum { VIEW_PANEL_WIDTH = 140, VIEW_PANEL_TOP = 15 };
@@ -121,6 +126,9 @@ extern ViewState g_view;
 extern int32_t g_picked_cell[2];
 extern ViewFlags g_view_flags;
 extern ViewRect g_view_rect;
+// The top-left corner of the view area in the main window's client coordinates: the right edge
+// of the info panel and the lower edge of its top band. The progress dialog is placed there.
+extern ViewAreaOrigin g_view_area_origin;
 extern DisplayGrid g_display_grid;
 extern DiscolorationBand g_discoloration_band;
 extern ViewOptions g_view_options;

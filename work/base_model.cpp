@@ -24,27 +24,23 @@ static void work_show(void* window, const char* text, const char* caption) {
 
 static int work_is_no_height(float v) { return v <= (float)NO_HEIGHT; }
 
-// The target of the load: base_heights or a fresh merge grid, filled with NO_HEIGHT so that a
-// load that delivers nothing never leaves stale memory to be trusted.
+static int work_all_finite(const float* h, uint64_t n) {
+  for (uint64_t i = 0; i < n; i++)
+    if (!std::isfinite(h[i])) return 0;
+  return 1;
+}
+
+// The target of the load: a grid of its own in both modes, filled with NO_HEIGHT so that a load
+// that delivers nothing never leaves stale memory to be trusted. The base model loaded before
+// stays untouched until the new one has been read whole (work_take_base_grid).
 static float* work_alloc_target(void* window, int merge) {
-  WorkModel* w = &g_work;
-  float* t = nullptr;
-  if (merge) {
-    t = (float*)work_alloc_scratch(4 * (uint64_t)w->cell_count);
-  } else if (work_alloc_base_grid()) {
-    t = w->base_heights;
-  }
+  float* t = (float*)work_alloc_scratch(4 * (uint64_t)g_work.cell_count);
   if (!t) {
     work_show(window, k_memory_over, merge ? k_caption_merge : k_caption_base);
     return nullptr;
   }
-  for (uint32_t i = 0; i < w->cell_count; i++) t[i] = (float)NO_HEIGHT;
+  for (uint32_t i = 0; i < g_work.cell_count; i++) t[i] = (float)NO_HEIGHT;
   return t;
-}
-
-static void work_release_target(float* t, int merge) {
-  if (merge) work_free_scratch(t);
-  else work_free_base_grid();
 }
 
 static int work_ends_with(const char* path, const char* suffix) {
@@ -136,7 +132,8 @@ static int work_load_plugin_second(void* window, const char* path, int slot, flo
   double mx[3] = {0, 0, 0}, mn[3] = {0, 0, 0}, pitch = 0.0;
   p->get_size(slot, path, mx, mn, &pitch);
   if (pitch == 0.0) pitch = w->pitch;
-  if (!(pitch > 0.0)) return 0;  // a negative pitch cancels, as it does for a work load
+  // A negative pitch cancels, as it does for a work load; one that is not a number too.
+  if (!(pitch > 0.0) || !std::isfinite(pitch)) return 0;
   int32_t nx = work_grid_nodes(mx[0] - mn[0], pitch), ny = work_grid_nodes(mx[1] - mn[1], pitch);
   if (!work_grid_fits(nx, ny) && (nx != w->nx || ny != w->ny)) {
     work_show(window, k_memory_over, k_caption_calc);
@@ -153,15 +150,20 @@ static int work_load_plugin_second(void* window, const char* path, int slot, flo
     work_show(window, k_memory_over, k_caption_calc);
     return 0;
   }
+  int32_t given_nx = nx, given_ny = ny;
+  double given_pitch = pitch;
   p->load(slot, path, &pitch, &nx, &ny, grid, attrs);
-  if (!direct) {
-    // The plug-in may not grow its grid past what was allocated for it.
-    if ((uint64_t)nx * (uint64_t)ny <= c && nx >= 2 && ny >= 2 && pitch > 0.0)
-      work_resample_with_progress(window, nx, ny, mn[0], mn[1], pitch, grid, target);
-    work_free_scratch(grid);
-  }
   work_free_scratch(attrs);
-  return 1;
+  // A size written back is taken when the plug-in's grid holds it (it is resampled); filled
+  // straight into the target, the grid must stay the work grid. Heights that are not numbers
+  // are damaged data, as in a file.
+  int size_ok = direct ? nx == given_nx && ny == given_ny && pitch == given_pitch
+                       : (uint64_t)nx * (uint64_t)ny <= c && nx >= 2 && ny >= 2 && std::isfinite(pitch) && pitch > 0.0;
+  int ok = size_ok && work_all_finite(grid, (uint64_t)nx * (uint64_t)ny);
+  if (ok && !direct) work_resample_with_progress(window, nx, ny, mn[0], mn[1], pitch, grid, target);
+  if (!direct) work_free_scratch(grid);
+  if (!ok) work_show(window, "Data Destroyed!", k_caption_base);
+  return ok;
 }
 
 int work_load_base_model(void* window, const char* path, int merge, float** merge_grid) {
@@ -178,10 +180,11 @@ int work_load_base_model(void* window, const char* path, int merge, float** merg
   else if (kind >= SECOND_PLUGIN_1) ok = work_load_plugin_second(window, path, kind - SECOND_PLUGIN_1, target);
   else work_show(window, "Data Destroyed!", k_caption_base);
   if (!ok) {
-    work_release_target(target, merge);
+    work_free_scratch(target);
     return 0;
   }
   if (merge) *merge_grid = target;
+  else work_take_base_grid(target);
   return 1;
 }
 

@@ -9,8 +9,8 @@
 // A grid that equals the work grid (origin within 0.001, same size, same pitch) is copied cell
 // for cell; any other is resampled. Cells the second model does not cover hold NO_HEIGHT, and
 // a triangle that touches a cell without data gives no data either (no value is interpolated
-// towards -100000). A failed load leaves no target grid behind: the base grid is released, the
-// merge grid is never delivered.
+// towards -100000). Both are read into a grid of their own: a failed load leaves the base model
+// loaded before as it was (or none, when there was none) and delivers no merge grid.
 #pragma once
 #include <cstdint>
 

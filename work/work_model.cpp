@@ -7,6 +7,7 @@
 // allocator's back (a quarter turn, a plug-in) still gets its layers grown instead of overrun.
 #include "work/work_model.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -319,6 +320,13 @@ int work_alloc_base_grid(void) {
 void work_free_base_grid(void) {
   work_release(&g_work.base_heights);
   g_work.base_cell_count = 0;
+}
+
+void work_take_base_grid(float* grid) {
+  assert(grid);
+  work_free_base_grid();
+  g_work.base_heights = grid;
+  g_work.base_cell_count = g_work.cell_count;
 }
 
 float* work_other_heights(void) {

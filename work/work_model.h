@@ -7,7 +7,8 @@
 //
 //   pitch      work_choose_pitch, work_grid_nodes
 //   layers     work_alloc_grid, work_free_undersized_buffers, work_free_grid,
-//              work_alloc_base_grid, work_free_base_grid, work_other_heights
+//              work_alloc_base_grid, work_take_base_grid, work_free_base_grid,
+//              work_other_heights
 //   contents   work_reset_heights, work_clear_line_numbers, work_clear_attributes
 //   figures    work_highest_height, work_grid_memory_bytes, work_grid_fits
 //
@@ -182,6 +183,8 @@ void work_free_undersized_buffers(void);
 void work_free_grid(void);
 int work_alloc_base_grid(void);
 void work_free_base_grid(void);
+// Makes grid (cell_count floats from work_alloc_scratch) the base model, releasing the one before.
+void work_take_base_grid(float* grid);
 // The other side's heights, or nullptr when no backup copy is kept.
 float* work_other_heights(void);
 CellAttr* work_other_attrs(void);

@@ -6,8 +6,9 @@
 //   - the row reader, after a plain load: its rows are the heights the load gave;
 //   - the base-model and merge-model loads onto a work grid (the file's own grid, or a fixed
 //     grid of another origin, size and pitch, picked by the input's size): they leave the work
-//     model as it was, give a grid of finite heights (or no grid at all when they fail), and
-//     the merge keeps the higher or the lower surface cell for cell;
+//     model as it was, give a grid of finite heights (when they fail: the base model loaded
+//     before as it was, no merge grid), and the merge keeps the higher or the lower surface
+//     cell for cell;
 //   - the base-model load from a loader plug-in whose answers (corners, pitch, grid size and
 //     heights) are the input's bytes: the same contract;
 //   - the tilted load by one of three swings (picked by the input's size);
@@ -240,6 +241,12 @@ void check_saves(size_t size) {
   g_work_dmfz_hide_codec = 0;
 }
 
+// The base model's bytes (empty when there is none): a refused base-model load keeps them.
+std::vector<uint8_t> base_bytes(void) {
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(g_work.base_heights);
+  return b ? std::vector<uint8_t>(b, b + 4 * (size_t)g_work.base_cell_count) : std::vector<uint8_t>();
+}
+
 bool finite_grid(const float* g, uint32_t n) {
   for (uint32_t i = 0; i < n; i++)
     if (!std::isfinite(g[i])) return false;
@@ -271,6 +278,7 @@ void base_and_merge(const std::string& path, size_t size) {
   }
   if (!g_work.allocated) return;
   FuzzModelSnapshot before = fuzz_snapshot_model();
+  std::vector<uint8_t> base = base_bytes();
   int ok = work_load_base_model(nullptr, path.c_str(), 0, nullptr);
   fuzz_require(ok == 0 || ok == 1, "the base-model load returns no result");
   fuzz_require(fuzz_same_model(before, fuzz_snapshot_model()), "the base-model load changed the work");
@@ -279,7 +287,7 @@ void base_and_merge(const std::string& path, size_t size) {
                  "a loaded base model does not cover the work grid");
     fuzz_require(finite_grid(g_work.base_heights, g_work.cell_count), "a base model holds a non-finite height");
   } else {
-    fuzz_require(g_work.base_heights == nullptr, "a failed base-model load left its grid behind");
+    fuzz_require(base_bytes() == base, "a failed base-model load changed the base model loaded before");
   }
   float* grid = reinterpret_cast<float*>(1);
   ok = work_load_base_model(nullptr, path.c_str(), 1, &grid);
@@ -351,12 +359,12 @@ void plugin_base(const uint8_t* data, size_t size) {
     return;
   g_work_loader_plugins = {plugin_matches, plugin_size, plugin_load};
   FuzzModelSnapshot before = fuzz_snapshot_model();
+  std::vector<uint8_t> base = base_bytes();
   int ok = work_load_base_model(nullptr, "plugin.PLG", 0, nullptr);
   g_work_loader_plugins = {nullptr, nullptr, nullptr};
   fuzz_require(fuzz_same_model(before, fuzz_snapshot_model()), "a plug-in base-model load changed the work");
-  fuzz_require(ok ? g_work.base_heights && finite_grid(g_work.base_heights, g_work.cell_count)
-                  : g_work.base_heights == nullptr,
-               "a plug-in base model holds a non-finite height, or its failed load left a grid");
+  fuzz_require(ok ? g_work.base_heights && finite_grid(g_work.base_heights, g_work.cell_count) : base_bytes() == base,
+               "a plug-in base model holds a non-finite height, or its failed load changed the one before");
 }
 
 // Every reader on one file.

@@ -57,9 +57,9 @@ bool red_near(HDC dc, int x, int y) {
 
 int red_pixels(HDC dc) {
   int n = 0;
-  for (int y = g_view_rect.top; y < g_view_rect.bottom; y += 2)
-    for (int x = g_view_rect.left; x < g_view_rect.right; x += 2) {
-      if (view_in_triad_corner(x - g_view_rect.left, y - g_view_rect.top, g_view_rect.height)) continue;
+  for (int y = g_view_area_origin.y; y < g_view_rect.bottom; y += 2)
+    for (int x = g_view_area_origin.x; x < g_view_rect.right; x += 2) {
+      if (view_in_triad_corner(x - g_view_area_origin.x, y - g_view_area_origin.y, g_view_rect.height)) continue;
       n += GetPixel(dc, x, y) == RGB(255, 0, 0);
     }
   return n;
@@ -117,9 +117,9 @@ TEST(StlOverlay, FacetsAreDrawnInRedOverTheImportedWork) {
   }
   EXPECT_EQ(edges, 36);
   EXPECT_GT(red_pixels(dc), 200);
-  EXPECT_EQ(1, view_capture_png("stl_overlay.png", dc, g_view_rect.left, g_view_rect.top,
-                                g_view_rect.right - g_view_rect.left,
-                                g_view_rect.bottom - g_view_rect.top));
+  EXPECT_EQ(1, view_capture_png("stl_overlay.png", dc, g_view_area_origin.x, g_view_area_origin.y,
+                                g_view_rect.right - g_view_area_origin.x,
+                                g_view_rect.bottom - g_view_area_origin.y));
   view_end_draw(w);
 
   // A file that cannot be opened draws nothing.

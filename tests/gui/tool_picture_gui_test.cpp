@@ -51,8 +51,8 @@ void make_tool(int attachment) {
 std::vector<COLORREF> grab(HDC dc) {
   std::vector<COLORREF> px;
   const ViewRect& v = g_view_rect;
-  for (int y = v.top; y < v.bottom; y++)
-    for (int x = v.left; x < v.right; x++) px.push_back(GetPixel(dc, x, y));
+  for (int y = g_view_area_origin.y; y < v.bottom; y++)
+    for (int x = g_view_area_origin.x; x < v.right; x++) px.push_back(GetPixel(dc, x, y));
   return px;
 }
 
@@ -101,10 +101,10 @@ void moved_twice_leaves_no_trace(float az, float el, int attachment) {
   const ViewRect& v = g_view_rect;
   int outside_differ = 0, inside_differ = 0;
   size_t n = 0;
-  for (int y = v.top; y < v.bottom; y++)
-    for (int x = v.left; x < v.right; x++, n++) {
+  for (int y = g_view_area_origin.y; y < v.bottom; y++)
+    for (int x = g_view_area_origin.x; x < v.right; x++, n++) {
       bool differ = window[n] != back[n];
-      if (view_in_triad_corner(x - v.left, y - v.top, v.height)) continue;
+      if (view_in_triad_corner(x - g_view_area_origin.x, y - g_view_area_origin.y, v.height)) continue;
       bool inside = x >= last.min_x && x < last.max_x && y >= last.min_y && y < last.max_y;
       if (!differ) continue;
       if (inside) inside_differ++;
@@ -152,7 +152,7 @@ POINT ring(int j, int k) {
 void draw_with_gdi(HDC dc) {
   const ToolPicture& t = g_tool_picture;
   const ViewRect& v = g_view_rect;
-  HRGN clip = CreateRectRgn(v.left, v.top, v.right, v.bottom);
+  HRGN clip = CreateRectRgn(g_view_area_origin.x, g_view_area_origin.y, v.right, v.bottom);
   SelectClipRgn(dc, clip);
   const int pens[3] = {PEN_TOOL_TOP, PEN_TOOL_SIDE, PEN_ARBOR};
   for (int j = t.first_segment; j + 1 < t.count; j++) {
@@ -209,15 +209,16 @@ void matches_gdi(float az, float el, int attachment, const double p[3], bool cut
   view_show_tool_at(p);
   const ViewPendingRect r = g_view_pending;
   const ViewRect& v = g_view_rect;
-  EXPECT_EQ(cut_by_edge, r.min_x < v.left || r.min_y < v.top || r.max_x > v.right || r.max_y > v.bottom);
+  const ViewAreaOrigin& o = g_view_area_origin;
+  EXPECT_EQ(cut_by_edge, r.min_x < o.x || r.min_y < o.y || r.max_x > v.right || r.max_y > v.bottom);
   HDC wdc = (HDC)view_drawing_dc();
   HDC ref = CreateCompatibleDC(wdc);
   HBITMAP bmp = CreateCompatibleBitmap(wdc, v.right, v.bottom);
   HGDIOBJ old = SelectObject(ref, bmp);
   BitBlt(ref, 0, 0, v.right, v.bottom, (HDC)view_back_dc(), 0, 0, SRCCOPY);
   draw_with_gdi(ref);
-  int x0 = r.min_x > v.left ? r.min_x : v.left, x1 = r.max_x < v.right ? r.max_x : v.right;
-  int y0 = r.min_y > v.top ? r.min_y : v.top, y1 = r.max_y + 2 < v.bottom ? r.max_y + 2 : v.bottom;
+  int x0 = r.min_x > o.x ? r.min_x : o.x, x1 = r.max_x < v.right ? r.max_x : v.right;
+  int y0 = r.min_y > o.y ? r.min_y : o.y, y1 = r.max_y + 2 < v.bottom ? r.max_y + 2 : v.bottom;
   int differ = 0, lines = 0;
   HDC back = (HDC)view_back_dc();
   for (int y = y0; y < y1; y++)

@@ -127,8 +127,8 @@ void silhouette(const Image& img, int* x0, int* y0, int* x1, int* y1) {
 void pixel_of(const Reference& ref, double x, double y, double z, int* px, int* py, double D = 0) {
   double p[3] = {x, y, z}, sx, sy;
   ref.project(p, &sx, &sy, D);
-  *px = (int)sx - g_view_rect.left;
-  *py = (int)sy - g_view_rect.top;
+  *px = (int)sx - g_view_area_origin.x;
+  *py = (int)sy - g_view_area_origin.y;
 }
 
 struct ViewCase {
@@ -311,7 +311,7 @@ TEST(ViewRender, RunsOfQuadsFillThePixelsOfTheirQuads) {
     std::string name = std::string("view_runs_full_") + (perspective ? "perspective" : "parallel");
     std::string full = capture(name.c_str());
     HDC dc = (HDC)view_back_dc();
-    RECT v = {g_view_rect.left, g_view_rect.top, g_view_rect.right, g_view_rect.bottom};
+    RECT v = {g_view_area_origin.x, g_view_area_origin.y, g_view_rect.right, g_view_rect.bottom};
     FillRect(dc, &v, view_background_brush());
     ViewCanvas c = view_gdi_canvas(dc);
     for (int32_t j = 0; j + 1 < 81; j++)
@@ -351,11 +351,11 @@ TEST(ViewRender, CaptureOfAnEmptyOrBadTargetFailsCleanly) {
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("view_zero.png"));
   EXPECT_EQ(0, view_capture_png("no such folder\\view.png", dc, 0, 0, 10, 10));
   // The first row of the file is the top row of the view, channels in R, G, B order.
-  RECT r = {g_view_rect.left, g_view_rect.top, g_view_rect.left + 4, g_view_rect.top + 1};
+  RECT r = {g_view_area_origin.x, g_view_area_origin.y, g_view_area_origin.x + 4, g_view_area_origin.y + 1};
   HBRUSH b = CreateSolidBrush(RGB(127, 127, 255));
   FillRect(dc, &r, b);
   DeleteObject(b);
-  ASSERT_EQ(1, view_capture_png("view_rows.png", dc, g_view_rect.left, g_view_rect.top, 8, 3));
+  ASSERT_EQ(1, view_capture_png("view_rows.png", dc, g_view_area_origin.x, g_view_area_origin.y, 8, 3));
   Image img;
   ASSERT_TRUE(read_png("view_rows.png", &img));
   EXPECT_EQ(rgb(127, 127, 255), img.at(0, 0));
@@ -434,7 +434,7 @@ TEST(ViewRender, PaintCopiesTheBackBufferToTheWindow) {
   UpdateWindow(g_wnd);
   ASSERT_EQ(1, view_capture_view_png("view_back.png"));
   HDC wdc = GetDC(g_wnd);
-  ASSERT_EQ(1, view_capture_png("view_window.png", wdc, g_view_rect.left, g_view_rect.top, g_view_rect.width,
+  ASSERT_EQ(1, view_capture_png("view_window.png", wdc, g_view_area_origin.x, g_view_area_origin.y, g_view_rect.width,
                                 g_view_rect.height));
   ReleaseDC(g_wnd, wdc);
   Image a, b;
@@ -461,7 +461,7 @@ TEST(ViewRender, PaintCopiesTheBackBufferToTheWindow) {
   InvalidateRect(g_wnd, nullptr, FALSE);
   UpdateWindow(g_wnd);
   wdc = GetDC(g_wnd);
-  ASSERT_EQ(1, view_capture_png("view_no_model.png", wdc, g_view_rect.left, g_view_rect.top, g_view_rect.width,
+  ASSERT_EQ(1, view_capture_png("view_no_model.png", wdc, g_view_area_origin.x, g_view_area_origin.y, g_view_rect.width,
                                 g_view_rect.height));
   ReleaseDC(g_wnd, wdc);
   ASSERT_TRUE(read_png("view_no_model.png", &b));
@@ -479,10 +479,10 @@ TEST(ViewRender, OverlappingPolygonsOfOneBatchLeaveNoHole) {
   fresh(101, 81, 315, 45, 0);
   view_render_back_buffer();  // leaves the back buffer prepared for the renders
   HDC dc = (HDC)view_back_dc();
-  RECT all = {g_view_rect.left, g_view_rect.top, g_view_rect.right, g_view_rect.bottom};
+  RECT all = {g_view_area_origin.x, g_view_area_origin.y, g_view_rect.right, g_view_rect.bottom};
   FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
   ViewCanvas c = view_gdi_canvas(dc);
-  int32_t x = g_view_rect.left + 10, y = g_view_rect.top + 10;
+  int32_t x = g_view_area_origin.x + 10, y = g_view_area_origin.y + 10;
   // Both counter-clockwise on the screen, as the front faces of the renders are.
   ViewPoint p[8] = {{x, y}, {x, y + 40}, {x + 40, y + 40}, {x + 40, y},
                     {x + 20, y + 20}, {x + 20, y + 60}, {x + 60, y + 60}, {x + 60, y + 20}};
@@ -510,7 +510,8 @@ TEST(ViewRender, DeferredRedrawWaitsForTheToolPicture) {
   UpdateWindow(g_wnd);
   auto window_png = [](const char* name) {
     HDC wdc = GetDC(g_wnd);
-    int ok = view_capture_png(name, wdc, g_view_rect.left, g_view_rect.top, g_view_rect.width, g_view_rect.height);
+    const ViewAreaOrigin& o = g_view_area_origin;
+    int ok = view_capture_png(name, wdc, o.x, o.y, g_view_rect.width, g_view_rect.height);
     ReleaseDC(g_wnd, wdc);
     Image img;
     EXPECT_EQ(1, ok);
@@ -542,7 +543,7 @@ TEST(ViewRender, DeferredRedrawWaitsForTheToolPicture) {
   // The second cut's area is on the window now; the first one's still waits.
   ViewBox r2;
   view_changed_redraw_rect(&r2);
-  int x = (r2.left + r2.right) / 2 - g_view_rect.left, y = (r2.top + r2.bottom) / 2 - g_view_rect.top;
+  int x = (r2.left + r2.right) / 2 - g_view_area_origin.x, y = (r2.top + r2.bottom) / 2 - g_view_area_origin.y;
   EXPECT_EQ(back.at(x, y), after.at(x, y));
 }
 
@@ -553,9 +554,25 @@ TEST(ViewRender, ToolTopPenFollowsTheColourItIsGiven) {
   ASSERT_NE(nullptr, g_tool_view.recreate_pen);
   EXPECT_EQ(1, g_tool_view.pen_exists());
   HPEN old = view_pen(PEN_TOOL_TOP);
+  EXPECT_EQ(g_tool_top_pen, old);
   g_tool_view.recreate_pen(rgb(10, 20, 30));
+  EXPECT_EQ(g_tool_top_pen, view_pen(PEN_TOOL_TOP));
   LOGPEN lp;
-  ASSERT_EQ((int)sizeof lp, GetObjectA(view_pen(PEN_TOOL_TOP), sizeof lp, &lp));
+  ASSERT_EQ((int)sizeof lp, GetObjectA(g_tool_top_pen, sizeof lp, &lp));
   EXPECT_EQ(rgb(10, 20, 30), (uint32_t)lp.lopnColor);
+  EXPECT_EQ((UINT)PS_SOLID, lp.lopnStyle);
+  EXPECT_EQ(1, lp.lopnWidth.x);
   EXPECT_EQ(0u, (unsigned)GetObjectType(old));
+  EXPECT_NE(g_tool_top_pen, view_pen(PEN_TOOL_SIDE));  // the other pens keep their own
+}
+
+// The back buffer's bitmap is the one its DC draws into, and covers the whole view.
+TEST(ViewRender, BackBufferBitmapIsTheOneItsDcHolds) {
+  ensure_window();
+  ASSERT_NE(nullptr, g_back_buffer_bitmap);
+  EXPECT_EQ((HGDIOBJ)g_back_buffer_bitmap, GetCurrentObject((HDC)view_back_dc(), OBJ_BITMAP));
+  BITMAP bm;
+  ASSERT_EQ((int)sizeof bm, GetObjectA(g_back_buffer_bitmap, sizeof bm, &bm));
+  EXPECT_GE(bm.bmWidth, g_view_rect.right);
+  EXPECT_GE(bm.bmHeight, g_view_rect.bottom);
 }

@@ -74,6 +74,21 @@ TEST(NcStartCode, BlocksBeforeItAreIgnoredAndTheSecondEndsTheProgram) {
   EXPECT_EQ(0, g_nc_modal.incremental);  // G90 restored by the end
 }
 
+// The line the view's NC search picked belongs to the program as it was cut before: the reset
+// at the start of every run and check pass forgets it, whatever it held (a line, a negated
+// line, the "no cell" mark).
+TEST(NcReset, APickedLineIsForgottenByEveryReset) {
+  ASSERT_TRUE(use_controller(""));
+  for (int32_t picked : {42, -7, -99999999}) {
+    g_picked_nc_line = picked;
+    nc_reset_modal_state();
+    EXPECT_EQ(0, g_picked_nc_line) << picked;
+    g_picked_nc_line = picked;
+    ASSERT_EQ(0, trace_text("G01 X1 F10\n").code);
+    EXPECT_EQ(0, g_picked_nc_line) << picked;
+  }
+}
+
 struct ReaderCase {
   int decimal_mode;
   int units;

@@ -1,16 +1,29 @@
 // model_plugins_test.cpp - models of foreign formats through the test loader and saver.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "cutting/cut_fixture.h"
+#include "doubles/gui_double.h"
 #include "nc/interpreter.h"
 #include "plugin_support.h"
 #include "shell/command_line.h"
 #include "shell/model_plugins.h"
 #include "shell/plugins.h"
 #include "support/scratch.h"
+#include "work/base_model.h"
+#include "work/model_image.h"
+#include "work/work_fixture.h"
 #include "work/work_model.h"
 
 namespace {
+
+bool file_exists(const std::string& path) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f) fclose(f);
+  return f != nullptr;
+}
 
 using Names = std::vector<std::string>;
 
@@ -88,22 +101,162 @@ TEST_F(ModelPlugins, ASizeNoGridCanHaveIsRefused) {
   EXPECT_TRUE(plugin_calls_of(f_, "PDLOADLOADWORK").empty());
 }
 
-// A loader that gives heights that are not numbers has given a damaged model: refused as the
-// file readers refuse one, with no half model left behind.
-TEST_F(ModelPlugins, HeightsThatAreNotNumbersAreRefused) {
-  for (const char* bad : {"nan", "inf", "-inf"}) {
-    SCOPED_TRACE(bad);
-    ASSERT_TRUE(fx::make_grid(11, 6, 1.0, 5.0));
-    plugin_answer(&f_, "pdload", "PDLOADGETWORKSIZE", "20 10 5 0 0 -5 0.5");
-    plugin_answer(&f_, "pdload", "PDLOADLOADWORK_BAD", bad);
-    EXPECT_EQ(app_load_model_with_plugin(0, "a.ldm"), MODEL_PLUGIN_BAD_DATA);
-    EXPECT_EQ(g_work.state, WORK_NONE);
-    EXPECT_EQ(g_work.cell_count, 0u);
+// The model on screen: an 11 x 6 block at pitch 1 with cuts not yet saved, painted cells, line
+// numbers, a backup side, a placement of its own and a base model.
+void make_loaded_model(void) {
+  work_fresh();
+  g_work.keep_backup = 1;
+  g_work.keep_line_numbers = 1;
+  ASSERT_TRUE(work_make_block(11, 6, 1.0, -5.0, 5.0));
+  WorkModel* w = &g_work;
+  for (uint32_t i = 0; i < w->cell_count; i++) {
+    work_other_heights()[i] = 5.0f;
+    work_other_attrs()[i] = 0;
+    w->heights[i] = 5.0f - 0.25f * (float)(i % 7);
+    w->attrs[i] = (CellAttr)(i % 3 ? CELL_PAINTED : 0x12);
+    w->line_numbers[i] = (int32_t)(100 + i);
   }
-  // The same loader with numbers only loads.
-  plugin_answer(&f_, "pdload", "PDLOADLOADWORK_BAD", "-7");
+  w->state = WORK_MODIFIED;
+  w->paint_state = PAINT_MIXED;
+  w->file_bottom_z = -5.0;
+  w->placement.e[3] = 0.5;  // not the identity
+  ASSERT_TRUE(work_alloc_base_grid());
+  for (uint32_t i = 0; i < w->base_cell_count; i++) w->base_heights[i] = -1.0f - (float)i;
+}
+
+// A loader that gives heights that are not numbers has given a damaged model, and one that writes
+// back a size its layers do not hold has given none: refused, and the model loaded before stays
+// cell for cell (both sides, attributes, line numbers, pitch, placement, state, base model), as
+// does the control point the loader named.
+TEST_F(ModelPlugins, HeightsThatAreNotNumbersAreRefused) {
+  struct Case {
+    const char* entry;  // the loader's misbehaviour
+    const char* value;
+    int result;
+  };
+  // The loader is asked for 41 x 21 cells at pitch 0.5.
+  const Case cases[] = {
+      {"PDLOADLOADWORK_BAD", "nan", MODEL_PLUGIN_BAD_DATA},
+      {"PDLOADLOADWORK_BAD", "inf", MODEL_PLUGIN_BAD_DATA},
+      {"PDLOADLOADWORK_BAD", "-inf", MODEL_PLUGIN_BAD_DATA},
+      {"PDLOADLOADWORK_SIZE", "100000 100000", MODEL_PLUGIN_BAD_SIZE},
+      {"PDLOADLOADWORK_SIZE", "42 21", MODEL_PLUGIN_BAD_SIZE},  // one cell a row more than made
+      {"PDLOADLOADWORK_SIZE", "41 1", MODEL_PLUGIN_BAD_SIZE},
+      {"PDLOADLOADWORK_SIZE", "-41 -21", MODEL_PLUGIN_BAD_SIZE},
+      {"PDLOADLOADWORK_SIZE", "41 21 0", MODEL_PLUGIN_BAD_SIZE},
+      {"PDLOADLOADWORK_SIZE", "41 21 -0.5", MODEL_PLUGIN_BAD_SIZE},
+  };
+  plugin_answer(&f_, "pdload", "PDLOADGETWORKSIZE", "20 10 5 0 0 -5 0.5");
+  plugin_answer(&f_, "pdload", "PDLOADSTARTPOINT", "1 7 8 9");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.entry) + "=" + c.value);
+    make_loaded_model();
+    double position[3] = {1.0, 2.0, 3.0};
+    memcpy(g_nc_modal.current_position, position, sizeof position);
+    ModelImage before = model_image();
+    plugin_answer(&f_, "pdload", c.entry, c.value);
+    EXPECT_EQ(app_load_model_with_plugin(0, "a.ldm"), c.result);
+    plugin_answer_clear(&f_, "pdload", c.entry);
+    expect_same_model(before, model_image());
+    EXPECT_EQ(memcmp(g_nc_modal.current_position, position, sizeof position), 0) << "the control point moved";
+  }
+  // The same loader with numbers only loads, over the model before.
+  make_loaded_model();
+  plugin_answer(&f_, "pdload", "PDLOADLOADWORK", "-7");
   ASSERT_EQ(app_load_model_with_plugin(0, "a.ldm"), MODEL_PLUGIN_DONE);
+  EXPECT_EQ(g_work.nx, 41);
   EXPECT_FLOAT_EQ(g_work.heights[g_work.cell_count - 1], -7.0f);
+  EXPECT_FLOAT_EQ(g_work.heights[0], -8.0f);
+  EXPECT_DOUBLE_EQ(g_work.top_z, -7.0);
+  EXPECT_EQ(g_work.line_numbers[5], 0);
+  EXPECT_EQ(g_work.attrs[5], 0);
+  EXPECT_DOUBLE_EQ(g_work.file_bottom_z, -5.0);
+  EXPECT_DOUBLE_EQ(g_nc_modal.current_position[2], 9.0);
+}
+
+// A size the loader writes back that its layers hold (a smaller grid, another pitch) is the
+// model's: the first cells of its layers, row by row, with the box that size gives.
+TEST_F(ModelPlugins, ASmallerSizeWrittenBackIsTaken) {
+  make_loaded_model();
+  plugin_answer(&f_, "pdload", "PDLOADGETWORKSIZE", "20 10 5 0 0 -5 0.5");
+  plugin_answer(&f_, "pdload", "PDLOADLOADWORK", "4");
+  plugin_answer(&f_, "pdload", "PDLOADLOADWORK_SIZE", "20 10 1");
+  ASSERT_EQ(app_load_model_with_plugin(0, "a.ldm"), MODEL_PLUGIN_DONE);
+  EXPECT_EQ(g_work.nx, 20);
+  EXPECT_EQ(g_work.ny, 10);
+  EXPECT_EQ(g_work.cell_count, 200u);
+  EXPECT_DOUBLE_EQ(g_work.pitch, 1.0);
+  EXPECT_DOUBLE_EQ(g_work.max_x, 19.0);
+  EXPECT_DOUBLE_EQ(g_work.max_y, 9.0);
+  EXPECT_DOUBLE_EQ(g_work.coord_table[19], 19.0);
+  EXPECT_FLOAT_EQ(g_work.heights[0], 3.0f);
+  EXPECT_FLOAT_EQ(g_work.heights[199], 4.0f);
+}
+
+// The loader plug-ins load base and merge models too. What they give is checked as a file's
+// heights are: not numbers, or a size written back that the plug-in's grid does not hold (or,
+// filled straight into the work grid, any other size), and the load is refused with "Data
+// Destroyed!", the work and the base model loaded before as they were, no merge grid.
+TEST_F(ModelPlugins, ALoaderPlugInsBaseAndMergeModelsAreChecked) {
+  app_link_command_line_plugins();
+  struct Case {
+    const char* what;
+    const char* box;  // GETWORKSIZE answer: the work grid itself (filled straight) or another
+    const char* entry;
+    const char* value;
+  };
+  const char* const same = "10 5 5 0 0 -5 1";
+  const char* const other = "20 10 5 0 0 -5 0.5";  // 41 x 21, resampled
+  const Case cases[] = {
+      {"NaN, the work grid", same, "PDLOADLOADWORK_BAD", "nan"},
+      {"inf, the work grid", same, "PDLOADLOADWORK_BAD", "inf"},
+      {"NaN, resampled", other, "PDLOADLOADWORK_BAD", "nan"},
+      {"-inf, resampled", other, "PDLOADLOADWORK_BAD", "-inf"},
+      {"another size, the work grid", same, "PDLOADLOADWORK_SIZE", "5 5"},
+      {"another pitch, the work grid", same, "PDLOADLOADWORK_SIZE", "11 6 0.5"},
+      {"a larger size, resampled", other, "PDLOADLOADWORK_SIZE", "100000 100000"},
+      {"one row, resampled", other, "PDLOADLOADWORK_SIZE", "41 1"},
+      {"pitch 0, resampled", other, "PDLOADLOADWORK_SIZE", "41 21 0"},
+  };
+  for (const Case& c : cases) {
+    for (int merge = 0; merge <= 1; merge++) {
+      SCOPED_TRACE(std::string(c.what) + (merge ? ", merge model" : ", base model"));
+      make_loaded_model();
+      ModelImage before = model_image();
+      plugin_answer(&f_, "pdload", "PDLOADGETWORKSIZE", c.box);
+      plugin_answer(&f_, "pdload", c.entry, c.value);
+      gui_double_reset();
+      float* grid = nullptr;
+      EXPECT_EQ(work_load_base_model(nullptr, "C:\\m\\base.ldm", merge, merge ? &grid : nullptr), 0);
+      plugin_answer_clear(&f_, "pdload", c.entry);
+      EXPECT_EQ(grid, nullptr);
+      expect_same_model(before, model_image());
+      ASSERT_EQ(g_gui_double.boxes.size(), 1u);
+      EXPECT_EQ(g_gui_double.boxes[0].text, "Data Destroyed!");
+    }
+  }
+  // Sound answers load: straight into the work grid and resampled, as base and merge model.
+  for (const char* box : {same, other}) {
+    for (int merge = 0; merge <= 1; merge++) {
+      SCOPED_TRACE(std::string(box) + (merge ? ", merge model" : ", base model"));
+      make_loaded_model();
+      plugin_answer(&f_, "pdload", "PDLOADGETWORKSIZE", box);
+      plugin_answer(&f_, "pdload", "PDLOADLOADWORK", "2");
+      plugin_calls_clear(f_);
+      float* grid = nullptr;
+      ASSERT_EQ(work_load_base_model(nullptr, "C:\\m\\base.ldm", merge, merge ? &grid : nullptr), 1);
+      EXPECT_EQ(plugin_calls_of(f_, "PDLOADLOADWORK").size(), 1u);
+      const float* h = merge ? grid : g_work.base_heights;
+      ASSERT_NE(h, nullptr);
+      // Every cell but the first (one less) holds 2; the resampled first cell lies on the
+      // plug-in's first node.
+      EXPECT_FLOAT_EQ(h[0], 1.0f);
+      for (uint32_t i = 1; i < g_work.cell_count; i++) ASSERT_FLOAT_EQ(h[i], 2.0f) << i;
+      work_free_scratch(grid);
+    }
+  }
+  g_work_loader_plugins = WorkLoaderPlugins();
+  g_cmdline_plugins = CmdlinePluginLink();
 }
 
 TEST_F(ModelPlugins, ASaverGetsTheModelAndCannotChangeIt) {
@@ -123,6 +276,41 @@ TEST_F(ModelPlugins, ASaverThatNeedsABaseModelSavesNothingWithoutOne) {
   EXPECT_EQ(app_save_model_with_plugin(1, out.c_str()), MODEL_PLUGIN_NO_BASE);
   EXPECT_TRUE(plugin_calls_of(f_, "PDSAVESAVEWORK").empty());
   EXPECT_TRUE(read_file(out).empty());
+}
+
+// A saver that writes nothing (it declines, or it needs a base model and none exists) leaves a
+// file of the user's under the name byte for byte, makes none where there was none, and leaves
+// the model as it was.
+TEST_F(ModelPlugins, ASaverThatWritesNothingLeavesTheFileAndTheModel) {
+  struct Case {
+    const char* what;
+    int slot;
+    const char* file;
+    int result;
+  };
+  const Case cases[] = {
+      {"declines", 0, "out.svm", MODEL_PLUGIN_CANCELLED},
+      {"no base model", 1, "out.bsm", MODEL_PLUGIN_NO_BASE},
+  };
+  const std::string original = "ORIGINAL\n";
+  for (const Case& c : cases) {
+    for (int kept = 0; kept <= 1; kept++) {
+      SCOPED_TRACE(std::string(c.what) + (kept ? ", over a file" : ""));
+      make_loaded_model();
+      if (c.result == MODEL_PLUGIN_NO_BASE) work_free_base_grid();
+      plugin_answer(&f_, "pdsave", "PDSAVEPARAMETER", "0");
+      std::string out = f_.dir + c.file;
+      std::remove(out.c_str());
+      if (kept) write_file(out, original);
+      ModelImage before = model_image();
+      plugin_calls_clear(f_);
+      EXPECT_EQ(app_save_model_with_plugin(c.slot, out.c_str()), c.result);
+      EXPECT_TRUE(plugin_calls_of(f_, "PDSAVESAVEWORK").empty());
+      expect_same_model(before, model_image());
+      if (kept) EXPECT_TRUE(read_file(out) == original);
+      else EXPECT_FALSE(file_exists(out));
+    }
+  }
 }
 
 TEST_F(ModelPlugins, TheCommandLineLearnsTheLoadedPlugIns) {

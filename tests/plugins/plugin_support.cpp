@@ -62,6 +62,11 @@ void plugin_answer(PluginFolder* f, const char* library, const char* entry, cons
   plugin_env(f, (std::string("PDT_") + library + "_" + entry).c_str(), value);
 }
 
+void plugin_answer_clear(PluginFolder* f, const char* library, const char* entry) {
+  (void)f;
+  clear_env(std::string("PDT_") + library + "_" + entry);
+}
+
 void plugin_folder_done(PluginFolder* f) {
   for (const std::string& v : f->vars) clear_env(v);
   f->vars.clear();

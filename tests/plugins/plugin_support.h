@@ -17,6 +17,8 @@ void plugin_folder_make(PluginFolder* f);
 bool plugin_folder_add(PluginFolder* f, const char* variant, const char* name);
 // PDT_<library>_<entry> = value for the libraries' answers.
 void plugin_answer(PluginFolder* f, const char* library, const char* entry, const std::string& value);
+// The library's entry answers as it does unasked again.
+void plugin_answer_clear(PluginFolder* f, const char* library, const char* entry);
 void plugin_env(PluginFolder* f, const char* name, const std::string& value);
 // Clears every variable the folder set.
 void plugin_folder_done(PluginFolder* f);

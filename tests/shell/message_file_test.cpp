@@ -303,6 +303,29 @@ TEST(MessageFile, OnePositionTakesTheNextEntry) {
   app_close_message_file();
 }
 
+// By command id: the item is found in menu order, a nested popup searched where it stands, and
+// keeps its availability; an id that is not there still takes its entry.
+TEST(MessageFile, OneItemByItsCommandTakesTheNextEntry) {
+  auto menu = build_fake({item(5), popup({item(6, 1), item(7)}), item(7), item(8, 1)});
+  FakeMenu* sub = menu->items[1].sub.get();
+  MenuAccess a = fake_access();
+  open_text("[One]\n Two\n  Three\n Four\n");
+  char entry[256] = "";
+  EXPECT_EQ(app_translate_menu_item(&a, menu.get(), 6, entry), 1);
+  EXPECT_EQ(sub->items[0].text, "One");
+  EXPECT_EQ(sub->items[0].grayed, 1);
+  EXPECT_EQ(app_translate_menu_item(&a, menu.get(), 7, entry), 1);
+  EXPECT_EQ(sub->items[1].text, "Two");  // the nested one comes first
+  EXPECT_EQ(menu->items[2].text, "ja");
+  EXPECT_EQ(app_translate_menu_item(&a, menu.get(), 99, entry), 0);
+  EXPECT_EQ(app_translate_menu_item(&a, menu.get(), 8, entry), 1);
+  EXPECT_EQ(menu->items[3].text, "Four");  // "Three" went to the missing item
+  EXPECT_EQ(menu->items[3].grayed, 1);
+  EXPECT_EQ(menu->items[0].text, "ja");
+  EXPECT_EQ(menu->items[1].text, "ja");  // a popup's title is not an item
+  app_close_message_file();
+}
+
 #ifdef _WIN32
 
 HMENU build_real(const std::vector<Node>& nodes) {
@@ -323,6 +346,47 @@ std::string menu_text(HMENU m, int pos) {
   char text[256] = "";
   GetMenuStringA(m, pos, text, sizeof text, MF_BYPOSITION);
   return text;
+}
+
+MenuAccess system_access() {
+  MenuAccess a;
+  a.context = nullptr;
+  a.count = [](void*, void* m) { return GetMenuItemCount((HMENU)m); };
+  a.submenu = [](void*, void* m, int p) -> void* { return GetSubMenu((HMENU)m, p); };
+  a.item_id = [](void*, void* m, int p) { return (unsigned)GetMenuItemID((HMENU)m, p); };
+  a.is_grayed = [](void*, void* m, int p) { return (GetMenuState((HMENU)m, p, MF_BYPOSITION) & MF_GRAYED) ? 1 : 0; };
+  a.set_text = [](void*, void* m, int p, const char* text, int grayed) {
+    ModifyMenuA((HMENU)m, p, MF_BYPOSITION | MF_STRING | (grayed ? MF_GRAYED : 0), GetMenuItemID((HMENU)m, p), text);
+  };
+  return a;
+}
+
+// Every text of a menu and its nested popups, in menu order.
+void all_texts(HMENU m, std::vector<std::string>* out) {
+  for (int i = 0; i < GetMenuItemCount(m); i++) {
+    out->push_back(menu_text(m, i));
+    if (HMENU sub = GetSubMenu(m, i)) all_texts(sub, out);
+  }
+}
+
+// The item a command id names is the one the system's own lookup by command changes.
+TEST(MessageFile, AnItemByItsCommandIsTheOneTheSystemFinds) {
+  std::vector<Node> shape = {item(5), popup({item(6), item(7)}), item(7), popup({popup(items({8, 7}))}), item(8)};
+  MenuAccess a = system_access();
+  for (unsigned id : {5u, 6u, 7u, 8u}) {
+    HMENU mine = build_real(shape), theirs = build_real(shape);
+    open_text(" Entry\n");
+    char entry[256] = "";
+    EXPECT_EQ(app_translate_menu_item(&a, mine, id, entry), 1);
+    ModifyMenuA(theirs, id, MF_BYCOMMAND | MF_STRING, id, "Entry");
+    std::vector<std::string> got, want;
+    all_texts(mine, &got);
+    all_texts(theirs, &want);
+    EXPECT_EQ(got, want) << id;
+    DestroyMenu(mine);
+    DestroyMenu(theirs);
+    app_close_message_file();
+  }
 }
 
 // The same walk on a real menu bar through the system's menu functions.

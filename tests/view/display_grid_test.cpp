@@ -85,7 +85,7 @@ TEST(DisplayGrid, NodeOnTheBorderIsNotVisible) {
   // Put node (0, j) exactly on the left edge.
   int16_t sx, sy;
   view_project_point(0, 0, 0, &sx, &sy);
-  g_view.screen_origin[0] += g_view_rect.left - sx;
+  g_view.screen_origin[0] += g_view_area_origin.x - sx;
   view_project_grid();
   EXPECT_EQ(1, g_display_grid.visible_min_x);
 }

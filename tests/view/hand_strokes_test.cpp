@@ -120,7 +120,7 @@ TEST_F(HandStrokes, PaperDoesNotInterpolateAndLeavingTheWorkEndsAStroke) {
   EXPECT_FLOAT_EQ(TOP - 0.1f, h(15, 5));
   ASSERT_EQ(2, g_strokes.count);
   EXPECT_EQ(1, g_strokes.pen[1]);
-  cut_hand_stroke(nullptr, HAND_PAPER, -0.1f, 1.0f, 0, g_view_rect.left + 1, g_view_rect.top + 1);
+  cut_hand_stroke(nullptr, HAND_PAPER, -0.1f, 1.0f, 0, g_view_area_origin.x + 1, g_view_area_origin.y + 1);
   EXPECT_EQ(2, g_strokes.count);
   EXPECT_EQ(0, g_strokes.pen[1]);  // the pen is lifted after the last point
 }

@@ -48,7 +48,7 @@ class Overlays : public ::testing::Test {
 TEST_F(Overlays, TriadInTheDefaultView) {
   ViewTriadShape s;
   view_triad_shape(&s);
-  EXPECT_EQ(g_view_rect.left + 40, s.base[0]);
+  EXPECT_EQ(g_view_area_origin.x + 40, s.base[0]);
   EXPECT_EQ(g_view_rect.bottom - 40, s.base[1]);
   // 30 pixels at azimuth 315, elevation 45: X right and down, Y right and up, Z straight up.
   // Each component is truncated: 30 sin 45 = 21.2 gives 21; 30 sin 45 cos 45 is 15 within a

@@ -24,7 +24,7 @@ class Picking : public ::testing::Test {
     view_reset_strokes();
     g_view_measure = ViewMeasure{};
     g_view_drag_state = ViewDragState{};
-    g_view_drag_state.picked_line = VIEW_NO_LINE;
+    g_picked_nc_line = VIEW_NO_LINE;
   }
   void make(int nx, int ny, double pitch, float az, float el) {
     view_init_state();
@@ -102,7 +102,7 @@ TEST_F(Picking, ThePickUnderTheCursorKeepsItsCell) {
   EXPECT_EQ(j, 0);
   EXPECT_EQ(g_view_pick.suppress_next, 0);
   EXPECT_EQ(g_picked_cell[0], fi);
-  view_pick_cell_under_cursor(g_view_rect.left - 5, y, &i, &j);  // outside the view
+  view_pick_cell_under_cursor(g_view_area_origin.x - 5, y, &i, &j);  // outside the view
   EXPECT_EQ(i, -1);
   EXPECT_EQ(g_picked_cell[0], -1);
   view_init_state();
@@ -132,7 +132,7 @@ TEST_F(Picking, NewAnglesTurnAboutTheCellUnderTheCursor) {
   double before[3];
   memcpy(before, g_view.center, sizeof before);
   g_view.azimuth = 135.0f;
-  view_reorient_at_cursor(g_view_rect.left - 5, y, 0);
+  view_reorient_at_cursor(g_view_area_origin.x - 5, y, 0);
   EXPECT_EQ(g_view.azimuth_d, 135.0);
   EXPECT_EQ(0, memcmp(before, g_view.center, sizeof before));
   // Ctrl: centred on the work and fitted, as the fit alone does.
@@ -158,10 +158,10 @@ TEST_F(Picking, NewAnglesTurnAboutTheCellUnderTheCursor) {
 
 TEST_F(Picking, OutsideTheViewFindsNothingAndTheRightEdgeStaysPickable) {
   int32_t i, j;
-  view_find_cell_at_point(g_view_rect.left - 5, 200, &i, &j);
+  view_find_cell_at_point(g_view_area_origin.x - 5, 200, &i, &j);
   EXPECT_EQ(-1, i);
   EXPECT_EQ(0, j);
-  view_find_cell_at_point(300, g_view_rect.top, &i, &j);
+  view_find_cell_at_point(300, g_view_area_origin.y, &i, &j);
   EXPECT_EQ(-1, i);
   // Top view, the work pushed across the right edge: quads that reach beyond it still pick.
   make(41, 31, 0.5, 0, 0);
@@ -233,7 +233,7 @@ TEST_F(Picking, MeasurePicksRecordDeltasAndTheLine) {
   int32_t x, y;
   node(5, 10, &x, &y);
   ASSERT_EQ(VIEW_PICK_NEW, view_pick_measure_point(MOUSE_MEASURE, x, y));
-  EXPECT_EQ(42, g_view_drag_state.picked_line);
+  EXPECT_EQ(42, g_picked_nc_line);
   EXPECT_EQ(1, g_strokes.count);
   EXPECT_FLOAT_EQ(100.0f + 2.5f, g_strokes.points[0][0]);  // work coordinates: origin + cell place
   EXPECT_FLOAT_EQ(50.0f + 5.0f, g_strokes.points[0][1]);
@@ -247,10 +247,10 @@ TEST_F(Picking, MeasurePicksRecordDeltasAndTheLine) {
   EXPECT_DOUBLE_EQ(1.5, g_view_measure.delta[0]);
   EXPECT_DOUBLE_EQ(2.0, g_view_measure.delta[1]);
   EXPECT_DOUBLE_EQ(2.5, g_view_measure.distance);
-  EXPECT_EQ(0, g_view_drag_state.picked_line);  // never cut
+  EXPECT_EQ(0, g_picked_nc_line);  // never cut
   // Beside the work: no cell, the one "none" line.
-  ASSERT_EQ(VIEW_PICK_NONE, view_pick_measure_point(MOUSE_MEASURE, g_view_rect.left + 2, g_view_rect.top + 2));
-  EXPECT_EQ(VIEW_NO_LINE, g_view_drag_state.picked_line);
+  ASSERT_EQ(VIEW_PICK_NONE, view_pick_measure_point(MOUSE_MEASURE, g_view_area_origin.x + 2, g_view_area_origin.y + 2));
+  EXPECT_EQ(VIEW_NO_LINE, g_picked_nc_line);
   // The work offset is taken off the traced point.
   g_nc_modal.work_offset[0] = 10;
   node(3, 3, &x, &y);
@@ -264,7 +264,7 @@ TEST_F(Picking, StopCellPicksAndTheRecordLimit) {
   ASSERT_EQ(VIEW_PICK_NEW, view_pick_measure_point(MOUSE_MEASURE_2, x, y));
   EXPECT_EQ(9 * 41 + 7, g_cut_stop_cell.cell_index);
   EXPECT_EQ(0, g_strokes.count);  // stop-cell picks record nothing
-  view_pick_measure_point(MOUSE_MEASURE_3, g_view_rect.left + 1, g_view_rect.top + 1);
+  view_pick_measure_point(MOUSE_MEASURE_3, g_view_area_origin.x + 1, g_view_area_origin.y + 1);
   EXPECT_EQ((int64_t)g_work.cell_count + 1, g_cut_stop_cell.cell_index);
   // At 10000 points the record starts again from zero.
   g_strokes.count = VIEW_STROKE_MAX;
@@ -284,7 +284,7 @@ TEST_F(Picking, SmallDragsAddUpAndTheTopViewStops) {
   EXPECT_EQ(az, g_view.azimuth);
   EXPECT_EQ(1, view_drag_view(MOUSE_VIEW_ROTATE, 404, 200, 2));  // 4 pixels together
   // step = trunc(4 * 72 / centre x + 0.5) of 2.5 degrees each
-  int step = (int)(4 * 72.0 / ((g_view_rect.left + g_view_rect.right) / 2) + 0.5);
+  int step = (int)(4 * 72.0 / ((g_view_area_origin.x + g_view_rect.right) / 2) + 0.5);
   EXPECT_FLOAT_EQ(std::fmod(az + 2.5f * step, 360.0f), g_view.azimuth);
   // Dragging down lowers the elevation to the top view, then nothing changes any more.
   view_drag_begin(400, 100);
@@ -332,7 +332,7 @@ TEST_F(Picking, LightDragTurnsTheLight) {
   view_drag_begin(300, 200);
   EXPECT_EQ(0, view_drag_view(MOUSE_LIGHT, 302, 200, 1));  // not a view mode
   EXPECT_EQ(1, view_drag_light(340, 200, 2));
-  int step = (int)(40 * 72.0 / ((g_view_rect.left + g_view_rect.right) / 2) + 0.5);
+  int step = (int)(40 * 72.0 / ((g_view_area_origin.x + g_view_rect.right) / 2) + 0.5);
   EXPECT_FLOAT_EQ((float)(90.0 + 2.5 * step), (float)g_view.light_azimuth);
   double a = g_view.light_azimuth * 3.14159265358979323846 / 180.0, e = g_view.light_polar * 3.14159265358979323846 / 180.0;
   EXPECT_NEAR(std::cos(a) * std::sin(e), g_view.light_vector[0], 1e-12);

@@ -108,6 +108,32 @@ TEST(Projection, FitFillsNineTenthsOfTheView) {
   EXPECT_LE(std::min(fw, fh), 0.92);
 }
 
+// The view area runs from the corner below the panel's top band, right of the panel, to the
+// client's lower right; the screen origin sits in its middle, and an empty area keeps the old one.
+TEST(Projection, ViewAreaOfAClientSize) {
+  struct Case {
+    int32_t right, bottom, width, height;
+    double origin_x, origin_y;
+  } cases[] = {
+      {740, 415, 600, 400, 440.5, 215.5},
+      {141, 16, 1, 1, 140.5, 15.5},
+      {100, 300, -40, 285, 140.5, 15.5},  // narrower than the panel: the origin stays
+      {900, 10, 760, -5, 140.5, 15.5},    // lower than the top band: the origin stays
+  };
+  view_init_state();
+  for (const Case& c : cases) {
+    view_set_client_size(c.right, c.bottom);
+    EXPECT_EQ(140, g_view_area_origin.x) << c.right;
+    EXPECT_EQ(15, g_view_area_origin.y) << c.right;
+    EXPECT_EQ(c.right, g_view_rect.right);
+    EXPECT_EQ(c.bottom, g_view_rect.bottom);
+    EXPECT_EQ(c.width, g_view_rect.width);
+    EXPECT_EQ(c.height, g_view_rect.height);
+    EXPECT_EQ(c.origin_x, g_view.screen_origin[0]) << c.right;
+    EXPECT_EQ(c.origin_y, g_view.screen_origin[1]) << c.right;
+  }
+}
+
 TEST(Projection, FitWithAnEmptyViewKeepsAPositiveScale) {
   view_fresh(11, 11, 1.0, 0.0, 10.0);
   double before = g_view.scale;

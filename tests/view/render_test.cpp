@@ -45,7 +45,7 @@ TEST(Render, BatchesHoldOneBrushAndAtMost303Points) {
   ASSERT_GE(rec.calls.size(), 3u);
   EXPECT_EQ('c', rec.calls[0].kind);  // background first, then the view clip
   EXPECT_EQ('k', rec.calls[1].kind);
-  EXPECT_EQ(g_view_rect.left, rec.calls[1].box.left);
+  EXPECT_EQ(g_view_area_origin.x, rec.calls[1].box.left);
   EXPECT_EQ('k', rec.calls.back().kind);
   EXPECT_FALSE(rec.calls.back().has_box);
   int batched = 0;
@@ -70,7 +70,8 @@ TEST(Render, BatchesHoldOneBrushAndAtMost303Points) {
         int32_t x = w->screen_points[k[m]], y = w->screen_points[k[m] + w->cell_count];
         same_x = same_x && x == w->screen_points[k[0]];
         same_y = same_y && y == w->screen_points[k[0] + w->cell_count];
-        left = left && x < v->left, right = right && x > v->right, above = above && y < v->top, below = below && y > v->bottom;
+        left = left && x < g_view_area_origin.x, right = right && x > v->right;
+        above = above && y < g_view_area_origin.y, below = below && y > v->bottom;
       }
       flat += same_x || same_y || left || right || above || below;
     }

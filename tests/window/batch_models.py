@@ -7,7 +7,10 @@ dmf_after_stop (a DMF where the cut after an M00 must be present), dmf_same_as:<
 same grid as another DMF), dmfz (the compressed container holding a DMF), dmfz_of:<dmf> (a .DMFZ
 holding that DMF byte for byte, compressed as small as wimlib compresses it natively),
 dmf_decoded_from:<dmfz> and dmfz_same_dmf_as:<dmfz> (a DMF, or a .DMFZ, with the grid of the DMF
-inside a .DMFZ, cell for cell), stl_ascii, stl_binary,
+inside a .DMFZ, cell for cell), native_reads_as:<dmf> (a .DMFZ that the native build's own readers,
+dmfz_native_read named by PALDEX_NATIVE_DMFZ_READ, decode to that DMF byte for byte and load as it
+cell for cell, and that is compressed as small as the native build compresses the DMF; the native
+build's .DMFZ of the DMF is left beside it as native.dmfz), stl_ascii, stl_binary,
 stl_swapped (big-endian binary), vrml_faces, vrml_grid; swung:<axis>,<a>,<b>,<angle>,<source> (a
 DMF loaded swung about X or Y through the pivot (a, b) by angle degrees, against the turned solid
 computed here from the source DMF); stl_import:<stl> (a DMF imported from a binary STL, each
@@ -16,7 +19,9 @@ height within half the NC output's least increment); quarter_z:<source> (a model
 a quarter about Z through the origin, against the source DMF's grid turned); moved:, raised:,
 merged: (a batch work operation's result against its source computed here, see check_edit);
 differs:<+margin>,<base>,<source> (a difference painting: the paint mark on exactly the cells
-where the source stands more than the margin above the base, computed here cell by cell).
+where the source stands more than the margin above the base, computed here cell by cell);
+native_differs:<+margin>,<base>,<source> (the same painting as the native build's own code gives
+it from the same files, through difference_native_check named by PALDEX_NATIVE_DIFFERENCE_CHECK).
 Exit code 0 when every model passes; each failure is printed.
 """
 import math
@@ -128,6 +133,31 @@ def check_dmfz_grid(path, kind):
     want = dmfz_grid(unix(source))
     got = dmfz_grid(path) if name == "dmfz_same_dmf_as" else reader_grid(path)
     return check_grid(path, got, want)
+
+
+def run_native(variable, target, args, path):
+    """Runs a native build's checker named by the environment variable: its failure, or none."""
+    tool = os.environ.get(variable, "")
+    if not os.access(tool, os.X_OK):
+        return ["%s: the native checker %r is not built (cmake --build build/native --target %s)"
+                % (path, tool, target)]
+    out = subprocess.run([tool] + args, capture_output=True, text=True)
+    if out.returncode != 0:
+        return ["%s: the native build's %s: %s" % (path, target, (out.stdout + out.stderr).strip())]
+    print("native %s, %s: %s" % (target, os.path.basename(path), out.stdout.strip().replace("\n", "; ")))
+    return []
+
+
+def check_native_read(path, kind):
+    native = os.path.join(os.path.dirname(path), "native.dmfz")
+    return run_native("PALDEX_NATIVE_DMFZ_READ", "dmfz_native_read",
+                      [path, unix(kind.split(":", 1)[1]), native], path)
+
+
+def check_native_differs(path, kind):
+    margin, base, source = kind.split(":", 1)[1].split(",")
+    return run_native("PALDEX_NATIVE_DIFFERENCE_CHECK", "difference_native_check",
+                      [unix(source), unix(base), margin, path], path)
 
 
 def stl_vertices_ascii(path):
@@ -505,6 +535,10 @@ def check(kind, path):
             return check_copy(path, kind)
         if kind.startswith("resimulated_of:"):
             return check_resimulated(path, kind)
+        if kind.startswith("native_reads_as:"):
+            return check_native_read(path, kind)
+        if kind.startswith("native_differs:"):
+            return check_native_differs(path, kind)
         if kind.startswith("dmfz_of:"):
             return check_dmfz_of(path, kind)
         if kind.split(":", 1)[0] in ("dmf_decoded_from", "dmfz_same_dmf_as"):

@@ -244,6 +244,8 @@ TEST_F(BatchRun, RunsTheExampleAndSavesEveryFormat) {
   }
   // The compressed model holds the DMF byte for byte, as small as the native build makes it.
   expect_model(("dmfz_of:" + dir + "\\cut.dmf").c_str(), dir + "\\cut.dmfz");
+  // The native build's own readers take it as that DMF, cell for cell; it compresses it no smaller.
+  expect_model(("native_reads_as:" + dir + "\\cut.dmf").c_str(), dir + "\\cut.dmfz");
   // The compressed model reads back as the same grid (a conversion: load, save, end).
   BatchResult r = run_paldex(dir, "-D " + dir + "\\cut.dmfz -O " + dir + "\\back.dmf");
   ASSERT_TRUE(r.ended);
@@ -467,6 +469,9 @@ TEST_F(BatchRun, AFailedBatchKeepsTheOutputFile) {
   write_text(dir + "\\binary.nc", std::string("\x01\x02\xff\xfe\x00\x13PK\x03\x04", 12));
   write_text(dir + "\\nostart.nc", "G21 G90 G17\nG00 X0. Y0.\nM30\n");
   write_text(dir + "\\damaged.dmf", std::string("PALDEX          ") + std::string(168, '\x7f'));
+  // A sound start, a plunge, then a rapid through the material: the interference check ends the run.
+  write_text(dir + "\\rapid.nc",
+             "%\nG21 G90 G17\nT2 M06\nG54 G00 X0. Y0. S3000 M03\nG43 H02 Z10.\nG01 Z-1. F300.\nG00 X20.\nM30\n%\n");
   const std::string original = "ORIGINAL\n";
   struct Case {
     std::string args;  // "OUT" stands for the -O file
@@ -479,6 +484,7 @@ TEST_F(BatchRun, AFailedBatchKeepsTheOutputFile) {
       {std::string("-X6 ") + k_block + " empty.nc -O OUT", 4},
       {std::string("-X6 ") + k_block + " binary.nc -O OUT", 4},
       {std::string("-X6 ") + k_block + " nostart.nc -O OUT", 4},
+      {std::string("-X6 ") + k_block + " rapid.nc -O OUT", 6},
       {std::string("-X6s2 ") + k_block + " sample.nc -O OUT", 8},
       {std::string("-X6 ") + k_block + " sample.nc *.nc -O OUT", 9},
       {std::string("-X6 -T missing.ttl ") + k_block + " sample.nc -O OUT", 11},
@@ -819,17 +825,21 @@ TEST_F(BatchRun, ASynchronisationEndEndsTheOtherCopyWithMinusOne) {
 
 // Unattended MAPFILE copies whose partner dies after some blocks, or never answers at all, end
 // after the bounded wait the README states (30 seconds) with exit code 7, a log line naming the
-// block's line, no model, and the record marked ended for a partner that comes back. Both run
-// side by side, each with its own shared memory, this test being both partners.
+// block's line, no model (the -O file a user kept there keeps its bytes, none appears where there
+// was none), and the record marked ended for a partner that comes back. Both run side by side,
+// each with its own shared memory, this test being both partners.
 TEST_F(BatchRun, AMapFileRunWhosePartnerDiesOrNeverAnswersEndsWithItsExitCode) {
   struct Copy {
     const char* folder;
     int releases;  // blocks the partner releases before it dies; 0: it never answers
+    bool kept;     // a file of the user's is there under the -O name
     std::string dir, name;
     HANDLE mapping = nullptr;
     volatile int32_t* record = nullptr;
     PROCESS_INFORMATION pi = {};
-  } copies[2] = {{"batch_map_dies", 12}, {"batch_map_silent", 0}};
+    std::vector<std::string> files;  // the folder's files before the run
+  } copies[2] = {{"batch_map_dies", 12, false}, {"batch_map_silent", 0, true}};
+  const std::string original = "ORIGINAL\n";
   for (Copy& c : copies) {
     c.dir = example_folder(c.folder);
     c.name = std::string("PALDEXBATCHMAP_") + c.folder + "_" + std::to_string(GetCurrentProcessId());
@@ -841,6 +851,9 @@ TEST_F(BatchRun, AMapFileRunWhosePartnerDiesOrNeverAnswersEndsWithItsExitCode) {
     std::string ini = read_text(c.dir + "\\paldex.ini");
     ini += "\r\n[Sync]\r\nSYNC MODE=MAPFILE\r\nSHARE NAME=" + c.name + "\r\n";
     write_text(c.dir + "\\paldex.ini", ini);
+    if (c.kept) write_text(c.dir + "\\m.dmf", original);
+    c.files = folder_files(c.dir);
+    c.files.erase(std::remove(c.files.begin(), c.files.end(), std::string("paldex.log")), c.files.end());
   }
   DWORD t0 = GetTickCount();
   for (Copy& c : copies)
@@ -865,7 +878,11 @@ TEST_F(BatchRun, AMapFileRunWhosePartnerDiesOrNeverAnswersEndsWithItsExitCode) {
                        " within 30 seconds; the run stopped there.";
     EXPECT_NE(log.find(line), std::string::npos) << log;
     EXPECT_NE(log.find("it was abandoned and nothing was saved"), std::string::npos) << log;
-    EXPECT_FALSE(exists(c.dir + "\\m.dmf"));
+    if (c.kept) EXPECT_TRUE(read_text(c.dir + "\\m.dmf") == original) << "the -O file was overwritten";
+    else EXPECT_FALSE(exists(c.dir + "\\m.dmf"));
+    std::vector<std::string> after = folder_files(c.dir);
+    after.erase(std::remove(after.begin(), after.end(), std::string("paldex.log")), after.end());
+    EXPECT_EQ(after, c.files);
     EXPECT_EQ(c.record[0], 2) << "the record says the run ended";
   }
   EXPECT_GT(copies[0].record[1], copies[1].record[1]) << "the first copy got further before its partner died";
@@ -1218,8 +1235,9 @@ TEST_F(BatchRun, LongNcLinesCutWhatTheirLinesSplitByHandCut) {
 }
 
 // -K names the base model of a batch difference: the marks are those of the work against that
-// file (batch_models.py computes them cell by cell from the two files), and a base model that
-// cannot be read ends the batch with exit 2, saving nothing.
+// file (batch_models.py computes them cell by cell from the two files, and the native build's
+// own difference painting gives the same model), and a base model that cannot be read ends the
+// batch with exit 2, saving nothing.
 TEST_F(BatchRun, TheBaseModelOfADifferenceIsTheFileKNames) {
   std::string dir = example_folder("batch_base_model");
   std::string source = dir + "\\small.DMF", base = dir + "\\flipped.dmf";
@@ -1236,7 +1254,9 @@ TEST_F(BatchRun, TheBaseModelOfADifferenceIsTheFileKNames) {
     r = run_paldex(dir, std::string("-D small.DMF -K flipped.dmf -XD+") + margin + "HP -O " + out);
     ASSERT_TRUE(r.ended) << margin;
     EXPECT_EQ(r.exit_code, 0u) << margin << ": " << read_text(dir + "\\paldex.log");
-    expect_model((std::string("differs:+") + margin + "," + base + "," + source).c_str(), out);
+    std::string files = std::string("+") + margin + "," + base + "," + source;
+    expect_model(("differs:" + files).c_str(), out);
+    expect_model(("native_differs:" + files).c_str(), out);
   }
   expect_failed_operation(dir, "-K nowhere.dmf -XD+0.5HP", 2, "nowhere.dmf - the base model could not be read");
 }
@@ -1364,6 +1384,23 @@ TEST_F(BatchRun, ReadsADmfzWrittenNatively) {
   ASSERT_TRUE(r.ended);
   EXPECT_EQ(r.exit_code, 0u);
   expect_model(("dmf_decoded_from:" + in).c_str(), dir + "\\back.dmf");
+}
+
+// Runs after the native build's readers have read this run's models (batch_run_test.sh): the
+// .DMFZ the native build wrote of the example's cut that RunsTheExampleAndSavesEveryFormat saved
+// here loads under Wine as that cut, cell for cell.
+class BatchRunAfterNativeReaders : public BatchRun {};
+
+TEST_F(BatchRunAfterNativeReaders, ReadsTheDmfzTheNativeBuildWroteOfThisRunsCut) {
+  std::string cut = bench_scratch_path("batch_formats") + "\\cut.dmf";
+  std::string native = bench_scratch_path("batch_formats") + "\\native.dmfz";
+  ASSERT_TRUE(exists(native)) << "the native build's readers did not write " << native;
+  std::string dir = example_folder("native_cut");
+  BatchResult r = run_paldex(dir, "-D " + native + " -O " + dir + "\\back.dmf");
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 0u);
+  expect_model(("dmf_same_as:" + cut).c_str(), dir + "\\back.dmf");
+  expect_model(("dmf_decoded_from:" + native).c_str(), dir + "\\back.dmf");
 }
 
 // Wine takes its own cabinet.dll wherever a file of that name is found. While this lives,

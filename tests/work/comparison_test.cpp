@@ -1,14 +1,19 @@
 // Tests of the comparison with the base model: difference marking on heights and along the
 // normal, widening of marks, and the distance from a picked cell (from memory and from the file).
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "doubles/gui_double.h"
 #include "support/scratch.h"
 #include "work/comparison.h"
+#include "work/base_model.h"
 #include "work/dmf.h"
 #include "work/offset.h"
 #include "work/work_model.h"
@@ -205,5 +210,61 @@ TEST(Comparison, TheDistanceSearchFindsANearerSlope) {
   EXPECT_DOUBLE_EQ(Q[0], 3.0);
   EXPECT_DOUBLE_EQ(Q[2], 3.5);
 }
+
+#ifdef PALDEX_DIFFERENCE_CHECK
+int difference_check(const std::string& source, const std::string& base, const char* margin,
+                     const std::string& result) {
+  std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 ") + PALDEX_DIFFERENCE_CHECK + " " + source + " " +
+                    base + " " + margin + " " + result + " > " + result + ".txt 2>&1";
+  int rc = std::system(cmd.c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+// The checker of the batch difference painting takes the painting this build gives and refuses
+// one changed mark, an unpainted model, another margin's painting and a changed height.
+TEST(Comparison, TheNativeDifferenceCheckerTellsTheNativePaintingApart) {
+  std::string dir = scratch_dir();
+  const std::string source = dir + "diff_source.dmf", base = dir + "diff_base.dmf";
+  work_fresh();
+  ASSERT_TRUE(work_make_block(6, 5, 1.0, 0.0, 3.0));
+  g_work.save_level = SAVE_ATTRS;
+  g_work.state = WORK_MODIFIED;  // heights of their own, not a uniform block
+  for (uint32_t i = 0; i < g_work.cell_count; i++) g_work.heights[i] = 1.0f;
+  ASSERT_EQ(work_write_dmf(base.c_str()), DMF_WRITE_DONE);
+  g_work.heights[7] = 1.2f;   // above by less than 0.5
+  g_work.heights[8] = 1.8f;   // above by more than 0.5
+  g_work.heights[20] = 2.5f;  // above by more than 0.5 and 1
+  g_work.attrs[3] = CUT_DIR_UP;
+  ASSERT_EQ(work_write_dmf(source.c_str()), DMF_WRITE_DONE);
+  // The painting as the batch does it, saved.
+  auto painted = [&](double margin, const std::string& path) {
+    work_fresh();
+    ASSERT_EQ(work_load_dmf(source.c_str(), 0), 1);
+    ASSERT_EQ(work_load_base_model(nullptr, base.c_str(), 0, nullptr), 1);
+    g_difference = DifferenceSettings{1, margin, 0, 0, 1, 0, 0.0};
+    mark();
+    g_work.save_level = SAVE_ATTRS;
+    ASSERT_EQ(work_write_dmf(path.c_str()), DMF_WRITE_DONE);
+  };
+  const std::string right = dir + "diff_right.dmf", other = dir + "diff_other.dmf";
+  painted(0.5, right);
+  EXPECT_EQ(g_work.attrs[8], CELL_PAINTED);
+  EXPECT_EQ(difference_check(source, base, "+0.5", right), 0) << read_file(right + ".txt");
+  painted(1.0, other);
+  EXPECT_EQ(difference_check(source, base, "+0.5", other), 1) << "another margin's marks";
+  EXPECT_EQ(difference_check(source, base, "+1", other), 0) << read_file(other + ".txt");
+  EXPECT_EQ(difference_check(source, base, "+0.5", source), 1) << "an unpainted model";
+  EXPECT_EQ(difference_check(base, base, "+0.5", base), 1) << "a painting that marks nothing";
+  painted(0.5, right);
+  g_work.attrs[29] ^= CELL_PAINTED;
+  ASSERT_EQ(work_write_dmf(other.c_str()), DMF_WRITE_DONE);
+  EXPECT_EQ(difference_check(source, base, "+0.5", other), 1) << "one mark more";
+  g_work.attrs[29] ^= CELL_PAINTED;
+  g_work.heights[0] -= 0.25f;
+  ASSERT_EQ(work_write_dmf(other.c_str()), DMF_WRITE_DONE);
+  EXPECT_EQ(difference_check(source, base, "+0.5", other), 1) << "a changed height";
+  work_fresh();
+}
+#endif
 
 }  // namespace

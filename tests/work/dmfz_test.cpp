@@ -265,9 +265,10 @@ bool wimlib_decode(const std::string& file, std::string* out) {
   return ok && at == file.size();
 }
 
-// The example's cut (the block of examples/ after sample.nc), written as .DMFZ by the native
-// build; paldex.exe under Wine writes the same bytes for it. It reads back cell for cell as the
-// DMF wimlib's own decoder makes of it, and the native build compresses that DMF as small.
+// The example's cut (the block of examples/ after sample.nc) as an earlier build cut it, written
+// as .DMFZ by the native build (today's cut differs in some 350 cells along the arcs; the batch
+// tests compare this run's cut across the builds). It reads back cell for cell as the DMF
+// wimlib's own decoder makes of it, and the native build compresses that DMF as small.
 TEST(DmfzFiles, TheExampleCutReadsAndCompressesAsTheCodecSays) {
   std::string dir = scratch_dir();
   std::string fixture = read_file(test_data("work/example_cut.DMFZ"));

@@ -2,8 +2,8 @@
 // no float unit, a NaN height, a NaN bottom; each in a 2 x 2 file of 184 bytes), loaded plainly,
 // tilted, as a base model and as a merge model: the load is refused with "Data Destroyed!" and
 // every cell of both sides, the attribute and line-number layers, the pitch, placement, Z unit,
-// state and extents of the model stay as they were. The same files undamaged load, so it is the
-// damage that is refused.
+// state and extents of the model, and the base model loaded before, stay as they were. The same
+// files undamaged load, so it is the damage that is refused.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,40 +20,10 @@
 #include "work/base_model.h"
 #include "work/dmf.h"
 #include "work/work_model.h"
+#include "model_image.h"
 #include "work_fixture.h"
 
 namespace {
-
-// Everything of g_work a load may change, field by field.
-typedef std::vector<std::pair<std::string, std::string>> ModelImage;
-
-template <typename T>
-void add(ModelImage* m, const char* name, const T* p, size_t n = 1) {
-  m->push_back({name, std::string(p ? (const char*)p : "", p ? sizeof(T) * n : 0)});
-}
-
-ModelImage model_image(bool with_base) {
-  const WorkModel* w = &g_work;
-  ModelImage m;
-  size_t c = w->cell_count;
-  add(&m, "nx", &w->nx), add(&m, "ny", &w->ny), add(&m, "last_ix", &w->last_ix), add(&m, "last_iy", &w->last_iy);
-  add(&m, "cell_count", &w->cell_count), add(&m, "pitch", &w->pitch), add(&m, "requested_pitch", &w->requested_pitch);
-  add(&m, "move_pitch", &w->move_pitch), add(&m, "cell_area", &w->cell_area);
-  add(&m, "origin and bottom", &w->origin_x, 3), add(&m, "max and top", &w->max_x, 3);
-  add(&m, "file_bottom_z", &w->file_bottom_z), add(&m, "block_min", w->block_min, 3), add(&m, "block_max", w->block_max, 3);
-  add(&m, "state", &w->state), add(&m, "allocated", &w->allocated), add(&m, "paint_state", &w->paint_state);
-  add(&m, "z_unit", &w->z_unit), add(&m, "read_int_heights", &w->read_int_heights), add(&m, "placement", &w->placement);
-  add(&m, "heights", w->heights, c), add(&m, "attrs", w->attrs, c), add(&m, "line numbers", w->line_numbers, c);
-  add(&m, "backup heights", work_other_heights(), c), add(&m, "backup attrs", work_other_attrs(), c);
-  add(&m, "coordinate table", w->coord_table, (size_t)(w->nx > w->ny ? w->nx : w->ny));
-  if (with_base) add(&m, "base model", w->base_heights, w->base_cell_count);
-  return m;
-}
-
-void expect_same(const ModelImage& before, const ModelImage& after) {
-  ASSERT_EQ(before.size(), after.size());
-  for (size_t i = 0; i < before.size(); i++) EXPECT_TRUE(before[i].second == after[i].second) << before[i].first;
-}
 
 // The model on screen: a 7 x 5 block at pitch 0.5 with cuts not yet saved (the backup side holds
 // the block before them), painted and pen-marked cells, line numbers, a base model, integer
@@ -152,37 +122,43 @@ TEST(RefusedLoad, KeepsTheLoadedModelCellForCell) {
     for (int kind = LOAD_PLAIN; kind <= LOAD_MERGE; kind++) {
       SCOPED_TRACE(testing::Message() << d.what << ", " << d.damaged.size() << " bytes, " << k_kind_names[kind]);
       make_loaded_model();
-      // A refused base model leaves no base grid (the one it replaced is gone): all else stays.
-      ModelImage before = model_image(kind != LOAD_BASE);
+      ModelImage before = model_image();
       ASSERT_TRUE(write_file(path, d.damaged));
       gui_double_reset();
       EXPECT_EQ(load(kind, path), 0);
-      expect_same(before, model_image(kind != LOAD_BASE));
+      expect_same_model(before, model_image());
       ASSERT_EQ(g_gui_double.boxes.size(), 1u);
       EXPECT_EQ(g_gui_double.boxes[0].text, "Data Destroyed!");
-      // Undamaged, the same file loads.
+      // Undamaged, the same file loads; as a base model it takes the place of the one before.
       ASSERT_TRUE(write_file(path, d.sound));
       EXPECT_EQ(load(kind, path), 1);
+      if (kind == LOAD_BASE) {
+        ASSERT_EQ(g_work.base_cell_count, g_work.cell_count);
+        uint32_t kept = 0;
+        for (uint32_t i = 0; i < g_work.base_cell_count; i++) kept += g_work.base_heights[i] == -1.0f - (float)i;
+        EXPECT_EQ(kept, 0u) << "cells of the base model before";
+      }
     }
   }
   work_fresh();
 }
 
-// A read that fails during the first pass over the body is refused before anything changed.
+// A read that fails in the body (in the first pass of a workpiece load, the one pass of a base or
+// merge model) is refused with everything as it was.
 TEST(RefusedLoad, AReadErrorBeforeTheModelChangesKeepsIt) {
   std::string path = scratch_dir() + "body.dmf";
   make_loaded_model();
   g_work.save_level = SAVE_SHAPE;
   ASSERT_EQ(work_write_dmf(path.c_str()), DMF_WRITE_DONE);
-  for (int kind = LOAD_PLAIN; kind <= LOAD_TILTED; kind++) {
+  for (int kind = LOAD_PLAIN; kind <= LOAD_MERGE; kind++) {
     SCOPED_TRACE(k_kind_names[kind]);
     make_loaded_model();
-    ModelImage before = model_image(true);
+    ModelImage before = model_image();
     g_work_fail_read_after = 3;  // the header, a row, the next row
     gui_double_reset();
     EXPECT_EQ(load(kind, path), 0);
     g_work_fail_read_after = 0;
-    expect_same(before, model_image(true));
+    expect_same_model(before, model_image());
   }
   work_fresh();
 }

@@ -348,6 +348,9 @@ PDT_EXPORT void NAME(PDLOADLOADWORK)(char* path, double* pitch, int32_t* nx, int
   for (long i = 0; i < (long)*nx * *ny; i++) h[i] = v;
   h[0] = v - 1.0f;
   spoil_last_height("PDLOADLOADWORK", h, (long)*nx * *ny);
+  // "SIZE=<nx> <ny> [<pitch>]": the plug-in writes another grid size (and pitch) back.
+  const char* size = answer("PDLOADLOADWORK_SIZE");
+  if (size) sscanf(size, "%d %d %lf", nx, ny, pitch);
 }
 PDT_EXPORT void NAME(PDLOADSTARTPOINT)(int32_t* flag, double* xyz) {
   record("PDLOADSTARTPOINT");
