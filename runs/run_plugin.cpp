@@ -1,12 +1,15 @@
 // run_plugin.cpp - the plug-in run: one uninterrupted pass over the NC program in which a
 // simulator plug-in cuts the work layers it was handed at the start.
 //
-//   prepare: PARAMETER (no: abandoned) -> PATHTYPE -> backup copy -> GETWORK (no: abandoned)
-//            -> START (no: END, abandoned) -> the active tool -> NC reset, input opened
-//   blocks:  nc_next_move; tool changes hand the new tool over; every move goes to CUTWORK
-//            whole (lines with more than 0.1 of XY travel, arcs the plug-in accepts) or as
-//            straight steps of at most one move pitch; NURBS curves always in steps
-//   finish:  END -> input closed -> model state -> failed run's tool put back -> messages
+//   run_plugin_prepare:   PARAMETER (no: abandoned) -> PATHTYPE -> backup copy -> GETWORK
+//                         (no: abandoned) -> START (no: END, abandoned) -> the active tool
+//                         -> NC reset, input opened
+//   blocks:               nc_next_move; tool changes hand the new tool over
+//   run_plugin_hand_over: every move goes to CUTWORK whole (lines with more than 0.1 of XY
+//                         travel, arcs the plug-in accepts) or as straight steps of at most
+//                         one move pitch; NURBS curves always in steps
+//   run_plugin_finish:    END -> input closed -> model state -> failed run's tool put back
+//                         -> messages
 //
 // The run has no stop decisions, no pause, no checks, no sounds but the error sound, no
 // progress display and no output files; its mode is RUN_RESULT throughout. A CUTWORK answer of
@@ -53,6 +56,8 @@ struct PluginRun {
   double upper[3], origin[3], pitch;
   int32_t nx, ny;
   WorkHeightGuard guard;  // the model as it was, given back when the heights come back broken
+  // The tool position and active work offset at the start, given back by a failed run.
+  double start_position[3], start_offset[3];
 };
 
 static PluginRun s_plugin;
@@ -218,7 +223,8 @@ static int hand_over_in_steps(const double* delta, double L) {
   return 0;
 }
 
-static int hand_over(const double* delta, double L) {
+// One move to CUTWORK, whole or in steps; 1 when the run must end.
+static int run_plugin_hand_over(const double* delta, double L) {
   NcMove* mv = &g_nc_move;
   if (!whole_move()) return hand_over_in_steps(delta, L);
   if (mv->kind == NC_ARC_CW || mv->kind == NC_ARC_CCW)
@@ -286,7 +292,7 @@ static int run_block(void) {
   double L = path_length(delta);
   g_run.move_length = L;
   if (L < g_controller.min_move_length) return 0;
-  return hand_over(delta, L);
+  return run_plugin_hand_over(delta, L);
 }
 
 // ---- set-up and end ----
@@ -351,7 +357,9 @@ static void mark_model(void) {
   if (modified) work_set_modified();
 }
 
-static void finish(double* start_position, double* start_offset) {
+// The end of every run that got past START: END, the input closed, the model marked, a failed
+// run's tool position and offset given back, the messages, the view redrawn.
+static void run_plugin_finish(void) {
   NcModalState* m = &g_nc_modal;
   if (s_plugin.sim->fn.end) s_plugin.sim->fn.end();
   close_input();
@@ -372,8 +380,8 @@ static void finish(double* start_position, double* start_offset) {
     memcpy(g_cut_contact.position, position(), sizeof g_cut_contact.position);
     g_cut_contact.min_distance = g_cut_contact.min_height = 0.0;
     g_cut_contact.max_distance = g_cut_contact.max_height = 0.0;
-    memcpy(position(), start_position, 3 * sizeof(double));
-    memcpy(m->work_offset, start_offset, 3 * sizeof(double));
+    memcpy(position(), s_plugin.start_position, 3 * sizeof(double));
+    memcpy(m->work_offset, s_plugin.start_offset, 3 * sizeof(double));
   } else if (g_cut_contact_tool != -1) {
     g_cut_contact_tool = -1;
     repaint_tool_window(0);
@@ -412,7 +420,9 @@ static void finish(double* start_position, double* start_offset) {
   view_restore_cursor();
 }
 
-int run_plugin_command(void* window, int command_id) {
+// Everything before the first block; 0 when the run does not take place (nothing to run, or
+// the plug-in declined), with the mode back to idle.
+static int run_plugin_prepare(void* window, int command_id) {
   int slot = command_id - PLUGIN_CMD_SIMULATOR;
   if (slot < 0 || slot >= PLUGIN_MAX_SLOTS || slot >= g_plugins.simulator_count) return 0;
   PluginSimulatorSlot* sim = &g_plugins.simulators[slot];
@@ -444,9 +454,8 @@ int run_plugin_command(void* window, int command_id) {
     }
   }
   hand_over_tool(1);
-  double start_position[3], start_offset[3];
-  memcpy(start_position, position(), sizeof start_position);
-  memcpy(start_offset, g_nc_modal.work_offset, sizeof start_offset);
+  memcpy(s_plugin.start_position, position(), sizeof s_plugin.start_position);
+  memcpy(s_plugin.start_offset, g_nc_modal.work_offset, sizeof s_plugin.start_offset);
   nc_reset_modal_state();
   if (g_work.share_mode) g_run.redraw_counter = 0;
   nc_plugin_start_pass();
@@ -463,11 +472,16 @@ int run_plugin_command(void* window, int command_id) {
     if (g_run_window.bring_to_front) g_run_window.bring_to_front();
     view_begin_draw(g_run_window.window);
   }
+  return 1;
+}
+
+int run_plugin_command(void* window, int command_id) {
+  if (!run_plugin_prepare(window, command_id)) return 0;
   if (g_nc_file || g_nc_reader_plugin_active) {
     while (g_nc_modal.end_state < NC_ENDED) {
       if (run_block()) break;
     }
   }
-  finish(start_position, start_offset);
+  run_plugin_finish();
   return 0;
 }

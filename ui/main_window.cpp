@@ -259,7 +259,10 @@ void ui_on_size(HWND wnd, WPARAM kind, int width, int height) {
   if (g_settings.progress_bar) app_place_progress(wnd);
 }
 
-static void on_paint(HWND wnd) {
+// Minimised: an empty paint cycle only. Otherwise the definition files are checked, the view is
+// painted from its back buffer and the caption rebuilt (not while a resize redraw waits); outside
+// batch mode a paint arms the start-up work once.
+static void ui_on_paint(HWND wnd) {
   if (IsIconic(wnd)) {
     PAINTSTRUCT ps;
     BeginPaint(wnd, &ps);
@@ -301,18 +304,40 @@ static void ui_on_activate(HWND wnd, int activation_test, WPARAM wparam) {
   def_check_definition_files(wnd);
 }
 
-static void on_legacy_wheel(HWND wnd, WPARAM wparam, LPARAM lparam) {
+// Opening a menu ends the inertial view spin.
+static void ui_on_menu_select(HWND wnd) { ui_stop_view_spin(wnd, g_spin_timer); }
+
+// The modeless windows follow the main window, except while it is minimised.
+static void ui_on_move(HWND wnd) {
+  if (!IsIconic(wnd)) ui_place_modeless_windows(wnd);
+}
+
+// Closing is refused while a run is active or paused, like the exit command: the run executes
+// inside this procedure and re-enters it through its message pump, so destroying the window
+// there would release the plug-ins, the panel font and the command panel under a run still
+// using them.
+static void ui_on_close(HWND wnd) {
+  if (ui_run_busy()) return;
+  DestroyWindow(wnd);
+}
+
+// The legacy wheel driver's roll message comes back as an ordinary wheel message (the roll in
+// the high word, Ctrl and Shift as they are now) and the window takes the focus. 1 when msg
+// was that message.
+static int ui_on_legacy_wheel(HWND wnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (g_wheel_kind != WHEEL_LEGACY || !g_wheel_roll_message || msg != g_wheel_roll_message) return 0;
   WPARAM keys = 0;
   if (GetAsyncKeyState(VK_CONTROL) & 0x8000) keys |= MK_CONTROL;
   if (GetAsyncKeyState(VK_SHIFT) & 0x8000) keys |= MK_SHIFT;
   PostMessageA(wnd, WM_MOUSEWHEEL, (wparam << 16) | keys, lparam);
   SetFocus(wnd);
+  return 1;
 }
 
 LRESULT CALLBACK ui_main_window_proc(HWND wnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
     case WM_MENUSELECT:
-      ui_stop_view_spin(wnd, g_spin_timer);
+      ui_on_menu_select(wnd);
       return 0;
     case WM_WINDOWPOSCHANGED:
       ui_on_activate(wnd, 0, wparam);
@@ -330,13 +355,13 @@ LRESULT CALLBACK ui_main_window_proc(HWND wnd, UINT msg, WPARAM wparam, LPARAM l
     case WM_CREATE:
       return ui_on_create(wnd);
     case WM_PAINT:
-      on_paint(wnd);
+      ui_on_paint(wnd);
       return 0;
     case WM_SIZE:
       ui_on_size(wnd, wparam, LOWORD(lparam), HIWORD(lparam));
       return 0;
     case WM_MOVE:
-      if (!IsIconic(wnd)) ui_place_modeless_windows(wnd);
+      ui_on_move(wnd);
       return 0;
     case WM_COMMAND:
       if (ui_on_command(wnd, LOWORD(wparam), lparam)) return 0;
@@ -369,18 +394,13 @@ LRESULT CALLBACK ui_main_window_proc(HWND wnd, UINT msg, WPARAM wparam, LPARAM l
     case WM_DROPFILES:
       return ui_on_drop_files(wnd, (HDROP)wparam, GetKeyState(VK_CONTROL) < 0 || ui_probe_take_drop_ctrl());
     case WM_CLOSE:
-      // Closing is refused while a run is active or paused, like the exit command.
-      if (ui_run_busy()) return 0;
-      DestroyWindow(wnd);
+      ui_on_close(wnd);
       return 0;
     case WM_DESTROY:
       ui_on_destroy(wnd);
       return 0;
   }
-  if (g_wheel_kind == WHEEL_LEGACY && g_wheel_roll_message && msg == g_wheel_roll_message) {
-    on_legacy_wheel(wnd, wparam, lparam);
-    return 0;
-  }
+  if (ui_on_legacy_wheel(wnd, msg, wparam, lparam)) return 0;
   LRESULT probed;
   if (ui_probe_message(wnd, msg, wparam, lparam, &probed)) return probed;
   return DefWindowProcA(wnd, msg, wparam, lparam);

@@ -1,8 +1,9 @@
 // view_mouse_test.cpp - the mouse in the main window of paldex.exe, on the window test bench:
 // the real pointer is moved (the handlers read GetCursorPos) and the button messages posted.
 // Drags turn, pan and fling the view, the popup-closing click is swallowed, a wheel burst makes
-// one full render, measure picks record points, NC search shows its block panes, the panel's
-// panes answer clicks and its jog panes move the tool.
+// one full render, the legacy wheel driver's roll message zooms as the wheel does, measure picks
+// record points, NC search shows its block panes, the panel's panes answer clicks and its jog
+// panes move the tool.
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -488,6 +489,90 @@ TEST_F(Mouse, AWheelBurstMakesOneFullRender) {
   p = probe();
   EXPECT_EQ(renders + 1, p.number("renders"));
   EXPECT_EQ(0, p.number("timer4"));
+}
+
+// The legacy wheel driver's roll message: the roll (wParam) comes back as a wheel message and
+// zooms by its notches, in either direction; without the driver it is an ordinary message that
+// does nothing.
+struct RollCase {
+  int roll;
+  double factor;  // the scale after / before
+};
+static const RollCase k_roll_cases[] = {{120, 1.1}, {-120, 1 / 1.1}, {360, 1.1 * 1.1 * 1.1}, {-240, 1 / (1.1 * 1.1)}};
+
+// Sends the roll message for each case and checks the scale it leaves; the driver's absence
+// makes every factor 1.
+static void check_rolls(Bench* b, bool legacy) {
+  UINT roll = RegisterWindowMessageA("MSWHEEL_ROLLMSG");
+  ASSERT_NE(0u, roll);
+  for (const RollCase& c : k_roll_cases) {
+    BenchProbe p;
+    ASSERT_TRUE(bench_probe(b, &p));
+    double scale = p.real("scale");
+    DWORD_PTR result;
+    SendMessageTimeoutA(b->wnd, roll, (WPARAM)(LONG)c.roll, 0, SMTO_NORMAL, 10000, &result);
+    ASSERT_TRUE(bench_probe(b, &p));  // after the wheel message it posted
+    double expected = legacy ? scale * c.factor : scale;
+    EXPECT_NEAR(expected, p.real("scale"), scale * 1e-9) << "roll " << c.roll;
+  }
+}
+
+TEST_F(Mouse, TheRollMessageDoesNothingWithoutTheLegacyDriver) { check_rolls(&b_, false); }
+
+// The driver is a top-level window of class "MouseZ" titled "Magellan MSWHEEL", found at start-up
+// and told of the program with the support message; it lives on its own thread, which answers
+// that message while the test waits for the program to start.
+class MouseLegacyWheel : public Mouse {
+ protected:
+  void SetUp() override {
+    s_support_calls = 0;
+    ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    thread_ = CreateThread(nullptr, 0, driver_thread, this, 0, &thread_id_);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ready_, 5000));
+    ASSERT_NE(nullptr, driver_);
+    Mouse::SetUp();
+  }
+  void TearDown() override {
+    Mouse::TearDown();
+    PostThreadMessageA(thread_id_, WM_QUIT, 0, 0);
+    WaitForSingleObject(thread_, 5000);
+    CloseHandle(thread_);
+    CloseHandle(ready_);
+  }
+  static LRESULT CALLBACK driver_proc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+    static UINT support = RegisterWindowMessageA("MSH_WHEELSUPPORT_MSG");
+    if (msg == support) {
+      InterlockedIncrement(&s_support_calls);
+      return 0;
+    }
+    return DefWindowProcA(w, msg, wp, lp);
+  }
+  static DWORD WINAPI driver_thread(void* arg) {
+    MouseLegacyWheel* self = (MouseLegacyWheel*)arg;
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = driver_proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "MouseZ";
+    RegisterClassA(&wc);
+    self->driver_ = CreateWindowA("MouseZ", "Magellan MSWHEEL", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                  wc.hInstance, nullptr);
+    SetEvent(self->ready_);
+    MSG m;
+    while (GetMessageA(&m, nullptr, 0, 0) > 0) DispatchMessageA(&m);
+    if (self->driver_) DestroyWindow(self->driver_);
+    UnregisterClassA("MouseZ", wc.hInstance);
+    return 0;
+  }
+  static LONG s_support_calls;
+  HANDLE ready_ = nullptr, thread_ = nullptr;
+  DWORD thread_id_ = 0;
+  HWND driver_ = nullptr;
+};
+LONG MouseLegacyWheel::s_support_calls;
+
+TEST_F(MouseLegacyWheel, TheRollMessageZoomsByItsNotches) {
+  EXPECT_EQ(1, s_support_calls) << "the driver is told of the program once, at start-up";
+  check_rolls(&b_, true);
 }
 
 TEST_F(Mouse, MeasurePicksAndNcSearch) {
