@@ -325,11 +325,7 @@ static void ui_on_close(HWND wnd) {
 // the high word, Ctrl and Shift as they are now) and the window takes the focus. 1 when msg
 // was that message.
 static int ui_on_legacy_wheel(HWND wnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-  if (g_wheel_kind != WHEEL_LEGACY || !g_wheel_roll_message || msg != g_wheel_roll_message) return 0;
-  WPARAM keys = 0;
-  if (GetAsyncKeyState(VK_CONTROL) & 0x8000) keys |= MK_CONTROL;
-  if (GetAsyncKeyState(VK_SHIFT) & 0x8000) keys |= MK_SHIFT;
-  PostMessageA(wnd, WM_MOUSEWHEEL, (wparam << 16) | keys, lparam);
+  if (!ui_post_legacy_wheel(wnd, msg, wparam, lparam)) return 0;
   SetFocus(wnd);
   return 1;
 }

@@ -653,6 +653,15 @@ LRESULT ui_on_right_button_up(HWND wnd, WPARAM wparam, LPARAM lparam) {
   return 0;
 }
 
+int ui_post_legacy_wheel(HWND wnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (g_wheel_kind != WHEEL_LEGACY || !g_wheel_roll_message || msg != g_wheel_roll_message) return 0;
+  WPARAM keys = 0;
+  if (GetAsyncKeyState(VK_CONTROL) & 0x8000) keys |= MK_CONTROL;
+  if (GetAsyncKeyState(VK_SHIFT) & 0x8000) keys |= MK_SHIFT;
+  PostMessageA(wnd, WM_MOUSEWHEEL, (wparam << 16) | keys, lparam);
+  return 1;
+}
+
 LRESULT ui_on_mouse_wheel(HWND wnd, WPARAM wparam, LPARAM lparam) {
   int delta = (short)HIWORD(wparam);
   int steps = delta > 120 || delta < -120 ? delta / 120 : delta > 0 ? 1 : -1;

@@ -10,6 +10,9 @@ LRESULT ui_on_left_button_up(HWND wnd, WPARAM wparam, LPARAM lparam);
 LRESULT ui_on_right_button_down(HWND wnd, WPARAM wparam, LPARAM lparam);
 LRESULT ui_on_right_button_up(HWND wnd, WPARAM wparam, LPARAM lparam);
 LRESULT ui_on_mouse_wheel(HWND wnd, WPARAM wparam, LPARAM lparam);
+// A legacy wheel driver's roll message (g_wheel_roll_message) posted to wnd as WM_MOUSEWHEEL,
+// with the Ctrl and Shift keys held: 1 when msg was that message, else 0 (nothing done).
+int ui_post_legacy_wheel(HWND wnd, UINT msg, WPARAM wparam, LPARAM lparam);
 // Timer 1: the held jog pane's next step.
 void ui_on_jog_timer(HWND wnd);
 

@@ -36,6 +36,7 @@
 #include "ui/commands.h"
 #include "ui/editor_commands.h"
 #include "ui/menu_state.h"
+#include "ui/mouse.h"
 #include "ui/ui_state.h"
 #include "view/run_drawing.h"
 #include "view/view.h"
@@ -339,12 +340,7 @@ INT_PTR CALLBACK ui_tool_display_dialog_proc(HWND dlg, UINT msg, WPARAM wparam, 
       if (g_tool_dialog == dlg) g_tool_dialog = nullptr;
       return FALSE;
   }
-  if (g_wheel_kind == WHEEL_LEGACY && g_wheel_roll_message && msg == g_wheel_roll_message) {
-    WPARAM keys = 0;
-    if (GetAsyncKeyState(VK_CONTROL) & 0x8000) keys |= MK_CONTROL;
-    if (GetAsyncKeyState(VK_SHIFT) & 0x8000) keys |= MK_SHIFT;
-    PostMessageA(dlg, WM_MOUSEWHEEL, (wparam << 16) | keys, lparam);
-  }
+  ui_post_legacy_wheel(dlg, msg, wparam, lparam);
   return FALSE;
 }
 
