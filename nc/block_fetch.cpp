@@ -26,38 +26,51 @@ static int matches_at(const char* text, int pos, int length, const TextSubstitut
   return 1;
 }
 
-// All hits are found on the unchanged text; the character right after a hit never starts
-// another one. Building the result left to right gives the same text as replacing the hits in
-// order of position.
+void nc_splice_substitution(char* place, int matched, const char* replacement, int replacement_length) {
+  if (!place[matched]) {
+    memcpy(place, replacement, (size_t)replacement_length);
+    place[replacement_length] = 0;
+    return;
+  }
+  // The rest after the match moves to the end of the replacement (terminator included).
+  memmove(place + replacement_length, place + matched, strlen(place + matched) + 1);
+  memcpy(place, replacement, (size_t)replacement_length);
+}
+
+// All hits are found on the unchanged text (text itself stays untouched until the end); the
+// character right after a hit never starts another one. Each hit is spliced into the working
+// copy at its place moved by the length changes of the earlier ones.
 int nc_apply_substitutions(int* length, char* text, int size) {
-  char out[4 * NC_LINE_SIZE];
-  int n = *length, o = 0, pos = 0, count = g_controller.substitution_count;
+  char work[4 * NC_LINE_SIZE];
+  int n = *length, grown = 0, count = g_controller.substitution_count;
   int newline = n > 0 && text[n - 1] == '\n';
   n -= newline;
+  if (n > (int)sizeof work - 1) n = (int)sizeof work - 1;
+  memcpy(work, text, (size_t)n);
+  work[n] = 0;
   if (count > CTL_MAX_SUBSTITUTIONS) count = CTL_MAX_SUBSTITUTIONS;
-  while (pos < n) {
+  for (int pos = 0; pos < n;) {
     const TextSubstitution* hit = nullptr;
     for (int k = 0; k < count && !hit; k++)
       if (matches_at(text, pos, n, &g_controller.substitutions[k])) hit = &g_controller.substitutions[k];
-    int take = hit ? hit->pattern_length : 0;
-    if (hit) {
-      int r = hit->replacement_length;
-      if (o + r >= (int)sizeof out) break;
-      memcpy(out + o, hit->replacement, (size_t)r);
-      o += r;
-      pos += take;
+    if (!hit) {
+      pos++;
+      continue;
     }
-    if (pos < n && o < (int)sizeof out - 1) out[o++] = text[pos];
-    pos++;
+    int change = hit->replacement_length - hit->pattern_length;
+    if (n + grown + change >= (int)sizeof work) break;  // no room: the rest keeps its text
+    nc_splice_substitution(work + pos + grown, hit->pattern_length, hit->replacement, hit->replacement_length);
+    grown += change;
+    pos += hit->pattern_length + 1;
   }
   int limit = size - 2;  // characters before the newline and terminator
   if (limit > NC_LINE_CHARS) limit = NC_LINE_CHARS;
-  int body = o;
+  int body = n + grown;
   if (body > limit) {
     app_log_condition("NC line longer than 255 characters after REPLACE: cut\n");
     body = limit;
   }
-  memcpy(text, out, (size_t)body);
+  memcpy(text, work, (size_t)body);
   if (newline) text[body++] = '\n';
   text[body] = 0;
   *length = body;

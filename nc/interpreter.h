@@ -308,9 +308,12 @@ int nc_should_stop_here(int pause_request);
 int nc_match_stop_condition(const char* text);
 int nc_is_block_skipped(void);
 void nc_advance_lookahead_line(void);
-// Applies the substitutions to text (room for size bytes); refuses (returns 0, text unchanged)
-// when the result would not fit. 1 done.
+// Applies the substitutions to text (room for size bytes); a result longer than a line
+// (NC_LINE_CHARS before its newline, or what size holds) is cut, and the cut logged. 1.
 int nc_apply_substitutions(int* length, char* text, int size);
+// Replaces the matched characters at place (a terminated text with room for the growth) by the
+// replacement; the text after the match follows it, and the result is terminated.
+void nc_splice_substitution(char* place, int matched, const char* replacement, int replacement_length);
 int nc_check_characters(const char* text, int* column);
 int nc_find_tool_by_name(const char* name, int length);
 

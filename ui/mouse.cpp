@@ -90,27 +90,6 @@ static int cursor_of_mode(int mode) {
   }
 }
 
-// ---- the panes ----
-
-static void redraw_group(HWND wnd, void (*fill)(ViewPaneList*)) {
-  if (!view_begin_draw(wnd)) return;
-  static ViewPaneList list;
-  list.count = 0;
-  fill(&list);
-  view_draw_panes(view_drawing_dc(), &list);
-  view_end_draw(wnd);
-}
-
-static void fill_positions(ViewPaneList* l) {
-  view_panes_position_labels(l);
-  view_panes_position(l, 1);
-}
-
-static void fill_points(ViewPaneList* l) {
-  view_panes_point_labels(l);
-  view_panes_trace(l);
-}
-
 // ---- jog ----
 
 static void draw_jog_panes(HWND wnd, int sunk_field) {
@@ -223,12 +202,20 @@ static int press_pane(HWND wnd, POINT p) {
   }
   if (in_rect(p, 35, 37, 65, 82)) {
     g_view_panel.machine_coords = !g_view_panel.machine_coords;
-    redraw_group(wnd, fill_positions);
+    if (view_begin_draw(wnd)) {
+      view_draw_position_labels();
+      view_show_position_panes(1);
+      view_end_draw(wnd);
+    }
     return 1;
   }
   if (in_rect(p, 5, 180, 65, 225)) {
     g_view_measure.traced_as_stored = !g_view_measure.traced_as_stored;
-    redraw_group(wnd, fill_points);
+    if (view_begin_draw(wnd)) {
+      view_draw_point_labels();
+      view_show_trace_panes();
+      view_end_draw(wnd);
+    }
     return 1;
   }
   if (in_rect(p, 55, 132, 95, 147)) {

@@ -52,6 +52,9 @@ extern DWORD g_wheel_tick;          // tick of the wheel notch the full redraw w
 
 extern int g_nc_selected;             // 0 none yet, 1 the first NC file, 2 a later one
 extern char g_work_path[UI_PATH_SIZE];  // the work model's file, empty when none
+// The file the load command reads: a copy of the path it loads, or for a .DMFZ the expanded
+// temporary .DMF (removed again after the read).
+extern char g_work_read_path[UI_PATH_SIZE];
 // g_base_model_file (shell/command_line.h): the base model for differences, empty when none.
 extern int g_difference_display;      // 0 none, 1 both signs, 2 plus, 3 minus
 extern int g_difference_result;       // result of the last difference drawing

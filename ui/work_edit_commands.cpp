@@ -348,7 +348,7 @@ void ui_cmd_offset_work(HWND wnd, int id, LPARAM lparam) {
   if (w->state == WORK_MODIFIED && o->direction != OFFSET_Z_AXIS) {
     int progress = g_settings.progress_bar;
     if (progress) app_open_progress(wnd, PROGRESS_COUNT, w->cell_count, nullptr, "オフセット中", "Offset");
-    if (o->painted_only) rc = o->blend_boundary ? work_offset_painted_spread() : work_offset_painted();
+    if (o->painted_only) rc = o->blend_boundary ? work_offset_painted_down() : work_offset_painted_up();
     else rc = work_offset_all(o->amount);
     if (progress) app_close_progress();
   } else {

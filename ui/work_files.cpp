@@ -43,6 +43,7 @@
 #include "work/work_model.h"
 
 char g_work_title[UI_PATH_SIZE];
+char g_work_read_path[UI_PATH_SIZE];
 char g_model_save_path[UI_PATH_SIZE];
 int g_base_model_fixed;
 int g_model_dropped;
@@ -155,6 +156,7 @@ static int classify_load(const char* path) {
 // swung about g_axis_swing when swing is set. 1, or 0 after the failure's message (the model
 // that was loaded stays, unless the allocation itself failed).
 static int read_model_file(HWND wnd, const char* path, int swing) {
+  lstrcpynA(g_work_read_path, path, sizeof g_work_read_path);
   int loader = app_loader_for_path(path);
   if (swing && g_axis_swing.axis == SWING_Z && classify_load(path) != LOAD_CLASS_STL) {
     // The tilted grid reader turns about X or Y only (the swing dialog offers no Z for a grid
@@ -174,7 +176,13 @@ static int read_model_file(HWND wnd, const char* path, int swing) {
       app_show_message("Broken Data?", "Warning");
       return 0;
     }
-    rc = app_load_model(path, swing);
+    // A compressed file is expanded first and read as the plain file it holds. The expansion
+    // goes to a fresh file of the system's temporary folder rather than "tmp.dmf" of the
+    // current folder, which may be a file of the user's own.
+    int expanded = work_is_compressed_dmf(path);
+    rc = expanded ? work_expand_dmfz(path, g_work_read_path, sizeof g_work_read_path) : DMF_LOAD_DONE;
+    if (rc == DMF_LOAD_DONE) rc = app_load_model(g_work_read_path, swing);
+    if (expanded && g_work_read_path[0]) app_os_remove_file(g_work_read_path);
     if (rc == DMF_LOAD_DONE && swing) {
       work_clear_line_numbers();
       work_clear_attributes();

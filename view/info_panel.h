@@ -9,6 +9,8 @@
 //            view_jog_field_at, view_panes_stop_mode,
 //            view_panes_trace, view_panes_measure, view_panes_measure_pair,
 //            view_panes_work_extent, view_panes_block, view_panes_whole
+//   drawn    view_draw_position_labels, view_draw_point_labels, view_show_*_panes (one group
+//            into the open drawing context), view_draw_info_panel (every pane)
 //   state    g_view_panel (block pane state, display switches, pause hints)
 //   format   view_format_value
 #pragma once
@@ -73,8 +75,11 @@ void view_panes_block(ViewPaneList* l, int state, int line, const char* text);
 // Every pane of the panel, in drawing order.
 void view_panes_whole(ViewPaneList* l);
 
-// Window side: draw a list, and the group entries the runs and the mouse call.
+// Window side: draw a list, and the group entries the runs and the mouse call (into the
+// drawing context that view_begin_draw opened; nothing with the display off).
 void view_draw_panes(void* dc, const ViewPaneList* l);
+void view_draw_position_labels(void);
+void view_draw_point_labels(void);
 void view_show_trace_panes(void);
 void view_show_measure_panes(void);
 void view_show_measure_pair_panes(int kind, double a, double b);

@@ -93,6 +93,8 @@ void view_show_block_panes(int state, int line, const char* text) {
   show(fill_block);
 }
 
+void view_draw_position_labels(void) { show(view_panes_position_labels); }
+void view_draw_point_labels(void) { show(view_panes_point_labels); }
 void view_show_trace_panes(void) { show(view_panes_trace); }
 void view_show_measure_panes(void) { show(view_panes_measure); }
 void view_show_stop_mode_panes(void) { show(view_panes_stop_mode); }

@@ -230,13 +230,14 @@ static int s_pending_valid;
 
 static char s_expanded[1024];  // temporary .DMF expanded from a .DMFZ, removed on close
 
-// Expands a .DMFZ into a fresh temporary file of the system's temporary folder; the file is
-// used only when the expansion completed.
-static int work_expand_dmfz(const char* path) {
-  if (!app_os_temp_file(s_expanded, sizeof s_expanded)) return DMF_LOAD_CANNOT_OPEN;
-  if (work_decompress_file(path, s_expanded) == DMFZ_DONE) return 1;
-  app_os_remove_file(s_expanded);
-  s_expanded[0] = 0;
+int work_expand_dmfz(const char* path, char* out, size_t size) {
+  if (!app_os_temp_file(out, size)) {
+    if (size) out[0] = 0;
+    return DMF_LOAD_CANNOT_OPEN;
+  }
+  if (work_decompress_file(path, out) == DMFZ_DONE) return 1;
+  app_os_remove_file(out);
+  out[0] = 0;
   switch (work_dmfz_last_error()) {
     case DMFZ_ERROR_NO_CODEC:
       return DMF_LOAD_NO_CODEC;
@@ -252,7 +253,7 @@ static int work_expand_dmfz(const char* path) {
 int work_open_dmf(const char* path) {
   work_close_dmf();
   if (work_is_compressed_dmf(path)) {
-    int rc = work_expand_dmfz(path);
+    int rc = work_expand_dmfz(path, s_expanded, sizeof s_expanded);
     if (rc != 1) return rc;
     path = s_expanded;
   }

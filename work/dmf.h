@@ -73,6 +73,10 @@ int32_t work_dmf_int_height(double h, float u);
 // .DMF files (workpiece, base and merge models, the grid-match test) takes .DMFZ files too.
 int work_open_dmf(const char* path);
 void work_close_dmf(void);
+// Expands the .DMFZ at path into a fresh file of the system's temporary folder, whose name goes
+// into out (size bytes); the caller removes it. 1, or a DmfLoadResult failure (out then empty,
+// no file left).
+int work_expand_dmfz(const char* path, char* out, size_t size);
 // Reads and checks the header of the open file (kept for the body reader); delivers the origin
 // and size. 1, or DMF_LOAD_BAD_DATA.
 int work_read_dmf_header(double* origin_x, double* origin_y, double* origin_z, int32_t* nx,

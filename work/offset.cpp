@@ -370,8 +370,8 @@ static int work_offset_painted_run(int spread) {
   return WORK_EDIT_OK;
 }
 
-int work_offset_painted(void) { return work_offset_painted_run(0); }
-int work_offset_painted_spread(void) { return work_offset_painted_run(1); }
+int work_offset_painted_up(void) { return work_offset_painted_run(0); }
+int work_offset_painted_down(void) { return work_offset_painted_run(1); }
 
 static int work_shift_z_run(int painted_only) {
   WorkModel* w = &g_work;

@@ -2,8 +2,8 @@
 //
 //   whole work   work_offset_all: along the normal (rolled with a ball) or horizontally (a flat
 //                disc: neighbourhood maximum or minimum), on a pool of row bands
-//   painted part work_offset_painted (painted cells only), work_offset_painted_spread (any
-//                cell within reach of a painted one)
+//   painted part work_offset_painted_up (painted cells only), work_offset_painted_down (any
+//                cell within reach of a painted one: the boundary blends in)
 //   Z shift      work_shift_z, work_shift_z_painted
 //   pieces       work_ball_offset (destination from source), work_offset_copy (in place)
 //
@@ -58,7 +58,11 @@ void work_free_offset_kernel(OffsetKernel* k);
 int work_ball_offset(float* destination, const float* source, double r, int* stopped);
 int work_offset_copy(float* grid, double r);
 int work_offset_all(double r);
-int work_offset_painted(void);
-int work_offset_painted_spread(void);
+// The painted-part offsets, by amount of g_offset on the calling thread; Esc stops them.
+int work_offset_painted_up(void);
+int work_offset_painted_down(void);
+// The same two under the names of the offset itself: painted cells only, and spread beyond.
+inline int work_offset_painted(void) { return work_offset_painted_up(); }
+inline int work_offset_painted_spread(void) { return work_offset_painted_down(); }
 int work_shift_z(void);
 int work_shift_z_painted(void);

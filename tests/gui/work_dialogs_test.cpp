@@ -3,13 +3,17 @@
 // offset codes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
+#include "resources/resource_ids.h"
+#include "shell/command_line.h"
 #include "ui/work_dialogs.h"
 #include "ui/work_edit_commands.h"
 #include "view/view.h"
 #include "view/view_state.h"
 #include "work/offset.h"
+#include "work/work_fixture.h"
 #include "work/work_model.h"
 
 TEST(XyzCutLimits, SnapToNodesWithinTheWorkAndThePairedLimit) {
@@ -112,6 +116,34 @@ TEST(OffsetCodes, SetDirectionAndPaintedFlagsAndIgnoreOthers) {
   EXPECT_EQ(ui_apply_offset_code(13), 0);
   EXPECT_EQ(g_offset.direction, OFFSET_HORIZONTAL) << "other codes keep the settings";
   EXPECT_EQ(g_offset.painted_only, 1);
+}
+
+// The offset command with the batch codes of a painted offset: without blur (code 2) only the
+// painted cells rise, with blur (code 3) the unpainted cells within reach rise too.
+TEST(OffsetCodes, PaintedOffsetWithoutBlurStaysOnThePaintWithBlurSpreads) {
+  struct Case {
+    int code;
+    float beside;  // the unpainted cell one pitch left of the painted pair
+  } cases[] = {{2, 3.0f}, {3, (float)(3.0 + 1.5 * std::sqrt(1.0 - 1.0 / 2.25))}};
+  int batch = g_batch_mode;
+  g_batch_mode = 1;  // no redraw, no box
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    work_fresh();
+    g_work.keep_backup = 1;
+    ASSERT_TRUE(work_make_block(6, 5, 1.0, 0.0, 3.0));
+    g_work.state = WORK_MODIFIED;
+    g_work.attrs[2 * 6 + 2] = CELL_PAINTED;
+    g_work.attrs[2 * 6 + 3] = CELL_PAINTED;
+    g_offset = OffsetSettings{OFFSET_NORMAL, 1.5f, 0, 0};
+    ui_cmd_offset_work(nullptr, CMD_OFFSET_WORK, c.code);
+    EXPECT_EQ(g_work.heights[2 * 6 + 2], 4.5f);
+    EXPECT_EQ(g_work.heights[2 * 6 + 3], 4.5f);
+    EXPECT_EQ(g_work.heights[2 * 6 + 1], c.beside);
+    EXPECT_EQ(g_work.heights[0], 3.0f) << "out of reach";
+  }
+  g_batch_mode = batch;
+  work_free_grid();
 }
 
 TEST(Print, TheViewKeepsItsPhysicalSizeWhereItFitsAndShrinksToThePrintableArea) {

@@ -185,6 +185,57 @@ TEST(NcFilters, SubstitutionBlockSkipAndCharacterCheck) {
   EXPECT_EQ(1, nc_is_block_skipped());
 }
 
+// The splice at a place: a match at the text's end, and one with text after it that must follow
+// the replacement, for longer, shorter, empty replacements and an empty match.
+TEST(NcFilters, SpliceReplacesTheMatchAndKeepsTheRestAfterIt) {
+  struct Case {
+    const char* text;
+    int place, matched;
+    const char* replacement;
+    const char* want;
+  } cases[] = {
+      {"G01X", 3, 1, "Y", "G01Y"},  {"AB", 1, 1, "XYZ", "AXYZ"}, {"AB", 1, 1, "", "A"},
+      {"A1B", 1, 1, "22", "A22B"},  {"ABCD", 1, 2, "X", "AXD"},  {"ABC", 1, 1, "", "AC"},
+      {"AB", 0, 2, "C", "C"},       {"AB", 1, 0, "X", "AXB"},    {"AB", 0, 1, "ABAB", "ABABB"},
+  };
+  for (const Case& c : cases) {
+    char text[32];
+    memset(text, '#', sizeof text);
+    snprintf(text, sizeof text, "%s", c.text);
+    nc_splice_substitution(text + c.place, c.matched, c.replacement, (int)strlen(c.replacement));
+    EXPECT_STREQ(c.want, text) << c.text << " at " << c.place;
+  }
+}
+
+// Hits are found on the unchanged text, the first table entry that matches wins, case does not
+// count, the character after a hit never starts another one, and the later hits land where the
+// earlier replacements moved them.
+TEST(NcFilters, SubstitutionsOfALine) {
+  struct Case {
+    const char* table;
+    const char* line;
+    const char* want;
+  } cases[] = {
+      {"REPLACE \"X\" \"XYZ\"\n", "X1X2\n", "XYZ1XYZ2\n"},
+      {"REPLACE \"AB\" \"C\"\n", "ABAB\n", "CAB\n"},
+      {"REPLACE \"AB\" \"C\"\n", "abXab", "CXC"},
+      {"REPLACE \"A\" \"1\"\nREPLACE \"AB\" \"2\"\n", "AB AB\n", "1B 1B\n"},
+      {"REPLACE \"AB\" \"2\"\nREPLACE \"A\" \"1\"\n", "AB A\n", "2 1\n"},
+      {"REPLACE \"G1\" \"\"\n", "G1X5G1\n", "X5\n"},
+      {"REPLACE \"1\" \"11\"\n", "111\n", "11111\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ASSERT_TRUE(use_controller(c.table));
+    char text[NC_LINE_SIZE];
+    snprintf(text, sizeof text, "%s", c.line);
+    int n = (int)strlen(text);
+    nc_apply_substitutions(&n, text, NC_LINE_SIZE);
+    EXPECT_STREQ(c.want, text);
+    EXPECT_EQ((int)strlen(c.want), n);
+  }
+}
+
 TEST(NcFilters, SubstitutionThatWouldOverflowTheLineIsCut) {
   ASSERT_TRUE(use_controller("REPLACE \"X\" \"XXXXXXXXXX\"\n"));
   char text[NC_LINE_SIZE];

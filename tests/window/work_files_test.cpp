@@ -223,6 +223,7 @@ TEST_F(WorkFiles, NcSelectionFitsABlockSavesLoadsAndRefusesWhatItMust) {
   EXPECT_EQ(p.text("work_title"), "a");
   EXPECT_EQ(p.number("nx"), nx);
   EXPECT_EQ(p.number("ny"), ny);
+  EXPECT_EQ(p.text("work_read_path"), p.text("work_path")) << "a plain file is read where it is";
   std::string broken = dir_ + "\\broken.DMF";
   write_file(broken, "PALDEX          this is no model");
   bench_drop_files(&b_, {broken});
@@ -239,6 +240,11 @@ TEST_F(WorkFiles, NcSelectionFitsABlockSavesLoadsAndRefusesWhatItMust) {
   EXPECT_EQ(p.text("work_title"), "b");
   EXPECT_EQ(p.number("nx"), nx);
   EXPECT_FALSE(exists(dir_ + "\\tmp.dmf"));
+  // A compressed one through the plain file it was expanded into, removed after the read.
+  std::string read = p.text("work_read_path");
+  EXPECT_FALSE(read.empty());
+  EXPECT_NE(read, p.text("work_path"));
+  EXPECT_FALSE(exists(read)) << read;
 
   // A dropped name longer than the program's paths is refused whole, with a message.
   char here[MAX_PATH];

@@ -231,7 +231,7 @@ TEST_F(Offset, ThePaintedOffsetChangesPaintedCellsOnlyAndTheSpreadReachesBeyond)
     g_work.attrs[2 * 6 + 3] = CELL_PAINTED;
     work_save_backup();
     g_offset = OffsetSettings{OFFSET_NORMAL, 1.5f, 1, spread};
-    ASSERT_EQ(spread ? work_offset_painted_spread() : work_offset_painted(), WORK_EDIT_OK);
+    ASSERT_EQ(spread ? work_offset_painted_down() : work_offset_painted_up(), WORK_EDIT_OK);
     EXPECT_EQ(g_work.heights[2 * 6 + 2], 4.5f);
     EXPECT_EQ(g_work.heights[2 * 6 + 3], 4.5f);
     EXPECT_EQ(g_work.attrs[2 * 6 + 2], 0) << "a changed cell loses its marks";
