@@ -13,23 +13,13 @@
 #include <cstdio>
 #include <string>
 
+#include "support/scratch.h"
 #include "work/dmf.h"
 #include "work/dmfz.h"
 #include "work/work_model.h"
 #include "work_fixture.h"
 
 namespace {
-
-std::string read_all(const std::string& path) {
-  std::string s;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return s;
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  fclose(f);
-  return s;
-}
 
 int failures = 0;
 
@@ -64,7 +54,7 @@ int main(int argc, char** argv) {
     fail("no LZMS codec (libwim.so.15) in the native build");
     return 1;
   }
-  const std::string plain = read_all(dmf), packed = read_all(dmfz);
+  const std::string plain = read_file(dmf), packed = read_file(dmfz);
   if (plain.empty() || packed.empty()) {
     fail("cannot read the files", dmf + ", " + dmfz);
     return 1;
@@ -75,7 +65,7 @@ int main(int argc, char** argv) {
   remove(decoded.c_str());
   if (work_decompress_file(dmfz.c_str(), decoded.c_str()) != DMFZ_DONE)
     fail("the native decoder refuses the .DMFZ", "error " + std::to_string(work_dmfz_last_error()));
-  else if (read_all(decoded) != plain)
+  else if (read_file(decoded) != plain)
     fail("the .DMFZ does not decode to the .DMF byte for byte");
 
   // Both loaded as models: the .DMF, then the .DMFZ over a different model.
@@ -103,7 +93,7 @@ int main(int argc, char** argv) {
   if (work_compress_file(dmf.c_str(), native.c_str()) != DMFZ_DONE) {
     fail("the native build cannot compress the .DMF");
   } else {
-    size_t here = read_all(native).size();
+    size_t here = read_file(native).size();
     printf("%zu bytes of .DMF: %zu bytes as written there, %zu as compressed here\n", plain.size(),
            packed.size(), here);
     if (packed.size() * 100 > here * 105) fail("compressed less than by the native build");
