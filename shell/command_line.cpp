@@ -46,14 +46,14 @@ int g_simulator_request;
 int g_abort_sets_exit_code;
 int g_report_mode;
 int g_report_after_run;
-int g_offset_op;
-int g_merge_op;
-int g_move_op;
-int g_rotate_op;
-int g_paint_op;
-int g_strip_pen_op;
-int g_modifier_op;
-int g_difference_op;
+WorkOperation g_offset_op;
+WorkOperation g_merge_op;
+WorkOperation g_move_op;
+WorkOperation g_rotate_op;
+WorkOperation g_paint_op;
+WorkOperation g_strip_pen_op;
+WorkOperation g_modifier_op;
+WorkOperation g_difference_op;
 CmdlinePluginLink g_cmdline_plugins;
 char g_base_model_file[CMDLINE_PATH_SIZE];
 int g_batch_mode;
@@ -800,11 +800,11 @@ void file_word(Parser* ps) {
 
 // ---- the consistency rules ----
 
-int* work_ops[] = {&g_offset_op, &g_merge_op,     &g_move_op,     &g_rotate_op,
-                   &g_paint_op,  &g_strip_pen_op, &g_modifier_op, &g_difference_op};
+WorkOperation* work_ops[] = {&g_offset_op, &g_merge_op,     &g_move_op,     &g_rotate_op,
+                             &g_paint_op,  &g_strip_pen_op, &g_modifier_op, &g_difference_op};
 
 int any_work_op(void) {
-  for (int* op : work_ops)
+  for (WorkOperation* op : work_ops)
     if (*op) return 1;
   return 0;
 }
@@ -815,7 +815,7 @@ void apply_rules(Parser* ps) {
   // 1. Batch work needs a model and an output; it never runs the NC program.
   int requested = any_work_op();
   if (requested) {
-    for (int* op : work_ops)
+    for (WorkOperation* op : work_ops)
       if (*op && (!g_model_named || !g_output_format)) {
         *op = 0;
         c->cleared_ops++;
@@ -892,7 +892,7 @@ void app_reset_command_line(void) {
   g_abort_sets_exit_code = 0;
   g_report_mode = REPORT_NONE;
   g_report_after_run = 0;
-  for (int* op : work_ops) *op = 0;
+  for (WorkOperation* op : work_ops) *op = 0;
   g_batch_mode = 0;
   g_startup_work_pending = 0;
 }

@@ -93,15 +93,17 @@ extern int g_simulator_request;     // -X4s, -X4s1..s3: simulator plug-in slot +
 extern int g_abort_sets_exit_code;  // -X5, -X6, -X7: an aborted run ends with -1
 extern int g_report_mode;           // CmdlineReportMode (-V, -V5, -V6, -VA)
 extern int g_report_after_run;      // -VA
-// The batch work operations, 0 when not requested.
-extern int g_offset_op;      // -XO kind
-extern int g_merge_op;       // -XAH 1, -XAL -1
-extern int g_move_op;        // -XMS 1, -XMO 2
-extern int g_rotate_op;      // -XR1..5
-extern int g_paint_op;       // -XPP 1, -XPC 2
-extern int g_strip_pen_op;   // -XP1C..-XP7C the pen, -XPAC 8
-extern int g_modifier_op;    // -XTrmod: modifier plug-in slot + 1
-extern int g_difference_op;  // -XD given
+// A batch work operation: 0 when not requested, else the kind of that operation (its command's
+// lParam where it has one).
+typedef int WorkOperation;
+extern WorkOperation g_offset_op;      // -XO kind
+extern WorkOperation g_merge_op;       // -XAH 1, -XAL -1
+extern WorkOperation g_move_op;        // -XMS 1, -XMO 2
+extern WorkOperation g_rotate_op;      // -XR1..5
+extern WorkOperation g_paint_op;       // -XPP 1, -XPC 2
+extern WorkOperation g_strip_pen_op;   // -XP1C..-XP7C the pen, -XPAC 8
+extern WorkOperation g_modifier_op;    // -XTrmod: modifier plug-in slot + 1
+extern WorkOperation g_difference_op;  // -XD given
 // The base-model file of the difference commands: set by -K, chosen by the base-model command,
 // taken from a plain model load unless -K named one; empty when there is none.
 extern char g_base_model_file[CMDLINE_PATH_SIZE];
