@@ -42,11 +42,10 @@ int send(int id, intptr_t lparam) { return g_batch_window.command ? g_batch_wind
 // The -O file of a batch that has failed is left as it was: the save is dropped and the log says
 // so once (the exit code is only ever set unattended).
 void drop_save(void) {
-  CommandLineOptions* c = &g_cmdline;
-  if (c->output_format <= 0 || g_batch_exit_code == BATCH_EXIT_OK) return;
-  c->output_format = 0;
+  if (g_output_format <= 0 || g_batch_exit_code == BATCH_EXIT_OK) return;
+  g_output_format = 0;
   char text[CMDLINE_PATH_SIZE + 96];
-  snprintf(text, sizeof text, "%s - the batch ends with exit code %d; nothing was saved.\n", c->output_file,
+  snprintf(text, sizeof text, "%s - the batch ends with exit code %d; nothing was saved.\n", g_output_file,
            g_batch_exit_code);
   app_log_once(text);
 }
@@ -122,12 +121,12 @@ int report_command_line(const BatchPass* b) {
 int load_model(const BatchPass* b) {
   const CommandLineOptions* c = &g_cmdline;
   if (g_batch_window.hand_over_model)
-    g_batch_window.hand_over_model(c->block_defined && !c->model_file[0] ? "" : g_paths.startup_model_path,
+    g_batch_window.hand_over_model(g_block_defined && !g_model_file[0] ? "" : g_paths.startup_model_path,
                                    c->load_swing, c->load_reverse);
   int ran = send(BATCH_CMD_LOAD_WORK, 0);
   if (ran && g_batch_window.load_done && g_batch_window.load_done()) return 1;
   if (!b->ends_program && !g_batch_mode) return 0;  // the load command's box told the person
-  if (ran && c->model_file[0] && g_batch_window.load_found && !g_batch_window.load_found()) {
+  if (ran && g_model_file[0] && g_batch_window.load_found && !g_batch_window.load_found()) {
     // The missing file is in the log already, written by the load command.
     if (g_batch_exit_code == BATCH_EXIT_OK) g_batch_exit_code = BATCH_EXIT_MODEL;
     return 0;
@@ -135,7 +134,7 @@ int load_model(const BatchPass* b) {
   // The file is there but did not load (its reason is logged before this line), or the block
   // could not be made.
   char text[CMDLINE_PATH_SIZE + 64];
-  snprintf(text, sizeof text, "%s - %s", c->model_file[0] ? g_paths.startup_model_path : "(block)",
+  snprintf(text, sizeof text, "%s - %s", g_model_file[0] ? g_paths.startup_model_path : "(block)",
            g_english_ui ? "The work could not be loaded." : "被切削材を読み込めませんでした");
   fail(b, BATCH_EXIT_MODEL, text);
   return 0;
@@ -148,13 +147,13 @@ int save_model(const BatchPass* b) {
     drop_save();
     return 0;
   }
-  int format = g_cmdline.output_format;
-  g_cmdline.output_format = 0;
-  if (g_batch_window.set_save_path) g_batch_window.set_save_path(g_cmdline.output_file);
+  int format = g_output_format;
+  g_output_format = 0;
+  if (g_batch_window.set_save_path) g_batch_window.set_save_path(g_output_file);
   int ran = send(BATCH_CMD_SAVE_WORK, format);
   if (ran && g_batch_window.save_done && g_batch_window.save_done()) return 1;
   char text[CMDLINE_PATH_SIZE + 64];
-  snprintf(text, sizeof text, "%s - the model could not be written.", g_cmdline.output_file);
+  snprintf(text, sizeof text, "%s - the model could not be written.", g_output_file);
   fail(b, BATCH_EXIT_SAVE, text);
   return 0;
 }
@@ -162,26 +161,25 @@ int save_model(const BatchPass* b) {
 // ---- A: one work operation ----
 
 void run_work_operation(const BatchPass* b) {
-  CommandLineOptions* c = &g_cmdline;
-  if (!load_model(b) && c->model_file[0]) {
+  if (!load_model(b) && g_model_file[0]) {
     end_program();
     return;
   }
   if (g_batch_window.paint) g_batch_window.paint();
-  c->model_named = 0;
+  g_model_named = 0;
   int id = 0;
   intptr_t lparam = 0;
-  if (c->offset_op) id = BATCH_CMD_OFFSET_WORK, lparam = c->offset_op;
-  else if (c->merge_op) id = BATCH_CMD_MERGE_WORK, lparam = c->merge_op;
-  else if (c->move_op) id = BATCH_CMD_MOVE_WORK, lparam = c->move_op;
-  else if (c->rotate_op) id = BATCH_CMD_ROTATE_MIRROR, lparam = c->rotate_op;
-  else if (c->paint_op) id = c->paint_op == 1 ? BATCH_CMD_PAINT_ALL : BATCH_CMD_STRIP_PAINT;
-  else if (c->strip_pen_op) id = BATCH_CMD_STRIP_PEN_COLOR, lparam = c->strip_pen_op;
-  else if (c->modifier_op) id = BATCH_CMD_MODIFIER_BASE + c->modifier_op;
-  else if (c->difference_op) id = BATCH_CMD_DIFFERENCE_PAINT;
+  if (g_offset_op) id = BATCH_CMD_OFFSET_WORK, lparam = g_offset_op;
+  else if (g_merge_op) id = BATCH_CMD_MERGE_WORK, lparam = g_merge_op;
+  else if (g_move_op) id = BATCH_CMD_MOVE_WORK, lparam = g_move_op;
+  else if (g_rotate_op) id = BATCH_CMD_ROTATE_MIRROR, lparam = g_rotate_op;
+  else if (g_paint_op) id = g_paint_op == 1 ? BATCH_CMD_PAINT_ALL : BATCH_CMD_STRIP_PAINT;
+  else if (g_strip_pen_op) id = BATCH_CMD_STRIP_PEN_COLOR, lparam = g_strip_pen_op;
+  else if (g_modifier_op) id = BATCH_CMD_MODIFIER_BASE + g_modifier_op;
+  else if (g_difference_op) id = BATCH_CMD_DIFFERENCE_PAINT;
   int done = send(id, lparam);
-  c->offset_op = c->merge_op = c->move_op = c->rotate_op = c->paint_op = c->strip_pen_op = c->modifier_op =
-      c->difference_op = 0;
+  g_offset_op = g_merge_op = g_move_op = g_rotate_op = g_paint_op = g_strip_pen_op = g_modifier_op =
+      g_difference_op = 0;
   if (!done && id == BATCH_CMD_DIFFERENCE_PAINT && g_base_model_file[0]) {
     // The base model to compare with could not be read (its reason is logged before this line).
     char text[CMDLINE_PATH_SIZE + 80];
@@ -198,7 +196,7 @@ void run_work_operation(const BatchPass* b) {
     end_program();
     return;
   }
-  if (c->output_format > 0) save_model(b);
+  if (g_output_format > 0) save_model(b);
   end_program();
 }
 
@@ -206,37 +204,35 @@ void run_work_operation(const BatchPass* b) {
 
 // The report before the run. 1 when the batch goes on.
 int report_before_run(const BatchPass* b) {
-  CommandLineOptions* c = &g_cmdline;
-  if (c->report_mode <= 0 || c->report_after_run) return 1;
+  if (g_report_mode <= 0 || g_report_after_run) return 1;
   if (nc_error() == 0) {
-    int quiet = b->run >= BATCH_RUN_RESULT_EXIT || c->report_mode >= REPORT_WRITE_EXIT || c->quiet_results;
+    int quiet = b->run >= BATCH_RUN_RESULT_EXIT || g_report_mode >= REPORT_WRITE_EXIT || g_quiet_results;
     if (!send(BATCH_CMD_WRITE_REPORT, quiet ? 1 : 0)) fail(b, BATCH_EXIT_REFUSED, "The cutting report could not be written.");
   }
-  if ((b->run <= 0 && c->report_mode >= REPORT_WRITE_EXIT) || (b->run >= BATCH_RUN_RESULT_EXIT && nc_error())) {
+  if ((b->run <= 0 && g_report_mode >= REPORT_WRITE_EXIT) || (b->run >= BATCH_RUN_RESULT_EXIT && nc_error())) {
     end_program();
     return 0;
   }
-  c->report_mode = 0;
+  g_report_mode = 0;
   return 1;
 }
 
 int run_command(void) {
-  CommandLineOptions* c = &g_cmdline;
-  int run = c->run_request;
+  int run = g_run_request;
   if (run == BATCH_RUN_REAL) return BATCH_CMD_RUN_REAL;
   if (run == BATCH_RUN_SKIP) {
-    if (!c->fast_run) return BATCH_CMD_RUN_SKIP;
-    c->fast_run = 0;
+    if (!g_fast_run) return BATCH_CMD_RUN_SKIP;
+    g_fast_run = 0;
     return BATCH_CMD_RUN_HIGH_SPEED_SKIP;
   }
   if (run == BATCH_RUN_OPTIMISED) return BATCH_CMD_RUN_OPTIMISED;
-  if (c->fast_run) {
-    c->fast_run = 0;
+  if (g_fast_run) {
+    g_fast_run = 0;
     return BATCH_CMD_RUN_HIGH_SPEED_RESULT;
   }
-  if (c->simulator_request > 0) {
-    int id = BATCH_CMD_SIMULATOR_BASE + c->simulator_request;
-    c->simulator_request = 0;
+  if (g_simulator_request > 0) {
+    int id = BATCH_CMD_SIMULATOR_BASE + g_simulator_request;
+    g_simulator_request = 0;
     return id;
   }
   return BATCH_CMD_RUN_RESULT;
@@ -265,7 +261,7 @@ enum RunOutcome { RUN_CLEAN = 0, RUN_FAILED = 1, RUN_STOPPED = 2, RUN_NOT_DONE =
 // Sends the run and judges how it ended (RunOutcome).
 int run_program(const BatchPass* b) {
   g_run_batch.run_digit = b->run;
-  g_run_batch.no_display = g_cmdline.quiet_results || g_cmdline.quiet_logs;
+  g_run_batch.no_display = g_quiet_results || g_quiet_logs;
   g_run_batch.not_done = 0;
   g_run_batch.own_error = 0;
   int id = run_command();
@@ -297,7 +293,7 @@ int run_program(const BatchPass* b) {
     }
     return RUN_NOT_DONE;
   }
-  if (g_exit_code == -1 && g_cmdline.abort_sets_exit_code) {
+  if (g_exit_code == -1 && g_abort_sets_exit_code) {
     g_batch_exit_code = BATCH_EXIT_ABORTED;
     return RUN_FAILED;
   }
@@ -315,12 +311,12 @@ int run_program(const BatchPass* b) {
 void run_batch_run(const BatchPass* b) {
   CommandLineOptions* c = &g_cmdline;
   // 1. The model.
-  if (c->model_named && !load_model(b) && (b->run >= BATCH_RUN_RESULT_EXIT || b->ends_program) && c->model_file[0]) {
+  if (g_model_named && !load_model(b) && (b->run >= BATCH_RUN_RESULT_EXIT || b->ends_program) && g_model_file[0]) {
     end_program();
     return;
   }
   // 2. The NC program.
-  if (c->nc_named) {
+  if (g_nc_named) {
     // The word named no file, even grown to the end of the line; or the file went away since.
     if (!c->nc_file[0] || ((b->ends_program || g_batch_mode) && !nc_file_there(c->nc_file))) {
       fail_nc_missing(b, c->nc_file[0] ? c->nc_file : c->nc_word);
@@ -329,7 +325,7 @@ void run_batch_run(const BatchPass* b) {
     }
     if (g_batch_window.hand_over_nc) g_batch_window.hand_over_nc(c->nc_file);
     send(BATCH_CMD_SELECT_NC, 0);
-    if ((b->run >= BATCH_RUN_RESULT_EXIT || c->report_mode >= REPORT_WRITE_EXIT) && nc_error()) {
+    if ((b->run >= BATCH_RUN_RESULT_EXIT || g_report_mode >= REPORT_WRITE_EXIT) && nc_error()) {
       // Unattended, an NC error must end the program: nobody is there to close it.
       if (g_batch_mode) {
         fail(b, BATCH_EXIT_NC_ERROR, "The NC data holds an error; it was not run.");
@@ -338,18 +334,18 @@ void run_batch_run(const BatchPass* b) {
       return;
     }
   }
-  c->model_named = 0;
-  c->nc_named = 0;
+  g_model_named = 0;
+  g_nc_named = 0;
   // 4. The report before the run.
   if (!report_before_run(b)) return;
   // 5. The run.
   if (b->run < BATCH_RUN_REAL) {
-    if (c->output_format > 0) {
+    if (g_output_format > 0) {
       save_model(b);
       end_program();
       return;
     }
-    c->quiet_results = 0;
+    g_quiet_results = 0;
     if (g_batch_mode) {
       // A batch run whose NC program went missing (its word grew into another name): unattended,
       // the window must not stay open with nothing done.
@@ -369,17 +365,17 @@ void run_batch_run(const BatchPass* b) {
   }
   int outcome = run_program(b);
   // 6. The report after the run, and the model (never the half-cut one of a run that stopped).
-  if (c->report_mode > 0 && c->report_after_run) app_request_report(b->run >= 5 ? 5 : b->run);
+  if (g_report_mode > 0 && g_report_after_run) app_request_report(b->run >= 5 ? 5 : b->run);
   // The log of a run that ends the program is there before the model is saved: a run whose log
   // could not be opened has failed (whatever it had to report is lost), and saves nothing.
   int ends = b->run > BATCH_RUN_RESULT;
   if (ends && !g_log_file && !app_open_log() && g_batch_exit_code == BATCH_EXIT_OK) g_batch_exit_code = BATCH_EXIT_LOG;
-  if (c->output_format > 0 && outcome != RUN_STOPPED && outcome != RUN_NOT_DONE) save_model(b);
+  if (g_output_format > 0 && outcome != RUN_STOPPED && outcome != RUN_NOT_DONE) save_model(b);
   drop_save();
-  c->output_format = 0;
+  g_output_format = 0;
   // 7.
   if (!ends) {
-    c->quiet_results = 0;
+    g_quiet_results = 0;
     return;
   }
   if (!g_log_file && !app_open_log()) {
@@ -392,33 +388,30 @@ void run_batch_run(const BatchPass* b) {
 }
 
 int any_work_operation(void) {
-  const CommandLineOptions* c = &g_cmdline;
-  return c->offset_op || c->merge_op || c->move_op || c->rotate_op || c->paint_op || c->strip_pen_op ||
-         c->modifier_op || c->difference_op;
+  return g_offset_op || g_merge_op || g_move_op || g_rotate_op || g_paint_op || g_strip_pen_op ||
+         g_modifier_op || g_difference_op;
 }
 
 }  // namespace
 
 void app_request_report(int run_request) {
-  CommandLineOptions* c = &g_cmdline;
-  if (nc_error() == 0) send(BATCH_CMD_WRITE_REPORT, run_request >= 5 || c->quiet_results ? 1 : 0);
-  c->report_after_run = 0;
-  c->report_mode = 0;
+  if (nc_error() == 0) send(BATCH_CMD_WRITE_REPORT, run_request >= 5 || g_quiet_results ? 1 : 0);
+  g_report_after_run = 0;
+  g_report_mode = 0;
 }
 
 void app_run_batch(void) {
-  const CommandLineOptions* c = &g_cmdline;
   BatchPass b;
-  b.run = c->run_request;
+  b.run = g_run_request;
   int ops = any_work_operation();
-  int conversion = !ops && b.run < BATCH_RUN_REAL && c->output_format > 0;
+  int conversion = !ops && b.run < BATCH_RUN_REAL && g_output_format > 0;
   b.ends_program = ops || conversion || g_batch_mode || b.run >= BATCH_RUN_RESULT_EXIT ||
-                   (b.run <= 0 && c->report_mode >= REPORT_WRITE_EXIT);
+                   (b.run <= 0 && g_report_mode >= REPORT_WRITE_EXIT);
   if (!report_command_line(&b)) {
     end_program();
     return;
   }
-  if (g_batch_mode && !ops && !c->model_named && !c->nc_named) {
+  if (g_batch_mode && !ops && !g_model_named && !g_nc_named) {
     // An unattended window with nothing to do would stay open for ever.
     fail(&b, BATCH_EXIT_COMMAND_LINE, "Command line: nothing to do in batch mode (no model and no NC data named).");
     end_program();

@@ -70,7 +70,7 @@ struct BatchWindowHooks {
 extern BatchWindowHooks g_batch_window;
 extern int g_batch_exit_code;  // BatchExitCode of the batch so far
 
-// Replays the command line's work (g_cmdline); called once by the start-up timer.
+// Replays the command line's work (command_line.h); called once by the start-up timer.
 void app_run_batch(void);
 // The cutting report after a run: sent when the last NC pass found no error, not opened
 // afterwards for run requests of 5 or more or quiet results; clears the report request.

@@ -26,7 +26,34 @@
 #include "work/stl_export.h"
 #include "work/transform.h"
 
-CommandLineOptions g_cmdline = {0, -1, "paldex.ini"};
+CommandLineOptions g_cmdline = {"paldex.ini"};
+char g_model_file[CMDLINE_PATH_SIZE];
+int g_model_named;
+int g_block_defined;
+char g_merge_model_file[CMDLINE_PATH_SIZE];
+char g_output_file[CMDLINE_PATH_SIZE];
+int g_output_format;
+int g_nc_named;
+int g_window_rect_given;
+int g_start_given;
+int g_panel_font_height;
+int g_main_thread_processor = -1;
+int g_run_request = BATCH_RUN_NONE;
+int g_fast_run;
+int g_quiet_results;
+int g_quiet_logs;
+int g_simulator_request;
+int g_abort_sets_exit_code;
+int g_report_mode;
+int g_report_after_run;
+WorkOperation g_offset_op;
+WorkOperation g_merge_op;
+WorkOperation g_move_op;
+WorkOperation g_rotate_op;
+WorkOperation g_paint_op;
+WorkOperation g_strip_pen_op;
+WorkOperation g_modifier_op;
+WorkOperation g_difference_op;
 CmdlinePluginLink g_cmdline_plugins;
 char g_base_model_file[CMDLINE_PATH_SIZE];
 int g_batch_mode;
@@ -234,7 +261,7 @@ void need_blank(Parser* ps) {
 // ---- the -O output model ----
 
 int set_output(const char* name, int format) {
-  return store_name(g_cmdline.output_file, name, strlen(name), format == MODEL_DMF && !ends_with(name, ".DMF") &&
+  return store_name(g_output_file, name, strlen(name), format == MODEL_DMF && !ends_with(name, ".DMF") &&
                                                                            !ends_with(name, ".DMFZ") ? ".DMF" : nullptr);
 }
 
@@ -284,7 +311,7 @@ void option_output(Parser* ps) {
     }
     if (!format) format = plain_format(name);
   }
-  if (set_output(name, format)) g_cmdline.output_format = format;
+  if (set_output(name, format)) g_output_format = format;
 }
 
 // ---- -D: model file, work block, swung or flipped load ----
@@ -294,8 +321,8 @@ void take_model_file(Parser* ps) {
   if (!read_file(ps, name, nullptr)) return;
   if (ps->taken[KIND_MODEL]) return;
   ps->taken[KIND_MODEL] = 1;
-  strcpy(g_cmdline.model_file, name);
-  g_cmdline.model_named = 1;
+  strcpy(g_model_file, name);
+  g_model_named = 1;
 }
 
 void option_swing(Parser* ps, int axis) {
@@ -320,7 +347,7 @@ void option_swing(Parser* ps, int axis) {
     if (ps->ended) return;
   }
   take_model_file(ps);
-  g_cmdline.model_named = 1;
+  g_model_named = 1;
 }
 
 void option_flip(Parser* ps) {
@@ -334,7 +361,7 @@ void option_flip(Parser* ps) {
       if (*ps->p == '1') g_cmdline.flip_keep[i] = 1;
   }
   take_model_file(ps);
-  g_cmdline.model_named = 1;
+  g_model_named = 1;
 }
 
 void option_model(Parser* ps) {
@@ -350,9 +377,9 @@ void option_model(Parser* ps) {
       g_cmdline.block_max[i] = v[i];
       g_cmdline.block_min[i] = v[3 + i];
     }
-    g_cmdline.model_file[0] = 0;
-    g_cmdline.model_named = 1;
-    g_cmdline.block_defined = 1;
+    g_model_file[0] = 0;
+    g_model_named = 1;
+    g_block_defined = 1;
     ps->taken[KIND_MODEL] = 1;
     return;
   }
@@ -398,19 +425,19 @@ void run_digit(Parser* ps, int digit) {
   static const Suffix x5[] = {{"fn", 1, 1, 0}, {"nf", 1, 1, 0}, {"f", 1, 0, 0}, {"F", 1, 0, 0},
                               {"s1", 0, 0, 1}, {"s2", 0, 0, 2}, {"s3", 0, 0, 3}, {"s ", 0, 0, 1},
                               {"n", 0, 1, 0}};
-  g_cmdline.run_request = digit;
+  g_run_request = digit;
   const Suffix* s = nullptr;
   if (digit == 3) s = match_suffix(ps->p, x3, 4);
   if (digit == 4) s = match_suffix(ps->p, x4, 16);
   if (digit == 5) s = match_suffix(ps->p, x5, 9);
   if (digit == 6) s = match_suffix(ps->p + 0, x5 + 2, 7);  // -X6 has no "fn"/"nf"
   if (s) {
-    if (s->fast) g_cmdline.fast_run = 1;
-    if (s->simulator) g_cmdline.simulator_request = s->simulator;
-    if (s->quiet && digit <= 4) g_cmdline.quiet_results = 1;
-    if (s->quiet && digit >= 5) g_cmdline.quiet_logs = 1;
+    if (s->fast) g_fast_run = 1;
+    if (s->simulator) g_simulator_request = s->simulator;
+    if (s->quiet && digit <= 4) g_quiet_results = 1;
+    if (s->quiet && digit >= 5) g_quiet_logs = 1;
   }
-  if (digit >= 5) g_cmdline.abort_sets_exit_code = 1;
+  if (digit >= 5) g_abort_sets_exit_code = 1;
   if (digit >= 6) g_cmdline.batch_set_by_request = 1;
 }
 
@@ -427,7 +454,7 @@ void op_offset(Parser* ps) {
       refuse_value(ps);  // the offset value is a float setting
       return;
     }
-    g_cmdline.offset_op = k.kind;
+    g_offset_op = k.kind;
     g_cmdline.offset_value = (float)v;
     need_blank(ps);
     return;
@@ -437,13 +464,13 @@ void op_offset(Parser* ps) {
 void op_paint(Parser* ps) {
   char c = (char)upper(*ps->p);
   if (c == 'P' || c == 'C') {
-    g_cmdline.paint_op = c == 'P' ? 1 : 2;
+    g_paint_op = c == 'P' ? 1 : 2;
     ps->p++;
   } else if (c >= '1' && c <= '7' && upper(ps->p[1]) == 'C') {
-    g_cmdline.strip_pen_op = c - '0';
+    g_strip_pen_op = c - '0';
     ps->p += 2;
   } else if (c == 'A' && upper(ps->p[1]) == 'C') {
-    g_cmdline.strip_pen_op = 8;
+    g_strip_pen_op = 8;
     ps->p += 2;
   } else {
     return;
@@ -459,7 +486,7 @@ void op_modifier(Parser* ps) {
   const CmdlinePluginLink& l = g_cmdline_plugins;
   if (!l.modifier_count || l.modifier_count() <= 0 || !l.modifier_slot) return;
   int slot = l.modifier_slot(library);
-  if (slot >= 0 && slot <= 2) g_cmdline.modifier_op = slot + 1;
+  if (slot >= 0 && slot <= 2) g_modifier_op = slot + 1;
 }
 
 void op_difference(Parser* ps) {
@@ -476,7 +503,7 @@ void op_difference(Parser* ps) {
     ps->p = p;
     return;
   }
-  g_cmdline.difference_op = 1;
+  g_difference_op = 1;
   g_cmdline.difference = d;
   while (*p && !blank(*p) && upper(*p) != 'H' && upper(*p) != 'N') p++;
   if (upper(*p) != 'H' && upper(*p) != 'N') {
@@ -491,7 +518,7 @@ void op_difference(Parser* ps) {
     int pen = *p++ - '0';
     if (isdigit((unsigned char)*p)) pen = pen * 10 + (*p++ - '0');
     if (pen < 1 || pen > 7) {  // the pen table has pens 1 to 7
-      g_cmdline.difference_op = 0;
+      g_difference_op = 0;
       refuse_value(ps);
       ps->p = p;
       return;
@@ -508,7 +535,7 @@ void op_difference(Parser* ps) {
     d.spread = strtod(p, &e);
     p = e;
     if (!std::isfinite(d.spread) || fabs(d.spread) > k_coordinate_limit) {
-      g_cmdline.difference_op = 0;
+      g_difference_op = 0;
       refuse_value(ps);
       ps->p = p;
       return;
@@ -539,8 +566,8 @@ void option_x(Parser* ps) {
       ps->p++;
       char name[CMDLINE_PATH_SIZE];
       if (!read_file(ps, name, nullptr)) return;
-      strcpy(g_cmdline.merge_model_file, name);
-      g_cmdline.merge_op = k == 'H' ? 1 : -1;
+      strcpy(g_merge_model_file, name);
+      g_merge_op = k == 'H' ? 1 : -1;
       break;
     }
     case 'M': {
@@ -554,11 +581,11 @@ void option_x(Parser* ps) {
         return;
       }
       memcpy(g_cmdline.move_vector, v, sizeof v);
-      g_cmdline.move_op = k == 'S' ? 1 : 2;
+      g_move_op = k == 'S' ? 1 : 2;
       break;
     }
     case 'R':
-      if (*ps->p >= '1' && *ps->p <= '5') g_cmdline.rotate_op = *ps->p++ - '0';
+      if (*ps->p >= '1' && *ps->p <= '5') g_rotate_op = *ps->p++ - '0';
       break;
     case 'P': op_paint(ps); break;
     case 'T': op_modifier(ps); break;
@@ -571,10 +598,10 @@ void option_x(Parser* ps) {
 
 void option_report(Parser* ps) {
   char c = (char)upper(*ps->p);
-  g_cmdline.report_mode = REPORT_WRITE;
-  if (c == '5') g_cmdline.report_mode = REPORT_WRITE_EXIT;
-  if (c == '6') g_cmdline.report_mode = REPORT_WRITE_BATCH;
-  if (c == 'A') g_cmdline.report_after_run = 1;
+  g_report_mode = REPORT_WRITE;
+  if (c == '5') g_report_mode = REPORT_WRITE_EXIT;
+  if (c == '6') g_report_mode = REPORT_WRITE_BATCH;
+  if (c == 'A') g_report_after_run = 1;
   if (c == '5' || c == '6' || c == 'A') ps->p++;
 }
 
@@ -606,7 +633,7 @@ void option_window(Parser* ps) {
   g_cmdline.window_y = (int)v[1];
   g_cmdline.window_wide = (int)v[2];
   g_cmdline.window_height = (int)v[3];
-  g_cmdline.window_rect_given = 1;
+  g_window_rect_given = 1;
 }
 
 void option_pitch(Parser* ps) {
@@ -637,7 +664,7 @@ void option_start(Parser* ps) {
     return;
   }
   memcpy(g_cmdline.start_point, v, sizeof v);
-  g_cmdline.start_given = 1;
+  g_start_given = 1;
 }
 
 void skip_word(Parser* ps) {
@@ -656,11 +683,11 @@ void option(Parser* ps) {
     case 'C': option_named(ps, g_cmdline.controller_file, ".CTL", KIND_CTL); break;
     case 'D': option_model(ps); break;
     case 'F':
-      if (take_int(ps, &n)) g_cmdline.panel_font_height = n;
+      if (take_int(ps, &n)) g_panel_font_height = n;
       need_blank(ps);
       break;
     case 'G':
-      if (take_int(ps, &n)) g_cmdline.pin_processor = n;
+      if (take_int(ps, &n)) g_main_thread_processor = n;
       break;
     case 'I':
       if (upper(*ps->p) == 'C' && blank(ps->p[1])) {
@@ -701,7 +728,7 @@ int classify(Parser* ps, const char* typed, int shortcut_resolved) {
   static const struct { const char* ext; int kind; } kinds[] = {
       {".INI", KIND_INI}, {".CTC", KIND_CTC}, {".TTL", KIND_TTL}, {".CTL", KIND_CTL}, {".MTL", KIND_MTL}};
   char* dests[KIND_COUNT] = {g_cmdline.settings_name, g_cmdline.color_scheme_file, g_cmdline.tool_file,
-                             g_cmdline.controller_file, g_cmdline.machine_file, g_cmdline.model_file};
+                             g_cmdline.controller_file, g_cmdline.machine_file, g_model_file};
   int kind = -1;
   for (const auto& k : kinds)
     if (ends_with(word, k.ext)) kind = k.kind;
@@ -710,7 +737,7 @@ int classify(Parser* ps, const char* typed, int shortcut_resolved) {
     if (ps->taken[kind]) return 1;
     if (!store_name(dests[kind], word, strlen(word), nullptr)) return 1;
     ps->taken[kind] = 1;
-    if (kind == KIND_MODEL) g_cmdline.model_named = 1;
+    if (kind == KIND_MODEL) g_model_named = 1;
     return 1;
   }
   // A shortcut is followed once: a shortcut to a shortcut is taken as a name.
@@ -718,7 +745,7 @@ int classify(Parser* ps, const char* typed, int shortcut_resolved) {
     int length = 0;
     if (app_resolve_shortcut(word, sizeof word, &length) == 0) return classify(ps, word, 1);
   }
-  g_cmdline.nc_named = 1;
+  g_nc_named = 1;
   g_cmdline.nc_file[0] = 0;
   if (!ps->growing) snprintf(g_cmdline.nc_word, sizeof g_cmdline.nc_word, "%s", typed);
   if (!store_name(g_cmdline.nc_file, word, strlen(word), nullptr)) return 1;
@@ -745,7 +772,7 @@ void file_word(Parser* ps) {
     while (*e && !blank(*e)) e++;
     ps->p = e;
   }
-  int nc_named_before = g_cmdline.nc_named;
+  int nc_named_before = g_nc_named;
   for (int grown = 0;; grown++) {
     size_t n = (size_t)(e - s);
     if (n >= CMDLINE_PATH_SIZE || has_wildcard(s, n)) {
@@ -755,7 +782,7 @@ void file_word(Parser* ps) {
     char word[CMDLINE_PATH_SIZE];
     memcpy(word, s, n);
     word[n] = 0;
-    if (grown) g_cmdline.nc_named = nc_named_before;  // the grown word may name another kind
+    if (grown) g_nc_named = nc_named_before;  // the grown word may name another kind
     ps->growing = grown;
     if (n == 0 || classify(ps, word, 0) || quoted) return;
     // The NC word names no file: grow it through the blanks to the end of the next word.
@@ -773,42 +800,41 @@ void file_word(Parser* ps) {
 
 // ---- the consistency rules ----
 
-int* work_ops[] = {&g_cmdline.offset_op,    &g_cmdline.merge_op,     &g_cmdline.move_op,
-                   &g_cmdline.rotate_op,    &g_cmdline.paint_op,     &g_cmdline.strip_pen_op,
-                   &g_cmdline.modifier_op,  &g_cmdline.difference_op};
+WorkOperation* work_ops[] = {&g_offset_op, &g_merge_op,     &g_move_op,     &g_rotate_op,
+                             &g_paint_op,  &g_strip_pen_op, &g_modifier_op, &g_difference_op};
 
 int any_work_op(void) {
-  for (int* op : work_ops)
+  for (WorkOperation* op : work_ops)
     if (*op) return 1;
   return 0;
 }
 
 void apply_rules(Parser* ps) {
   CommandLineOptions* c = &g_cmdline;
-  if (!c->nc_named) c->run_request = BATCH_RUN_NONE;
+  if (!g_nc_named) g_run_request = BATCH_RUN_NONE;
   // 1. Batch work needs a model and an output; it never runs the NC program.
   int requested = any_work_op();
   if (requested) {
-    for (int* op : work_ops)
-      if (*op && (!c->model_named || !c->output_format)) {
+    for (WorkOperation* op : work_ops)
+      if (*op && (!g_model_named || !g_output_format)) {
         *op = 0;
         c->cleared_ops++;
       }
-    c->nc_named = 0;
-    c->run_request = BATCH_RUN_NONE;
+    g_nc_named = 0;
+    g_run_request = BATCH_RUN_NONE;
   }
   int ops = any_work_op();
   // 2. Without a run or work: an output model with one input is a conversion.
-  if (c->run_request < BATCH_RUN_REAL && !ops) {
-    if (c->run_request == BATCH_RUN_NONE && c->output_format && (c->model_named != c->nc_named))
+  if (g_run_request < BATCH_RUN_REAL && !ops) {
+    if (g_run_request == BATCH_RUN_NONE && g_output_format && (g_model_named != g_nc_named))
       c->batch_set_by_request = 1;
     else
-      c->output_format = 0, c->output_file[0] = 0;
+      g_output_format = 0, g_output_file[0] = 0;
   }
   // 3. and 4. The report modes that end the program become plain reports beside a run.
-  if (c->run_request >= 1 && (c->report_mode == REPORT_WRITE_EXIT || c->report_mode == REPORT_WRITE_BATCH))
-    c->report_mode = REPORT_WRITE;
-  if (c->report_mode == REPORT_WRITE_BATCH) c->batch_set_by_request = 1;
+  if (g_run_request >= 1 && (g_report_mode == REPORT_WRITE_EXIT || g_report_mode == REPORT_WRITE_BATCH))
+    g_report_mode = REPORT_WRITE;
+  if (g_report_mode == REPORT_WRITE_BATCH) c->batch_set_by_request = 1;
   // Batch mode only for work that runs unattended: an operation cleared for want of a model or an
   // output leaves an ordinary, interactive window.
   g_batch_mode = c->batch_set_by_request || ops;
@@ -816,14 +842,14 @@ void apply_rules(Parser* ps) {
   // with nothing to do, which must still end.
   if (ps->ops_requested && !ops && !c->cleared_ops && !c->refused_value[0]) c->cleared_ops = 1;
   g_startup_work_pending =
-      c->model_named || c->nc_named || ops || c->rejected[0] || c->refused_value[0] || c->cleared_ops || g_batch_mode;
+      g_model_named || g_nc_named || ops || c->rejected[0] || c->refused_value[0] || c->cleared_ops || g_batch_mode;
 }
 
 // The load transforms go to the records the loaders read, the move vector to the move's.
 void apply_load_transforms(void) {
   const CommandLineOptions* c = &g_cmdline;
-  if (c->move_op == 1) memcpy(g_move.shift, c->move_vector, sizeof g_move.shift);
-  if (c->move_op == 2) memcpy(g_move.position, c->move_vector, sizeof g_move.position);
+  if (g_move_op == 1) memcpy(g_move.shift, c->move_vector, sizeof g_move.shift);
+  if (g_move_op == 2) memcpy(g_move.position, c->move_vector, sizeof g_move.position);
   if (c->load_swing) {
     g_axis_swing.axis = c->swing_axis;
     if (c->swing_pivot_given) {
@@ -845,10 +871,28 @@ void apply_load_transforms(void) {
 
 void app_reset_command_line(void) {
   memset(&g_cmdline, 0, sizeof g_cmdline);
-  g_base_model_file[0] = 0;
-  g_cmdline.pin_processor = -1;
-  g_cmdline.run_request = BATCH_RUN_NONE;
   strcpy(g_cmdline.settings_name, "paldex.ini");
+  g_base_model_file[0] = 0;
+  g_model_file[0] = 0;
+  g_model_named = 0;
+  g_block_defined = 0;
+  g_merge_model_file[0] = 0;
+  g_output_file[0] = 0;
+  g_output_format = 0;
+  g_nc_named = 0;
+  g_window_rect_given = 0;
+  g_start_given = 0;
+  g_panel_font_height = 0;
+  g_main_thread_processor = -1;
+  g_run_request = BATCH_RUN_NONE;
+  g_fast_run = 0;
+  g_quiet_results = 0;
+  g_quiet_logs = 0;
+  g_simulator_request = 0;
+  g_abort_sets_exit_code = 0;
+  g_report_mode = REPORT_NONE;
+  g_report_after_run = 0;
+  for (WorkOperation* op : work_ops) *op = 0;
   g_batch_mode = 0;
   g_startup_work_pending = 0;
 }

@@ -70,7 +70,7 @@ void app_place_control_point(int rule, const double specified[3]) {
 
 void app_place_loaded_control_point(void) {
   static int start_point_used;
-  if (g_cmdline.start_given && !start_point_used) {
+  if (g_start_given && !start_point_used) {
     start_point_used = 1;  // the settings reader put it in place
     return;
   }

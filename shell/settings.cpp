@@ -10,7 +10,7 @@
 //   7. [Mouse], [Save], [Sync]
 //   8. the colour-scheme file named with -IC
 //   9. the batch-mode overrides
-// Values the command line gave (g_cmdline) are copied in place of their keys, which are not read.
+// Values the command line gave (command_line.h) are copied in place of their keys, which are not read.
 //
 // A value that a later consumer cannot use (it would crash or divide by zero) keeps the key's
 // default and is reported with one log line; merely unusual values are kept.
@@ -304,7 +304,7 @@ static void read_dmf_data(void) {
   s->stl_check = word(S, "STL CHECK", "OFF", {{"ON", 1}}, 0);
   g_work.write_int_heights = word(S, "VALUE TYPE", "REAL", {{"INT", 1}}, 0);
   char text[APP_PATH_SIZE];
-  if (g_cmdline.block_defined) {
+  if (g_block_defined) {
     memcpy(g_work.block_min, g_cmdline.block_min, sizeof g_work.block_min);
     memcpy(g_work.block_max, g_cmdline.block_max, sizeof g_work.block_max);
   } else {
@@ -314,8 +314,8 @@ static void read_dmf_data(void) {
     app_parse_initial_size2(text);
   }
   char model[APP_PATH_SIZE] = "";
-  if (g_cmdline.model_file[0]) {
-    app_settings_copy_cut(model, sizeof model, g_cmdline.model_file);
+  if (g_model_file[0]) {
+    app_settings_copy_cut(model, sizeof model, g_model_file);
   } else {
     text_key(S, "BASIC MODEL", "", model, sizeof model);
     if (!model[0]) text_key(S, "BASIC DMF", "", model, sizeof model);
@@ -427,7 +427,7 @@ static void read_work_keys(void) {
   s->work_margin[0] = first_float(D, "WORK MARGIN(X)", "0.0");
   s->work_margin[1] = first_float(D, "WORK MARGIN(Y)", "0.0");
   s->work_margin[2] = first_float(D, "WORK MARGIN(Z)", "0.0");
-  if (g_cmdline.start_given) memcpy(s->control_point, g_cmdline.start_point, sizeof s->control_point);
+  if (g_start_given) memcpy(s->control_point, g_cmdline.start_point, sizeof s->control_point);
   else three_doubles(D, "CONTROL POINT", "(0.0,0.0,0.0)", s->control_point);
   s->new_control_point_d = word(D, "NEW CONTROL POINTD", "BOX-TOP", {{"BOX-TOP", 0}, {"CURRENT", 1}, {"SPECIFY", 2}}, 0);
   s->new_control_point = word(D, "NEW CONTROL POINT", "BOX-TOP", {{"BOX-TOP", 0}, {"CURRENT", 1}, {"SPECIFY", 2}}, 0);
@@ -626,7 +626,7 @@ static void read_pool_keys(void) {
 
 static void read_difference_keys(void) {
   DifferenceKeys* d = &g_settings.difference;
-  if (g_cmdline.difference_op) {
+  if (g_difference_op) {
     int always = d->always;
     *d = g_cmdline.difference;
     d->always = always;
@@ -657,7 +657,7 @@ static void read_define_first_part(void) {
   read_path_and_run_keys();
   read_pool_keys();
   s->volume_unit = word(D, "VOLUME UNIT", "mm3", {{"m3", 1}}, 0);
-  s->offset_value = g_cmdline.offset_op ? g_cmdline.offset_value : whole_float(D, "OFFSET VALUE", "5.0");
+  s->offset_value = g_offset_op ? g_cmdline.offset_value : whole_float(D, "OFFSET VALUE", "5.0");
   s->stop_key = word(D, "STOP KEY", "CTRL", {{"SPACE", 32}, {"PAUSE", 19}}, 17);
   s->escape_key = word(D, "ESCAPE KEY", "ESC", {{"BREAK", 3}, {"PAUSE", 19}}, 27);
   g_view.perspective = word(D, "PERSPECTIVE", "ON", {{"OFF", 0}}, 1);
@@ -762,7 +762,7 @@ static void read_mouse_save_sync(void) {
   v->tool_color = app_profile_read_int("Save", "TOOL COLOR", 0, path);
   v->line_color = app_profile_read_int("Save", "LINE COLOR", 0, path);
   v->background = app_profile_read_int("Save", "BACKGROUND", 0, path);
-  if (g_cmdline.window_rect_given) {
+  if (g_window_rect_given) {
     v->x = g_cmdline.window_x;
     v->y = g_cmdline.window_y;
     v->height = g_cmdline.window_height;

@@ -62,7 +62,7 @@ void app_trace_step(const char* name) {
 int app_count_processors(void) { return app_os_processor_count(); }
 
 int app_pin_main_thread(void) {
-  int p = g_cmdline.pin_processor;
+  int p = g_main_thread_processor;
   if (p < 0 || g_processor_count <= 1 || p >= g_processor_count) return -1;
   app_set_ideal_processor(p);
   return p;

@@ -69,7 +69,7 @@ int app_create_main_window(void* instance, int show) {
   const SaveSettings& s = g_settings.save;
   // A placement never written (-1), too small to use or on a monitor no longer attached would
   // give an unreachable window: the system's default placement serves then.
-  int placed = (s.display != 0 || g_cmdline.window_rect_given) && placement_visible(&s);
+  int placed = (s.display != 0 || g_window_rect_given) && placement_visible(&s);
   int x = placed ? s.x : CW_USEDEFAULT, y = placed ? s.y : CW_USEDEFAULT;
   int w = placed ? s.wide : CW_USEDEFAULT, h = placed ? s.height : CW_USEDEFAULT;
   HWND wnd = CreateWindowExA(WS_EX_ACCEPTFILES, g_class_name, "", WS_OVERLAPPEDWINDOW, x, y, w, h,

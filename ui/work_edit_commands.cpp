@@ -150,7 +150,7 @@ void ui_cmd_choose_base_model(HWND wnd, int id, LPARAM lparam) {
 }
 
 void ui_cmd_difference_paint(HWND wnd, int id, LPARAM lparam) {
-  int pending = ui_batch() && g_cmdline.difference_op;
+  int pending = ui_batch() && g_difference_op;
   if (!pending && !ui_difference_paint_dialog(wnd)) return;
   if (!g_work.base_heights && g_base_model_file[0] && !ui_load_base(wnd)) {
     // The loader has told why; unattended, the batch must not save the model as if compared.
@@ -415,8 +415,8 @@ void ui_cmd_merge_work(HWND wnd, int id, LPARAM lparam) {
   }
   // The batch's model to merge is the command line's (-XA), found as the model is; without one
   // the lParam merges the model chosen last.
-  if (lparam && g_cmdline.merge_model_file[0])
-    app_resolve_data_file(g_paths.dmf_dir, g_cmdline.merge_model_file, g_merge_model_path);
+  if (lparam && g_merge_model_file[0])
+    app_resolve_data_file(g_paths.dmf_dir, g_merge_model_file, g_merge_model_path);
   float* grid = nullptr;
   if (g_merge_model_path[0] && work_load_base_model(wnd, g_merge_model_path, 1, &grid)) {
     work_save_backup();

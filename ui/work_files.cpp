@@ -243,7 +243,7 @@ void ui_hand_over_command_line_model(const char* path, int swing, int reverse) {
 }
 
 // Nobody answers a box: a batch, or a run that ends the program and logs what went wrong.
-static int unattended(void) { return g_batch_mode || g_cmdline.run_request >= BATCH_RUN_RESULT_EXIT; }
+static int unattended(void) { return g_batch_mode || g_run_request >= BATCH_RUN_RESULT_EXIT; }
 
 static int is_relative(const char* name) {
   return name[0] && name[0] != '\\' && name[0] != '/' && name[1] != ':';
@@ -280,7 +280,7 @@ static int take_program_folder_model(HWND wnd, const char* name, char* path) {
 // 0 when refused or missing everywhere, a missing file told in a box (caption the name as it
 // stands, made absolute), or logged when nobody is there to answer.
 static int find_command_line_model(HWND wnd, char path[UI_PATH_SIZE]) {
-  const char* name = g_cmdline.model_file;
+  const char* name = g_model_file;
   char found[UI_PATH_SIZE];
   g_work_file_found = app_find_data_file(g_paths.dmf_dir, name, found);
   int copy = g_work_file_found ? PROGRAM_COPY_NONE : take_program_folder_model(wnd, name, found);

@@ -126,7 +126,7 @@ class BatchDriver : public ::testing::Test {
     std::string s = line;
     for (size_t at; (at = s.find("$/")) != std::string::npos;) s.replace(at, 2, dir_);
     app_parse_command_line(s.c_str());
-    snprintf(g_paths.startup_model_path, sizeof g_paths.startup_model_path, "%s", g_cmdline.model_file);
+    snprintf(g_paths.startup_model_path, sizeof g_paths.startup_model_path, "%s", g_model_file);
     app_run_batch();
     return joined();
   }
@@ -278,8 +278,8 @@ TEST_F(BatchDriver, EndsAnUnattendedBatchOnEveryFailure) {
     // Nothing is saved after a failure, and the log names the -O file that was left alone.
     if (c.exit_code == BATCH_EXIT_SAVE) continue;
     EXPECT_EQ(joined().find("32786:"), std::string::npos) << c.line;
-    if (g_cmdline.output_file[0]) {
-      std::string want = std::string(g_cmdline.output_file) + " - the batch ends with exit code " +
+    if (g_output_file[0]) {
+      std::string want = std::string(g_output_file) + " - the batch ends with exit code " +
                          std::to_string(c.exit_code) + "; nothing was saved.";
       EXPECT_NE(log().find(want), std::string::npos) << c.line << "\nlog: " << log();
     }

@@ -48,9 +48,9 @@ std::string summary(void) {
   if (c.tool_number) add("tool=" + num(c.tool_number));
   path("ctl", c.controller_file);
   path("mtl", c.machine_file);
-  path("model", c.model_file);
-  if (c.model_named) add("model_named");
-  if (c.block_defined)
+  path("model", g_model_file);
+  if (g_model_named) add("model_named");
+  if (g_block_defined)
     add("block=" + num(c.block_max[0]) + "," + num(c.block_max[1]) + "," + num(c.block_max[2]) + "/" +
         num(c.block_min[0]) + "," + num(c.block_min[1]) + "," + num(c.block_min[2]));
   if (c.load_swing) {
@@ -63,35 +63,35 @@ std::string summary(void) {
   for (int i = 0; i < 3; i++)
     if (c.flip_keep[i]) add("keep" + num(i) + "=" + num(c.flip_keep[i]));
   path("base", g_base_model_file);
-  path("merge", c.merge_model_file);
-  path("out", c.output_file);
-  if (c.output_format) add("format=" + num(c.output_format));
+  path("merge", g_merge_model_file);
+  path("out", g_output_file);
+  if (g_output_format) add("format=" + num(g_output_format));
   path("nc", c.nc_file);
-  if (c.nc_named) add("nc_named");
-  if (c.window_rect_given)
+  if (g_nc_named) add("nc_named");
+  if (g_window_rect_given)
     add("window=" + num(c.window_x) + "," + num(c.window_y) + "," + num(c.window_wide) + "," + num(c.window_height));
-  if (c.start_given) add("start=" + num(c.start_point[0]) + "," + num(c.start_point[1]) + "," + num(c.start_point[2]));
+  if (g_start_given) add("start=" + num(c.start_point[0]) + "," + num(c.start_point[1]) + "," + num(c.start_point[2]));
   if (c.pitch_given) add("pitch=" + num(c.pitch));
   if (c.move_pitch_given) add("move_pitch=" + num(c.move_pitch));
-  if (c.panel_font_height) add("font=" + num(c.panel_font_height));
-  if (c.pin_processor != -1) add("cpu=" + num(c.pin_processor));
-  if (c.run_request != -1) add("run=" + num(c.run_request));
-  if (c.fast_run) add("fast");
-  if (c.quiet_results) add("quiet_results");
-  if (c.quiet_logs) add("quiet_logs");
-  if (c.simulator_request) add("sim=" + num(c.simulator_request));
-  if (c.abort_sets_exit_code) add("abort_exit");
-  if (c.report_mode) add("report=" + num(c.report_mode));
-  if (c.report_after_run) add("report_after");
-  if (c.offset_op) add("offset=" + num(c.offset_op) + ":" + num(c.offset_value));
-  if (c.merge_op) add("merge_op=" + num(c.merge_op));
-  if (c.move_op)
-    add("move=" + num(c.move_op) + ":" + num(c.move_vector[0]) + "," + num(c.move_vector[1]) + "," + num(c.move_vector[2]));
-  if (c.rotate_op) add("rotate=" + num(c.rotate_op));
-  if (c.paint_op) add("paint=" + num(c.paint_op));
-  if (c.strip_pen_op) add("strip_pen=" + num(c.strip_pen_op));
-  if (c.modifier_op) add("modifier=" + num(c.modifier_op));
-  if (c.difference_op) {
+  if (g_panel_font_height) add("font=" + num(g_panel_font_height));
+  if (g_main_thread_processor != -1) add("cpu=" + num(g_main_thread_processor));
+  if (g_run_request != -1) add("run=" + num(g_run_request));
+  if (g_fast_run) add("fast");
+  if (g_quiet_results) add("quiet_results");
+  if (g_quiet_logs) add("quiet_logs");
+  if (g_simulator_request) add("sim=" + num(g_simulator_request));
+  if (g_abort_sets_exit_code) add("abort_exit");
+  if (g_report_mode) add("report=" + num(g_report_mode));
+  if (g_report_after_run) add("report_after");
+  if (g_offset_op) add("offset=" + num(g_offset_op) + ":" + num(c.offset_value));
+  if (g_merge_op) add("merge_op=" + num(g_merge_op));
+  if (g_move_op)
+    add("move=" + num(g_move_op) + ":" + num(c.move_vector[0]) + "," + num(c.move_vector[1]) + "," + num(c.move_vector[2]));
+  if (g_rotate_op) add("rotate=" + num(g_rotate_op));
+  if (g_paint_op) add("paint=" + num(g_paint_op));
+  if (g_strip_pen_op) add("strip_pen=" + num(g_strip_pen_op));
+  if (g_modifier_op) add("modifier=" + num(g_modifier_op));
+  if (g_difference_op) {
     const DifferenceKeys& d = c.difference;
     add("difference=" + num(d.area) + "," + num(d.margin) + "," + (d.along_normal ? "N" : "H") + "," +
         (d.use_pen ? "pen" + num(d.pen) : "penki") + "," + (d.unmark_same ? "K" : "-") + "," + num(d.spread));

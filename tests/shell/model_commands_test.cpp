@@ -72,14 +72,14 @@ TEST_F(ModelCommands, TheControlPointOfANewModelFollowsItsRule) {
     for (int a = 0; a < 3; a++) EXPECT_EQ(r.after[a], g_nc_modal.current_position[a]) << r.rule << " axis " << a;
   }
   g_settings.new_control_point_d = CONTROL_POINT_BOX_TOP;
-  g_cmdline.start_given = 1;
+  g_start_given = 1;
   const double start[3] = {7.0, 8.0, 9.5};
   nc_set_tool_position(start);
   app_place_loaded_control_point();
   EXPECT_EQ(7.0, g_nc_modal.current_position[0]) << "the command line's start point is kept";
   app_place_loaded_control_point();
   EXPECT_EQ(10.0, g_nc_modal.current_position[0]) << "but only for the first model";
-  g_cmdline.start_given = 0;
+  g_start_given = 0;
 }
 
 TEST_F(ModelCommands, ABlockResetClearsTheStopCellAndSetsTheBand) {

@@ -299,12 +299,12 @@ TEST(SettingsKeys, TheToolStartsAtTheControlPoint) {
   EXPECT_EQ(-3.0, g_nc_modal.current_position[1]);
   EXPECT_EQ(80.0, g_nc_modal.current_position[2]);
   load("[Define]\nCONTROL POINT=(12.5,-3.0,80.0)\n", [] {
-    g_cmdline.start_given = 1;
+    g_start_given = 1;
     g_cmdline.start_point[0] = 1.0, g_cmdline.start_point[1] = 2.0, g_cmdline.start_point[2] = 3.0;
   });
   EXPECT_EQ(1.0, g_nc_modal.current_position[0]);
   EXPECT_EQ(3.0, g_nc_modal.current_position[2]);
-  g_cmdline.start_given = 0;
+  g_start_given = 0;
 }
 
 TEST(SettingsKeys, ChecksAndRunControl) {
@@ -497,19 +497,19 @@ TEST(SettingsKeys, CommandLineValuesStand) {
       "BASIC MODEL=base.dmf\n[Table]\nTOOL_TABLE=from_ini.ttl\n";
   load(ini, [] {
     CommandLineOptions& c = g_cmdline;
-    c.window_rect_given = 1;
+    g_window_rect_given = 1;
     c.window_x = 10, c.window_y = 20, c.window_wide = 640, c.window_height = 480;
-    c.start_given = 1;
+    g_start_given = 1;
     c.start_point[0] = 7, c.start_point[1] = 8, c.start_point[2] = 9;
     c.pitch_given = 1, c.pitch = 0.2;
     c.move_pitch_given = 1, c.move_pitch = 0.1;
-    c.offset_op = 11, c.offset_value = 3.5f;
-    c.difference_op = 1;
+    g_offset_op = 11, c.offset_value = 3.5f;
+    g_difference_op = 1;
     c.difference.area = 1, c.difference.margin = 0.5, c.difference.pen = 4, c.difference.use_pen = 1;
-    c.block_defined = 1;
+    g_block_defined = 1;
     c.block_min[0] = -1, c.block_max[0] = 50, c.block_max[2] = 12;
     strcpy(c.tool_file, "given.ttl");
-    strcpy(c.model_file, "given.dmf");
+    strcpy(g_model_file, "given.dmf");
   });
   EXPECT_EQ(g_settings.save.x, 10);
   EXPECT_EQ(g_settings.save.y, 20);

@@ -158,7 +158,7 @@ TEST(SettingsSave, CommandLineBlockKeepsTheUsersInitialSize2) {
   EXPECT_EQ(g_settings.initial_size2.valid, 1);
   settings_reset_records();
   strcpy(g_cmdline.settings_name, path.c_str());
-  g_cmdline.block_defined = 1;
+  g_block_defined = 1;
   g_cmdline.block_max[0] = 10, g_cmdline.block_max[1] = 10, g_cmdline.block_max[2] = 5;
   app_load_settings();
   app_save_settings(nullptr);

@@ -264,11 +264,11 @@ TEST(PinMainThread, OnlyAnExistingProcessorOnAMultiprocessorMachine) {
   int saved = g_processor_count;
   for (const Case& c : cases) {
     g_processor_count = c.processors;
-    g_cmdline.pin_processor = c.request;
+    g_main_thread_processor = c.request;
     EXPECT_EQ(app_pin_main_thread(), c.pinned) << c.processors << " " << c.request;
   }
   g_processor_count = saved;
-  g_cmdline.pin_processor = -1;
+  g_main_thread_processor = -1;
 }
 
 TEST(Composition, QueriedOnlyFromVistaOn) {
