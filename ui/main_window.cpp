@@ -141,16 +141,22 @@ int ui_on_create(HWND wnd) {
 
   HDC dc = GetDC(wnd);
   int charset = g_english_ui ? GetTextCharset(dc) : SHIFTJIS_CHARSET;
-  // Height 13, grown by half the internal leading when the font has one.
-  g_panel_font = create_panel_font(dc, 13, charset);
-  HGDIOBJ old = SelectObject(dc, g_panel_font);
-  TEXTMETRICA tm = {};
-  GetTextMetricsA(dc, &tm);
-  SelectObject(dc, old);
-  if (tm.tmInternalLeading > 0) {
-    DeleteObject(g_panel_font);
-    g_panel_font = create_panel_font(dc, 13 + tm.tmInternalLeading / 2, charset);
+  // The height -F gave, else height 13 grown by half the internal leading when the font has
+  // one; g_panel_font_height keeps the height used.
+  int height = g_panel_font_height > 0 ? g_panel_font_height : 13;
+  g_panel_font = create_panel_font(dc, height, charset);
+  if (g_panel_font_height <= 0) {
+    HGDIOBJ old = SelectObject(dc, g_panel_font);
+    TEXTMETRICA tm = {};
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    if (tm.tmInternalLeading > 0) {
+      DeleteObject(g_panel_font);
+      height = 13 + tm.tmInternalLeading / 2;
+      g_panel_font = create_panel_font(dc, height, charset);
+    }
   }
+  g_panel_font_height = height;
   view_set_panel_font(g_panel_font);
   RECT client;
   GetClientRect(wnd, &client);

@@ -375,6 +375,9 @@ static void write_probe(HWND wnd, WPARAM sequence) {
   fprintf(f, "work_exists\t%d\nwork_path\t%s\nwork_title\t%s\nbase_model_path\t%s\nmodel_save_path\t%s\n",
           ui_work_exists(), g_work_path, g_work_title, g_base_model_file, g_model_save_path);
   fprintf(f, "work_read_path\t%s\n", g_work_read_path);
+  LOGFONTA panel_font = {};
+  if (g_panel_font) GetObjectA(g_panel_font, sizeof panel_font, &panel_font);
+  fprintf(f, "panel_font_height\t%d\npanel_font_made\t%ld\n", g_panel_font_height, (long)panel_font.lfHeight);
   fprintf(f, "nx\t%d\nny\t%d\npitch\t%.9g\norigin_x\t%.9g\norigin_y\t%.9g\nbottom_z\t%.9g\ntop_z\t%.9g\n",
           g_work.nx, g_work.ny, g_work.pitch, g_work.origin_x, g_work.origin_y, g_work.bottom_z, g_work.top_z);
   fprintf(f, "max_x\t%.9g\nmax_y\t%.9g\nnc_path\t%s\nnc_selected\t%d\n", g_work.max_x, g_work.max_y, g_nc_path,

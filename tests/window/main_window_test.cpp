@@ -31,9 +31,9 @@ static const char k_settings[] = "[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\n";
 
 class MainWindow : public ::testing::Test {
  protected:
-  void start(const char* folder, bool english, const char* settings = k_settings) {
+  void start(const char* folder, bool english, const char* settings = k_settings, const char* arguments = nullptr) {
     dir_ = bench_scratch(folder);
-    BenchStart how = {settings, english, nullptr};
+    BenchStart how = {settings, english, arguments};
     ASSERT_TRUE(bench_start(&b_, dir_, how));
     started_ = true;
     // Every test starts after the first resize redraw has painted the caption.
@@ -360,6 +360,30 @@ TEST_F(MainWindow, ModelKeysZoomFitAndCaptureTheView) {
   EXPECT_EQ(h, p.number("view_height"));
   // The picture is opened with its associated program (Wine's browser here), closed again.
   EXPECT_TRUE(bench_close_window_of_class("IEFrame", 30000));
+}
+
+// The info panel's font has the height -F gives; without it height 13, grown by half the
+// font's internal leading; either way the height used is kept.
+TEST_F(MainWindow, ThePanelFontHasTheHeightTheCommandLineGives) {
+  const struct {
+    const char* arguments;
+    int height;  // 0: 13 plus half the internal leading, at least 13
+  } cases[] = {{nullptr, 0}, {"-F 20 ", 20}, {"-F 9 ", 9}, {"-F 0 ", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments ? c.arguments : "no -F");
+    start("panel_font", true, k_settings, c.arguments);
+    BenchProbe p = probe();
+    int kept = p.number("panel_font_height"), made = p.number("panel_font_made");
+    EXPECT_EQ(kept, made) << "the height kept is the height the font was made with";
+    if (c.height) {
+      EXPECT_EQ(made, c.height);
+    } else {
+      EXPECT_GE(made, 13);
+      EXPECT_LE(made, 20);
+    }
+    EXPECT_EQ(bench_close(&b_), 0);
+    started_ = false;
+  }
 }
 
 TEST_F(MainWindow, TheExitCommandEndsTheProgram) {
