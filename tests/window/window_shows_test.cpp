@@ -447,28 +447,100 @@ TEST_F(WindowShows, TheMenuKeysReachTheMainWindowWhileThePanelHasTheFocus) {
   EXPECT_DOUBLE_EQ(probe().real("scale"), scale) << "the panel's zoom button took the key";
 }
 
-// The dialogs a block makes reachable, by their commands (the two-point block definition is
-// measured by its own test).
-static const int k_dialog_commands[] = {
-    32852, 32819, 138,   154,   122,   32812, 128,   208,   32779, 104,   32841, 32884, 32826,
-    32827, 32788, 32817, 32820, 32894, 32896, 32822, 32901, 32893,
+// A .DMF of nx x ny float heights at pitch 1 from the origin, as the format lays it out.
+static void write_dmf(const std::string& path, int nx, int ny, const std::vector<float>& h) {
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  fwrite("PALDEX          ", 1, 16, f);
+  const double e[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  fwrite(e, 8, 12, f);
+  const int32_t size[3] = {nx, ny, 2};
+  fwrite(size, 4, 3, f);
+  const double pitches[3] = {1.0, 1.0, 0.0};
+  fwrite(pitches, 8, 3, f);
+  const int32_t layers[2] = {0, 0};
+  fwrite(layers, 4, 2, f);
+  fwrite(h.data(), 4, h.size(), f);
+  const int32_t trailer[2] = {0, 1};
+  fwrite(trailer, 4, 2, f);
+  const float bottom = 0.0f;
+  fwrite(&bottom, 4, 1, f);
+  fclose(f);
+}
+
+// Every modal dialog the program has, by the command that opens it and, for the dialogs that
+// follow an open dialog, the file chosen there ("dmf", "stl": the test's files).
+struct DialogOpener {
+  int command;
+  const char* file;
+};
+static const DialogOpener k_dialogs[] = {
+    {32852, nullptr}, {32819, nullptr}, {138, nullptr},   {154, nullptr},   {122, nullptr},   {32812, nullptr},
+    {128, nullptr},   {208, nullptr},   {32779, nullptr}, {104, nullptr},   {32841, nullptr}, {32884, nullptr},
+    {32826, nullptr}, {32827, nullptr}, {32788, nullptr}, {32817, nullptr}, {32820, nullptr}, {32894, nullptr},
+    {32896, nullptr}, {32822, nullptr}, {32901, nullptr}, {32893, nullptr},
+    {32787, nullptr},  // the block by two points
+    {32831, nullptr},  // the optimised run's settings (a program is selected)
+    {32895, "dmf"},    // merge
+    {32850, "dmf"},    // axis swing of a grid model
+    {32850, "stl"},    // axis swing of a mesh (Z allowed)
+    {32785, "dmf"},    // reverse of a grid model (its marks may be kept)
+    {32785, "stl"},
 };
 
-// Opens every dialog with its command, measures each text with the dialog's font against its
-// control (the program's probe does), and closes it again; returns the findings.
-static std::string measure_dialog_texts(Bench* b) {
+// The findings of one probe's measures, and whether it measured anything.
+static std::string measured_overflows(Bench* b, const std::string& what) {
+  BenchProbe p;
+  EXPECT_TRUE(bench_probe(b, &p));
+  EXPECT_NE(p.text("dialogs_measured"), "") << what;
+  return p.text("text_overflows").empty() ? "" : "\n" + p.text("text_overflows");
+}
+
+// Opens every dialog, measures each text with the dialog's font against its control (the
+// program's probe does), and closes it again; then the modeless windows: the command panel, the
+// tool display window and the basis point popup. Returns the findings.
+static std::string measure_dialog_texts(Bench* b, const std::string& dir) {
+  enum { CMD_TOOL_WINDOW = 32816, CMD_COMMAND_PANEL = 213 };
+  std::vector<float> heights(20 * 10);
+  for (size_t k = 0; k < heights.size(); k++) heights[k] = (float)(5 + k % 3);
+  write_dmf(dir + "\\model.DMF", 20, 10, heights);
+  write_pyramid(dir + "\\model.stl", 20.0);
+  write_file(dir + "\\part.nc", "%\nG90 G0 X10 Y10 Z20\nG1 Z5 F500\nX40\nG0 Z20\nM30\n%\n");
+  bench_drop_files(b, {dir + "\\part.nc"});
+  BenchProbe p;
+  EXPECT_TRUE(bench_probe(b, &p));
+  EXPECT_EQ(p.number("nc_selected"), 1) << "the optimised run's dialog needs a program";
   std::string found;
-  for (int command : k_dialog_commands) {
-    bench_post_command(b, command);
+  for (const DialogOpener& o : k_dialogs) {
+    std::string what = "command " + std::to_string(o.command) + (o.file ? std::string(" with the ") + o.file : "");
+    bench_post_command(b, o.command);
+    if (o.file) {
+      EXPECT_TRUE(bench_choose_file(b, dir + "\\model." + (o.file[0] == 'd' ? "DMF" : "stl"))) << what;
+    }
     HWND dlg = bench_wait_window(b, "#32770", nullptr, 10000);
-    EXPECT_NE(dlg, nullptr) << "command " << command << " opened no dialog";
+    EXPECT_NE(dlg, nullptr) << what << " opened no dialog";
     if (!dlg) continue;
-    BenchProbe p;
-    EXPECT_TRUE(bench_probe(b, &p));
-    EXPECT_NE(p.text("dialogs_measured"), "") << "command " << command;
-    if (!p.text("text_overflows").empty()) found += "\n" + p.text("text_overflows");
-    EXPECT_TRUE(bench_answer(dlg, GetDlgItem(dlg, IDCANCEL) ? IDCANCEL : IDOK)) << "command " << command;
+    found += measured_overflows(b, what);
+    EXPECT_TRUE(bench_answer(dlg, GetDlgItem(dlg, IDCANCEL) ? IDCANCEL : IDOK)) << what;
   }
+  // The basis point popup while the right button is held at the origin's mark.
+  EXPECT_TRUE(bench_probe(b, &p));
+  const int bx = p.number("basis_x"), by = p.number("basis_y");
+  bench_mouse(b, WM_RBUTTONDOWN, bx, by, MK_RBUTTON);
+  EXPECT_TRUE(bench_probe(b, &p));
+  EXPECT_EQ(p.number("basis_popup"), 1);
+  found += measured_overflows(b, "the basis point popup");
+  bench_mouse(b, WM_RBUTTONUP, bx, by);
+  // The modeless windows, with the tool of the table shown.
+  bench_post_command(b, CMD_COMMAND_PANEL);
+  bench_post_command(b, CMD_TOOL_WINDOW);
+  EXPECT_TRUE(bench_probe(b, &p));
+  EXPECT_EQ(p.number("tool_window"), 1);
+  HWND panel = (HWND)(ULONG_PTR)strtoul(p.text("panel_hwnd").c_str(), nullptr, 10);
+  EXPECT_TRUE(IsWindowVisible(panel));
+  const std::string shown = p.text("dialogs_measured");
+  EXPECT_NE(shown.find("|" + bench_window_text(panel)), std::string::npos) << shown;
+  found += measured_overflows(b, "the modeless windows");
   return found;
 }
 
@@ -476,7 +548,7 @@ static std::string measure_dialog_texts(Bench* b) {
 TEST_F(WindowShows, NoDialogTextIsWiderThanItsControl) {
   start("texts");
   new_block();
-  EXPECT_EQ(measure_dialog_texts(&b_), "");
+  EXPECT_EQ(measure_dialog_texts(&b_, dir_), "");
 }
 
 // The same for the resources' own Japanese texts (run on a Japanese system: no message file).
@@ -490,5 +562,5 @@ TEST_F(WindowShows, NoDialogTextIsWiderThanItsControlJapanese) {
   started_ = true;
   ASSERT_EQ(probe().number("english"), 0);
   new_block();
-  EXPECT_EQ(measure_dialog_texts(&b_), "");
+  EXPECT_EQ(measure_dialog_texts(&b_, dir_), "");
 }
