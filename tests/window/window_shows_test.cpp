@@ -12,6 +12,7 @@
 
 #include <stdio.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,27 @@ static void write_file(const std::string& path, const char* text) {
   FILE* f = fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr) << path;
   fputs(text, f);
+  fclose(f);
+}
+
+// A .DMF of nx x ny float heights at pitch 1 from the origin, as the format lays it out.
+static void write_dmf(const std::string& path, int nx, int ny, const std::vector<float>& h) {
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  fwrite("PALDEX          ", 1, 16, f);
+  const double e[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  fwrite(e, 8, 12, f);
+  const int32_t size[3] = {nx, ny, 2};
+  fwrite(size, 4, 3, f);
+  const double pitches[3] = {1.0, 1.0, 0.0};
+  fwrite(pitches, 8, 3, f);
+  const int32_t layers[2] = {0, 0};
+  fwrite(layers, 4, 2, f);
+  fwrite(h.data(), 4, h.size(), f);
+  const int32_t trailer[2] = {0, 1};
+  fwrite(trailer, 4, 2, f);
+  const float bottom = 0.0f;
+  fwrite(&bottom, 4, 1, f);
   fclose(f);
 }
 
@@ -185,6 +207,122 @@ TEST_F(WindowShows, TheInfoPanelFollowsEveryModelChange) {
   ASSERT_NE(dlg, nullptr);
   ASSERT_TRUE(bench_answer(dlg, IDOK));
   EXPECT_TRUE(panel_is_fresh("the move"));
+}
+
+// What the panel shows of the model and the tool: the pitch, the six extents, the position.
+static std::string shown_values(const BenchProbe& p) {
+  std::string v;
+  for (const char* key : {"pitch", "max_x", "max_y", "top_z", "origin_x", "origin_y", "bottom_z", "tool_x", "tool_y",
+                          "tool_z"})
+    v += p.text(key) + " ";
+  return v;
+}
+
+// The same after the other loads, edits and block definitions of the window, each by its
+// dialogs; each step but the paints changes a value the panel shows, so a panel that kept the
+// old one differs from the fresh paint.
+TEST_F(WindowShows, TheInfoPanelFollowsEveryLoadEditAndBlockDefinition) {
+  enum {
+    CMD_LOAD_WORK_REVERSED = 32785, CMD_DEFINE_TWO_POINTS = 32787, CMD_PAINT_ALL = 32789, CMD_STRIP_PAINT = 32790,
+    CMD_LOAD_WORK_SWING = 32850, CMD_DIFFERENCE_PAINT = 32893, CMD_MERGE_WORK = 32895, CMD_DEFINE_ORIGIN = 32901,
+  };
+  start("panel_edits");
+  new_block();
+  std::vector<float> low(30 * 20), high(30 * 20), other(12 * 16);
+  for (size_t k = 0; k < low.size(); k++) low[k] = (float)(4 + k % 3), high[k] = 14.0f;
+  for (size_t k = 0; k < other.size(); k++) other[k] = (float)(2 + k % 5);
+  write_dmf(dir_ + "\\low.DMF", 30, 20, low);
+  write_dmf(dir_ + "\\high.DMF", 30, 20, high);
+  write_dmf(dir_ + "\\other.DMF", 12, 16, other);
+  write_pyramid(dir_ + "\\pyramid.stl", 40.0);
+  auto set = [](HWND dlg, int id, const char* text) { SendMessageA(GetDlgItem(dlg, id), WM_SETTEXT, 0, (LPARAM)text); };
+  auto click = [](HWND dlg, int id) { SendMessageA(GetDlgItem(dlg, id), BM_CLICK, 0, 0); };
+  // A command's dialog, filled by fill and confirmed.
+  auto dialog = [&](int command, const char* title, std::function<void(HWND)> fill) {
+    HWND dlg = open(command, title);
+    ASSERT_NE(dlg, nullptr);
+    fill(dlg);
+    ASSERT_TRUE(bench_answer(dlg, IDOK)) << title;
+  };
+  // A file chosen in the open dialog a command shows, then its own dialog (when title is set).
+  auto load = [&](int command, const char* file, const char* title, std::function<void(HWND)> fill) {
+    bench_post_command(&b_, command);
+    ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\" + file)) << file;
+    if (!title) return;
+    HWND dlg = bench_wait_window(&b_, "#32770", title, 10000);
+    ASSERT_NE(dlg, nullptr) << title;
+    fill(dlg);
+    ASSERT_TRUE(bench_answer(dlg, IDOK)) << title;
+  };
+  struct Step {
+    const char* what;
+    bool changes;  // a value the panel shows changes
+    std::function<void()> run;
+  };
+  const Step steps[] = {
+      {"the XYZ cut with a crop", true,
+       [&] {
+         dialog(CMD_XYZ_CUT, "XYZ-Cut", [&](HWND d) {
+           set(d, 1014, "8");
+           click(d, 1255);
+           set(d, 1016, "60");
+         });
+       }},
+      {"the X mirror", false, [&] { dialog(CMD_ROTATE_MIRROR, "Rotation and Mirror", [&](HWND d) { click(d, 1038); }); }},
+      {"the move by a shift", true,
+       [&] {
+         dialog(CMD_MOVE_WORK, "Move", [&](HWND d) {
+           click(d, 1043);
+           set(d, 1045, "7");
+           set(d, 1046, "-3");
+           set(d, 1047, "2");
+         });
+       }},
+      {"the move to a position", true,
+       [&] {
+         dialog(CMD_MOVE_WORK, "Move", [&](HWND d) {
+           click(d, 1044);
+           set(d, 1048, "-20");
+           set(d, 1050, "15");
+           set(d, 1049, "-4");
+         });
+       }},
+      {"the paint of every cell", false, [&] { bench_post_command(&b_, CMD_PAINT_ALL); }},
+      {"the paint stripped", false, [&] { bench_post_command(&b_, CMD_STRIP_PAINT); }},
+      {"the DMF load", true, [&] { load(CMD_LOAD_WORK, "low.DMF", nullptr, nullptr); }},
+      {"the difference paint", false, [&] { dialog(CMD_DIFFERENCE_PAINT, "Penki of Difference", [](HWND) {}); }},
+      {"the merge of a higher model", true,
+       [&] { load(CMD_MERGE_WORK, "high.DMF", "Merge Work", [&](HWND d) { click(d, 1342); }); }},
+      {"the reversed load", true,
+       [&] { load(CMD_LOAD_WORK_REVERSED, "other.DMF", "Reverse Setting", [&](HWND d) { click(d, 162); }); }},
+      {"the swung load", true,
+       [&] {
+         load(CMD_LOAD_WORK_SWING, "pyramid.stl", "Rotary Method", [&](HWND d) {
+           click(d, 1141);
+           set(d, 1148, "30");
+         });
+       }},
+      {"the block by two points", true,
+       [&] {
+         dialog(CMD_DEFINE_TWO_POINTS, "Define Work by 2-Points", [&](HWND d) {
+           const int ids[6] = {145, 146, 147, 142, 143, 144};
+           const char* values[6] = {"50", "40", "20", "-10", "0", "5"};
+           for (int k = 0; k < 6; k++) set(d, ids[k], values[k]);
+         });
+       }},
+      {"the block by the origin", true,
+       [&] { dialog(CMD_DEFINE_ORIGIN, "Define Work by Origin Point", [&](HWND d) { set(d, 1358, "30"); }); }},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    const std::string before = shown_values(probe());
+    s.run();
+    if (HasFatalFailure()) return;
+    const std::string after = shown_values(probe());
+    if (s.changes) EXPECT_NE(after, before) << "nothing the panel shows changed";
+    EXPECT_TRUE(panel_is_fresh(s.what)) << before << "-> " << after;
+  }
+  bench_screenshot(b_.wnd, dir_ + "\\panel_edits.bmp");
 }
 
 // An STL import chooses its pitch from the mesh; the active tool is activated for it, through
@@ -445,27 +583,6 @@ TEST_F(WindowShows, TheMenuKeysReachTheMainWindowWhileThePanelHasTheFocus) {
   EXPECT_NE(menu, nullptr) << "no menu opened";
   bench_x_input("key Escape key Escape");
   EXPECT_DOUBLE_EQ(probe().real("scale"), scale) << "the panel's zoom button took the key";
-}
-
-// A .DMF of nx x ny float heights at pitch 1 from the origin, as the format lays it out.
-static void write_dmf(const std::string& path, int nx, int ny, const std::vector<float>& h) {
-  FILE* f = fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  fwrite("PALDEX          ", 1, 16, f);
-  const double e[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-  fwrite(e, 8, 12, f);
-  const int32_t size[3] = {nx, ny, 2};
-  fwrite(size, 4, 3, f);
-  const double pitches[3] = {1.0, 1.0, 0.0};
-  fwrite(pitches, 8, 3, f);
-  const int32_t layers[2] = {0, 0};
-  fwrite(layers, 4, 2, f);
-  fwrite(h.data(), 4, h.size(), f);
-  const int32_t trailer[2] = {0, 1};
-  fwrite(trailer, 4, 2, f);
-  const float bottom = 0.0f;
-  fwrite(&bottom, 4, 1, f);
-  fclose(f);
 }
 
 // Every modal dialog the program has, by the command that opens it and, for the dialogs that
