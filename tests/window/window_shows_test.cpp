@@ -108,24 +108,11 @@ class WindowShows : public ::testing::Test {
     EXPECT_NE(dlg, nullptr) << title;
     return dlg;
   }
-  // The info panel's pixels (the 140-pixel strip left of the view) as the screen shows them.
-  std::vector<uint32_t> panel() {
-    RECT c;
-    GetClientRect(b_.wnd, &c);
-    RECT r = {0, 0, 140, c.bottom};
-    return bench_client_pixels(b_.wnd, r);
-  }
   // Whether the panel shows what a paint of the whole window draws from the model now.
   ::testing::AssertionResult panel_is_fresh(const char* after) {
-    probe();
-    std::vector<uint32_t> shown = panel();
-    InvalidateRect(b_.wnd, nullptr, TRUE);
-    probe();
-    std::vector<uint32_t> fresh = panel();
-    if (shown.empty() || fresh.size() != shown.size()) return ::testing::AssertionFailure() << "no panel pixels";
-    int differ = 0;
-    for (size_t k = 0; k < shown.size(); k++) differ += shown[k] != fresh[k];
+    int differ = bench_stale_panel_pixels(&b_);
     if (!differ) return ::testing::AssertionSuccess();
+    if (differ < 0) return ::testing::AssertionFailure() << "no panel pixels";
     return ::testing::AssertionFailure() << differ << " panel pixels stale after " << after;
   }
   void TearDown() override {
