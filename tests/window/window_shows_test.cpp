@@ -156,6 +156,70 @@ TEST_F(WindowShows, TheControlPointDialogShowsAndSetsTheToolPosition) {
   EXPECT_TRUE(panel_is_fresh("the control point's Cancel"));
 }
 
+// Posts a run of the selected program and waits until it has ended by itself, answering any box
+// it shows on the way.
+static void run_to_end(Bench* b, int command) {
+  bench_post_command(b, command);
+  BenchProbe p;
+  for (int t = 0; t < 20000; t += 100) {
+    HWND box = bench_wait_window(b, "#32770", nullptr, 100);
+    if (box) bench_answer(box, IDOK);
+    else if (bench_probe(b, &p) && !p.number("run_busy") && !p.number("run_mode")) return;
+  }
+  ADD_FAILURE() << "the run did not end: mode " << p.number("run_mode") << ", steps " << p.number("run_steps");
+}
+
+// After a run the tool stands where the program left it: a click on the "Control Point" pane
+// opens the dialog with that position, as the position panes show it; its OK moves the tool,
+// the panes and the tool's picture in the view there.
+TEST_F(WindowShows, TheControlPointPaneAfterARunShowsAndSetsTheToolPosition) {
+  enum { CMD_RUN_REAL = 32774 };
+  start("control_point_run");
+  new_block();
+  const std::string nc = dir_ + "\\run.nc";
+  write_file(nc, "%\nT1 M06\nG90 G1 Z20. F2000.\nG0 X25. Y25.\nG1 Z5.5 F500.\nX30.\nY35.\nX25.25 Y40.5\nM30\n%\n");
+  bench_drop_files(&b_, {nc});
+  ASSERT_EQ(probe().number("nc_selected"), 1);
+  run_to_end(&b_, CMD_RUN_REAL);
+  BenchProbe p = probe();
+  ASSERT_GT(p.number("run_steps"), 0);
+  ASSERT_DOUBLE_EQ(p.real("tool_x"), 25.25);
+  ASSERT_DOUBLE_EQ(p.real("tool_y"), 40.5);
+  ASSERT_DOUBLE_EQ(p.real("tool_z"), 5.5);
+  EXPECT_TRUE(panel_is_fresh("the run"));
+  const std::string tool_box = p.text("view_tool_box");
+
+  // The pane's middle, with the pointer there (the press reads where the pointer is).
+  POINT at = {70, 30};
+  POINT s = at;
+  ClientToScreen(b_.wnd, &s);
+  SetCursorPos(s.x, s.y);
+  bench_mouse(&b_, WM_LBUTTONDOWN, at.x, at.y, MK_LBUTTON);
+  bench_mouse(&b_, WM_LBUTTONUP, at.x, at.y);
+  HWND dlg = bench_wait_window(&b_, "#32770", "Control Point", 10000);
+  ASSERT_NE(dlg, nullptr) << "the pane opened no dialog";
+  const int fields[3] = {IDC_POINT_X, IDC_POINT_Y, IDC_POINT_Z};
+  const char* const keys[3] = {"tool_x", "tool_y", "tool_z"};
+  for (int a = 0; a < 3; a++) EXPECT_EQ(bench_control_text(dlg, fields[a]), format("%9.3f", p.real(keys[a]))) << keys[a];
+  SendMessageA(GetDlgItem(dlg, IDC_POINT_X), WM_SETTEXT, 0, (LPARAM) "60");
+  SendMessageA(GetDlgItem(dlg, IDC_POINT_Y), WM_SETTEXT, 0, (LPARAM) "70.125");
+  SendMessageA(GetDlgItem(dlg, IDC_POINT_Z), WM_SETTEXT, 0, (LPARAM) "30");
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  p = probe();
+  EXPECT_DOUBLE_EQ(p.real("tool_x"), 60.0);
+  EXPECT_DOUBLE_EQ(p.real("tool_y"), 70.125);
+  EXPECT_DOUBLE_EQ(p.real("tool_z"), 30.0);
+  EXPECT_TRUE(panel_is_fresh("the control point's OK after the run"));
+  EXPECT_NE(p.text("view_tool_box"), tool_box) << "the tool's picture stayed where the run left it";
+  bench_screenshot(b_.wnd, dir_ + "\\moved.bmp");
+
+  // Opened again by the menu's command: the new position.
+  dlg = open(CMD_CONTROL_POINT, "Control Point");
+  ASSERT_NE(dlg, nullptr);
+  for (int a = 0; a < 3; a++) EXPECT_EQ(bench_control_text(dlg, fields[a]), format("%9.3f", p.real(keys[a]))) << keys[a];
+  ASSERT_TRUE(bench_answer(dlg, IDCANCEL));
+}
+
 // Every command that changes the model's size, pitch, extents or state leaves the info panel as
 // a fresh paint of the model draws it.
 TEST_F(WindowShows, TheInfoPanelFollowsEveryModelChange) {
@@ -405,23 +469,86 @@ TEST_F(WindowShows, NothingIsDrawnOutsideTheViewDuringADragOrASpin) {
   probe();
   EXPECT_EQ(changed_pixels(before, outside_view(b_.wnd)), 0) << "after the spin";
 
-  // A run whose path and tool leave the view towards the panel: the panes change, but what is
-  // shown outside the view is what a fresh paint shows.
+  // A run whose path and tool leave the view towards the panel (a program in millimetres, from
+  // above the block): the panes change, but what is shown outside the view is what a fresh paint
+  // shows.
   const std::string nc = dir_ + "\\far.nc";
-  write_file(nc, "%\nG90 G0 X50 Y50 Z20\nG1 X-400 Y40 Z5 F2000\nG1 X50 Y60\nG0 Z20\nM30\n%\n");
+  write_file(nc, "%\nT1 M06\nG90 G1 Z20. F2000.\nG0 X50. Y50.\nG1 X-400. Y40. Z5.\nX50. Y60.\nG0 Z20.\nM30\n%\n");
   bench_drop_files(&b_, {nc});
   ASSERT_EQ(probe().number("nc_selected"), 1);
-  bench_post_command(&b_, 32776);  // the run that shows its result with the path
-  // The run ends by itself; a box it shows on the way (the path leaves the work) is answered.
-  for (int t = 0; t < 20000; t += 100) {
-    HWND box = bench_wait_window(&b_, "#32770", nullptr, 100);
-    if (box) bench_answer(box, IDOK);
-    else if (!probe().number("run_busy")) break;
-  }
+  // The run that shows its result with the path; a box it shows on the way (the path leaves
+  // the work) is answered.
+  run_to_end(&b_, 32776);
   Sleep(300);
   p = probe();
-  EXPECT_GT(p.number("run_steps"), 0);
+  EXPECT_EQ(p.number("run_error"), 0);
+  EXPECT_DOUBLE_EQ(p.real("tool_x"), 50.0) << "the run went to its end";
   EXPECT_GT(p.number("path_count"), 0) << "the run drew its path";
+  std::vector<uint32_t> shown = outside_view(b_.wnd);
+  InvalidateRect(b_.wnd, nullptr, TRUE);
+  probe();
+  EXPECT_EQ(changed_pixels(shown, outside_view(b_.wnd)), 0) << "after the run";
+}
+
+// A run stopped after every block (the single-block stop) whose path and tool leave the zoomed
+// view towards the info panel: at every stop, the panel below its position and stop panes (the
+// measured data, the work's panes and the empty strip under them) is as it was before the run,
+// pixel for pixel; after the run the panel and the NC band show what a fresh paint shows.
+TEST_F(WindowShows, NothingIsDrawnOutsideTheViewDuringARun) {
+  enum { CMD_STOP_NONE = 32853, CMD_STOP_SINGLE = 32856, CMD_RUN_REAL = 32774 };
+  start("clip_run");
+  new_block();
+  const std::string nc = dir_ + "\\far.nc";
+  write_file(nc, "%\nT1 M06\nG90 G1 Z20. F2000.\nG0 X50. Y50.\nG1 Z5.\nG1 X-15. Y40.\nX-40.\nX-400.\nX50. Y60.\nG0 Z20.\nM30\n%\n");
+  bench_drop_files(&b_, {nc});
+  ASSERT_EQ(probe().number("nc_selected"), 1);
+  BenchProbe p = probe();
+  POINT s = {140 + p.number("view_width") / 2, 15 + p.number("view_height") / 2};
+  ClientToScreen(b_.wnd, &s);
+  SetCursorPos(s.x, s.y);
+  for (int k = 0; k < 3; k++) {  // zoomed in: the work's left part lies beyond the view's edge
+    DWORD_PTR result;
+    SendMessageTimeoutA(b_.wnd, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(s.x, s.y), SMTO_NORMAL, 10000, &result);
+  }
+  Sleep(800);  // the wheel's redraw
+  bench_post_command(&b_, CMD_STOP_SINGLE);
+  probe();
+  RECT c;
+  GetClientRect(b_.wnd, &c);
+  const RECT below = {0, 150, 140, c.bottom};
+  const std::vector<uint32_t> before = bench_client_pixels(b_.wnd, below);
+
+  bench_post_command(&b_, CMD_RUN_REAL);  // the run that draws the tool and the path as it goes
+  int stops = 0, astride = 0;  // astride: stops with the tool's picture over the view's left edge
+  for (int t = 0; t < 30000; t += 100) {
+    HWND box = bench_wait_window(&b_, "#32770", nullptr, 100);
+    if (box) {
+      bench_answer(box, IDOK);
+      continue;
+    }
+    p = probe();
+    if (!p.number("run_busy") && !p.number("run_mode")) break;
+    if (!p.number("run_paused")) continue;
+    stops++;
+    EXPECT_EQ(changed_pixels(before, bench_client_pixels(b_.wnd, below)), 0)
+        << "at the stop after block " << stops << ", the tool at " << p.text("tool_x") << " " << p.text("tool_y");
+    int tool[4] = {0, 0, 0, 0};  // the tool picture's client rectangle
+    sscanf(p.text("view_tool_box").c_str(), "%d %d %d %d", &tool[0], &tool[1], &tool[2], &tool[3]);
+    if (tool[0] < 140 && tool[2] > 140 && tool[3] > 150) {
+      if (!astride++) bench_screenshot(b_.wnd, dir_ + "\\astride.bmp");
+    }
+    bench_key(&b_, 'G');
+  }
+  p = probe();
+  EXPECT_EQ(p.number("run_busy"), 0) << "the run did not end";
+  EXPECT_GE(stops, 8) << "a stop after every block";
+  EXPECT_GT(astride, 0) << "the tool's picture never reached over the view's left edge";
+  EXPECT_EQ(p.number("run_error"), 0);
+  EXPECT_DOUBLE_EQ(p.real("tool_x"), 50.0) << "the run went to its end";
+  EXPECT_DOUBLE_EQ(p.real("tool_z"), 20.0);
+  EXPECT_GT(p.number("work_cut_cells"), 0) << "the run cut the block";
+  bench_post_command(&b_, CMD_STOP_NONE);
+  Sleep(300);
   std::vector<uint32_t> shown = outside_view(b_.wnd);
   InvalidateRect(b_.wnd, nullptr, TRUE);
   probe();
