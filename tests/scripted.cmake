@@ -25,12 +25,16 @@ if(PALDEX_WINDOWS)
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-scratch/window_shows)
   add_test(NAME window_shows_test
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/run_window_test.sh $<TARGET_FILE:window_shows_tests>
-      --gtest_filter=-*Japanese)
-  # Once on a Japanese system: the resources' own texts against their controls.
+      --gtest_filter=-*Japanese:WindowShows.NoDialogTextIsWiderThanItsControl)
+  # Every dialog's texts against their controls in English (a lane of its own, for its length),
+  # and once on a Japanese system: the resources' own texts.
+  add_test(NAME window_texts_test
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/run_window_test.sh $<TARGET_FILE:window_shows_tests>
+      --gtest_filter=WindowShows.NoDialogTextIsWiderThanItsControl)
   add_test(NAME window_shows_japanese_test
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/run_window_test.sh $<TARGET_FILE:window_shows_tests>
       --gtest_filter=*Japanese)
-  set_tests_properties(window_shows_test window_shows_japanese_test PROPERTIES TIMEOUT 300 RESOURCE_LOCK wine_desktop
+  set_tests_properties(window_shows_test window_texts_test window_shows_japanese_test PROPERTIES TIMEOUT 300 RESOURCE_LOCK wine_desktop
     FIXTURES_REQUIRED wine
     ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/window_shows;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes")
   set_property(TEST window_shows_japanese_test APPEND PROPERTY ENVIRONMENT "LC_ALL=ja_JP.UTF-8")

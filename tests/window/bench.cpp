@@ -472,6 +472,22 @@ std::vector<uint32_t> bench_client_pixels(HWND wnd, RECT r) {
   return screen_pixels(origin.x, origin.y, w, h);
 }
 
+int bench_stale_panel_pixels(Bench* b) {
+  BenchProbe p;
+  if (!bench_probe(b, &p)) return -1;
+  RECT c;
+  GetClientRect(b->wnd, &c);
+  RECT strip = {0, 0, 140, c.bottom};
+  std::vector<uint32_t> shown = bench_client_pixels(b->wnd, strip);
+  InvalidateRect(b->wnd, nullptr, TRUE);
+  if (!bench_probe(b, &p)) return -1;
+  std::vector<uint32_t> fresh = bench_client_pixels(b->wnd, strip);
+  if (shown.empty() || fresh.size() != shown.size()) return -1;
+  int differ = 0;
+  for (size_t k = 0; k < shown.size(); k++) differ += shown[k] != fresh[k];
+  return differ;
+}
+
 int bench_close(Bench* b) {
   PostMessageA(b->wnd, WM_CLOSE, 0, 0);
   DWORD waited = WaitForSingleObject(b->pi.hProcess, 30000);

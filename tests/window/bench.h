@@ -109,6 +109,10 @@ bool bench_close_window_of_class(const char* cls, int ms);
 bool bench_screenshot(HWND wnd, const std::string& path);
 // The pixels (0x00RRGGBB, rows top down) of client rectangle r of the window as the screen shows it.
 std::vector<uint32_t> bench_client_pixels(HWND wnd, RECT r);
+// The info panel (the 140-pixel strip left of the view) against a paint of the whole window
+// from the model now: the number of its pixels on the screen that differ (0: it shows what is
+// true; -1: the program did not answer or no pixels were read).
+int bench_stale_panel_pixels(Bench* b);
 // Small file helpers: a whole text file with its CRs dropped (empty when missing), a text file
 // written whole (true when done), and a file's write time moved on by seconds.
 std::string bench_read_text(const std::string& path);

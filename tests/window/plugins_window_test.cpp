@@ -318,6 +318,49 @@ TEST_F(PluginWindow, ALoaderPlugInLoadsItsFormatInTheRealProgram) {
   ASSERT_EQ(bench_close(&b), 0);
 }
 
+// The info panel after each change a plug-in makes to the model: a simulator's run, a
+// modifier's edit, a loader's model; each time what a fresh paint of the model draws.
+TEST_F(PluginWindow, TheInfoPanelFollowsThePlugInsChanges) {
+  plugin("sim", program_dir_, "pdsim");
+  plugin("mod", program_dir_, "pdmod");
+  plugin("loader", program_dir_, "pdload");
+  set("PDT_pdmod_PDMODMODWORK_LOWER", "1");
+  set("PDT_pdload_PDLOADGETWORKSIZE", "40 30 6 0 0 -4 0.5");
+  set("PDT_pdload_PDLOADLOADWORK", "5");
+  const std::string model = work_dir_ + "\\part.ldm";
+  FILE* f = fopen(model.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("test model\n", f);
+  fclose(f);
+  std::string settings = run_files("part1.nc", "G90 G00 Z30.\nX20. Y50.\nG01 Z9. F300.\nX80.\nG00 Z30.\nM30\n", "1.0");
+  Bench b = {};
+  start_with_program(&b, settings, "part1.nc");
+  EXPECT_EQ(bench_stale_panel_pixels(&b), 0) << "the new block";
+  BenchProbe before, p;
+  ASSERT_TRUE(bench_probe(&b, &before));
+
+  bench_key(&b, VK_F8);
+  ASSERT_TRUE(bench_probe(&b, &p));
+  EXPECT_EQ(p.number("run_mode"), 0);
+  EXPECT_GE(index_of(calls(log_), "pdsim PDSIMEND"), 0);
+  EXPECT_DOUBLE_EQ(p.real("tool_x"), 80.0) << "the run moved the tool";
+  EXPECT_EQ(bench_stale_panel_pixels(&b), 0) << "the simulator's run";
+
+  bench_post_command(&b, 32911);
+  ASSERT_TRUE(bench_probe(&b, &p));
+  EXPECT_GE(index_of(calls(log_), "pdmod PDMODMODWORK"), 0);
+  EXPECT_EQ(bench_stale_panel_pixels(&b), 0) << "the modifier's edit";
+
+  bench_post_command(&b, 32784);
+  ASSERT_TRUE(bench_choose_file(&b, model));
+  ASSERT_TRUE(bench_probe(&b, &p));
+  EXPECT_GE(index_of(calls(log_), "pdload PDLOADLOADWORK"), 0);
+  EXPECT_NE(p.real("pitch"), before.real("pitch")) << "the loader's model has a pitch of its own";
+  EXPECT_EQ(bench_stale_panel_pixels(&b), 0) << "the loader's model";
+  bench_screenshot(b.wnd, dir_ + "\\plugins_panel.bmp");
+  ASSERT_EQ(bench_close(&b), 0);
+}
+
 static std::string file_bytes(const std::string& path) {
   std::string out;
   FILE* f = fopen(path.c_str(), "rb");

@@ -12,6 +12,7 @@
 
 #include <stdio.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,27 @@ static void write_file(const std::string& path, const char* text) {
   fclose(f);
 }
 
+// A .DMF of nx x ny float heights at pitch 1 from the origin, as the format lays it out.
+static void write_dmf(const std::string& path, int nx, int ny, const std::vector<float>& h) {
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  fwrite("PALDEX          ", 1, 16, f);
+  const double e[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  fwrite(e, 8, 12, f);
+  const int32_t size[3] = {nx, ny, 2};
+  fwrite(size, 4, 3, f);
+  const double pitches[3] = {1.0, 1.0, 0.0};
+  fwrite(pitches, 8, 3, f);
+  const int32_t layers[2] = {0, 0};
+  fwrite(layers, 4, 2, f);
+  fwrite(h.data(), 4, h.size(), f);
+  const int32_t trailer[2] = {0, 1};
+  fwrite(trailer, 4, 2, f);
+  const float bottom = 0.0f;
+  fwrite(&bottom, 4, 1, f);
+  fclose(f);
+}
+
 class WindowShows : public ::testing::Test {
  protected:
   void start(const char* folder, const char* extra_settings = "") {
@@ -86,24 +108,11 @@ class WindowShows : public ::testing::Test {
     EXPECT_NE(dlg, nullptr) << title;
     return dlg;
   }
-  // The info panel's pixels (the 140-pixel strip left of the view) as the screen shows them.
-  std::vector<uint32_t> panel() {
-    RECT c;
-    GetClientRect(b_.wnd, &c);
-    RECT r = {0, 0, 140, c.bottom};
-    return bench_client_pixels(b_.wnd, r);
-  }
   // Whether the panel shows what a paint of the whole window draws from the model now.
   ::testing::AssertionResult panel_is_fresh(const char* after) {
-    probe();
-    std::vector<uint32_t> shown = panel();
-    InvalidateRect(b_.wnd, nullptr, TRUE);
-    probe();
-    std::vector<uint32_t> fresh = panel();
-    if (shown.empty() || fresh.size() != shown.size()) return ::testing::AssertionFailure() << "no panel pixels";
-    int differ = 0;
-    for (size_t k = 0; k < shown.size(); k++) differ += shown[k] != fresh[k];
+    int differ = bench_stale_panel_pixels(&b_);
     if (!differ) return ::testing::AssertionSuccess();
+    if (differ < 0) return ::testing::AssertionFailure() << "no panel pixels";
     return ::testing::AssertionFailure() << differ << " panel pixels stale after " << after;
   }
   void TearDown() override {
@@ -147,6 +156,70 @@ TEST_F(WindowShows, TheControlPointDialogShowsAndSetsTheToolPosition) {
   EXPECT_TRUE(panel_is_fresh("the control point's Cancel"));
 }
 
+// Posts a run of the selected program and waits until it has ended by itself, answering any box
+// it shows on the way.
+static void run_to_end(Bench* b, int command) {
+  bench_post_command(b, command);
+  BenchProbe p;
+  for (int t = 0; t < 20000; t += 100) {
+    HWND box = bench_wait_window(b, "#32770", nullptr, 100);
+    if (box) bench_answer(box, IDOK);
+    else if (bench_probe(b, &p) && !p.number("run_busy") && !p.number("run_mode")) return;
+  }
+  ADD_FAILURE() << "the run did not end: mode " << p.number("run_mode") << ", steps " << p.number("run_steps");
+}
+
+// After a run the tool stands where the program left it: a click on the "Control Point" pane
+// opens the dialog with that position, as the position panes show it; its OK moves the tool,
+// the panes and the tool's picture in the view there.
+TEST_F(WindowShows, TheControlPointPaneAfterARunShowsAndSetsTheToolPosition) {
+  enum { CMD_RUN_REAL = 32774 };
+  start("control_point_run");
+  new_block();
+  const std::string nc = dir_ + "\\run.nc";
+  write_file(nc, "%\nT1 M06\nG90 G1 Z20. F2000.\nG0 X25. Y25.\nG1 Z5.5 F500.\nX30.\nY35.\nX25.25 Y40.5\nM30\n%\n");
+  bench_drop_files(&b_, {nc});
+  ASSERT_EQ(probe().number("nc_selected"), 1);
+  run_to_end(&b_, CMD_RUN_REAL);
+  BenchProbe p = probe();
+  ASSERT_GT(p.number("run_steps"), 0);
+  ASSERT_DOUBLE_EQ(p.real("tool_x"), 25.25);
+  ASSERT_DOUBLE_EQ(p.real("tool_y"), 40.5);
+  ASSERT_DOUBLE_EQ(p.real("tool_z"), 5.5);
+  EXPECT_TRUE(panel_is_fresh("the run"));
+  const std::string tool_box = p.text("view_tool_box");
+
+  // The pane's middle, with the pointer there (the press reads where the pointer is).
+  POINT at = {70, 30};
+  POINT s = at;
+  ClientToScreen(b_.wnd, &s);
+  SetCursorPos(s.x, s.y);
+  bench_mouse(&b_, WM_LBUTTONDOWN, at.x, at.y, MK_LBUTTON);
+  bench_mouse(&b_, WM_LBUTTONUP, at.x, at.y);
+  HWND dlg = bench_wait_window(&b_, "#32770", "Control Point", 10000);
+  ASSERT_NE(dlg, nullptr) << "the pane opened no dialog";
+  const int fields[3] = {IDC_POINT_X, IDC_POINT_Y, IDC_POINT_Z};
+  const char* const keys[3] = {"tool_x", "tool_y", "tool_z"};
+  for (int a = 0; a < 3; a++) EXPECT_EQ(bench_control_text(dlg, fields[a]), format("%9.3f", p.real(keys[a]))) << keys[a];
+  SendMessageA(GetDlgItem(dlg, IDC_POINT_X), WM_SETTEXT, 0, (LPARAM) "60");
+  SendMessageA(GetDlgItem(dlg, IDC_POINT_Y), WM_SETTEXT, 0, (LPARAM) "70.125");
+  SendMessageA(GetDlgItem(dlg, IDC_POINT_Z), WM_SETTEXT, 0, (LPARAM) "30");
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  p = probe();
+  EXPECT_DOUBLE_EQ(p.real("tool_x"), 60.0);
+  EXPECT_DOUBLE_EQ(p.real("tool_y"), 70.125);
+  EXPECT_DOUBLE_EQ(p.real("tool_z"), 30.0);
+  EXPECT_TRUE(panel_is_fresh("the control point's OK after the run"));
+  EXPECT_NE(p.text("view_tool_box"), tool_box) << "the tool's picture stayed where the run left it";
+  bench_screenshot(b_.wnd, dir_ + "\\moved.bmp");
+
+  // Opened again by the menu's command: the new position.
+  dlg = open(CMD_CONTROL_POINT, "Control Point");
+  ASSERT_NE(dlg, nullptr);
+  for (int a = 0; a < 3; a++) EXPECT_EQ(bench_control_text(dlg, fields[a]), format("%9.3f", p.real(keys[a]))) << keys[a];
+  ASSERT_TRUE(bench_answer(dlg, IDCANCEL));
+}
+
 // Every command that changes the model's size, pitch, extents or state leaves the info panel as
 // a fresh paint of the model draws it.
 TEST_F(WindowShows, TheInfoPanelFollowsEveryModelChange) {
@@ -185,6 +258,122 @@ TEST_F(WindowShows, TheInfoPanelFollowsEveryModelChange) {
   ASSERT_NE(dlg, nullptr);
   ASSERT_TRUE(bench_answer(dlg, IDOK));
   EXPECT_TRUE(panel_is_fresh("the move"));
+}
+
+// What the panel shows of the model and the tool: the pitch, the six extents, the position.
+static std::string shown_values(const BenchProbe& p) {
+  std::string v;
+  for (const char* key : {"pitch", "max_x", "max_y", "top_z", "origin_x", "origin_y", "bottom_z", "tool_x", "tool_y",
+                          "tool_z"})
+    v += p.text(key) + " ";
+  return v;
+}
+
+// The same after the other loads, edits and block definitions of the window, each by its
+// dialogs; each step but the paints changes a value the panel shows, so a panel that kept the
+// old one differs from the fresh paint.
+TEST_F(WindowShows, TheInfoPanelFollowsEveryLoadEditAndBlockDefinition) {
+  enum {
+    CMD_LOAD_WORK_REVERSED = 32785, CMD_DEFINE_TWO_POINTS = 32787, CMD_PAINT_ALL = 32789, CMD_STRIP_PAINT = 32790,
+    CMD_LOAD_WORK_SWING = 32850, CMD_DIFFERENCE_PAINT = 32893, CMD_MERGE_WORK = 32895, CMD_DEFINE_ORIGIN = 32901,
+  };
+  start("panel_edits");
+  new_block();
+  std::vector<float> low(30 * 20), high(30 * 20), other(12 * 16);
+  for (size_t k = 0; k < low.size(); k++) low[k] = (float)(4 + k % 3), high[k] = 14.0f;
+  for (size_t k = 0; k < other.size(); k++) other[k] = (float)(2 + k % 5);
+  write_dmf(dir_ + "\\low.DMF", 30, 20, low);
+  write_dmf(dir_ + "\\high.DMF", 30, 20, high);
+  write_dmf(dir_ + "\\other.DMF", 12, 16, other);
+  write_pyramid(dir_ + "\\pyramid.stl", 40.0);
+  auto set = [](HWND dlg, int id, const char* text) { SendMessageA(GetDlgItem(dlg, id), WM_SETTEXT, 0, (LPARAM)text); };
+  auto click = [](HWND dlg, int id) { SendMessageA(GetDlgItem(dlg, id), BM_CLICK, 0, 0); };
+  // A command's dialog, filled by fill and confirmed.
+  auto dialog = [&](int command, const char* title, std::function<void(HWND)> fill) {
+    HWND dlg = open(command, title);
+    ASSERT_NE(dlg, nullptr);
+    fill(dlg);
+    ASSERT_TRUE(bench_answer(dlg, IDOK)) << title;
+  };
+  // A file chosen in the open dialog a command shows, then its own dialog (when title is set).
+  auto load = [&](int command, const char* file, const char* title, std::function<void(HWND)> fill) {
+    bench_post_command(&b_, command);
+    ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\" + file)) << file;
+    if (!title) return;
+    HWND dlg = bench_wait_window(&b_, "#32770", title, 10000);
+    ASSERT_NE(dlg, nullptr) << title;
+    fill(dlg);
+    ASSERT_TRUE(bench_answer(dlg, IDOK)) << title;
+  };
+  struct Step {
+    const char* what;
+    bool changes;  // a value the panel shows changes
+    std::function<void()> run;
+  };
+  const Step steps[] = {
+      {"the XYZ cut with a crop", true,
+       [&] {
+         dialog(CMD_XYZ_CUT, "XYZ-Cut", [&](HWND d) {
+           set(d, 1014, "8");
+           click(d, 1255);
+           set(d, 1016, "60");
+         });
+       }},
+      {"the X mirror", false, [&] { dialog(CMD_ROTATE_MIRROR, "Rotation and Mirror", [&](HWND d) { click(d, 1038); }); }},
+      {"the move by a shift", true,
+       [&] {
+         dialog(CMD_MOVE_WORK, "Move", [&](HWND d) {
+           click(d, 1043);
+           set(d, 1045, "7");
+           set(d, 1046, "-3");
+           set(d, 1047, "2");
+         });
+       }},
+      {"the move to a position", true,
+       [&] {
+         dialog(CMD_MOVE_WORK, "Move", [&](HWND d) {
+           click(d, 1044);
+           set(d, 1048, "-20");
+           set(d, 1050, "15");
+           set(d, 1049, "-4");
+         });
+       }},
+      {"the paint of every cell", false, [&] { bench_post_command(&b_, CMD_PAINT_ALL); }},
+      {"the paint stripped", false, [&] { bench_post_command(&b_, CMD_STRIP_PAINT); }},
+      {"the DMF load", true, [&] { load(CMD_LOAD_WORK, "low.DMF", nullptr, nullptr); }},
+      {"the difference paint", false, [&] { dialog(CMD_DIFFERENCE_PAINT, "Penki of Difference", [](HWND) {}); }},
+      {"the merge of a higher model", true,
+       [&] { load(CMD_MERGE_WORK, "high.DMF", "Merge Work", [&](HWND d) { click(d, 1342); }); }},
+      {"the reversed load", true,
+       [&] { load(CMD_LOAD_WORK_REVERSED, "other.DMF", "Reverse Setting", [&](HWND d) { click(d, 162); }); }},
+      {"the swung load", true,
+       [&] {
+         load(CMD_LOAD_WORK_SWING, "pyramid.stl", "Rotary Method", [&](HWND d) {
+           click(d, 1141);
+           set(d, 1148, "30");
+         });
+       }},
+      {"the block by two points", true,
+       [&] {
+         dialog(CMD_DEFINE_TWO_POINTS, "Define Work by 2-Points", [&](HWND d) {
+           const int ids[6] = {145, 146, 147, 142, 143, 144};
+           const char* values[6] = {"50", "40", "20", "-10", "0", "5"};
+           for (int k = 0; k < 6; k++) set(d, ids[k], values[k]);
+         });
+       }},
+      {"the block by the origin", true,
+       [&] { dialog(CMD_DEFINE_ORIGIN, "Define Work by Origin Point", [&](HWND d) { set(d, 1358, "30"); }); }},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    const std::string before = shown_values(probe());
+    s.run();
+    if (HasFatalFailure()) return;
+    const std::string after = shown_values(probe());
+    if (s.changes) EXPECT_NE(after, before) << "nothing the panel shows changed";
+    EXPECT_TRUE(panel_is_fresh(s.what)) << before << "-> " << after;
+  }
+  bench_screenshot(b_.wnd, dir_ + "\\panel_edits.bmp");
 }
 
 // An STL import chooses its pitch from the mesh; the active tool is activated for it, through
@@ -280,23 +469,86 @@ TEST_F(WindowShows, NothingIsDrawnOutsideTheViewDuringADragOrASpin) {
   probe();
   EXPECT_EQ(changed_pixels(before, outside_view(b_.wnd)), 0) << "after the spin";
 
-  // A run whose path and tool leave the view towards the panel: the panes change, but what is
-  // shown outside the view is what a fresh paint shows.
+  // A run whose path and tool leave the view towards the panel (a program in millimetres, from
+  // above the block): the panes change, but what is shown outside the view is what a fresh paint
+  // shows.
   const std::string nc = dir_ + "\\far.nc";
-  write_file(nc, "%\nG90 G0 X50 Y50 Z20\nG1 X-400 Y40 Z5 F2000\nG1 X50 Y60\nG0 Z20\nM30\n%\n");
+  write_file(nc, "%\nT1 M06\nG90 G1 Z20. F2000.\nG0 X50. Y50.\nG1 X-400. Y40. Z5.\nX50. Y60.\nG0 Z20.\nM30\n%\n");
   bench_drop_files(&b_, {nc});
   ASSERT_EQ(probe().number("nc_selected"), 1);
-  bench_post_command(&b_, 32776);  // the run that shows its result with the path
-  // The run ends by itself; a box it shows on the way (the path leaves the work) is answered.
-  for (int t = 0; t < 20000; t += 100) {
-    HWND box = bench_wait_window(&b_, "#32770", nullptr, 100);
-    if (box) bench_answer(box, IDOK);
-    else if (!probe().number("run_busy")) break;
-  }
+  // The run that shows its result with the path; a box it shows on the way (the path leaves
+  // the work) is answered.
+  run_to_end(&b_, 32776);
   Sleep(300);
   p = probe();
-  EXPECT_GT(p.number("run_steps"), 0);
+  EXPECT_EQ(p.number("run_error"), 0);
+  EXPECT_DOUBLE_EQ(p.real("tool_x"), 50.0) << "the run went to its end";
   EXPECT_GT(p.number("path_count"), 0) << "the run drew its path";
+  std::vector<uint32_t> shown = outside_view(b_.wnd);
+  InvalidateRect(b_.wnd, nullptr, TRUE);
+  probe();
+  EXPECT_EQ(changed_pixels(shown, outside_view(b_.wnd)), 0) << "after the run";
+}
+
+// A run stopped after every block (the single-block stop) whose path and tool leave the zoomed
+// view towards the info panel: at every stop, the panel below its position and stop panes (the
+// measured data, the work's panes and the empty strip under them) is as it was before the run,
+// pixel for pixel; after the run the panel and the NC band show what a fresh paint shows.
+TEST_F(WindowShows, NothingIsDrawnOutsideTheViewDuringARun) {
+  enum { CMD_STOP_NONE = 32853, CMD_STOP_SINGLE = 32856, CMD_RUN_REAL = 32774 };
+  start("clip_run");
+  new_block();
+  const std::string nc = dir_ + "\\far.nc";
+  write_file(nc, "%\nT1 M06\nG90 G1 Z20. F2000.\nG0 X50. Y50.\nG1 Z5.\nG1 X-15. Y40.\nX-40.\nX-400.\nX50. Y60.\nG0 Z20.\nM30\n%\n");
+  bench_drop_files(&b_, {nc});
+  ASSERT_EQ(probe().number("nc_selected"), 1);
+  BenchProbe p = probe();
+  POINT s = {140 + p.number("view_width") / 2, 15 + p.number("view_height") / 2};
+  ClientToScreen(b_.wnd, &s);
+  SetCursorPos(s.x, s.y);
+  for (int k = 0; k < 3; k++) {  // zoomed in: the work's left part lies beyond the view's edge
+    DWORD_PTR result;
+    SendMessageTimeoutA(b_.wnd, WM_MOUSEWHEEL, MAKEWPARAM(0, 120), MAKELPARAM(s.x, s.y), SMTO_NORMAL, 10000, &result);
+  }
+  Sleep(800);  // the wheel's redraw
+  bench_post_command(&b_, CMD_STOP_SINGLE);
+  probe();
+  RECT c;
+  GetClientRect(b_.wnd, &c);
+  const RECT below = {0, 150, 140, c.bottom};
+  const std::vector<uint32_t> before = bench_client_pixels(b_.wnd, below);
+
+  bench_post_command(&b_, CMD_RUN_REAL);  // the run that draws the tool and the path as it goes
+  int stops = 0, astride = 0;  // astride: stops with the tool's picture over the view's left edge
+  for (int t = 0; t < 30000; t += 100) {
+    HWND box = bench_wait_window(&b_, "#32770", nullptr, 100);
+    if (box) {
+      bench_answer(box, IDOK);
+      continue;
+    }
+    p = probe();
+    if (!p.number("run_busy") && !p.number("run_mode")) break;
+    if (!p.number("run_paused")) continue;
+    stops++;
+    EXPECT_EQ(changed_pixels(before, bench_client_pixels(b_.wnd, below)), 0)
+        << "at the stop after block " << stops << ", the tool at " << p.text("tool_x") << " " << p.text("tool_y");
+    int tool[4] = {0, 0, 0, 0};  // the tool picture's client rectangle
+    sscanf(p.text("view_tool_box").c_str(), "%d %d %d %d", &tool[0], &tool[1], &tool[2], &tool[3]);
+    if (tool[0] < 140 && tool[2] > 140 && tool[3] > 150) {
+      if (!astride++) bench_screenshot(b_.wnd, dir_ + "\\astride.bmp");
+    }
+    bench_key(&b_, 'G');
+  }
+  p = probe();
+  EXPECT_EQ(p.number("run_busy"), 0) << "the run did not end";
+  EXPECT_GE(stops, 8) << "a stop after every block";
+  EXPECT_GT(astride, 0) << "the tool's picture never reached over the view's left edge";
+  EXPECT_EQ(p.number("run_error"), 0);
+  EXPECT_DOUBLE_EQ(p.real("tool_x"), 50.0) << "the run went to its end";
+  EXPECT_DOUBLE_EQ(p.real("tool_z"), 20.0);
+  EXPECT_GT(p.number("work_cut_cells"), 0) << "the run cut the block";
+  bench_post_command(&b_, CMD_STOP_NONE);
+  Sleep(300);
   std::vector<uint32_t> shown = outside_view(b_.wnd);
   InvalidateRect(b_.wnd, nullptr, TRUE);
   probe();
@@ -447,28 +699,79 @@ TEST_F(WindowShows, TheMenuKeysReachTheMainWindowWhileThePanelHasTheFocus) {
   EXPECT_DOUBLE_EQ(probe().real("scale"), scale) << "the panel's zoom button took the key";
 }
 
-// The dialogs a block makes reachable, by their commands (the two-point block definition is
-// measured by its own test).
-static const int k_dialog_commands[] = {
-    32852, 32819, 138,   154,   122,   32812, 128,   208,   32779, 104,   32841, 32884, 32826,
-    32827, 32788, 32817, 32820, 32894, 32896, 32822, 32901, 32893,
+// Every modal dialog the program has, by the command that opens it and, for the dialogs that
+// follow an open dialog, the file chosen there ("dmf", "stl": the test's files).
+struct DialogOpener {
+  int command;
+  const char* file;
+};
+static const DialogOpener k_dialogs[] = {
+    {32852, nullptr}, {32819, nullptr}, {138, nullptr},   {154, nullptr},   {122, nullptr},   {32812, nullptr},
+    {128, nullptr},   {208, nullptr},   {32779, nullptr}, {104, nullptr},   {32841, nullptr}, {32884, nullptr},
+    {32826, nullptr}, {32827, nullptr}, {32788, nullptr}, {32817, nullptr}, {32820, nullptr}, {32894, nullptr},
+    {32896, nullptr}, {32822, nullptr}, {32901, nullptr}, {32893, nullptr},
+    {32787, nullptr},  // the block by two points
+    {32831, nullptr},  // the optimised run's settings (a program is selected)
+    {32895, "dmf"},    // merge
+    {32850, "dmf"},    // axis swing of a grid model
+    {32850, "stl"},    // axis swing of a mesh (Z allowed)
+    {32785, "dmf"},    // reverse of a grid model (its marks may be kept)
+    {32785, "stl"},
 };
 
-// Opens every dialog with its command, measures each text with the dialog's font against its
-// control (the program's probe does), and closes it again; returns the findings.
-static std::string measure_dialog_texts(Bench* b) {
+// The findings of one probe's measures, and whether it measured anything.
+static std::string measured_overflows(Bench* b, const std::string& what) {
+  BenchProbe p;
+  EXPECT_TRUE(bench_probe(b, &p));
+  EXPECT_NE(p.text("dialogs_measured"), "") << what;
+  return p.text("text_overflows").empty() ? "" : "\n" + p.text("text_overflows");
+}
+
+// Opens every dialog, measures each text with the dialog's font against its control (the
+// program's probe does), and closes it again; then the modeless windows: the command panel, the
+// tool display window and the basis point popup. Returns the findings.
+static std::string measure_dialog_texts(Bench* b, const std::string& dir) {
+  enum { CMD_TOOL_WINDOW = 32816, CMD_COMMAND_PANEL = 213 };
+  std::vector<float> heights(20 * 10);
+  for (size_t k = 0; k < heights.size(); k++) heights[k] = (float)(5 + k % 3);
+  write_dmf(dir + "\\model.DMF", 20, 10, heights);
+  write_pyramid(dir + "\\model.stl", 20.0);
+  write_file(dir + "\\part.nc", "%\nG90 G0 X10 Y10 Z20\nG1 Z5 F500\nX40\nG0 Z20\nM30\n%\n");
+  bench_drop_files(b, {dir + "\\part.nc"});
+  BenchProbe p;
+  EXPECT_TRUE(bench_probe(b, &p));
+  EXPECT_EQ(p.number("nc_selected"), 1) << "the optimised run's dialog needs a program";
   std::string found;
-  for (int command : k_dialog_commands) {
-    bench_post_command(b, command);
+  for (const DialogOpener& o : k_dialogs) {
+    std::string what = "command " + std::to_string(o.command) + (o.file ? std::string(" with the ") + o.file : "");
+    bench_post_command(b, o.command);
+    if (o.file) {
+      EXPECT_TRUE(bench_choose_file(b, dir + "\\model." + (o.file[0] == 'd' ? "DMF" : "stl"))) << what;
+    }
     HWND dlg = bench_wait_window(b, "#32770", nullptr, 10000);
-    EXPECT_NE(dlg, nullptr) << "command " << command << " opened no dialog";
+    EXPECT_NE(dlg, nullptr) << what << " opened no dialog";
     if (!dlg) continue;
-    BenchProbe p;
-    EXPECT_TRUE(bench_probe(b, &p));
-    EXPECT_NE(p.text("dialogs_measured"), "") << "command " << command;
-    if (!p.text("text_overflows").empty()) found += "\n" + p.text("text_overflows");
-    EXPECT_TRUE(bench_answer(dlg, GetDlgItem(dlg, IDCANCEL) ? IDCANCEL : IDOK)) << "command " << command;
+    found += measured_overflows(b, what);
+    EXPECT_TRUE(bench_answer(dlg, GetDlgItem(dlg, IDCANCEL) ? IDCANCEL : IDOK)) << what;
   }
+  // The basis point popup while the right button is held at the origin's mark.
+  EXPECT_TRUE(bench_probe(b, &p));
+  const int bx = p.number("basis_x"), by = p.number("basis_y");
+  bench_mouse(b, WM_RBUTTONDOWN, bx, by, MK_RBUTTON);
+  EXPECT_TRUE(bench_probe(b, &p));
+  EXPECT_EQ(p.number("basis_popup"), 1);
+  found += measured_overflows(b, "the basis point popup");
+  bench_mouse(b, WM_RBUTTONUP, bx, by);
+  // The modeless windows, with the tool of the table shown.
+  bench_post_command(b, CMD_COMMAND_PANEL);
+  bench_post_command(b, CMD_TOOL_WINDOW);
+  EXPECT_TRUE(bench_probe(b, &p));
+  EXPECT_EQ(p.number("tool_window"), 1);
+  HWND panel = (HWND)(ULONG_PTR)strtoul(p.text("panel_hwnd").c_str(), nullptr, 10);
+  EXPECT_TRUE(IsWindowVisible(panel));
+  const std::string shown = p.text("dialogs_measured");
+  EXPECT_NE(shown.find("|" + bench_window_text(panel)), std::string::npos) << shown;
+  found += measured_overflows(b, "the modeless windows");
   return found;
 }
 
@@ -476,7 +779,7 @@ static std::string measure_dialog_texts(Bench* b) {
 TEST_F(WindowShows, NoDialogTextIsWiderThanItsControl) {
   start("texts");
   new_block();
-  EXPECT_EQ(measure_dialog_texts(&b_), "");
+  EXPECT_EQ(measure_dialog_texts(&b_, dir_), "");
 }
 
 // The same for the resources' own Japanese texts (run on a Japanese system: no message file).
@@ -490,5 +793,5 @@ TEST_F(WindowShows, NoDialogTextIsWiderThanItsControlJapanese) {
   started_ = true;
   ASSERT_EQ(probe().number("english"), 0);
   new_block();
-  EXPECT_EQ(measure_dialog_texts(&b_), "");
+  EXPECT_EQ(measure_dialog_texts(&b_, dir_), "");
 }
