@@ -21,6 +21,14 @@ struct CutSweep {
   int32_t displayed_step; // display decimation of the re-projected rows
   int32_t straight;       // straight move: the rapid-move marking applies
   int32_t holder_test;    // level lines and XY arcs: cells beyond the cutting radius are checked
+  // No stop cell, screen points or neighbour marks, and no holder test that stops: a lowered cell
+  // gets its height, the pen code (painted beyond paint_r2 from the axis) and the line number,
+  // and nothing else (cut_sweep_lower).
+  int32_t plain;
+  CellAttr pen_code;
+  double paint_r2;        // the cutting radius squared under the holder test, else infinite
+  int32_t* lines;         // line numbers, or null
+  int32_t line_value;
   CutSlicePartial* part;  // flags, rectangle, contact and stop of these lines
 };
 
@@ -35,6 +43,21 @@ int32_t cut_sweep_up(double v);
 // Lowers cell (i, j) to z when z is below its height, with everything a cut cell gets. r2 is the
 // cell's squared distance from the tool axis for the holder test.
 void cut_sweep_update(CutSweep* w, int32_t i, int32_t j, float z, double r2);
+// The same, inline for a plain move (the usual one of a batch run).
+inline void cut_sweep_lower(CutSweep* w, int32_t i, int32_t j, float z, double r2) {
+  if (!w->plain) {
+    cut_sweep_update(w, i, j, z, r2);
+    return;
+  }
+  size_t n = (size_t)j * (size_t)w->nx + (size_t)i;
+  CutSlicePartial* p = w->part;
+  p->evaluated++;
+  if (!(z < w->heights[n])) return;
+  w->heights[n] = z;
+  g_cut_target.attributes[n] = r2 > w->paint_r2 ? (CellAttr)(w->pen_code | CELL_PAINTED) : w->pen_code;
+  if (w->lines) w->lines[n] = w->line_value;
+  p->cut = 1;
+}
 
 // The lines of a case: each case scans its rectangle line by line (rows, or columns when
 // by_columns), every line from where the surface is lowest with its own running bound, and a

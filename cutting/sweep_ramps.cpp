@@ -49,7 +49,7 @@ struct RampCells {
   int32_t a;  // the outer index
   void cut(int32_t k, float z) {
     int32_t i = axis == 0 ? k : a, j = axis == 0 ? a : k;
-    cut_sweep_update(w, i, j, z, 0.0);
+    cut_sweep_lower(w, i, j, z, 0.0);
   }
   float height(int32_t k) const { return axis == 0 ? cut_sweep_at(w, k, a) : cut_sweep_at(w, a, k); }
   // The line's cells: cell k at line()[k * stride()].
@@ -216,7 +216,7 @@ int cut_sweep_ramp_oblique(CutSweep* w) {
           z = (float)(w->cE - std::sqrt(s));
         }
         entered = 1;
-        cut_sweep_update(w, i, j, z, 0.0);
+        cut_sweep_lower(w, i, j, z, 0.0);
       }
     }
   });

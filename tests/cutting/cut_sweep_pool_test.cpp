@@ -26,8 +26,11 @@ struct ScriptResult {
 
 // STOPPING: the holder check stops (neighbour marks and contacts beyond the cutting radius), a
 // skip run with a view (screen points, rectangle, stop cell). CUTTING: the holder cuts (painted
-// cells), a result run. BATCH: no view, no stop cell.
-enum Variant { STOPPING = 0, CUTTING = 1, BATCH = 2 };
+// cells), a result run. BATCH: no view, no stop cell: the moves without marks take the plain cell
+// update. FULL: BATCH outside batch mode, with a stop cell no move reaches, so that every move
+// takes the full cell update.
+enum Variant { STOPPING = 0, CUTTING = 1, BATCH = 2, FULL = 3 };
+const int32_t UNREACHED_CELL = 230;  // (23, 0): one of the few cells no move reaches
 
 struct Script {
   int variant;
@@ -67,12 +70,13 @@ ScriptResult run_script(int slices, int variant) {
   g_cut_settings.run.rapid_mode = RAPID_CHECK_STOP;
   g_cut_settings.run.arbor_mode = variant == STOPPING ? ARBOR_CHECK_STOP : ARBOR_CHECK_CUT;
   g_cut_settings.run.batch = variant == BATCH;
-  if (variant != BATCH) {
+  if (variant == STOPPING || variant == CUTTING) {
     g_cut_view.project = fx::project;
     g_cut_view.decimation_step = 3;
   }
   EXPECT_TRUE(fx::make_grid(241, 221, 0.1, TOP, 0, 1));
-  if (variant != BATCH) g_cut_stop_cell.cell_index = 150 * 241 + 60;
+  if (variant == STOPPING || variant == CUTTING) g_cut_stop_cell.cell_index = 150 * 241 + 60;
+  if (variant == FULL) g_cut_stop_cell.cell_index = UNREACHED_CELL;
   fx::start_pool(slices);
   Script s{variant};
 
@@ -170,6 +174,18 @@ TEST_P(CutSweepPool, EverySliceCountGivesTheOneThreadResultBitForBit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Checks, CutSweepPool, ::testing::Values(STOPPING, CUTTING, BATCH));
+
+// The plain cell update of a batch run leaves heights, attributes, line numbers and each move's
+// record as the full update does, on the calling thread and on the pool.
+TEST(CutSweepPoolPlain, PlainCellUpdateGivesTheFullUpdatesResultBitForBit) {
+  for (int slices : {0, 4}) {
+    ScriptResult full = run_script(slices, FULL);
+    ASSERT_EQ(full.grid.heights[UNREACHED_CELL], (float)TOP) << "the stop cell was cut";
+    ScriptResult plain = run_script(slices, BATCH);
+    rr::expect_same_calls(full.moves, plain.moves, slices);
+    rr::expect_same_grid(full.grid, plain.grid, slices, 241);
+  }
+}
 
 // A holder cell marks its neighbours, a blade cell does not: where the holder's rows (columns)
 // meet the blade's, a mark on a blade cell that its own line cuts afterwards is lost, one on a
