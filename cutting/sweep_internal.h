@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "cutting/cut_internal.h"
 #include "cutting/sweep.h"
@@ -99,11 +102,29 @@ inline float cut_sweep_at(const CutSweep* w, int32_t i, int32_t j) {
 
 // The scans' skip: the first k from `from` in steps of dir (+1 or -1), not past `to`, whose cell
 // line[k * stride] stands above bound; to + dir when there is none. Exactly the cells a scan
-// passes over one by one, taken eight at a time where the cells of a row lie side by side.
+// passes over one by one, taken sixteen and then four at a time where the cells of a row lie side
+// by side (most cells a scan reads lie below its bound).
 inline int32_t cut_sweep_next_above(const float* line, ptrdiff_t stride, int32_t from, int32_t to,
                                     int32_t dir, float bound) {
   int32_t k = from;
+  // Inside the swept region the next cell usually stands above the bound.
+  if ((dir > 0 ? k <= to : k >= to) && line[(ptrdiff_t)k * stride] > bound) return k;
   if (stride == 1) {
+#ifdef __SSE2__
+    const __m128 b = _mm_set1_ps(bound);
+    auto above4 = [&](const float* v) { return _mm_cmpgt_ps(_mm_loadu_ps(v), b); };
+    auto above16 = [&](const float* v) {
+      __m128 m = _mm_or_ps(_mm_or_ps(above4(v), above4(v + 4)), _mm_or_ps(above4(v + 8), above4(v + 12)));
+      return _mm_movemask_ps(m) != 0;
+    };
+    if (dir > 0) {
+      while (k + 15 <= to && !above16(line + k)) k += 16;
+      while (k + 3 <= to && _mm_movemask_ps(above4(line + k)) == 0) k += 4;
+    } else {
+      while (k - 15 >= to && !above16(line + k - 15)) k -= 16;
+      while (k - 3 >= to && _mm_movemask_ps(above4(line + k - 3)) == 0) k -= 4;
+    }
+#else
     auto any_above = [bound](const float* v) {
       int any = 0;
       for (int q = 0; q < 8; q++) any |= v[q] > bound;
@@ -114,6 +135,7 @@ inline int32_t cut_sweep_next_above(const float* line, ptrdiff_t stride, int32_t
     } else {
       while (k - 7 >= to && !any_above(line + k - 7)) k -= 8;
     }
+#endif
   }
   for (; dir > 0 ? k <= to : k >= to; k += dir)
     if (line[(ptrdiff_t)k * stride] > bound) return k;
