@@ -416,56 +416,33 @@ int cut_sweep_along_axis(CutSweep* w, int axis) {
 int cut_sweep_oblique(CutSweep* w) {
   const double Sx = w->S[0], Sy = w->S[1], Ex = w->E[0], Ey = w->E[1], Ez = w->E[2];
   const double DX = Ex - Sx, DY = Ey - Sy, L2 = DX * DX + DY * DY, L = std::sqrt(L2);
-  const double rho = w->rho, p = w->pitch;
+  const double rho = w->rho;
   if (L < 0.0001) return 0;
   const double ux = DX / L, uy = DY / L;
-  int32_t c0, c1, r0, r1;
   double xa = Ex <= Sx ? Ex - rho : Sx - rho * std::fabs(uy);
   double xb = Ex <= Sx ? Sx + rho * std::fabs(uy) : Ex + rho;
   double ya = Ey <= Sy ? Ey - rho : Sy - rho * std::fabs(ux);
   double yb = Ey <= Sy ? Sy + rho * std::fabs(ux) : Ey + rho;
-  if (!cut_sweep_range(xa, xb, p, w->nx, &c0, &c1)) return 0;
-  if (!cut_sweep_range(ya, yb, p, w->ny, &r0, &r1)) return 0;
   const float floor_z = (float)w->S[2];
   const double t_cap = (rho + L) / L;
-  cut_sweep_lines(w, 0, r0, r1, [=](CutSweep* w, int32_t first, int32_t last) {
-    for (int32_t j = first; j <= last; j++) {
-      double y = (double)j * p;
-      int32_t a, b;
-      if (!cut_sweep_stadium_columns(w, y, rho, c0, c1, &a, &b)) continue;
-      int entered = 0;
-      for (int32_t i = a; i <= b; i++) {
-        if (!(cut_sweep_at(w, i, j) > floor_z)) continue;
-        double x = (double)i * p;
-        double t = ((x - Sx) * DX + (y - Sy) * DY) / L2;
-        if (t <= 0.0) continue;
-        float z;
-        double r2;
-        int inside = 0;
-        if (t <= 1.0) {
-          double d = std::fabs((Sx - x) * DY - (Sy - y) * DX) / L;
-          if (d <= rho) {
-            inside = 1;
-            z = cut_profile_height(Ez, w->cE, d, d * d);
-            r2 = d * d;
-          }
-        } else if (t <= t_cap) {
-          r2 = (x - Ex) * (x - Ex) + (y - Ey) * (y - Ey);
-          if (r2 <= w->rho2) {
-            inside = 1;
-            z = cut_profile_height_sq(Ez, w->cE, r2);
-          }
-        }
-        if (!inside) {
-          if (entered) break;
-          continue;
-        }
-        cut_sweep_lower(w, i, j, z, r2);
-        entered = 1;
-      }
+  auto cell = [=](CutSweep* w, int32_t i, int32_t j, double x, double y, float* z, double* r2) {
+    if (!(cut_sweep_at(w, i, j) > floor_z)) return CUT_SWEEP_PASS;
+    double t = ((x - Sx) * DX + (y - Sy) * DY) / L2;
+    if (t <= 0.0) return CUT_SWEEP_PASS;
+    if (t <= 1.0) {
+      double d = std::fabs((Sx - x) * DY - (Sy - y) * DX) / L;
+      if (!(d <= rho)) return CUT_SWEEP_OUTSIDE;
+      *z = cut_profile_height(Ez, w->cE, d, d * d);
+      *r2 = d * d;
+      return CUT_SWEEP_INSIDE;
     }
-  });
-  return 1;
+    if (!(t <= t_cap)) return CUT_SWEEP_OUTSIDE;
+    *r2 = (x - Ex) * (x - Ex) + (y - Ey) * (y - Ey);
+    if (!(*r2 <= w->rho2)) return CUT_SWEEP_OUTSIDE;
+    *z = cut_profile_height_sq(Ez, w->cE, *r2);
+    return CUT_SWEEP_INSIDE;
+  };
+  return cut_sweep_band_rows(w, xa, xb, ya, yb, rho, cell);
 }
 
 // ---- entry ----

@@ -88,6 +88,45 @@ void cut_sweep_lines(CutSweep* w, int by_columns, int32_t first, int32_t last, c
 int cut_sweep_stadium_columns(const CutSweep* w, double y, double radius, int32_t first,
                               int32_t last, int32_t* c0, int32_t* c1);
 
+// What a cell of an oblique move's row is to its scan: passed over (the row goes on), outside
+// the swept region (the row ends once it has been entered), or inside it (lowered to its z).
+enum CutSweepCell { CUT_SWEEP_PASS = 0, CUT_SWEEP_OUTSIDE = 1, CUT_SWEEP_INSIDE = 2 };
+
+// The rows of an oblique move: the rectangle [xa, xb] x [ya, yb] by the index range rules
+// (columns first; 0 when it misses the grid, else 1), and in each row, from the first column to
+// the last, the cells of the band within radius of S-E (cut_sweep_stadium_columns). cell(w, i,
+// j, x, y, &z, &r2) tells what cell (i, j) at (x, y) is, with its surface z and squared distance
+// r2 from the tool axis when it is inside.
+template <class Cell>
+int cut_sweep_band_rows(CutSweep* w, double xa, double xb, double ya, double yb, double radius,
+                        const Cell& cell) {
+  const double p = w->pitch;
+  int32_t c0, c1, r0, r1;
+  if (!cut_sweep_range(xa, xb, p, w->nx, &c0, &c1)) return 0;
+  if (!cut_sweep_range(ya, yb, p, w->ny, &r0, &r1)) return 0;
+  cut_sweep_lines(w, 0, r0, r1, [=, &cell](CutSweep* w, int32_t first, int32_t last) {
+    for (int32_t j = first; j <= last; j++) {
+      double y = (double)j * p;
+      int32_t a, b;
+      if (!cut_sweep_stadium_columns(w, y, radius, c0, c1, &a, &b)) continue;
+      int entered = 0;
+      for (int32_t i = a; i <= b; i++) {
+        float z = 0.0f;
+        double r2 = 0.0;
+        int c = cell(w, i, j, (double)i * p, y, &z, &r2);
+        if (c == CUT_SWEEP_PASS) continue;
+        if (c == CUT_SWEEP_OUTSIDE) {
+          if (entered) break;
+          continue;
+        }
+        cut_sweep_lower(w, i, j, z, r2);
+        entered = 1;
+      }
+    }
+  });
+  return 1;
+}
+
 // The cases. Each returns 0 when it ended before cutting (off the grid), 1 otherwise; the arcs
 // return CUT_SWEEP_STEP_IT for a vertical arc they cannot take.
 int cut_sweep_along_axis(CutSweep* w, int axis);  // level line along X (axis 0) or Y (axis 1)
