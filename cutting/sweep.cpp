@@ -29,7 +29,14 @@ CutSlicePartial s_part;
 // with little to cut goes out in fewer chunks, or none (the calling thread cuts it). The bounds
 // depend only on what was cut, never on timing, and no result depends on them (the merge gives
 // the same for any bounds).
+//
+// A move over the same lines as the last one keeps its bounds as long as none of its chunks
+// carried more than SWEEP_KEEP_SHARE times an even share: each thread then cuts the same lines
+// move after move, with their cells in its own cache (a raster pass keeps its lines for hundreds
+// of moves, and bounds that moved by a line or two with every move sent those lines' cells from
+// one processor to another each time).
 enum { SWEEP_LINE_BASE = 8, SWEEP_CHUNK_WORK = 128, SWEEP_CHUNKS_PER_SLICE = 2 };
+const double SWEEP_KEEP_SHARE = 1.25;
 struct SweepHistory {
   int32_t count;  // chunks of that move; 0: none yet
   int32_t first[CUT_MAX_SLICES], last[CUT_MAX_SLICES];
@@ -62,14 +69,24 @@ int32_t plan_chunks(int by_columns, int32_t first, int32_t last, int32_t slices,
   double total = 0.0;
   int32_t c = 0;
   for (int32_t line = first; line <= last; line++) total += line_weight(h, line, &c);
+  int32_t k;
   double most = std::floor(total / SWEEP_CHUNK_WORK);
   int32_t n = slices * SWEEP_CHUNKS_PER_SLICE;
   if (n > CUT_MAX_SLICES) n = CUT_MAX_SLICES;
   if (n > lines) n = lines;
   if ((double)n > most) n = most < 1.0 ? 1 : (int32_t)most;
+  if (h.count == n && h.first[0] == first && h.last[n - 1] == last) {
+    double heaviest = 0.0;
+    for (k = 0; k < n; k++)
+      heaviest = std::fmax(heaviest, h.density[k] * ((double)h.last[k] - h.first[k] + 1));
+    if (heaviest <= SWEEP_KEEP_SHARE * total / n) {
+      for (k = 0; k < n; k++) first_of[k] = h.first[k], last_of[k] = h.last[k];
+      return n;
+    }
+  }
   first_of[0] = first;
   double done = 0.0;
-  int32_t k = 0;
+  k = 0;
   c = 0;
   for (int32_t line = first; line <= last && k < n - 1; line++) {
     done += line_weight(h, line, &c);
