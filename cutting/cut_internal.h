@@ -49,7 +49,6 @@ struct alignas(64) CutSlicePartial {
   double min_distance, min_height, max_distance, max_height;
   double required_blade_length, required_tip_width;
   double volume_sum, torque_sum;  // row sums added in row order
-  int32_t evaluated;    // sweep kernel: cells its surface was evaluated for (the chunk's work)
   CutMarkRow below, above, first_cut;
 };
 

@@ -125,6 +125,7 @@ struct SweepChunks {
   const void* ctx;
   int32_t by_columns;
   int32_t first[CUT_MAX_SLICES], last[CUT_MAX_SLICES];
+  int32_t evaluated[CUT_MAX_SLICES];  // written by the thread that cut chunk k
 };
 SweepChunks s_chunks;
 
@@ -135,7 +136,9 @@ void cut_chunk(int32_t k) {
   cut_reset_partial(p, c.first[k], c.last[k], 1);
   p->by_columns = c.by_columns;
   w.part = p;
+  w.evaluated = 0;
   c.cut(c.ctx, &w, c.first[k], c.last[k]);
+  s_chunks.evaluated[k] = w.evaluated;
 }
 
 void mark_line(CutMarkRow* m, int32_t k) {
@@ -269,7 +272,7 @@ void cut_sweep_update(CutSweep* w, int32_t i, int32_t j, float z, double r2) {
   size_t n = (size_t)j * (size_t)w->nx + (size_t)i;
   float h = w->heights[n];
   CutSlicePartial* p = w->part;
-  p->evaluated++;
+  w->evaluated++;
   if (!(z < h)) return;
   if ((int64_t)n == s.stop_index &&
       (g_cut_stop_cell.height_condition == 0 || g_cut_stop_cell.picked_height == h))
@@ -318,9 +321,9 @@ void cut_sweep_run_lines(CutSweep* w, int by_columns, int32_t first, int32_t las
   if (n > 1 && !cut_ensure_scratch(n)) n = 1;
   int32_t evaluated[CUT_MAX_SLICES];
   if (n <= 1) {
-    int32_t before = w->part->evaluated;
+    int32_t before = w->evaluated;
     cut(ctx, w, first, last);
-    evaluated[0] = w->part->evaluated - before;
+    evaluated[0] = w->evaluated - before;
     c.first[0] = first;
     c.last[0] = last;
     keep_history(by_columns, 1, c.first, c.last, evaluated);
@@ -334,8 +337,7 @@ void cut_sweep_run_lines(CutSweep* w, int by_columns, int32_t first, int32_t las
   for (int32_t k = 0; k < n; k++) parts[k] = &g_cut_partials[k];
   cut_pool_run_chunks(n, cut_chunk);
   cut_merge_partial_records(parts, n);
-  for (int32_t k = 0; k < n; k++) evaluated[k] = parts[k]->evaluated;
-  keep_history(by_columns, n, c.first, c.last, evaluated);
+  keep_history(by_columns, n, c.first, c.last, c.evaluated);
 }
 
 int cut_sweep_stadium_columns(const CutSweep* w, double y, double radius, int32_t first,

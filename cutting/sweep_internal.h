@@ -32,6 +32,7 @@ struct CutSweep {
   double paint_r2;        // the cutting radius squared under the holder test, else infinite
   int32_t* lines;         // line numbers, or null
   int32_t line_value;
+  int32_t evaluated;      // cells whose surface these lines evaluated (their work)
   CutSlicePartial* part;  // flags, rectangle, contact and stop of these lines
 };
 
@@ -53,13 +54,12 @@ inline void cut_sweep_lower(CutSweep* w, int32_t i, int32_t j, float z, double r
     return;
   }
   size_t n = (size_t)j * (size_t)w->nx + (size_t)i;
-  CutSlicePartial* p = w->part;
-  p->evaluated++;
+  w->evaluated++;
   if (!(z < w->heights[n])) return;
   w->heights[n] = z;
   g_cut_target.attributes[n] = r2 > w->paint_r2 ? (CellAttr)(w->pen_code | CELL_PAINTED) : w->pen_code;
   if (w->lines) w->lines[n] = w->line_value;
-  p->cut = 1;
+  w->part->cut = 1;
 }
 
 // The lines of a case: each case scans its rectangle line by line (rows, or columns when
