@@ -126,6 +126,15 @@ int unchained_step(const CutStepRequest* request) {
 
 uint64_t heights_checksum(void) { return raster_job_checksum(g_work.heights, g_work.cell_count); }
 
+// FNV-1a over n bytes: the attributes and line numbers, which a run must leave as bit-exact as
+// the heights.
+uint64_t bytes_checksum(const void* data, size_t n) {
+  const unsigned char* b = static_cast<const unsigned char*>(data);
+  uint64_t h = 1469598103934665603ull;
+  for (size_t k = 0; k < n; k++) h = (h ^ b[k]) * 1099511628211ull;
+  return h;
+}
+
 long peak_kib(void) {
   struct rusage u;
   getrusage(RUSAGE_SELF, &u);
@@ -332,8 +341,14 @@ static void BM_RunProgram(benchmark::State& state) {
     if (r.high_speed) run_high_speed_command(nullptr, RUN_COMMAND_HIGH_SPEED_BASE + RUN_RESULT);
     else run_machining_command(nullptr, RUN_COMMAND_RESULT);
   }
-  char label[64];
-  snprintf(label, sizeof label, "heights %016llx", (unsigned long long)heights_checksum());
+  char label[128];
+  snprintf(label, sizeof label, "heights %016llx attributes %016llx lines %016llx",
+           (unsigned long long)heights_checksum(),
+           (unsigned long long)bytes_checksum(g_work.attrs, g_work.cell_count),
+           (unsigned long long)(g_work.line_numbers
+                                    ? bytes_checksum(g_work.line_numbers,
+                                                     g_work.cell_count * sizeof *g_work.line_numbers)
+                                    : 0));
   state.SetLabel(label);
   state.counters["engine calls"] = (double)g_run.steps;
   state.counters["error"] = g_run.error_code;

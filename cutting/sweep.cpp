@@ -19,6 +19,105 @@ namespace {
 // uses, merged into g_cut_result in the same way.
 CutSlicePartial s_part;
 
+// The chunk bounds of a move. Its lines differ widely in work: a raster pass cuts on the side of
+// the material still standing, most of it on the lines near the tool's axis, and chunks of equal
+// line counts would leave most threads waiting for the few that cut the heavy lines. So the bounds
+// follow the work of the last move cut along the same lines (rows, or columns) while the pool
+// ran: each of its chunks evaluated the surface for so many cells, taken as spread evenly over its
+// lines, plus SWEEP_LINE_BASE per line for the scan itself; lines it did not cover count its mean.
+// The chunks then carry equal shares of that estimate, at least SWEEP_CHUNK_WORK each, so a move
+// with little to cut goes out in fewer chunks, or none (the calling thread cuts it). The bounds
+// depend only on what was cut, never on timing, and no result depends on them (the merge gives
+// the same for any bounds).
+//
+// A move over the same lines as the last one keeps its bounds as long as none of its chunks
+// carried more than SWEEP_KEEP_SHARE times an even share: each thread then cuts the same lines
+// move after move, with their cells in its own cache (a raster pass keeps its lines for hundreds
+// of moves, and bounds that moved by a line or two with every move sent those lines' cells from
+// one processor to another each time).
+enum { SWEEP_LINE_BASE = 8, SWEEP_CHUNK_WORK = 128, SWEEP_CHUNKS_PER_SLICE = 2 };
+const double SWEEP_KEEP_SHARE = 1.25;
+struct SweepHistory {
+  int32_t count;  // chunks of that move; 0: none yet
+  int32_t first[CUT_MAX_SLICES], last[CUT_MAX_SLICES];
+  double density[CUT_MAX_SLICES];  // estimated work per line
+  double mean;
+};
+SweepHistory s_history[2];  // along rows, along columns
+
+// The estimate of one line; lines are asked in increasing order, *c follows them.
+double line_weight(const SweepHistory& h, int32_t line, int32_t* c) {
+  while (*c < h.count && h.last[*c] < line) (*c)++;
+  if (*c < h.count && h.first[*c] <= line) return h.density[*c];
+  return h.mean;
+}
+
+// Places n chunks over lines first..last into first_of/last_of and returns n (1: no pool needed).
+int32_t plan_chunks(int by_columns, int32_t first, int32_t last, int32_t slices, int32_t* first_of,
+                    int32_t* last_of) {
+  const SweepHistory& h = s_history[by_columns];
+  int32_t lines = last - first + 1;
+  if (h.count == 0 || last < h.first[0] || first > h.last[h.count - 1]) {
+    // Nothing known of these lines: equal line counts.
+    int32_t n = cut_chunk_count(slices, lines);
+    for (int32_t k = 0; k < n; k++) {
+      first_of[k] = first + (int32_t)((int64_t)lines * k / n);
+      last_of[k] = first + (int32_t)((int64_t)lines * (k + 1) / n) - 1;
+    }
+    return n;
+  }
+  double total = 0.0;
+  int32_t c = 0;
+  for (int32_t line = first; line <= last; line++) total += line_weight(h, line, &c);
+  int32_t k;
+  double most = std::floor(total / SWEEP_CHUNK_WORK);
+  int32_t n = slices * SWEEP_CHUNKS_PER_SLICE;
+  if (n > CUT_MAX_SLICES) n = CUT_MAX_SLICES;
+  if (n > lines) n = lines;
+  if ((double)n > most) n = most < 1.0 ? 1 : (int32_t)most;
+  if (h.count == n && h.first[0] == first && h.last[n - 1] == last) {
+    double heaviest = 0.0;
+    for (k = 0; k < n; k++)
+      heaviest = std::fmax(heaviest, h.density[k] * ((double)h.last[k] - h.first[k] + 1));
+    if (heaviest <= SWEEP_KEEP_SHARE * total / n) {
+      for (k = 0; k < n; k++) first_of[k] = h.first[k], last_of[k] = h.last[k];
+      return n;
+    }
+  }
+  first_of[0] = first;
+  double done = 0.0;
+  k = 0;
+  c = 0;
+  for (int32_t line = first; line <= last && k < n - 1; line++) {
+    done += line_weight(h, line, &c);
+    // Chunk k ends here once it has its share, and at the latest where every later chunk still
+    // gets a line.
+    int32_t left = last - line;
+    if ((done >= total * (k + 1) / n && left >= n - 1 - k) || left == n - 1 - k) {
+      last_of[k] = line;
+      first_of[++k] = line + 1;
+    }
+  }
+  last_of[n - 1] = last;
+  return n;
+}
+
+// Keeps what the chunks of this move evaluated for the next move along the same lines.
+void keep_history(int by_columns, int32_t n, const int32_t* first_of, const int32_t* last_of,
+                  const int32_t* evaluated) {
+  SweepHistory& h = s_history[by_columns];
+  double work = 0.0;
+  for (int32_t k = 0; k < n; k++) {
+    double lines = (double)last_of[k] - first_of[k] + 1;
+    h.first[k] = first_of[k];
+    h.last[k] = last_of[k];
+    h.density[k] = SWEEP_LINE_BASE + evaluated[k] / lines;
+    work += evaluated[k];
+  }
+  h.count = n;
+  h.mean = SWEEP_LINE_BASE + work / ((double)last_of[n - 1] - first_of[0] + 1);
+}
+
 // The lines of the case in progress as the pool cuts them: chunk k is lines first[k]..last[k].
 struct SweepChunks {
   CutSweep base;
@@ -26,6 +125,7 @@ struct SweepChunks {
   const void* ctx;
   int32_t by_columns;
   int32_t first[CUT_MAX_SLICES], last[CUT_MAX_SLICES];
+  int32_t evaluated[CUT_MAX_SLICES];  // written by the thread that cut chunk k
 };
 SweepChunks s_chunks;
 
@@ -36,7 +136,9 @@ void cut_chunk(int32_t k) {
   cut_reset_partial(p, c.first[k], c.last[k], 1);
   p->by_columns = c.by_columns;
   w.part = p;
+  w.evaluated = 0;
   c.cut(c.ctx, &w, c.first[k], c.last[k]);
+  s_chunks.evaluated[k] = w.evaluated;
 }
 
 void mark_line(CutMarkRow* m, int32_t k) {
@@ -169,8 +271,9 @@ void cut_sweep_update(CutSweep* w, int32_t i, int32_t j, float z, double r2) {
   const ActiveTool& t = g_active_tool;
   size_t n = (size_t)j * (size_t)w->nx + (size_t)i;
   float h = w->heights[n];
-  if (!(z < h)) return;
   CutSlicePartial* p = w->part;
+  w->evaluated++;
+  if (!(z < h)) return;
   if ((int64_t)n == s.stop_index &&
       (g_cut_stop_cell.height_condition == 0 || g_cut_stop_cell.picked_height == h))
     p->stop_hit = 1;
@@ -208,27 +311,33 @@ void cut_sweep_update(CutSweep* w, int32_t i, int32_t j, float z, double r2) {
 void cut_sweep_run_lines(CutSweep* w, int by_columns, int32_t first, int32_t last,
                          CutSweepLinesFunction cut, const void* ctx) {
   if (first > last) return;
-  int32_t n = g_cut_pool.started ? g_cut_pool.slice_count : 0;
-  if (n > 1) n = cut_chunk_count(n, last - first + 1);
-  if (n > 1 && !cut_ensure_scratch(n)) n = 0;
-  if (n <= 1) {
+  int32_t slices = g_cut_pool.started ? g_cut_pool.slice_count : 0;
+  if (slices <= 1) {
     cut(ctx, w, first, last);
     return;
   }
   SweepChunks& c = s_chunks;
+  int32_t n = plan_chunks(by_columns, first, last, slices, c.first, c.last);
+  if (n > 1 && !cut_ensure_scratch(n)) n = 1;
+  int32_t evaluated[CUT_MAX_SLICES];
+  if (n <= 1) {
+    int32_t before = w->evaluated;
+    cut(ctx, w, first, last);
+    evaluated[0] = w->evaluated - before;
+    c.first[0] = first;
+    c.last[0] = last;
+    keep_history(by_columns, 1, c.first, c.last, evaluated);
+    return;
+  }
   c.base = *w;
   c.cut = cut;
   c.ctx = ctx;
   c.by_columns = by_columns;
   CutSlicePartial* parts[CUT_MAX_SLICES];
-  int64_t lines = (int64_t)last - first + 1;
-  for (int32_t k = 0; k < n; k++) {
-    c.first[k] = first + (int32_t)(lines * k / n);
-    c.last[k] = first + (int32_t)(lines * (k + 1) / n) - 1;
-    parts[k] = &g_cut_partials[k];
-  }
+  for (int32_t k = 0; k < n; k++) parts[k] = &g_cut_partials[k];
   cut_pool_run_chunks(n, cut_chunk);
   cut_merge_partial_records(parts, n);
+  keep_history(by_columns, n, c.first, c.last, c.evaluated);
 }
 
 int cut_sweep_stadium_columns(const CutSweep* w, double y, double radius, int32_t first,
@@ -314,7 +423,7 @@ int cut_sweep_along_axis(CutSweep* w, int axis) {
         }
         bound = z;
         evaluated = 1;
-        cut_sweep_update(w, i, j, z, r2);
+        cut_sweep_lower(w, i, j, z, r2);
       }
     }
   });
@@ -326,56 +435,33 @@ int cut_sweep_along_axis(CutSweep* w, int axis) {
 int cut_sweep_oblique(CutSweep* w) {
   const double Sx = w->S[0], Sy = w->S[1], Ex = w->E[0], Ey = w->E[1], Ez = w->E[2];
   const double DX = Ex - Sx, DY = Ey - Sy, L2 = DX * DX + DY * DY, L = std::sqrt(L2);
-  const double rho = w->rho, p = w->pitch;
+  const double rho = w->rho;
   if (L < 0.0001) return 0;
   const double ux = DX / L, uy = DY / L;
-  int32_t c0, c1, r0, r1;
   double xa = Ex <= Sx ? Ex - rho : Sx - rho * std::fabs(uy);
   double xb = Ex <= Sx ? Sx + rho * std::fabs(uy) : Ex + rho;
   double ya = Ey <= Sy ? Ey - rho : Sy - rho * std::fabs(ux);
   double yb = Ey <= Sy ? Sy + rho * std::fabs(ux) : Ey + rho;
-  if (!cut_sweep_range(xa, xb, p, w->nx, &c0, &c1)) return 0;
-  if (!cut_sweep_range(ya, yb, p, w->ny, &r0, &r1)) return 0;
   const float floor_z = (float)w->S[2];
   const double t_cap = (rho + L) / L;
-  cut_sweep_lines(w, 0, r0, r1, [=](CutSweep* w, int32_t first, int32_t last) {
-    for (int32_t j = first; j <= last; j++) {
-      double y = (double)j * p;
-      int32_t a, b;
-      if (!cut_sweep_stadium_columns(w, y, rho, c0, c1, &a, &b)) continue;
-      int entered = 0;
-      for (int32_t i = a; i <= b; i++) {
-        if (!(cut_sweep_at(w, i, j) > floor_z)) continue;
-        double x = (double)i * p;
-        double t = ((x - Sx) * DX + (y - Sy) * DY) / L2;
-        if (t <= 0.0) continue;
-        float z;
-        double r2;
-        int inside = 0;
-        if (t <= 1.0) {
-          double d = std::fabs((Sx - x) * DY - (Sy - y) * DX) / L;
-          if (d <= rho) {
-            inside = 1;
-            z = cut_profile_height(Ez, w->cE, d, d * d);
-            r2 = d * d;
-          }
-        } else if (t <= t_cap) {
-          r2 = (x - Ex) * (x - Ex) + (y - Ey) * (y - Ey);
-          if (r2 <= w->rho2) {
-            inside = 1;
-            z = cut_profile_height_sq(Ez, w->cE, r2);
-          }
-        }
-        if (!inside) {
-          if (entered) break;
-          continue;
-        }
-        cut_sweep_update(w, i, j, z, r2);
-        entered = 1;
-      }
+  auto cell = [=](CutSweep* w, int32_t i, int32_t j, double x, double y, float* z, double* r2) {
+    if (!(cut_sweep_at(w, i, j) > floor_z)) return CUT_SWEEP_PASS;
+    double t = ((x - Sx) * DX + (y - Sy) * DY) / L2;
+    if (t <= 0.0) return CUT_SWEEP_PASS;
+    if (t <= 1.0) {
+      double d = std::fabs((Sx - x) * DY - (Sy - y) * DX) / L;
+      if (!(d <= rho)) return CUT_SWEEP_OUTSIDE;
+      *z = cut_profile_height(Ez, w->cE, d, d * d);
+      *r2 = d * d;
+      return CUT_SWEEP_INSIDE;
     }
-  });
-  return 1;
+    if (!(t <= t_cap)) return CUT_SWEEP_OUTSIDE;
+    *r2 = (x - Ex) * (x - Ex) + (y - Ey) * (y - Ey);
+    if (!(*r2 <= w->rho2)) return CUT_SWEEP_OUTSIDE;
+    *z = cut_profile_height_sq(Ez, w->cE, *r2);
+    return CUT_SWEEP_INSIDE;
+  };
+  return cut_sweep_band_rows(w, xa, xb, ya, yb, rho, cell);
 }
 
 // ---- entry ----
@@ -409,6 +495,14 @@ int cut_sweep_move(const CutStepRequest* rq, CutSweepMove* move) {
     w.rho = sweep_radius(w.S[2]);
     w.rho2 = w.rho * w.rho;
   }
+  const CutKernelStep& ks = g_cut_kernel_step;
+  int stop = ks.stop_index >= 0 && ks.stop_index < (int64_t)rq->nx * (int64_t)rq->ny;
+  w.plain = !stop && !ks.reproject && !ks.paint_neighbours && !(w.straight && ks.rapid_marks) &&
+            !(w.holder_test && ks.run.arbor_mode >= ARBOR_CHECK_STOP);
+  w.pen_code = g_active_tool.pen_code;
+  w.paint_r2 = w.holder_test ? g_active_tool.blade_top_r2 : HUGE_VAL;
+  w.lines = ks.keep_lines ? g_cut_target.lines : nullptr;
+  w.line_value = ks.line_value;
   cut_reset_partial(&s_part, 0, rq->last_iy, 0);
   w.part = &s_part;
   int rc = choose_case(&w, rq);

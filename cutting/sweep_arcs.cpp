@@ -79,7 +79,7 @@ void xy_scan(const XyArc& a, int32_t j, double dy, int32_t from, int32_t to, int
       float z = cut_profile_height(a.Ez, w->cS, d, d * d);
       bound = z;
       entered = 1;
-      cut_sweep_update(w, i, j, z, d * d);
+      cut_sweep_lower(w, i, j, z, d * d);
     } else if (ang - a.sweep <= TWO_PI - ang) {
       double r2 = (x - a.Ex) * (x - a.Ex) + (y - a.Ey) * (y - a.Ey);
       if (r2 > w->rho2) {
@@ -90,7 +90,7 @@ void xy_scan(const XyArc& a, int32_t j, double dy, int32_t from, int32_t to, int
       entered = 1;
       int beyond = (scan == 1 || scan == 4) ? x < a.Ex : x > a.Ex;
       if (beyond) bound = z;
-      cut_sweep_update(w, i, j, z, r2);
+      cut_sweep_lower(w, i, j, z, r2);
     }
   }
 }
@@ -246,7 +246,7 @@ int vertical_arc(CutSweep* w, const CutStepRequest* rq) {
         float z = (float)(down ? zbase - std::sqrt(s) : zbase + std::sqrt(s));
         marked = 1;
         int32_t i = h == 0 ? k : a, j = h == 0 ? a : k;
-        cut_sweep_update(w, i, j, z, 0.0);
+        cut_sweep_lower(w, i, j, z, 0.0);
       }
     }
   });

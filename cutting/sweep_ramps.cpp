@@ -49,7 +49,7 @@ struct RampCells {
   int32_t a;  // the outer index
   void cut(int32_t k, float z) {
     int32_t i = axis == 0 ? k : a, j = axis == 0 ? a : k;
-    cut_sweep_update(w, i, j, z, 0.0);
+    cut_sweep_lower(w, i, j, z, 0.0);
   }
   float height(int32_t k) const { return axis == 0 ? cut_sweep_at(w, k, a) : cut_sweep_at(w, a, k); }
   // The line's cells: cell k at line()[k * stride()].
@@ -149,76 +149,58 @@ int cut_sweep_ramp_along_axis(CutSweep* w, int axis) {
 
 int cut_sweep_ramp_oblique(CutSweep* w) {
   const ActiveTool& t = g_active_tool;
-  const double R = t.blade_top_r, R2 = t.blade_top_r2, C2 = t.rc2, p = w->pitch;
+  const double R = t.blade_top_r, R2 = t.blade_top_r2, C2 = t.rc2;
   const double Sx = w->S[0], Sy = w->S[1], Ex = w->E[0], Ey = w->E[1];
   const double DX = Ex - Sx, DY = Ey - Sy, DZ = w->E[2] - w->S[2];
   const double P2 = DX * DX + DY * DY, P = std::sqrt(P2), L = std::sqrt(P2 + DZ * DZ);
   const double G = R * L / P, q = (R * std::fabs(DZ) / L) / P;
   const int descending = DZ < 0.0;
   const double tmax = descending ? 1.0 - q : 1.0 + q, tcap = (P + R) / P;
-  int32_t c0, c1, r0, r1;
-  if (!cut_sweep_range(std::fmin(Sx, Ex) - R, std::fmax(Sx, Ex) + R, p, w->nx, &c0, &c1)) return 0;
-  if (!cut_sweep_range(std::fmin(Sy, Ey) - R, std::fmax(Sy, Ey) + R, p, w->ny, &r0, &r1)) return 0;
-  cut_sweep_lines(w, 0, r0, r1, [=](CutSweep* w, int32_t first, int32_t last) {
-    for (int32_t j = first; j <= last; j++) {
-      double y = (double)j * p;
-      int32_t a, b;
-      if (!cut_sweep_stadium_columns(w, y, R, c0, c1, &a, &b)) continue;
-      int entered = 0;
-      for (int32_t i = a; i <= b; i++) {
-        double x = (double)i * p;
-        double tt = ((x - Sx) * DX + (y - Sy) * DY) / P2;
-        double d = std::fabs((Sx - x) * DY - (Sy - y) * DX) / P, d2 = d * d;
-        double de2 = (x - Ex) * (x - Ex) + (y - Ey) * (y - Ey);
-        double ts = tt / q, te = (tt - 1.0) / q;
-        int in_start = d2 < (1.0 - ts * ts) * R2;
-        int in_end = d2 < (1.0 - te * te) * R2;
-        int on_end = !((1.0 - te * te) * R2 < d2);  // inside or on the end ellipse
-        // 0 outside, 1 the cylinder, 2 the end sphere; skip: an outside cell that never ends a
-        // row.
-        int use = 0, skip = 0;
-        if (descending) {
-          if (tt < -q) {
-            skip = 1;
-          } else if (tt < tmax) {
-            if (d <= R) use = tt >= 0.0 || in_start ? 1 : 0;
-          } else if (tt < 1.0) {
-            if (d <= R) {
-              if (!on_end) use = tt >= 0.0 || in_start ? 1 : 0;
-              else use = de2 <= R2 ? 2 : 0;
-            }
-          } else {
-            use = tt <= tcap && de2 <= R2 ? 2 : 0;
-          }
-          if (!use && tt < 0.0 && !in_start) skip = 1;
-        } else {
-          if (tt <= 0.0) {
-            skip = 1;
-          } else if (tt <= q) {
-            if (d <= R && ((1.0 - ts * ts) * R2 < d2))
-              use = tt <= 1.0 || in_end ? 1 : de2 <= R2 ? 2 : 0;
-          } else if (tt < tmax) {
-            if (d <= R) use = tt < 1.0 || in_end ? 1 : de2 <= R2 ? 2 : 0;
-          } else {
-            use = tt < tcap && de2 <= R2 ? 2 : 0;
-          }
+  auto cell = [=](CutSweep* w, int32_t, int32_t, double x, double y, float* z, double*) {
+    double tt = ((x - Sx) * DX + (y - Sy) * DY) / P2;
+    double d = std::fabs((Sx - x) * DY - (Sy - y) * DX) / P, d2 = d * d;
+    double de2 = (x - Ex) * (x - Ex) + (y - Ey) * (y - Ey);
+    double ts = tt / q, te = (tt - 1.0) / q;
+    int in_start = d2 < (1.0 - ts * ts) * R2;
+    int in_end = d2 < (1.0 - te * te) * R2;
+    int on_end = !((1.0 - te * te) * R2 < d2);  // inside or on the end ellipse
+    // 0 outside, 1 the cylinder, 2 the end sphere; skip: an outside cell that never ends a row.
+    int use = 0, skip = 0;
+    if (descending) {
+      if (tt < -q) {
+        skip = 1;
+      } else if (tt < tmax) {
+        if (d <= R) use = tt >= 0.0 || in_start ? 1 : 0;
+      } else if (tt < 1.0) {
+        if (d <= R) {
+          if (!on_end) use = tt >= 0.0 || in_start ? 1 : 0;
+          else use = de2 <= R2 ? 2 : 0;
         }
-        if (!use) {
-          if (entered && !skip) break;
-          continue;
-        }
-        float z;
-        if (use == 1) {
-          z = (float)(w->cS + tt * DZ - G * std::sqrt(cut_radicand(1.0 - d2 / R2)));
-        } else {
-          double s = C2 - de2;
-          if (!(s >= 0.0)) continue;
-          z = (float)(w->cE - std::sqrt(s));
-        }
-        entered = 1;
-        cut_sweep_update(w, i, j, z, 0.0);
+      } else {
+        use = tt <= tcap && de2 <= R2 ? 2 : 0;
+      }
+      if (!use && tt < 0.0 && !in_start) skip = 1;
+    } else {
+      if (tt <= 0.0) {
+        skip = 1;
+      } else if (tt <= q) {
+        if (d <= R && ((1.0 - ts * ts) * R2 < d2)) use = tt <= 1.0 || in_end ? 1 : de2 <= R2 ? 2 : 0;
+      } else if (tt < tmax) {
+        if (d <= R) use = tt < 1.0 || in_end ? 1 : de2 <= R2 ? 2 : 0;
+      } else {
+        use = tt < tcap && de2 <= R2 ? 2 : 0;
       }
     }
-  });
-  return 1;
+    if (!use) return skip ? CUT_SWEEP_PASS : CUT_SWEEP_OUTSIDE;
+    if (use == 1) {
+      *z = (float)(w->cS + tt * DZ - G * std::sqrt(cut_radicand(1.0 - d2 / R2)));
+    } else {
+      double s = C2 - de2;
+      if (!(s >= 0.0)) return CUT_SWEEP_PASS;
+      *z = (float)(w->cE - std::sqrt(s));
+    }
+    return CUT_SWEEP_INSIDE;
+  };
+  return cut_sweep_band_rows(w, std::fmin(Sx, Ex) - R, std::fmax(Sx, Ex) + R, std::fmin(Sy, Ey) - R,
+                             std::fmax(Sy, Ey) + R, R, cell);
 }

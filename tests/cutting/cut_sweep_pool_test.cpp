@@ -26,8 +26,11 @@ struct ScriptResult {
 
 // STOPPING: the holder check stops (neighbour marks and contacts beyond the cutting radius), a
 // skip run with a view (screen points, rectangle, stop cell). CUTTING: the holder cuts (painted
-// cells), a result run. BATCH: no view, no stop cell.
-enum Variant { STOPPING = 0, CUTTING = 1, BATCH = 2 };
+// cells), a result run. BATCH: no view, no stop cell: the moves without marks take the plain cell
+// update. FULL: BATCH outside batch mode, with a stop cell no move reaches, so that every move
+// takes the full cell update.
+enum Variant { STOPPING = 0, CUTTING = 1, BATCH = 2, FULL = 3 };
+const int32_t UNREACHED_CELL = 230;  // (23, 0): one of the few cells no move reaches
 
 struct Script {
   int variant;
@@ -67,12 +70,13 @@ ScriptResult run_script(int slices, int variant) {
   g_cut_settings.run.rapid_mode = RAPID_CHECK_STOP;
   g_cut_settings.run.arbor_mode = variant == STOPPING ? ARBOR_CHECK_STOP : ARBOR_CHECK_CUT;
   g_cut_settings.run.batch = variant == BATCH;
-  if (variant != BATCH) {
+  if (variant == STOPPING || variant == CUTTING) {
     g_cut_view.project = fx::project;
     g_cut_view.decimation_step = 3;
   }
   EXPECT_TRUE(fx::make_grid(241, 221, 0.1, TOP, 0, 1));
-  if (variant != BATCH) g_cut_stop_cell.cell_index = 150 * 241 + 60;
+  if (variant == STOPPING || variant == CUTTING) g_cut_stop_cell.cell_index = 150 * 241 + 60;
+  if (variant == FULL) g_cut_stop_cell.cell_index = UNREACHED_CELL;
   fx::start_pool(slices);
   Script s{variant};
 
@@ -170,6 +174,70 @@ TEST_P(CutSweepPool, EverySliceCountGivesTheOneThreadResultBitForBit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Checks, CutSweepPool, ::testing::Values(STOPPING, CUTTING, BATCH));
+
+// The plain cell update of a batch run leaves heights, attributes, line numbers and each move's
+// record as the full update does, on the calling thread and on the pool.
+TEST(CutSweepPoolPlain, PlainCellUpdateGivesTheFullUpdatesResultBitForBit) {
+  for (int slices : {0, 4}) {
+    ScriptResult full = run_script(slices, FULL);
+    ASSERT_EQ(full.grid.heights[UNREACHED_CELL], (float)TOP) << "the stop cell was cut";
+    ScriptResult plain = run_script(slices, BATCH);
+    rr::expect_same_calls(full.moves, plain.moves, slices);
+    rr::expect_same_grid(full.grid, plain.grid, slices, 241);
+  }
+}
+
+// The tip height at the start of move k of a pass: two moves' ends at one height, then another.
+double raster_z(int pass, int k) { return TOP - 1.0 - 0.15 * ((k / 2 + pass) % 3); }
+
+// Raster passes: many short moves over the same rows (ramps down and up, level lines), forward
+// and back, three passes side by side, with and without the plain cell update. Move after move
+// over the same lines the pool keeps its chunks; the result is the one-thread result bit for bit.
+ScriptResult raster_passes(int slices, int variant) {
+  fx::reset_engine();
+  g_tool_settings.high_speed_run = 1;
+  g_cut_settings.run.arbor_mode = ARBOR_CHECK_CUT;
+  g_cut_settings.run.batch = variant == BATCH;
+  EXPECT_TRUE(fx::make_grid(241, 221, 0.1, TOP, 0, 1));
+  if (variant == CUTTING) {
+    g_cut_view.project = fx::project;
+    g_cut_view.decimation_step = 3;
+    g_cut_stop_cell.cell_index = 95 * 241 + 100;
+  }
+  fx::start_pool(slices);
+  Script s{variant};
+  fx::set_tool(ball_with_holder());
+  for (int pass = 0; pass < 3; pass++) {
+    double y = 9.0 + 0.5 * pass;
+    for (int k = 0; k < 30; k++) {
+      double x0 = 3.0 + 0.5 * k, x1 = x0 + 0.5;
+      if (pass == 1) x0 = 21.0 - x0, x1 = 21.0 - x1;
+      s.sweep(line(x0, y, raster_z(pass, k), x1, y, raster_z(pass, k + 1)));
+    }
+  }
+  fx::stop_pool();
+  s.out.grid = rr::take_grid();
+  g_cut_view.project = nullptr;
+  return s.out;
+}
+
+TEST(CutSweepPoolRaster, PassesOverTheSameLinesGiveTheOneThreadResultBitForBit) {
+  for (int variant : {BATCH, CUTTING}) {
+    ScriptResult base = raster_passes(0, variant);
+    int lowered = 0, levels = 0, cut = 0;
+    for (float h : base.grid.heights) lowered += h < (float)TOP;
+    for (int k = 0; k < 30; k++) levels += raster_z(0, k) == raster_z(0, k + 1);
+    for (const rr::CallRecord& m : base.moves) cut += m.r.cut;
+    EXPECT_GT(lowered, 10000);
+    EXPECT_EQ(levels, 15);  // half of the moves are level lines, half ramps
+    EXPECT_GT(cut, 60);  // an ascending ramp behind a deeper move can leave nothing to cut
+    for (int slices : {2, 4, 7, 15}) {
+      ScriptResult other = raster_passes(slices, variant);
+      rr::expect_same_calls(base.moves, other.moves, slices);
+      rr::expect_same_grid(base.grid, other.grid, slices, 241);
+    }
+  }
+}
 
 // A holder cell marks its neighbours, a blade cell does not: where the holder's rows (columns)
 // meet the blade's, a mark on a blade cell that its own line cuts afterwards is lost, one on a

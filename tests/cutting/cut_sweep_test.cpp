@@ -583,23 +583,29 @@ TEST(SweepFrame, HolderBelowTheTopIsCutOrReportedByTheArborCheck) {
 }
 
 // The scans' skip against passing over the cells one by one: every start, end, direction and
-// stride over a line whose cells stand above the bound here and there.
+// stride over a line whose cells stand above the bound here and there (often, and rarely enough
+// for long runs of cells below it), one of them not a number.
 TEST(SweepFrame, SkipFindsTheFirstCellAboveTheBoundAsTheCellByCellScan) {
-  std::vector<float> cells(3 * 40);
-  unsigned seed = 12345;
-  for (float& c : cells) {
-    seed = seed * 1103515245u + 12345u;
-    c = (seed >> 16) % 11 == 0 ? 2.0f : 1.0f;
-  }
-  for (ptrdiff_t stride : {1, 3}) {
-    for (int32_t from = 0; from < 40; from++) {
-      for (int32_t to = 0; to < 40; to++) {
-        for (int32_t dir : {1, -1}) {
-          if (dir > 0 ? to < from : to > from) continue;
-          int32_t want = from;
-          while ((dir > 0 ? want <= to : want >= to) && !(cells[want * stride] > 1.5f)) want += dir;
-          ASSERT_EQ(want, cut_sweep_next_above(cells.data(), stride, from, to, dir, 1.5f))
-              << "stride " << stride << " from " << from << " to " << to << " dir " << dir;
+  const int32_t n = 80;
+  for (unsigned every : {11u, 37u}) {
+    std::vector<float> cells(3 * n);
+    unsigned seed = 12345;
+    for (float& c : cells) {
+      seed = seed * 1103515245u + 12345u;
+      c = (seed >> 16) % every == 0 ? 2.0f : 1.0f;
+    }
+    cells[3 * 29] = cells[29] = std::nanf("");
+    for (ptrdiff_t stride : {1, 3}) {
+      for (int32_t from = 0; from < n; from++) {
+        for (int32_t to = 0; to < n; to++) {
+          for (int32_t dir : {1, -1}) {
+            if (dir > 0 ? to < from : to > from) continue;
+            int32_t want = from;
+            while ((dir > 0 ? want <= to : want >= to) && !(cells[want * stride] > 1.5f)) want += dir;
+            ASSERT_EQ(want, cut_sweep_next_above(cells.data(), stride, from, to, dir, 1.5f))
+                << "every " << every << " stride " << stride << " from " << from << " to " << to
+                << " dir " << dir;
+          }
         }
       }
     }
