@@ -57,9 +57,9 @@ static int read_name(HDROP drop, UINT i, char* out) {
   return 1;
 }
 
-static void hand_over(HWND wnd, int command) {
+static void hand_over(HWND wnd, int command, const char* path = nullptr) {
   g_file_handed_over = 1;
-  SendMessageA(wnd, WM_COMMAND, (WPARAM)command, 0);
+  SendMessageA(wnd, WM_COMMAND, (WPARAM)command, (LPARAM)path);
   g_file_handed_over = 0;
 }
 
@@ -103,10 +103,7 @@ LRESULT ui_on_drop_files(HWND wnd, HDROP drop, int ctrl) {
     if (kinds[i] != DROP_MODEL) continue;
     if (ctrl) {
       // The base model for differences; without a work model there is nothing to compare.
-      if (ui_work_exists()) {
-        lstrcpynA(g_base_model_file, names[i], sizeof g_base_model_file);
-        hand_over(wnd, CMD_CHOOSE_BASE_MODEL);
-      }
+      if (ui_work_exists()) hand_over(wnd, CMD_CHOOSE_BASE_MODEL, names[i]);
     } else {
       // The work path names the loaded model: a load that fails or is refused keeps it.
       char before[UI_PATH_SIZE];

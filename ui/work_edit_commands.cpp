@@ -131,22 +131,35 @@ void ui_cmd_save_image(HWND wnd, int id, LPARAM lparam) {
 
 // ---- base model and differences ----
 
+// The name comes from the open dialog, or handed over in lparam (a dropped file). A load that is
+// refused keeps the base model as it was, its name included.
 void ui_cmd_choose_base_model(HWND wnd, int id, LPARAM lparam) {
+  char path[UI_PATH_SIZE];
+  lstrcpynA(path, g_base_model_file, sizeof path);
   g_load_mode.base_model = 1;
-  int chosen = g_file_handed_over;
-  if (!chosen) {
+  int chosen = g_file_handed_over && lparam;
+  if (chosen) {
+    lstrcpynA(path, (const char*)lparam, sizeof path);
+  } else {
     char dir[UI_PATH_SIZE];
-    ui_strip_file_name(g_base_model_file, dir);
-    chosen = ui_open_file_dialog(wnd, OPEN_BASE_MODEL, dir, g_base_model_file);
+    ui_strip_file_name(path, dir);
+    chosen = ui_open_file_dialog(wnd, OPEN_BASE_MODEL, dir, path);
   }
   g_file_handed_over = 0;
   g_load_mode.base_model = 0;
   if (!chosen) return;
-  g_base_model_fixed = 0;
+  char before[UI_PATH_SIZE];
+  lstrcpynA(before, g_base_model_file, sizeof before);
+  lstrcpynA(g_base_model_file, path, sizeof g_base_model_file);
   ui_wait_cursor();
   int ok = !g_base_model_file[0] || ui_load_base(wnd);
   ui_arrow_cursor();
-  if (ok && g_difference_display) ui_view_redraw(wnd, 0);
+  if (!ok) {
+    lstrcpynA(g_base_model_file, before, sizeof g_base_model_file);
+    return;
+  }
+  g_base_model_fixed = 0;
+  if (g_difference_display) ui_view_redraw(wnd, 0);
 }
 
 void ui_cmd_difference_paint(HWND wnd, int id, LPARAM lparam) {

@@ -535,6 +535,10 @@ TEST_F(BatchRun, AFailedBatchKeepsTheOutputFile) {
   ASSERT_TRUE(r.ended);
   EXPECT_EQ(r.exit_code, 10u);
   EXPECT_TRUE(read_text(dir + "\\nolog.dmf") == original) << "the -O file was overwritten";
+  r = run_paldex(dir, std::string("-X6 ") + k_block + " sample.nc -O nolog_new.dmf");
+  ASSERT_TRUE(r.ended);
+  EXPECT_EQ(r.exit_code, 10u);
+  EXPECT_FALSE(exists(dir + "\\nolog_new.dmf")) << "a run without its log saved a model";
   RemoveDirectoryA((dir + "\\paldex.log").c_str());
   // Exit 0: the file holds the model the run cut.
   write_text(dir + "\\good.dmf", original);

@@ -20,7 +20,7 @@
 
 enum {
   CMD_SELECT_NC = 32771, CMD_SAVE_WORK = 32786, CMD_LOAD_WORK = 32784, CMD_RUN_REAL = 32774,
-  CMD_STOP_SINGLE = 32856,
+  CMD_STOP_SINGLE = 32856, CMD_CHOOSE_BASE_MODEL = 32851,
 };
 
 // A 20 x 10 x 5 block at pitch 1, no sound.
@@ -432,6 +432,32 @@ TEST_F(WorkFiles, ARefusedModelKeepsTheLoadedOne) {
       }
       EXPECT_NE(answer_box(IDOK).find("Data Destroyed!"), std::string::npos);
       BenchProbe p = probe();
+      for (const char* key : keys) EXPECT_EQ(p.text(key), before.text(key)) << key;
+    }
+  }
+  // The same damage as a base model, chosen in its dialog or dropped with Ctrl: the base model
+  // loaded before stays, with its name and its cells.
+  std::string base = dir_ + "\\base.DMF";
+  write_bytes(base, dmf_bytes(6, 4, 0.5, 0.0, 1, 1.0, 2.0, heights, attrs, float_word(-5.0f)));
+  bench_post_command(&b_, CMD_CHOOSE_BASE_MODEL);
+  ASSERT_TRUE(bench_choose_file(&b_, base));
+  BenchProbe with_base = probe();
+  ASSERT_EQ(with_base.number("base_cells"), 24);
+  ASSERT_NE(with_base.text("base_model_path").find("base.DMF"), std::string::npos);
+  for (int i = 0; i < 4; i++) {
+    for (int opened = 0; opened <= 1; opened++) {
+      SCOPED_TRACE(testing::Message() << "base damage " << i << (opened ? " opened" : " dropped"));
+      std::string bad = dir_ + "\\bad" + std::to_string(i) + ".DMF";
+      if (opened) {
+        bench_post_command(&b_, CMD_CHOOSE_BASE_MODEL);
+        ASSERT_TRUE(bench_choose_file(&b_, bad));
+      } else {
+        bench_drop_files(&b_, {bad}, true);
+      }
+      EXPECT_NE(answer_box(IDOK).find("Data Destroyed!"), std::string::npos);
+      BenchProbe p = probe();
+      EXPECT_EQ(p.text("base_model_path"), with_base.text("base_model_path"));
+      EXPECT_EQ(p.number("base_cells"), 24);
       for (const char* key : keys) EXPECT_EQ(p.text(key), before.text(key)) << key;
     }
   }
