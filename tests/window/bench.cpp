@@ -389,6 +389,22 @@ bool bench_write_text(const std::string& path, const std::string& text) {
   return fclose(f) == 0 && ok;
 }
 
+bool bench_write_dmf(const std::string& path, int nx, int ny, const std::vector<float>& heights,
+                     double ox, double oy) {
+  if (heights.size() != (size_t)nx * (size_t)ny) return false;
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const double e[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, ox, oy, 0};
+  const int32_t size[3] = {nx, ny, 2}, layers[2] = {0, 0}, trailer[2] = {0, 1};
+  const double pitches[3] = {1.0, 1.0, 0.0};
+  const float bottom = 0.0f;
+  bool ok = fwrite("PALDEX          ", 1, 16, f) == 16 && fwrite(e, 8, 12, f) == 12 &&
+            fwrite(size, 4, 3, f) == 3 && fwrite(pitches, 8, 3, f) == 3 && fwrite(layers, 4, 2, f) == 2 &&
+            fwrite(heights.data(), 4, heights.size(), f) == heights.size() &&
+            fwrite(trailer, 4, 2, f) == 2 && fwrite(&bottom, 4, 1, f) == 1;
+  return fclose(f) == 0 && ok;
+}
+
 bool bench_move_write_time(const std::string& path, int seconds) {
   HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_EXISTING, 0, nullptr);

@@ -118,6 +118,10 @@ int bench_stale_panel_pixels(Bench* b);
 std::string bench_read_text(const std::string& path);
 bool bench_write_text(const std::string& path, const std::string& text);
 bool bench_move_write_time(const std::string& path, int seconds);
+// A .DMF of nx x ny float heights (rows from the low Y) at pitch 1 from (ox, oy), as the format
+// has it: identity placement, no layers, bottom 0 (true when written whole).
+bool bench_write_dmf(const std::string& path, int nx, int ny, const std::vector<float>& heights,
+                     double ox = 0.0, double oy = 0.0);
 // WM_CLOSE and the exit code (or -1 when the program did not end in time).
 int bench_close(Bench* b);
 // Ends the program without asking (after a failed check).

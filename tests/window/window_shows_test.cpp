@@ -61,27 +61,6 @@ static void write_file(const std::string& path, const char* text) {
   fclose(f);
 }
 
-// A .DMF of nx x ny float heights at pitch 1 from the origin, as the format lays it out.
-static void write_dmf(const std::string& path, int nx, int ny, const std::vector<float>& h) {
-  FILE* f = fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  fwrite("PALDEX          ", 1, 16, f);
-  const double e[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-  fwrite(e, 8, 12, f);
-  const int32_t size[3] = {nx, ny, 2};
-  fwrite(size, 4, 3, f);
-  const double pitches[3] = {1.0, 1.0, 0.0};
-  fwrite(pitches, 8, 3, f);
-  const int32_t layers[2] = {0, 0};
-  fwrite(layers, 4, 2, f);
-  fwrite(h.data(), 4, h.size(), f);
-  const int32_t trailer[2] = {0, 1};
-  fwrite(trailer, 4, 2, f);
-  const float bottom = 0.0f;
-  fwrite(&bottom, 4, 1, f);
-  fclose(f);
-}
-
 class WindowShows : public ::testing::Test {
  protected:
   void start(const char* folder, const char* extra_settings = "") {
@@ -282,9 +261,9 @@ TEST_F(WindowShows, TheInfoPanelFollowsEveryLoadEditAndBlockDefinition) {
   std::vector<float> low(30 * 20), high(30 * 20), other(12 * 16);
   for (size_t k = 0; k < low.size(); k++) low[k] = (float)(4 + k % 3), high[k] = 14.0f;
   for (size_t k = 0; k < other.size(); k++) other[k] = (float)(2 + k % 5);
-  write_dmf(dir_ + "\\low.DMF", 30, 20, low);
-  write_dmf(dir_ + "\\high.DMF", 30, 20, high);
-  write_dmf(dir_ + "\\other.DMF", 12, 16, other);
+  ASSERT_TRUE(bench_write_dmf(dir_ + "\\low.DMF", 30, 20, low));
+  ASSERT_TRUE(bench_write_dmf(dir_ + "\\high.DMF", 30, 20, high));
+  ASSERT_TRUE(bench_write_dmf(dir_ + "\\other.DMF", 12, 16, other));
   write_pyramid(dir_ + "\\pyramid.stl", 40.0);
   auto set = [](HWND dlg, int id, const char* text) { SendMessageA(GetDlgItem(dlg, id), WM_SETTEXT, 0, (LPARAM)text); };
   auto click = [](HWND dlg, int id) { SendMessageA(GetDlgItem(dlg, id), BM_CLICK, 0, 0); };
@@ -734,7 +713,7 @@ static std::string measure_dialog_texts(Bench* b, const std::string& dir) {
   enum { CMD_TOOL_WINDOW = 32816, CMD_COMMAND_PANEL = 213 };
   std::vector<float> heights(20 * 10);
   for (size_t k = 0; k < heights.size(); k++) heights[k] = (float)(5 + k % 3);
-  write_dmf(dir + "\\model.DMF", 20, 10, heights);
+  ASSERT_TRUE(bench_write_dmf(dir + "\\model.DMF", 20, 10, heights));
   write_pyramid(dir + "\\model.stl", 20.0);
   write_file(dir + "\\part.nc", "%\nG90 G0 X10 Y10 Z20\nG1 Z5 F500\nX40\nG0 Z20\nM30\n%\n");
   bench_drop_files(b, {dir + "\\part.nc"});

@@ -122,27 +122,6 @@ class WorkEdits : public ::testing::Test {
   bool started_ = false;
 };
 
-// A .DMF of nx x ny float heights at pitch 1 from (ox, oy), as the format says.
-static void write_dmf(const std::string& path, int nx, int ny, double ox, double oy, const std::vector<float>& h) {
-  FILE* f = fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  fwrite("PALDEX          ", 1, 16, f);
-  const double e[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, ox, oy, 0};
-  fwrite(e, 8, 12, f);
-  const int32_t size[3] = {nx, ny, 2};
-  fwrite(size, 4, 3, f);
-  const double pitches[3] = {1.0, 1.0, 0.0};
-  fwrite(pitches, 8, 3, f);
-  const int32_t layers[2] = {0, 0};
-  fwrite(layers, 4, 2, f);
-  fwrite(h.data(), 4, h.size(), f);
-  const int32_t trailer[2] = {0, 1};
-  fwrite(trailer, 4, 2, f);
-  const float bottom = 0.0f;
-  fwrite(&bottom, 4, 1, f);
-  fclose(f);
-}
-
 // Pixels of a colour (0x00BBGGRR) in a screenshot of the main window.
 static int count_color(Bench* b, const std::string& path, unsigned color) {
   if (!bench_screenshot(b->wnd, path)) return -1;
@@ -251,7 +230,7 @@ TEST_F(WorkEdits, DialogsAndBatchEditsChangeTheWorkAsTheirCommandsSay) {
       merge.push_back(ix < 10 ? 12.0f : 4.0f);
       want.push_back(ix < 10 ? 12.0f : 4.0f);
     }
-  write_dmf(dir_ + "\\merge.DMF", 20, 30, ox, oy, merge);
+  ASSERT_TRUE(bench_write_dmf(dir_ + "\\merge.DMF", 20, 30, merge, ox, oy));
   bench_post_command(&b_, CMD_MERGE_WORK);
   ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\merge.DMF"));
   dlg = bench_wait_window(&b_, "#32770", "Merge Work", 10000);
@@ -397,7 +376,7 @@ TEST_F(WorkEdits, DialogsAndBatchEditsChangeTheWorkAsTheirCommandsSay) {
   // the margin and get pen 3; the widening by 1.5 does not reach over the step of 8; pen 3 is
   // stripped again by the batch lParam.
   std::vector<float> base(600, 4.0f);
-  write_dmf(dir_ + "\\base.DMF", 20, 30, ox, oy, base);
+  ASSERT_TRUE(bench_write_dmf(dir_ + "\\base.DMF", 20, 30, base, ox, oy));
   bench_post_command(&b_, CMD_CHOOSE_BASE_MODEL);
   ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\base.DMF"));
   p = probe();
@@ -486,7 +465,7 @@ static std::vector<float> part_heights(void) {
 
 TEST_F(WorkEdits, ReverseAndSwingLoadsAskTheirDialogsAndTurnTheModel) {
   start("loads");
-  write_dmf(dir_ + "\\part.DMF", 4, 3, 0.0, 0.0, part_heights());
+  ASSERT_TRUE(bench_write_dmf(dir_ + "\\part.DMF", 4, 3, part_heights(), 0.0, 0.0));
   write_text(dir_ + "\\part.STL",
              "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 1\nvertex 4 0 1\nvertex 0 3 1\nendloop\n"
              "endfacet\nendsolid t\n");
