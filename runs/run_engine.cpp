@@ -105,7 +105,12 @@ void run_play_sound(int sound) {
 static void hook_sound(int sound) { run_play_sound(sound); }
 int run_display_on(void) { return !g_run_batch.unattended; }
 static int display_on(void) { return run_display_on(); }
-int run_key_pressed(int vk) { return vk > 0 && hook_foreground() && hook_key_down(vk); }
+// An unattended batch reads no key at all: nobody is meant to press one, and each read costs a
+// round trip to the window server.
+int run_key_pressed(int vk) {
+  return vk > 0 && !g_run_batch.unattended && hook_foreground() && hook_key_down(vk);
+}
+int run_shift_held(void) { return !g_run_batch.unattended && hook_key_down(VK_SHIFT); }
 static int key_pressed(int vk) { return run_key_pressed(vk); }
 
 static int shown_line(void) {
@@ -246,7 +251,7 @@ void run_start_at_current_position(void) {
 static int prepare_new_run(int id) {
   if (g_work.state == WORK_NONE || !g_work.heights) return STAGE_COUNT;
   run_set_engine_target();
-  g_run.hide_rapid_paths = hook_key_down(VK_SHIFT) ? 1 : 0;
+  g_run.hide_rapid_paths = run_shift_held();
   if (g_run_window.stop_view_spin) g_run_window.stop_view_spin();
   run_begin_error_log();
   g_run.error_code = 0;

@@ -39,13 +39,11 @@
 #include "work/backup.h"
 #include "work/work_model.h"
 
-enum { VK_SHIFT_KEY = 16 };
-
 static int mode_of(int command_id) { return command_id - RUN_COMMAND_HIGH_SPEED_BASE; }
 
 // Fresh set-up; STAGE_COUNT when the run does not start.
 static int run_high_speed_prepare(int id) {
-  g_run.hide_rapid_paths = g_run_window.key_down && g_run_window.key_down(VK_SHIFT_KEY) ? 1 : 0;
+  g_run.hide_rapid_paths = run_shift_held();
   if (g_run_window.stop_view_spin) g_run_window.stop_view_spin();
   run_begin_error_log();
   g_run.error_code = 0;

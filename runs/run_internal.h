@@ -45,6 +45,7 @@ void run_step_sound(void);
 void run_draw_step(void);
 void run_abort(void);
 int run_key_pressed(int virtual_key);
+int run_shift_held(void);  // Shift at a run's start hides the rapid paths; never read unattended
 int run_display_on(void);
 // 1 when the run's result files are opened with the shell at its end: the run is attended,
 // does not log its errors and the command line asked for no quiet results.

@@ -127,11 +127,15 @@ void view_copy_back_buffer(void) { record("copy_back_buffer"); }
 void view_draw_block_path(int pens) { record("block_path " + std::to_string(pens)); }
 
 static int double_key_down(int vk) {
+  g_gui_double.key_reads++;
   auto it = g_gui_double.key_down_after.find(vk);
   if (it == g_gui_double.key_down_after.end()) return 0;
   return g_gui_double.key_polls[vk]++ >= it->second;
 }
-static int double_foreground(void) { return g_gui_double.foreground; }
+static int double_foreground(void) {
+  g_gui_double.foreground_reads++;
+  return g_gui_double.foreground;
+}
 static void double_front(void) { record("bring_to_front"); }
 static void double_focus(void) { record("focus"); }
 static void double_timer(int ms) {

@@ -44,6 +44,7 @@ struct GuiDouble {
   std::map<int, int> key_down_after;
   std::map<int, int> key_polls;
   int foreground = 1;
+  int key_reads = 0, foreground_reads = 0;  // every read of a key and of the foreground window
   std::vector<int> timers;          // milliseconds of every start of the paused-run timer
   std::vector<int> posted;          // posted command ids
   std::vector<std::string> shell_opened;

@@ -1,6 +1,7 @@
 // Stops of a run: programmed stops, single block, stop strings, the pause and abort keys, wait
 // M-codes; a paused run resumed gives what a run that never stopped gives.
 #include "runs/run_fixture.h"
+#include "runs/run_high_speed.h"
 
 namespace {
 
@@ -245,6 +246,31 @@ TEST_F(RunStopTest, UnattendedRunsNeverWait) {
   run_machining_command(g_run_window.window, RUN_COMMAND_RESULT);
   EXPECT_EQ(RUN_IDLE, g_run.mode);
   EXPECT_TRUE(g_gui_double.timers.empty());
+}
+
+// A batch run reads neither a key nor the foreground window, in the stepped and the high-speed
+// run; the same run attended reads both.
+TEST_F(RunStopTest, UnattendedRunsReadNoKey) {
+  for (int high_speed = 0; high_speed <= 1; high_speed++) {
+    for (int unattended = 0; unattended <= 1; unattended++) {
+      SCOPED_TRACE(testing::Message() << (high_speed ? "high-speed" : "stepped") << (unattended ? " unattended" : ""));
+      make_block(201, 201, 0.5, 0.0);
+      set_start(50.0, 50.0, 20.0);
+      g_run_batch.unattended = unattended;
+      g_gui_double.key_reads = g_gui_double.foreground_reads = 0;
+      if (high_speed) run_high_speed_command(g_run_window.window, RUN_COMMAND_HIGH_SPEED_BASE + RUN_RESULT);
+      else run_machining_command(g_run_window.window, RUN_COMMAND_RESULT);
+      EXPECT_EQ(RUN_IDLE, g_run.mode);
+      EXPECT_EQ(0, g_run.error_code) << box_captions();
+      if (unattended) {
+        EXPECT_EQ(0, g_gui_double.key_reads);
+        EXPECT_EQ(0, g_gui_double.foreground_reads);
+      } else {
+        EXPECT_GT(g_gui_double.key_reads, 0);
+        EXPECT_GT(g_gui_double.foreground_reads, 0);
+      }
+    }
+  }
 }
 
 TEST_F(RunStopTest, PeriodicRedrawEveryNthBlockWhileDrawing) {
