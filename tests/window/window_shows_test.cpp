@@ -713,7 +713,7 @@ static std::string measure_dialog_texts(Bench* b, const std::string& dir) {
   enum { CMD_TOOL_WINDOW = 32816, CMD_COMMAND_PANEL = 213 };
   std::vector<float> heights(20 * 10);
   for (size_t k = 0; k < heights.size(); k++) heights[k] = (float)(5 + k % 3);
-  ASSERT_TRUE(bench_write_dmf(dir + "\\model.DMF", 20, 10, heights));
+  if (!bench_write_dmf(dir + "\\model.DMF", 20, 10, heights)) return "the model could not be written";
   write_pyramid(dir + "\\model.stl", 20.0);
   write_file(dir + "\\part.nc", "%\nG90 G0 X10 Y10 Z20\nG1 Z5 F500\nX40\nG0 Z20\nM30\n%\n");
   bench_drop_files(b, {dir + "\\part.nc"});
