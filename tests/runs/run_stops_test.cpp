@@ -126,6 +126,25 @@ TEST_F(RunStopTest, PauseKeyOnlyInTheForeground) {
   EXPECT_GT(removed_volume(), 0.0);
 }
 
+// Tab held during a drawn run redraws the info panel at every block, only while the program's
+// window is in the foreground; the run goes on to its end.
+TEST_F(RunStopTest, TabRedrawsTheInfoPanelAtEveryBlockInTheForeground) {
+  enum { VK_TAB_KEY = 9 };
+  int panels[2];
+  for (int foreground = 0; foreground <= 1; foreground++) {
+    make_block(201, 201, 0.5, 0.0);
+    gui_double_reset();
+    gui_double_install_run_hooks();
+    g_gui_double.key_down_after[VK_TAB_KEY] = 0;
+    g_gui_double.foreground = foreground;
+    run(RUN_COMMAND_SKIP);
+    EXPECT_EQ(RUN_IDLE, g_run.mode);
+    EXPECT_EQ(0, g_run.error_code);
+    panels[foreground] = gui_double_count("info_panel");
+  }
+  EXPECT_GE(panels[1] - panels[0], 10) << "one more panel for each of the program's blocks";
+}
+
 TEST_F(RunStopTest, AbortKeyEndsTheRunQuietlyAndPutsTheToolBack) {
   g_gui_double.key_down_after[g_run_settings.escape_key] = 15;  // a few steps into the cut
   run_machining_command(g_run_window.window, RUN_COMMAND_REAL);
