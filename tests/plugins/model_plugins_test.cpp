@@ -104,24 +104,8 @@ TEST_F(ModelPlugins, ASizeNoGridCanHaveIsRefused) {
 // The model on screen: an 11 x 6 block at pitch 1 with cuts not yet saved, painted cells, line
 // numbers, a backup side, a placement of its own and a base model.
 void make_loaded_model(void) {
-  work_fresh();
-  g_work.keep_backup = 1;
-  g_work.keep_line_numbers = 1;
-  ASSERT_TRUE(work_make_block(11, 6, 1.0, -5.0, 5.0));
-  WorkModel* w = &g_work;
-  for (uint32_t i = 0; i < w->cell_count; i++) {
-    work_other_heights()[i] = 5.0f;
-    work_other_attrs()[i] = 0;
-    w->heights[i] = 5.0f - 0.25f * (float)(i % 7);
-    w->attrs[i] = (CellAttr)(i % 3 ? CELL_PAINTED : 0x12);
-    w->line_numbers[i] = (int32_t)(100 + i);
-  }
-  w->state = WORK_MODIFIED;
-  w->paint_state = PAINT_MIXED;
-  w->file_bottom_z = -5.0;
-  w->placement.e[3] = 0.5;  // not the identity
-  ASSERT_TRUE(work_alloc_base_grid());
-  for (uint32_t i = 0; i < w->base_cell_count; i++) w->base_heights[i] = -1.0f - (float)i;
+  ASSERT_TRUE(work_make_loaded_model(11, 6, 1.0, -5.0, 5.0, 0.0, 0.0, 0.25f, 7));
+  g_work.file_bottom_z = -5.0;
 }
 
 // A loader that gives heights that are not numbers has given a damaged model, and one that writes

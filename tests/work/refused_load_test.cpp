@@ -29,27 +29,11 @@ namespace {
 // the block before them), painted and pen-marked cells, line numbers, a base model, integer
 // heights of unit 0.01 read last and a placement of its own.
 void make_loaded_model(void) {
-  work_fresh();
-  g_work.keep_backup = 1;
-  g_work.keep_line_numbers = 1;
-  ASSERT_TRUE(work_make_block(7, 5, 0.5, -3.0, 2.0, 1.5, -2.0));
+  ASSERT_TRUE(work_make_loaded_model(7, 5, 0.5, -3.0, 2.0, 1.5, -2.0, 0.125f, 9));
   WorkModel* w = &g_work;
-  for (uint32_t i = 0; i < w->cell_count; i++) {
-    work_other_heights()[i] = 2.0f;
-    work_other_attrs()[i] = 0;
-    w->heights[i] = 2.0f - 0.125f * (float)(i % 9);
-    w->attrs[i] = (CellAttr)(i % 3 ? CELL_PAINTED : 0x12);
-    w->line_numbers[i] = (int32_t)(100 + i);
-  }
-  w->state = WORK_MODIFIED;
-  w->paint_state = PAINT_MIXED;
-  w->top_z = 2.0;
   w->move_pitch = 0.25;
   w->z_unit = 0.01f;
   w->read_int_heights = 1;
-  w->placement.e[3] = 0.5;  // not the identity
-  ASSERT_TRUE(work_alloc_base_grid());
-  for (uint32_t i = 0; i < w->base_cell_count; i++) w->base_heights[i] = -1.0f - (float)i;
 }
 
 // A file of nx x ny heights on the model's origin and pitch: the header, the four height words

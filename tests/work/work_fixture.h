@@ -77,6 +77,32 @@ struct RawDmf {
   }
 };
 
+// The model on screen as a refused load must keep it: an nx x ny block from (ox, oy) with cuts
+// not yet saved (heights falling from top by step over each period of cells; the backup side
+// holds the block before them), painted and pen-marked cells, line numbers, a placement of its
+// own and a base model. 0 when a layer could not be made.
+inline int work_make_loaded_model(int32_t nx, int32_t ny, double pitch, double bottom, double top, double ox,
+                                  double oy, float step, uint32_t period) {
+  work_fresh();
+  g_work.keep_backup = 1;
+  g_work.keep_line_numbers = 1;
+  if (!work_make_block(nx, ny, pitch, bottom, top, ox, oy)) return 0;
+  WorkModel* w = &g_work;
+  for (uint32_t i = 0; i < w->cell_count; i++) {
+    work_other_heights()[i] = (float)top;
+    work_other_attrs()[i] = 0;
+    w->heights[i] = (float)top - step * (float)(i % period);
+    w->attrs[i] = (CellAttr)(i % 3 ? CELL_PAINTED : 0x12);
+    w->line_numbers[i] = (int32_t)(100 + i);
+  }
+  w->state = WORK_MODIFIED;
+  w->paint_state = PAINT_MIXED;
+  w->placement.e[3] = 0.5;  // not the identity
+  if (!work_alloc_base_grid()) return 0;
+  for (uint32_t i = 0; i < w->base_cell_count; i++) w->base_heights[i] = -1.0f - (float)i;
+  return 1;
+}
+
 // A fingerprint of the loaded model: size, pitch, origin and every height.
 inline std::string work_fingerprint(void) {
   const WorkModel* w = &g_work;
