@@ -12,6 +12,7 @@
 #include "view/projection.h"
 #include "view/view_state.h"
 #include "work/base_model.h"
+#include "work/height_guard.h"
 #include "work/work_model.h"
 
 int app_loader_for_path(const char* path) {
@@ -109,12 +110,6 @@ static int size_held(const LoaderGrid* g, int32_t nx, int32_t ny, double pitch) 
          std::isfinite(pitch) && pitch > 0.0;
 }
 
-static int heights_finite(const float* h, uint64_t n) {
-  for (uint64_t i = 0; i < n; i++)
-    if (!std::isfinite(h[i])) return 0;
-  return 1;
-}
-
 // Makes the loader's grid the work model: the layers in the size it gave, the box, the pitch.
 static int commit_grid(const LoaderGrid* g, const double* upper, const double* origin) {
   WorkModel* w = &g_work;
@@ -171,7 +166,7 @@ int app_load_model_with_plugin(int slot, const char* path) {
   double grid_pitch = g.pitch;
   l->fn.load_work(text, &grid_pitch, &nx, &ny, g.heights, g.attrs, g.lines);
   if (!size_held(&g, nx, ny, grid_pitch)) rc = MODEL_PLUGIN_BAD_SIZE;
-  else if (!heights_finite(g.heights, (uint64_t)nx * (uint64_t)ny)) rc = MODEL_PLUGIN_BAD_DATA;
+  else if (!work_grid_finite(g.heights, (uint64_t)nx * (uint64_t)ny)) rc = MODEL_PLUGIN_BAD_DATA;
   if (rc == MODEL_PLUGIN_DONE) {
     g.nx = nx, g.ny = ny, g.pitch = grid_pitch;
     rc = commit_grid(&g, upper, origin);

@@ -7,6 +7,7 @@
 #include "shell/message_box.h"
 #include "shell/progress.h"
 #include "work/dmf.h"
+#include "work/height_guard.h"
 #include "work/stl_import.h"
 #include "work/work_model.h"
 
@@ -23,12 +24,6 @@ static void work_show(void* window, const char* text, const char* caption) {
 }
 
 static int work_is_no_height(float v) { return v <= (float)NO_HEIGHT; }
-
-static int work_all_finite(const float* h, uint64_t n) {
-  for (uint64_t i = 0; i < n; i++)
-    if (!std::isfinite(h[i])) return 0;
-  return 1;
-}
 
 // The target of the load: a grid of its own in both modes, filled with NO_HEIGHT so that a load
 // that delivers nothing never leaves stale memory to be trusted. The base model loaded before
@@ -159,7 +154,7 @@ static int work_load_plugin_second(void* window, const char* path, int slot, flo
   // are damaged data, as in a file.
   int size_ok = direct ? nx == given_nx && ny == given_ny && pitch == given_pitch
                        : (uint64_t)nx * (uint64_t)ny <= c && nx >= 2 && ny >= 2 && std::isfinite(pitch) && pitch > 0.0;
-  int ok = size_ok && work_all_finite(grid, (uint64_t)nx * (uint64_t)ny);
+  int ok = size_ok && work_grid_finite(grid, (uint64_t)nx * (uint64_t)ny);
   if (ok && !direct) work_resample_with_progress(window, nx, ny, mn[0], mn[1], pitch, grid, target);
   if (!direct) work_free_scratch(grid);
   if (!ok) work_show(window, "Data Destroyed!", k_caption_base);

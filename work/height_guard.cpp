@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
+int work_grid_finite(const float* heights, uint64_t n) {
+  for (uint64_t k = 0; k < n; k++)
+    if (!std::isfinite(heights[k])) return 0;
+  return 1;
+}
+
 int work_heights_finite(void) {
   const WorkModel* w = &g_work;
-  if (!w->heights) return 1;
-  for (uint32_t k = 0; k < w->cell_count; k++)
-    if (!std::isfinite(w->heights[k])) return 0;
-  return 1;
+  return !w->heights || work_grid_finite(w->heights, w->cell_count);
 }
 
 int work_guard_heights(WorkHeightGuard* g) {

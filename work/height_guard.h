@@ -7,6 +7,7 @@
 // keeps one (the caller has just saved it), else a copy of the guard's own.
 //
 //   work_guard_heights        before the plug-in gets the layers
+//   work_grid_finite          every one of n heights is a finite number
 //   work_heights_finite       every height of the current layer is a finite number
 //   work_check_guarded_heights after the plug-in: keeps its heights, or gives the model back
 #pragma once
@@ -25,6 +26,7 @@ struct WorkHeightGuard {
 // Notes the grid and keeps the model as it is. 0 when no copy could be kept (the backup copy
 // is off and the memory for one is not there): a refusal then leaves no model.
 int work_guard_heights(WorkHeightGuard* g);
+int work_grid_finite(const float* heights, uint64_t n);
 int work_heights_finite(void);
 // 1: every height is finite and stays. 0: the model as it was is back (the grid, the heights
 // and the attribute bytes), or, when nothing was kept, the grid is freed. The guard's copy is
