@@ -14,12 +14,10 @@
 
 static HBRUSH g_brushes[VIEW_BRUSH_COUNT];
 static HBRUSH g_background_brush;
-// The pens by id; the tool-top pen is held in g_tool_top_pen, which the tool activation keeps in
-// the current tool's colour.
+// The pens by id; the tool-top pen, which the tool activation keeps in the current tool's colour,
+// is g_tool_top_pen.
 static HPEN g_pens[VIEW_PEN_COUNT];
-HPEN g_tool_top_pen;
-
-static HPEN* pen_slot(int id) { return id == PEN_TOOL_TOP ? &g_tool_top_pen : &g_pens[id]; }
+HPEN& g_tool_top_pen = g_pens[PEN_TOOL_TOP];
 // The path pens of the reader plug-ins: per reader and path colour a solid, a dotted and a
 // dash-dot pen, made for the colours each reader declared when it was loaded.
 static HPEN g_reader_pens[PLUGIN_MAX_SLOTS][PLUGIN_MAX_PATH_TYPES][3];
@@ -37,8 +35,8 @@ HBRUSH view_background_brush(void) {
 }
 
 HPEN view_pen(int id) {
-  if (id < 0 || id >= VIEW_PEN_COUNT || !*pen_slot(id)) return (HPEN)GetStockObject(BLACK_PEN);
-  return *pen_slot(id);
+  if (id < 0 || id >= VIEW_PEN_COUNT || !g_pens[id]) return (HPEN)GetStockObject(BLACK_PEN);
+  return g_pens[id];
 }
 
 HPEN view_work_pen(void) { return view_pen(PEN_WORK); }
@@ -80,7 +78,7 @@ static const PenSpec PEN_SPECS[VIEW_PEN_COUNT] = {
 
 static void create_pen(int id) {
   const PenSpec* s = &PEN_SPECS[id];
-  *pen_slot(id) = CreatePen(s->style, s->width, s->color_index >= 0 ? color(s->color_index) : s->fixed);
+  g_pens[id] = CreatePen(s->style, s->width, s->color_index >= 0 ? color(s->color_index) : s->fixed);
   g_objects_made++;
 }
 
@@ -158,7 +156,7 @@ void view_create_gdi_objects(void* instance) {
   g_arrow_cursor = LoadCursorA(nullptr, (LPCSTR)IDC_ARROW);
   g_wait_cursor = LoadCursorA(nullptr, (LPCSTR)IDC_WAIT);
   for (int id = 0; id < VIEW_PEN_COUNT; id++)
-    if (!*pen_slot(id)) create_pen(id);
+    if (!g_pens[id]) create_pen(id);
   create_reader_pens();
   view_rebuild_ramps(0, VIEW_RAMP_COUNT);
   if (!g_background_brush) {
@@ -183,8 +181,8 @@ void view_delete_gdi_objects(void) {
   g_background_brush = nullptr;
   for (int r = 0; r < VIEW_RAMP_COUNT; r++) delete_ramp(r * VIEW_RAMP_STEPS);
   for (int id = 0; id < VIEW_PEN_COUNT; id++) {
-    if (*pen_slot(id)) DeleteObject(*pen_slot(id));
-    *pen_slot(id) = nullptr;
+    if (g_pens[id]) DeleteObject(g_pens[id]);
+    g_pens[id] = nullptr;
   }
   delete_reader_pens();
   g_panel_font = nullptr;  // the window's: it deletes it
@@ -193,7 +191,7 @@ void view_delete_gdi_objects(void) {
 void view_rebuild_pen(int id) {
   if (id <= PEN_NULL || id >= VIEW_PEN_COUNT) return;
   if (view_back_dc()) SelectObject((HDC)view_back_dc(), GetStockObject(BLACK_PEN));
-  if (*pen_slot(id)) DeleteObject(*pen_slot(id));
+  if (g_pens[id]) DeleteObject(g_pens[id]);
   create_pen(id);
 }
 
@@ -216,7 +214,7 @@ int view_gdi_objects_made(void) { return g_objects_made; }
 int view_gdi_object_count(void) {
   int n = g_background_brush ? 1 : 0;
   for (int i = 0; i < VIEW_BRUSH_COUNT; i++) n += g_brushes[i] != nullptr;
-  for (int i = 0; i < VIEW_PEN_COUNT; i++) n += *pen_slot(i) != nullptr;
+  for (int i = 0; i < VIEW_PEN_COUNT; i++) n += g_pens[i] != nullptr;
   for (const auto& reader : g_reader_pens)
     for (const auto& colour : reader)
       for (HPEN pen : colour) n += pen != nullptr;

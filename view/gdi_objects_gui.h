@@ -22,7 +22,7 @@ HBRUSH view_background_brush(void);
 HPEN view_pen(int id);
 // The pen view_pen gives for PEN_TOOL_TOP: while it exists, the tool activation makes it again,
 // solid and 1 wide, when the new tool's top colour differs from the one it was made with.
-extern HPEN g_tool_top_pen;
+extern HPEN& g_tool_top_pen;
 HPEN view_work_pen(void);
 // A path pen of a reader plug-in: reader slot, path type 0..9, style 0 solid, 1 dotted,
 // 2 dash-dot; null when that reader declared no such colour.

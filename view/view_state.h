@@ -77,7 +77,7 @@ struct ViewAreaOrigin {
 // client rectangle.
 struct ViewRect {
   int32_t right, bottom;
-  int32_t width, height;  // right - left, bottom - top (0 or less: no view)
+  int32_t width, height;  // from g_view_area_origin to right and bottom (0 or less: no view)
 };
 enum { VIEW_PANEL_WIDTH = 140, VIEW_PANEL_TOP = 15 };
 
