@@ -172,14 +172,14 @@ static int read_model_file(HWND wnd, const char* path, int swing) {
   int dmf = classify_load(path) == LOAD_CLASS_DMF;
   int rc;
   if (dmf) {
-    if (ui_name_ends_with(path, ".DMFZ") && !work_is_compressed_dmf(path)) {
+    int expanded = work_is_compressed_dmf(path);
+    if (ui_name_ends_with(path, ".DMFZ") && !expanded) {
       app_show_message("Broken Data?", "Warning");
       return 0;
     }
     // A compressed file is expanded first and read as the plain file it holds. The expansion
     // goes to a fresh file of the system's temporary folder rather than "tmp.dmf" of the
     // current folder, which may be a file of the user's own.
-    int expanded = work_is_compressed_dmf(path);
     rc = expanded ? work_expand_dmfz(path, g_work_read_path, sizeof g_work_read_path) : DMF_LOAD_DONE;
     if (rc == DMF_LOAD_DONE) rc = app_load_model(g_work_read_path, swing);
     if (expanded && g_work_read_path[0]) app_os_remove_file(g_work_read_path);
