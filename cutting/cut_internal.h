@@ -78,7 +78,9 @@ int32_t cut_step_chunk_count(void);
 int32_t cut_step_chunk_first_row(int32_t k);
 int32_t cut_step_chunk_last_row(int32_t k);
 int cut_ensure_scratch(int32_t slices);
-// Chunks for `lines` rows (or columns) on a pool of `slices` slices.
+// Chunks for `lines` rows (or columns) on a pool of `slices` slices: at most
+// CUT_CHUNKS_PER_SLICE for each slice.
+enum { CUT_CHUNKS_PER_SLICE = 2 };
 int32_t cut_chunk_count(int32_t slices, int32_t lines);
 void cut_merge_partials(CutSlicePartial* const* parts, int32_t count);
 // The same without the removed volume and torque, which the sweep kernel never gathers.

@@ -534,11 +534,10 @@ static void cut_single(void) {
 // Chunks of a step: two per slice, so that whoever is free can take over part of a late
 // thread's rows, but at least CHUNK_MIN_ROWS rows each: every chunk costs a partial record, a
 // merge and a claim, which on the small steps of a fine grid outweigh a few rows of cutting.
-enum { CHUNKS_PER_SLICE = 2, CHUNK_MIN_ROWS = 8 };
-
+enum { CHUNK_MIN_ROWS = 8 };
 
 int32_t cut_chunk_count(int32_t slices, int32_t rows) {
-  int32_t n = slices * CHUNKS_PER_SLICE;
+  int32_t n = slices * CUT_CHUNKS_PER_SLICE;
   if (n > rows / CHUNK_MIN_ROWS) n = rows / CHUNK_MIN_ROWS;
   if (n > CUT_MAX_SLICES) n = CUT_MAX_SLICES;
   return n < 1 ? 1 : n;

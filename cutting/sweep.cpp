@@ -35,7 +35,7 @@ CutSlicePartial s_part;
 // move after move, with their cells in its own cache (a raster pass keeps its lines for hundreds
 // of moves, and bounds that moved by a line or two with every move sent those lines' cells from
 // one processor to another each time).
-enum { SWEEP_LINE_BASE = 8, SWEEP_CHUNK_WORK = 128, SWEEP_CHUNKS_PER_SLICE = 2 };
+enum { SWEEP_LINE_BASE = 8, SWEEP_CHUNK_WORK = 128 };
 const double SWEEP_KEEP_SHARE = 1.25;
 struct SweepHistory {
   int32_t count;  // chunks of that move; 0: none yet
@@ -71,7 +71,7 @@ int32_t plan_chunks(int by_columns, int32_t first, int32_t last, int32_t slices,
   for (int32_t line = first; line <= last; line++) total += line_weight(h, line, &c);
   int32_t k;
   double most = std::floor(total / SWEEP_CHUNK_WORK);
-  int32_t n = slices * SWEEP_CHUNKS_PER_SLICE;
+  int32_t n = slices * CUT_CHUNKS_PER_SLICE;
   if (n > CUT_MAX_SLICES) n = CUT_MAX_SLICES;
   if (n > lines) n = lines;
   if ((double)n > most) n = most < 1.0 ? 1 : (int32_t)most;
@@ -319,14 +319,11 @@ void cut_sweep_run_lines(CutSweep* w, int by_columns, int32_t first, int32_t las
   SweepChunks& c = s_chunks;
   int32_t n = plan_chunks(by_columns, first, last, slices, c.first, c.last);
   if (n > 1 && !cut_ensure_scratch(n)) n = 1;
-  int32_t evaluated[CUT_MAX_SLICES];
   if (n <= 1) {
     int32_t before = w->evaluated;
     cut(ctx, w, first, last);
-    evaluated[0] = w->evaluated - before;
-    c.first[0] = first;
-    c.last[0] = last;
-    keep_history(by_columns, 1, c.first, c.last, evaluated);
+    int32_t evaluated = w->evaluated - before;
+    keep_history(by_columns, 1, &first, &last, &evaluated);
     return;
   }
   c.base = *w;
