@@ -27,11 +27,6 @@ static int matches_at(const char* text, int pos, int length, const TextSubstitut
 }
 
 void nc_splice_substitution(char* place, int matched, const char* replacement, int replacement_length) {
-  if (!place[matched]) {
-    memcpy(place, replacement, (size_t)replacement_length);
-    place[replacement_length] = 0;
-    return;
-  }
   // The rest after the match moves to the end of the replacement (terminator included).
   memmove(place + replacement_length, place + matched, strlen(place + matched) + 1);
   memcpy(place, replacement, (size_t)replacement_length);

@@ -385,8 +385,7 @@ static int poll_block_requests(void) {
     g_run.redraw_counter = 0;
     full_redraw();
   }
-  if (!g_run_batch.unattended && !g_run.log_errors && g_run_settings.sync_mode == RUN_SYNC_OFF &&
-      key_pressed(g_run_settings.stop_key)) {
+  if (!g_run.log_errors && g_run_settings.sync_mode == RUN_SYNC_OFF && key_pressed(g_run_settings.stop_key)) {
     g_run.pause_request = 1;
     return 0;
   }
@@ -441,7 +440,7 @@ static int pass_barrier(int may_pause) {
     r = run_sync_step();
     if (r == SYNC_HOLD && !may_pause) r = -1;
     if (r >= 0) break;
-    if (!g_run_batch.unattended && pass % 256 == 0 && key_pressed(g_run_settings.escape_key)) {
+    if (pass % 256 == 0 && key_pressed(g_run_settings.escape_key)) {
       run_abort();
       return STAGE_FINISH;
     }
