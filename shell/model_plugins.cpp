@@ -15,11 +15,19 @@
 #include "work/height_guard.h"
 #include "work/work_model.h"
 
+// The loader of a slot, or null when the slot holds none.
+static const PluginLoaderSlot* work_loader(int slot) {
+  if (slot < 0 || slot >= g_plugins.loader_count || !g_plugins.loaders[slot].handle) return nullptr;
+  return &g_plugins.loaders[slot];
+}
+static int work_loader_matches(int slot, const char* path) {
+  const PluginLoaderSlot* l = work_loader(slot);
+  return l && app_plugin_suffix_listed(path, l->suffix);
+}
+
 int app_loader_for_path(const char* path) {
-  for (int i = 0; i < g_plugins.loader_count; i++) {
-    const PluginLoaderSlot* l = &g_plugins.loaders[i];
-    if (l->handle && app_plugin_suffix_listed(path, l->suffix)) return i;
-  }
+  for (int i = 0; i < g_plugins.loader_count; i++)
+    if (work_loader_matches(i, path)) return i;
   return -1;
 }
 
@@ -51,27 +59,11 @@ struct LoaderGrid {
 };
 
 static int plan_grid(const double* upper, const double* origin, double pitch, LoaderGrid* g) {
-  WorkModel* w = &g_work;
   for (int i = 0; i < 3; i++) {
     if (!std::isfinite(upper[i]) || !std::isfinite(origin[i])) return MODEL_PLUGIN_BAD_SIZE;
   }
-  if (pitch == 0.0) {
-    // work_choose_pitch works on the model's own fields: ask it, then give them back.
-    double block_min[3], block_max[3];
-    memcpy(block_min, w->block_min, sizeof block_min);
-    memcpy(block_max, w->block_max, sizeof block_max);
-    double kept_pitch = w->pitch, kept_requested = w->requested_pitch, kept_move = w->move_pitch;
-    memcpy(w->block_min, origin, sizeof block_min);
-    memcpy(w->block_max, upper, sizeof block_max);
-    work_choose_pitch();
-    g->pitch = w->pitch, g->requested_pitch = w->requested_pitch, g->move_pitch = w->move_pitch;
-    memcpy(w->block_min, block_min, sizeof block_min);
-    memcpy(w->block_max, block_max, sizeof block_max);
-    w->pitch = kept_pitch, w->requested_pitch = kept_requested, w->move_pitch = kept_move;
-  } else {
-    g->pitch = g->requested_pitch = pitch;
-    g->move_pitch = w->auto_move_pitch ? pitch * w->move_pitch_ratio : w->move_pitch;
-  }
+  g->pitch = g->requested_pitch = pitch == 0.0 ? work_pitch_for_box(origin, upper) : pitch;
+  g->move_pitch = work_move_pitch_for(g->pitch);
   if (!std::isfinite(g->pitch) || g->pitch <= 0.0) return MODEL_PLUGIN_BAD_SIZE;
   g->nx = work_grid_nodes(upper[0] - origin[0], g->pitch);
   g->ny = work_grid_nodes(upper[1] - origin[1], g->pitch);
@@ -131,16 +123,13 @@ static int commit_grid(const LoaderGrid* g, const double* upper, const double* o
   memcpy(w->heights, g->heights, 4 * c);
   memcpy(w->attrs, g->attrs, c);
   if (w->keep_line_numbers && w->line_numbers) memcpy(w->line_numbers, g->lines, 4 * c);
-  float top = -999999.0f;
-  for (size_t i = 0; i < c; i++)
-    if (w->heights[i] > top) top = w->heights[i];
-  w->top_z = top;
+  w->top_z = work_highest_height(-999999.0);
   return MODEL_PLUGIN_DONE;
 }
 
 int app_load_model_with_plugin(int slot, const char* path) {
-  if (slot < 0 || slot >= g_plugins.loader_count || !g_plugins.loaders[slot].handle) return MODEL_PLUGIN_CANCELLED;
-  const PluginLoaderSlot* l = &g_plugins.loaders[slot];
+  const PluginLoaderSlot* l = work_loader(slot);
+  if (!l) return MODEL_PLUGIN_CANCELLED;
   WorkModel* w = &g_work;
   char text[1024];
   plugin_path(text, sizeof text, path);
@@ -219,16 +208,8 @@ static int modifier_slot(int library) {
   return g_plugins.modifier_by_name[library] - 1;
 }
 
-// The loader plug-ins as the base-model and merge-model loads call them: the same entry points,
-// the path in a copy the plug-in may write into, no line-number layer.
-static const PluginLoaderSlot* work_loader(int slot) {
-  if (slot < 0 || slot >= g_plugins.loader_count || !g_plugins.loaders[slot].handle) return nullptr;
-  return &g_plugins.loaders[slot];
-}
-static int work_loader_matches(int slot, const char* path) {
-  const PluginLoaderSlot* l = work_loader(slot);
-  return l && app_plugin_suffix_listed(path, l->suffix);
-}
+// The loader plug-ins as the base-model and merge-model loads call them: the same entry
+// points, the path in a copy the plug-in may write into, no line-number layer.
 static void work_loader_size(int slot, const char* path, double* upper, double* origin, double* pitch) {
   const PluginLoaderSlot* l = work_loader(slot);
   if (!l || !l->fn.get_work_size) return;

@@ -63,27 +63,36 @@ static uint32_t work_unsigned_count(double v) {
   return (uint32_t)t;
 }
 
+double work_pitch_for_box(const double* block_min, const double* block_max) {
+  const WorkModel* w = &g_work;
+  double pitch = w->requested_pitch;
+  if (!w->auto_pitch) return pitch;
+  double sx = block_max[0] - block_min[0];
+  double sy = block_max[1] - block_min[1];
+  for (int i = 0; i < WORK_PITCH_TABLE_SIZE; i++) {
+    double p = PITCH_TABLE[i];
+    uint32_t ex = work_unsigned_count(sx * (1.0 / p) + 1.5);
+    uint32_t ey = work_unsigned_count(sy * (1.0 / p) + 1.5);
+    if (ex < 2) ex = 2;
+    if (ey < 2) ey = 2;
+    if ((double)ex * (double)ey <= (double)w->auto_cell_limit) {
+      pitch = p;
+      break;
+    }
+  }
+  if (w->minimum_pitch > 0.0 && pitch < w->minimum_pitch) pitch = w->minimum_pitch;
+  return pitch;
+}
+
+double work_move_pitch_for(double pitch) {
+  const WorkModel* w = &g_work;
+  return w->auto_move_pitch ? pitch * w->move_pitch_ratio : w->move_pitch;
+}
+
 void work_choose_pitch(void) {
   WorkModel* w = &g_work;
-  if (w->auto_pitch) {
-    double sx = w->block_max[0] - w->block_min[0];
-    double sy = w->block_max[1] - w->block_min[1];
-    for (int i = 0; i < WORK_PITCH_TABLE_SIZE; i++) {
-      double p = PITCH_TABLE[i];
-      uint32_t ex = work_unsigned_count(sx * (1.0 / p) + 1.5);
-      uint32_t ey = work_unsigned_count(sy * (1.0 / p) + 1.5);
-      if (ex < 2) ex = 2;
-      if (ey < 2) ey = 2;
-      if ((double)ex * (double)ey <= (double)w->auto_cell_limit) {
-        w->requested_pitch = p;
-        break;
-      }
-    }
-    if (w->minimum_pitch > 0.0 && w->requested_pitch < w->minimum_pitch)
-      w->requested_pitch = w->minimum_pitch;
-  }
-  w->pitch = w->requested_pitch;
-  if (w->auto_move_pitch) w->move_pitch = w->pitch * w->move_pitch_ratio;
+  w->pitch = w->requested_pitch = work_pitch_for_box(w->block_min, w->block_max);
+  w->move_pitch = work_move_pitch_for(w->pitch);
 }
 
 int32_t work_grid_nodes(double size, double pitch) {

@@ -5,7 +5,7 @@
 // This module owns g_work: its fields, the layers on the heap or in named shared memory, the
 // pitch choice, the reset of a new block, the clears, the release and the memory estimate.
 //
-//   pitch      work_choose_pitch, work_grid_nodes
+//   pitch      work_choose_pitch, work_pitch_for_box, work_move_pitch_for, work_grid_nodes
 //   layers     work_alloc_grid, work_free_undersized_buffers, work_free_grid,
 //              work_alloc_base_grid, work_take_base_grid, work_free_base_grid,
 //              work_other_heights
@@ -172,6 +172,10 @@ void work_init_model(void);
 // Sets pitch (and move_pitch when automatic) from requested_pitch, the block box and the
 // automatic-pitch settings.
 void work_choose_pitch(void);
+// The pitch work_choose_pitch gives a block from block_min to block_max, and the move pitch it
+// gives a pitch, without touching the model.
+double work_pitch_for_box(const double* block_min, const double* block_max);
+double work_move_pitch_for(double pitch);
 // Node count along a box side: max(2, trunc(size/pitch + 1.5)).
 int32_t work_grid_nodes(double size, double pitch);
 
