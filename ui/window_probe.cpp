@@ -162,6 +162,10 @@ static void write_work_and_run(FILE* f) {
     if (w.line_numbers) mix(w.line_numbers, (size_t)w.cell_count * sizeof *w.line_numbers);
   }
   fprintf(f, "work_grid_hash\t%u\n", (unsigned)hash);
+  // The same for the base model's grid.
+  hash = 2166136261u;
+  if (w.base_heights) mix(w.base_heights, (size_t)w.base_cell_count * sizeof *w.base_heights);
+  fprintf(f, "base_grid_hash\t%u\n", (unsigned)hash);
   fprintf(f, "run_mode\t%d\nrun_resume\t%d\nrun_error\t%d\nrun_steps\t%d\n", g_run.mode, g_run.resume,
           g_run.error_code, g_run.steps);
   fprintf(f, "run_wait\t%d\nrun_wait_entry\t%d\n", g_run.wait_flag, g_run.wait_entry);

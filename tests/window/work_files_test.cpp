@@ -458,6 +458,7 @@ TEST_F(WorkFiles, ARefusedModelKeepsTheLoadedOne) {
       BenchProbe p = probe();
       EXPECT_EQ(p.text("base_model_path"), with_base.text("base_model_path"));
       EXPECT_EQ(p.number("base_cells"), 24);
+      EXPECT_EQ(p.text("base_grid_hash"), with_base.text("base_grid_hash"));
       for (const char* key : keys) EXPECT_EQ(p.text(key), before.text(key)) << key;
     }
   }
