@@ -138,7 +138,7 @@ void def_load_arbor_file(char* name, ArborEntry* holder, DefinitionFileState* st
   }
   uint64_t t;
   if (state && app_os_file_write_time(name, &t)) state->write_time = t;
-  FILE* f = app_open_file(name, "r");
+  FILE* f = app_open_file(name, "rb");
   if (!f) {
     if (state) state->load_state = DEF_FILE_MISSING;
     return;

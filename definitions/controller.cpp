@@ -253,7 +253,7 @@ static int read_lines(FILE* f, ControllerDef* c, ControllerNcStart* start) {
 
 int def_load_controller_from(const char* path, ControllerDef* target, ControllerNcStart* start) {
   static ControllerDef staging;  // large: kept off the stack
-  FILE* f = app_open_file(path, "r");
+  FILE* f = app_open_file(path, "rb");
   if (!f) return 0;
   staging = *target;
   reset_fields(&staging);  // the owned texts still belong to target

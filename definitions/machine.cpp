@@ -196,7 +196,7 @@ void def_apply_machine_line(MachineDef* m, const char* line) {
 }
 
 int def_load_machine_from(const char* path, MachineDef* target) {
-  FILE* f = app_open_file(path, "r");
+  FILE* f = app_open_file(path, "rb");
   if (!f) return DEF_FAILED;
   MachineDef m = *target;
   m.atc_type = ATC_DIRECT;

@@ -64,4 +64,6 @@ int def_parse_int(const char* text, int* used);
 int def_key_matches(const char* text, const char* key);
 // Reads one line (at most size - 1 bytes; a longer line continues as the next) and turns a CRLF
 // line end into "\n", so that both builds see the same text. 1 read, 0 end of file or error.
+// Its files are opened in binary ("rb"): the C runtime's text mode would end a file at a byte
+// 0x1A and drop the lines after it, which are ordinary lines of a definition or scheme file.
 int def_read_line(FILE* file, char* line, int size);

@@ -627,7 +627,7 @@ int def_load_tool_file(void) {
   DefinitionFileState* file = &g_def_files[DEF_FILE_TTL];
   uint64_t t;
   if (app_os_file_write_time(file->path, &t)) file->write_time = t;
-  FILE* f = app_open_file(file->path, "r");
+  FILE* f = app_open_file(file->path, "rb");
   if (!f) {
     file->load_state = DEF_FILE_MISSING;
     return DEF_FAILED;

@@ -108,11 +108,23 @@ static void check_group(int knots_read) {
       return;
     }
   for (int i = 0; i < n; i++)
-    if (!(c->weight[i] > 0)) {
+    if (!(c->weight[i] >= 0) || !std::isfinite(c->weight[i])) {
       set_error();
       c->point_count = 0;
       return;
     }
+  // Inside a used span every basis function of its points is above 0, so the rational point
+  // exists there as soon as one weight is; only its two ends can weigh nothing (a knot where
+  // one basis function is 1 and its point's weight is 0).
+  double p[3];
+  for (int i = k - 1; i < n; i++) {
+    if (!nc_nurbs_span_used(i)) continue;
+    if (!nc_nurbs_point(i, c->knots[i], p) || !nc_nurbs_point(i, c->knots[i + 1], p)) {
+      set_error();
+      c->point_count = 0;
+      return;
+    }
+  }
 }
 
 void nc_read_nurbs_blocks(int* pos, const char* text, char knot_letter) {
@@ -128,6 +140,7 @@ void nc_read_nurbs_blocks(int* pos, const char* text, char knot_letter) {
   }
   g_nc_modal.axis_word_given = 1;
   c->order = 4, c->point_count = 0, c->knot_count = 0;
+  c->group_line = g_nc_modal.main_line;
   int knot_phase = 0, knots_read = 0;
   for (int i = 0;; i++) {
     GroupBlock g = scan_group_block(i, start, text, knot_letter, knot_phase);

@@ -5,7 +5,9 @@
 // A curve of order k with n control points has n + k knots; span i (k-1 <= i <= n-1) runs from
 // knots[i] to knots[i+1] and is empty when they are equal. A point costs O(k^2); a span length
 // is 11 points (10 chords). Bad groups (too many points or knots, an order outside 2-16, fewer
-// points than the order, decreasing knots, a weight not above 0) are NC_ERROR_NURBS.
+// points than the order, decreasing knots, a weight that is negative or not finite, a used span
+// with no positive weight where its ends evaluate) are NC_ERROR_NURBS. A weight of 0 is allowed:
+// sum(w N P) / sum(w N) evaluates wherever another point of the span weighs.
 #pragma once
 #include <cstdint>
 
@@ -20,6 +22,7 @@ struct NurbsCurve {
   int32_t allocated;
   int32_t kind_before;  // move kind in force before the group, restored by the next block
   int32_t kind_pending; // 1 from the group to the next block (whatever the runs did to the kind)
+  int32_t group_line;   // main-program line of the group's first block (G06.2 / G132)
 };
 extern NurbsCurve g_nurbs;
 

@@ -8,6 +8,7 @@
 #include "definitions/controller.h"
 #include "definitions/tools.h"
 #include "nc/interpreter.h"
+#include "nc/nurbs.h"
 #include "runs/run.h"
 #include "runs/run_checks.h"
 #include "shell/log.h"
@@ -127,9 +128,9 @@ void run_report_error(void* window, int log, const char* nc_path, int code) {
                m->main_line);
       pair = {text, text};
       break;
-    case 108:  // a NURBS group the interpreter refused
+    case 108:  // a NURBS group the interpreter refused, at the line of its G06.2 / G132 block
       snprintf(text, sizeof text, g_english_ui ? "NURBS Data Error(%dLine)" : "NURBSデータエラー(%d行目)",
-               m->main_line);
+               g_nurbs.group_line);
       pair = {text, text};
       break;
     case 109:  // a peck cycle whose depth per peck is not above 0

@@ -163,7 +163,7 @@ static void apply_scheme_line(char* line) {
 
 // A file that cannot be read to its end leaves the edit copy as it was: half a scheme is none.
 int app_load_color_scheme(const char* path) {
-  FILE* f = app_open_file(path, "r");
+  FILE* f = app_open_file(path, "rb");
   if (!f) return 0;
   ColorEdit before = g_color_edit;
   ui_copy_colors_to_edit();

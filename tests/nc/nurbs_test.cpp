@@ -165,6 +165,31 @@ TEST(NcNurbs, MirrorAndRotationTurnTheControlPoints) {
   g_nc_modal.mirror_on = 0;
 }
 
+// A weight of 0 between weights of 1 is a valid curve: order 3 over (0,0), (10,10), (20,0) with
+// knots 0 0 0 1 1 1 and weights 1 0 1 is ((1-u)^2 P0 + u^2 P2) / ((1-u)^2 + u^2), a straight
+// line from P0 to P2 that the middle point does not pull.
+TEST(NcNurbs, AZeroWeightBetweenWeightedPointsIsEvaluated) {
+  ASSERT_TRUE(use_controller(""));
+  TraceResult r = trace_text(
+      "G90 G17 G01 X0 Y0 F100\n"
+      "G06.2 P3 K0. X0. Y0. R1.\n"
+      "K0. X10. Y10. R0.\n"
+      "K0. X20. Y0. R1.\n"
+      "K1.\nK1.\nK1.\n");
+  EXPECT_EQ(0, r.code) << r.text;
+  ASSERT_EQ(3, g_nurbs.point_count);
+  for (double u : {0.0, 0.1, 0.25, 0.5, 0.8, 1.0}) {
+    SCOPED_TRACE(u);
+    double a = (1 - u) * (1 - u), b = u * u;
+    double out[3];
+    ASSERT_EQ(1, nc_nurbs_point(2, u, out));
+    EXPECT_NEAR(20 * b / (a + b), out[0], 1e-12);
+    EXPECT_NEAR(0, out[1], 1e-12);
+  }
+  EXPECT_NEAR(20, nc_nurbs_total_length(), 1e-9);
+  nc_free_nurbs();
+}
+
 // Bad groups are an NC error, never a write past the buffer or a NaN point.
 TEST(NcNurbs, BadGroupsAreNcErrors) {
   ASSERT_TRUE(use_controller(""));
@@ -175,7 +200,9 @@ TEST(NcNurbs, BadGroupsAreNcErrors) {
   for (int i = 0; i < 17; i++) order_too_high += "K1\n";
   const char* cases[] = {
       "G01 X0 F100\nG06.2 P4 K0 X0\nK0 X1\nK0 X2\nK0 X3\nK1\nK0.5\nK1\nK1\n",  // decreasing
-      "G01 X0 F100\nG06.2 P2 K0 X0 R0\nK1 X1\nK2\nK2\n",                       // zero weight
+      "G01 X0 F100\nG06.2 P2 K0 X0 R0\nK1 X1\nK2\nK2\n",          // nothing weighs at u = 1
+      "G01 X0 F100\nG06.2 P3 K0 X0 R1\nK0 X1 R-1\nK0 X2\nK1\nK1\nK1\n",       // negative weight
+      "G01 X0 F100\nG06.2 P2 K0 X0 R0\nK0 X1 R0\nK1\nK1\n",              // no weight on the span
       "G01 X0 F100\nG06.2 P1 K0 X0\nK1 X1\nK2\n",                              // order 1
       "G01 X0 F100\nG06.2 P4 K0 X0\nK0 X1\nK1\nK1\nK1\nK1\n",                  // fewer points
       "G01 X0 F100\nG06.2 P2147483647 K0 X0\nK1 X1\nK2\nK2\n",             // huge order
@@ -187,6 +214,9 @@ TEST(NcNurbs, BadGroupsAreNcErrors) {
     EXPECT_EQ(NC_ERROR_NURBS, r.code) << r.text.substr(0, 400);
     EXPECT_EQ(0, g_nurbs.point_count);
   }
+  // The refusal names the group's first block (line 2), not the line where its reading ended.
+  trace_text("G01 X0 F100\nG06.2 P4 K0 X0\nK0 X1\nK0 X2\nK0 X3\nK1\nK0.5\nK1\nK1\n");
+  EXPECT_EQ(2, g_nurbs.group_line);
   // A group cut short by the end of the program is used as far as it was read: the missing
   // knots repeat the last one, so the spans after it are empty.
   TraceResult r = trace_text("G01 X0 F100\nG06.2 P2 K0 X0\nK1 X10\nK2 X20\n");

@@ -1,6 +1,7 @@
 // Interference checks, load limits, required values and the run's messages.
 #include "runs/run_fixture.h"
 #include "runs/run_messages.h"
+#include "nc/nurbs.h"
 
 namespace {
 
@@ -324,6 +325,7 @@ TEST_F(RunTest, RequiredValueFileNames) {
 
 TEST_F(RunTest, EveryErrorCodeHasItsTextInBothLanguages) {
   g_nc_modal.main_line = 12;
+  g_nurbs.group_line = 5;  // a refused NURBS group names the line of its first block
   g_nc_modal.bad_column = 4;
   g_nc_modal.bad_char = '%';
   snprintf(g_controller.start_code, sizeof g_controller.start_code, "%%");
@@ -353,7 +355,7 @@ TEST_F(RunTest, EveryErrorCodeHasItsTextInBothLanguages) {
       {105, "4th - Double decimal points!", "4文字目 - 小数点重複!"},
       {106, "Over Offset - Reverse Arc!(12Line)", "過剰オフセット - 円弧が反転!(12行目)"},
       {107, "Over Offset - Alarm(12Line)", "過剰オフセット - アラーム(12行目)"},
-      {108, "NURBS Data Error(12Line)", "NURBSデータエラー(12行目)"},
+      {108, "NURBS Data Error(5Line)", "NURBSデータエラー(5行目)"},
       {109, "Peck Depth is not above 0(12Line)", "ペック切込み量が0以下です(12行目)"},
   };
   for (int english = 1; english >= 0; english--) {

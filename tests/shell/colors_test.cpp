@@ -93,6 +93,9 @@ TEST(Colors, SchemeFileEdgeCases) {
       {"PEN1 COLOR=WHITE\n", COLOR_PEN1, app_rgb(255, 255, 255)},
       {"  PEN1 COLOR=(1,1,1)\n", COLOR_PEN1, app_rgb(0, 255, 0)},  // a key must start the line
       {"PEN10 COLOR=(1,1,1)\n", COLOR_PEN1, app_rgb(0, 255, 0)},
+      // A byte 0x1A is an ordinary byte: the lines after it are applied too.
+      {"PEN1 COLOR=(1,2,3)\x1a\r\nCUT-PATH COLOR (0,0,255)\r\n", COLOR_CUT_PATH, app_rgb(0, 0, 255)},
+      {"\x1a\nPEN1 COLOR=(1,2,3)\n", COLOR_PEN1, app_rgb(1, 2, 3)},
   };
   int n = 0;
   for (auto& c : cases) {
