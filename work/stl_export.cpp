@@ -46,7 +46,14 @@ void text(Export* e, const char* format, ...) {
   va_end(args);
 }
 
-inline float h(int32_t ix, int32_t iy) { return g_work.heights[(size_t)iy * g_work.nx + ix]; }
+// A node's height in the exported solid: never below the bottom. A cut through a thin block
+// leaves heights below it, and a reader of the file takes the solid between the top surface
+// and the bottom face: a top below that face would turn the solid inside out there.
+inline float h(int32_t ix, int32_t iy) {
+  float v = g_work.heights[(size_t)iy * g_work.nx + ix], b = (float)g_work.bottom_z;
+  return v < b ? b : v;
+}
+inline float h_at(long index) { return h((int32_t)(index % g_work.nx), (int32_t)(index / g_work.nx)); }
 inline float node_x(int32_t ix) { return (float)(g_work.origin_x + g_work.pitch * ix); }
 inline float node_y(int32_t iy) { return (float)(g_work.origin_y + g_work.pitch * iy); }
 
@@ -410,7 +417,7 @@ void vrml_start(Export* e, uint32_t color) {
 // the node itself in place of a bottom corner.
 void vrml_wall(Export* e, long first, long step, long count, long foot_first, long foot_last) {
   const float b = (float)g_work.bottom_z;
-  auto down = [&](long k) { return g_work.heights[first + k * step] <= b; };
+  auto down = [&](long k) { return h_at(first + k * step) <= b; };
   long start = 0;
   for (long k = 1; k < count; k++) {
     if (k < count - 1 && !down(k)) continue;
@@ -428,6 +435,17 @@ void vrml_wall(Export* e, long first, long step, long count, long foot_first, lo
   }
 }
 
+// The bottom's outline along one edge, from its first corner up to (not including) the next:
+// the corner's foot, or the corner node itself where it stands at the bottom, then every node
+// of the edge at the bottom, where a wall polygon ends on it. Without those nodes the bottom's
+// long side would pass the wall polygons' corners and the face set would not close there.
+void vrml_bottom_side(Export* e, long first, long step, long count, long foot_first) {
+  const float b = (float)g_work.bottom_z;
+  text(e, "%ld ", h_at(first) <= b ? first : foot_first);
+  for (long k = 1; k < count - 1; k++)
+    if (h_at(first + k * step) <= b) text(e, "%ld ", first + k * step);
+}
+
 void vrml_walls(Export* e) {
   const WorkModel* w = &g_work;
   long nx = w->nx, ny = w->ny, c = (long)w->cell_count;
@@ -435,7 +453,12 @@ void vrml_walls(Export* e) {
   vrml_wall(e, (ny - 1) * nx + nx - 1, -nx, ny, c + 3, c + 1);  // right: from the back
   vrml_wall(e, (ny - 1) * nx, 1, nx, c + 2, c + 3);          // back: from the left
   vrml_wall(e, 0, nx, ny, c + 0, c + 2);                     // left: from the front
-  text(e, "%ld %ld %ld %ld -1\n", c + 0, c + 2, c + 3, c + 1);
+  // The bottom, facing down: up the left side, along the back, down the right, along the front.
+  vrml_bottom_side(e, 0, nx, ny, c + 0);
+  vrml_bottom_side(e, (ny - 1) * nx, 1, nx, c + 2);
+  vrml_bottom_side(e, (ny - 1) * nx + nx - 1, -nx, ny, c + 3);
+  vrml_bottom_side(e, nx - 1, -1, nx, c + 1);
+  text(e, "-1\n");
   text(e, "    ]\n  }\n}\n");
 }
 

@@ -1,6 +1,7 @@
 // Tests of the STL and VRML exports: facet counts and layout, the binary header, the swapped
 // kind, refusals and write failures, and (natively) the files read by admesh, numpy-stl and
 // Coin's VRML97 reader with the volume computed here from the grid.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,6 +29,8 @@ uint32_t u32_at(const std::string& b, size_t off) {
 }
 
 float& cell(int32_t ix, int32_t iy) { return g_work.heights[(size_t)iy * g_work.nx + ix]; }
+// A node's height as the exported solid has it: never below the bottom.
+double clamped(int32_t ix, int32_t iy) { return std::max(cell(ix, iy), (float)g_work.bottom_z); }
 
 // A 12 x 9 block with a lowered interior cell, a twisted cell, a sloped strip along X and one
 // along Y, and a front edge node at the bottom (a zero-area wall triangle).
@@ -53,8 +56,8 @@ double grid_volume(void) {
       double y0 = (float)(w->origin_y + w->pitch * iy), y1 = (float)(w->origin_y + w->pitch * (iy + 1));
       double a = (x1 - x0) * (y1 - y0);
       double b = (float)w->bottom_z;
-      double z00 = cell(ix, iy) - b, z10 = cell(ix + 1, iy) - b, z01 = cell(ix, iy + 1) - b,
-             z11 = cell(ix + 1, iy + 1) - b;
+      double z00 = clamped(ix, iy) - b, z10 = clamped(ix + 1, iy) - b, z01 = clamped(ix, iy + 1) - b,
+             z11 = clamped(ix + 1, iy + 1) - b;
       v += a / 6.0 * (z00 + 2 * z10 + 2 * z01 + z11);
     }
   }
@@ -241,6 +244,25 @@ void grid_edge_at_bottom(void) {
     for (int ix = 7; ix <= 9; ix++) cell(ix, iy) = -2.0f;
 }
 
+// Nodes below the bottom, as a cut through a thin block leaves them: the file holds the grid
+// clamped to its bottom. One node of a 4 x 4 block, and a through cut that reaches the front
+// and the right edge with a node below the bottom in a corner.
+void grid_below_bottom(void) {
+  work_fresh();
+  ASSERT_TRUE(work_make_block(4, 4, 1.0, 0.0, 3.0));
+  g_work.state = WORK_MODIFIED;
+  cell(1, 2) = -2.0f;
+}
+void grid_cut_through(void) {
+  work_fresh();
+  ASSERT_TRUE(work_make_block(10, 8, 0.5, 1.0, 2.0));
+  g_work.state = WORK_MODIFIED;
+  for (int iy = 0; iy <= 3; iy++)
+    for (int ix = 5; ix <= 9; ix++) cell(ix, iy) = 0.25f - 0.1f * (float)(ix + iy);
+  cell(2, 0) = -3.0f, cell(3, 0) = 1.0f, cell(4, 0) = 0.5f;
+  cell(0, 5) = 1.0f, cell(0, 6) = 1.0f;  // a zero-height wall on the left
+}
+
 void grid_twisted(void) {
   work_fresh();
   ASSERT_TRUE(work_make_block(6, 5, 1.0, 0.0, 2.0));
@@ -278,7 +300,7 @@ double weighted_volume(void) {
     for (int32_t ix = 0; ix < w->nx; ix++) {
       double fx = ix == 0 || ix == w->last_ix ? 0.5 : 1.0;
       double fy = iy == 0 || iy == w->last_iy ? 0.5 : 1.0;
-      v += (cell(ix, iy) - (float)w->bottom_z) * w->pitch * w->pitch * fx * fy;
+      v += (clamped(ix, iy) - (float)w->bottom_z) * w->pitch * w->pitch * fx * fy;
     }
   return v;
 }
@@ -288,7 +310,7 @@ double weighted_volume(void) {
 bool cells_planar(void) {
   for (int32_t iy = 0; iy + 1 < g_work.ny; iy++)
     for (int32_t ix = 0; ix + 1 < g_work.nx; ix++)
-      if (cell(ix, iy) + cell(ix + 1, iy + 1) != cell(ix + 1, iy) + cell(ix, iy + 1)) return false;
+      if (clamped(ix, iy) + clamped(ix + 1, iy + 1) != clamped(ix + 1, iy) + clamped(ix, iy + 1)) return false;
   return true;
 }
 
@@ -305,6 +327,8 @@ struct GridCase {
 const GridCase k_grids[] = {{"uniform", grid_uniform},
                             {"cut edges", grid_cut_edges},
                             {"edge nodes at the bottom", grid_edge_at_bottom},
+                            {"a node below the bottom", grid_below_bottom},
+                            {"cut through the bottom", grid_cut_through},
                             {"twisted cells", grid_twisted},
                             {"cropped off the nodes", grid_cropped},
                             {"plateaus", grid_plateaus},
@@ -367,7 +391,7 @@ TEST(StlExport, EveryGridExportsAClosedMesh) {
 double wall_area(int32_t ix, int32_t iy, int32_t dx, int32_t dy, int32_t count) {
   double a = 0.0, b = (float)g_work.bottom_z;
   for (int32_t k = 0; k + 1 < count; k++, ix += dx, iy += dy)
-    a += g_work.pitch * ((cell(ix, iy) - b) + (cell(ix + dx, iy + dy) - b)) / 2;
+    a += g_work.pitch * ((clamped(ix, iy) - b) + (clamped(ix + dx, iy + dy) - b)) / 2;
   return a;
 }
 
@@ -399,18 +423,19 @@ TEST(StlExport, CoinReadsEveryGridsVrmlWithItsWallsAndVolume) {
     for (const auto& wl : walls)
       EXPECT_NEAR(std::stod(f[wl.key]), wl.area, 1e-5 * (1 + wl.area)) << g.name << " " << wl.key;
     EXPECT_EQ(f["inward"], "0") << g.name;
+    EXPECT_EQ(f["open_edges"], "0") << g.name;
 
     auto e = run_command_fields(check + grid, grid + ".txt", '=');
     ASSERT_EQ(e["exit"], "0") << read_file(grid + ".txt");
     double under = 0.0, twist = 0.0, area = w->pitch * w->pitch;
     for (int32_t iy = 0; iy < w->ny; iy++)
       for (int32_t ix = 0; ix < w->nx; ix++)
-        under += cell(ix, iy) * area * (ix == 0 || ix == w->last_ix ? 0.5 : 1.0) *
+        under += clamped(ix, iy) * area * (ix == 0 || ix == w->last_ix ? 0.5 : 1.0) *
                  (iy == 0 || iy == w->last_iy ? 0.5 : 1.0);
     for (int32_t iy = 0; iy + 1 < w->ny; iy++)
       for (int32_t ix = 0; ix + 1 < w->nx; ix++)
         twist += area / 12 *
-                 std::fabs(cell(ix + 1, iy) + cell(ix, iy + 1) - cell(ix, iy) - cell(ix + 1, iy + 1));
+                 std::fabs(clamped(ix + 1, iy) + clamped(ix, iy + 1) - clamped(ix, iy) - clamped(ix + 1, iy + 1));
     EXPECT_NEAR(std::stod(e["volume_under"]), under, twist + 1e-5 * (1 + std::fabs(under)))
         << g.name;
   }

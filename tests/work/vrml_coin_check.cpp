@@ -18,8 +18,11 @@
 #include <Inventor/actions/SoSearchAction.h>
 #include <Inventor/nodes/SoSeparator.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 struct Triangles {
@@ -77,6 +80,61 @@ static void triangle_figures(const Triangles& t) {
          wall[0], wall[1], wall[2], wall[3], inward);
 }
 
+// Edges of the faces that do not close: every edge is cut at the points of the file that lie on
+// it (a long side passing the corners of smaller faces), and each piece, by its end points, must
+// be a side of exactly two faces.
+static int open_edges(const SbVec3f* p, int points, const int32_t* index, int n) {
+  std::vector<std::pair<int, int>> edges;
+  int first = -1, prev = -1;
+  for (int k = 0; k <= n; k++) {
+    int v = k < n ? index[k] : -1;
+    if (v >= points) v = -1;
+    if (v < 0) {
+      if (first >= 0 && prev != first) edges.push_back({prev, first});
+      first = prev = -1;
+      continue;
+    }
+    if (first < 0) first = v;
+    else edges.push_back({prev, v});
+    prev = v;
+  }
+  auto key = [&](const SbVec3f& a) {
+    char text[96];
+    snprintf(text, sizeof text, "%.5f %.5f %.5f", a[0], a[1], a[2]);
+    return std::string(text);
+  };
+  std::map<std::pair<std::string, std::string>, int> uses;
+  for (const auto& e : edges) {
+    const SbVec3f &a = p[e.first], &b = p[e.second];
+    SbVec3f d = b - a;
+    double len2 = (double)d.dot(d);
+    if (len2 == 0) continue;
+    std::vector<std::pair<double, int>> on;  // parameter along the edge, point
+    for (int i = 0; i < points; i++) {
+      SbVec3f q = p[i] - a;
+      double t = (double)q.dot(d) / len2;
+      if (t <= 1e-9 || t >= 1 - 1e-9) continue;
+      SbVec3f off = q - d * (float)t;
+      if ((double)off.dot(off) > 1e-10 * len2) continue;
+      on.push_back({t, i});
+    }
+    std::sort(on.begin(), on.end());
+    std::string from = key(a);
+    for (const auto& o : on) {
+      std::string to = key(p[o.second]);
+      if (to == from) continue;
+      uses[from < to ? std::make_pair(from, to) : std::make_pair(to, from)]++;
+      from = to;
+    }
+    std::string to = key(b);
+    if (to != from) uses[from < to ? std::make_pair(from, to) : std::make_pair(to, from)]++;
+  }
+  int open = 0;
+  for (const auto& u : uses)
+    if (u.second != 2) open++;
+  return open;
+}
+
 static void face_set(SoVRMLIndexedFaceSet* f) {
   SoVRMLCoordinate* c = (SoVRMLCoordinate*)f->coord.getValue();
   int points = c ? c->point.getNum() : 0;
@@ -98,6 +156,7 @@ static void face_set(SoVRMLIndexedFaceSet* f) {
   }
   printf("points=%d\nfaces=%d\ntriangles=%d\nquads=%d\nlargest_face=%d\nbad_indices=%d\n", points,
          faces, triangles, quads, largest, bad);
+  if (c) printf("open_edges=%d\n", open_edges(c->point.getValues(0), points, index, n));
 }
 
 static void grid(SoVRMLElevationGrid* g) {
