@@ -197,3 +197,8 @@ if(PALDEX_WINDOWS)
     FIXTURES_REQUIRED "wine;sound_fixtures"
     ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/sound_editor;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes;PALDEX_EXAMPLES=${CMAKE_SOURCE_DIR}/examples;PALDEX_SOUND_FIXTURES=${CMAKE_BINARY_DIR}/test-scratch/sound_fixtures;PALDEX_STANDIN_EDITOR=$<TARGET_FILE:standin_editor>")
 endif()
+if(NOT PALDEX_WINDOWS)
+  # Every message box of the English interface has an English text (a scan of the sources).
+  add_test(NAME english_box_texts_check
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/shell/english_box_texts.py ${CMAKE_SOURCE_DIR})
+endif()

@@ -12,6 +12,7 @@
 #include "shell/message_file.h"
 #include "shell/settings.h"
 #include "ui/file_dialogs.h"
+#include "work/backup.h"
 #include "work/comparison.h"
 #include "work/crop.h"
 #include "work/offset.h"
@@ -394,9 +395,17 @@ int ui_xyz_cut_dialog(HWND owner) { return ui_run_dialog(owner, IDD_XYZ_CUT, ui_
 
 // ---- 220 removed volume ----
 
+// Cubic metres keep the 0.001 mm3 of the millimetre form (12 decimals): with 6, every volume
+// below 500 mm3 would read 0. Without a backup of the same grid (after a thinning or a crop,
+// or before anything was cut) there is nothing to compare, and the dialog says so instead of
+// showing 0.
 void ui_format_volume(double cubic_mm, int m3, int english, char* text) {
-  if (m3) snprintf(text, 24, english ? "%f (Cubic m)" : "%f (立方m)", cubic_mm * 1e-9);
-  else snprintf(text, 24, english ? "%.3f (Cubic mm)" : "%.3f (立法mm)", cubic_mm);
+  if (!work_backup_comparable())
+    snprintf(text, UI_VOLUME_TEXT_SIZE, "%s", english ? "No comparison (grid changed)" : "比較できません(格子が変更)");
+  else if (m3)
+    snprintf(text, UI_VOLUME_TEXT_SIZE, english ? "%.12f (Cubic m)" : "%.12f (立方m)", cubic_mm * 1e-9);
+  else
+    snprintf(text, UI_VOLUME_TEXT_SIZE, english ? "%.3f (Cubic mm)" : "%.3f (立法mm)", cubic_mm);
 }
 
 extern double g_removed_volume;
@@ -406,7 +415,7 @@ static INT_PTR CALLBACK ui_removed_volume_dialog_proc(HWND dlg, UINT msg, WPARAM
                                      {IDC_VOLUME_MINUS, "- :Decrease"}, {IDOK, "OK(&O)"}};
   if (msg == WM_INITDIALOG) {
     ui_dialog_open(dlg, "Cutting Volume", texts, 4);
-    char text[24];
+    char text[UI_VOLUME_TEXT_SIZE];
     ui_format_volume(g_removed_volume, g_settings.volume_unit, g_english_ui, text);
     SetDlgItemTextA(dlg, IDC_VOLUME_VALUE, text);
     return TRUE;
@@ -691,7 +700,9 @@ static INT_PTR CALLBACK ui_thin_dialog_proc(HWND dlg, UINT msg, WPARAM wparam, L
       } else if (LOWORD(wparam) == IDOK) {
         int n = (int)ui_get_field_number(dlg, IDC_THIN_COUNT);
         if (n < 2) {
-          ui_warn(dlg, "2以上の値を設定して下さい。", "間引き数エラー");
+          // The English interface shows English: the Japanese text alone would be unreadable there.
+          if (g_english_ui) ui_warn(dlg, "Set the count to 2 or more.", "Thinning Count Error");
+          else ui_warn(dlg, "2以上の値を設定して下さい。", "間引き数エラー");
           SetDlgItemTextA(dlg, IDC_THIN_COUNT, "2");
           return TRUE;
         }

@@ -65,5 +65,7 @@ void ui_thin_prediction(int32_t nx, int32_t ny, double top, double bottom, int n
                         int add_y, int save_level, ThinPrediction* out);
 // "%d" of v with thousands separators into text (32 bytes).
 void ui_format_count(int64_t v, char* text);
-// The removed volume for dialog 220 (cubic mm; m3 1: shown in cubic metres), at most 24 chars.
+// The removed volume for dialog 220 (cubic mm; m3 1: shown in cubic metres), or that no
+// comparison exists; text holds UI_VOLUME_TEXT_SIZE bytes.
+enum { UI_VOLUME_TEXT_SIZE = 48 };
 void ui_format_volume(double cubic_mm, int m3, int english, char* text);

@@ -93,13 +93,18 @@ void work_restore_backup(void) {
     memset(w->line_numbers, 0, 4 * (size_t)w->cell_count);
 }
 
+int work_backup_comparable(void) {
+  const WorkModel* w = &g_work;
+  // Cells pair up by index only when the backup has the current grid.
+  return w->state != WORK_NONE && work_other_heights() && w->heights && g_work_backup.nx == w->nx &&
+         g_work_backup.ny == w->ny && g_work_backup.pitch == w->pitch;
+}
+
 double work_removed_volume(void) {
   const WorkModel* w = &g_work;
   const float* other = work_other_heights();
   double v = 0.0;
-  // Cells pair up by index only when the backup has the current grid.
-  if (w->state != WORK_NONE && other && w->heights && g_work_backup.nx == w->nx &&
-      g_work_backup.ny == w->ny && g_work_backup.pitch == w->pitch) {
+  if (work_backup_comparable()) {
     for (int32_t iy = 0; iy < w->ny; iy++) {
       double fy = (iy == 0 || iy == w->last_iy) ? 0.5 : 1.0;
       const float* cur = w->heights + (size_t)iy * (size_t)w->nx;

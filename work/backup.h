@@ -31,3 +31,6 @@ void work_restore_backup(void);
 // Sum over cells of (current - other side) * cell_area, edge cells at half and corner cells at
 // a quarter weight; also kept in g_removed_volume. 0 without a comparable backup copy.
 double work_removed_volume(void);
+// 1 when the backup copy pairs up with the current grid cell by cell (same size and pitch),
+// so that the removed volume compares something.
+int work_backup_comparable(void);

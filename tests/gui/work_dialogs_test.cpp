@@ -12,6 +12,8 @@
 #include "ui/work_edit_commands.h"
 #include "view/view.h"
 #include "view/view_state.h"
+#include "work/backup.h"
+#include "work/crop.h"
 #include "work/offset.h"
 #include "work/work_fixture.h"
 #include "work/work_model.h"
@@ -63,12 +65,26 @@ TEST(ThinPrediction, SizesOfTheThinnedFilesInSixtyFourBits) {
   EXPECT_EQ(p.levels_z, 2);
 }
 
-TEST(RemovedVolume, ShownInCubicMillimetresOrMetres) {
-  char text[24];
+TEST(RemovedVolume, ShownInCubicMillimetresOrMetresOrNotCompared) {
+  work_fresh();
+  ASSERT_TRUE(work_make_block(4, 4, 2.0, 0.0, 10.0));
+  work_save_backup();
+  char text[UI_VOLUME_TEXT_SIZE];
   ui_format_volume(1234.5, 1, 1, text);
-  EXPECT_STREQ(text, "0.000001 (Cubic m)");
+  EXPECT_STREQ(text, "0.000001234500 (Cubic m)");
+  ui_format_volume(-0.5, 1, 1, text);  // the millimetre form's 0.001 mm3 still shows
+  EXPECT_STREQ(text, "-0.000000000500 (Cubic m)");
   ui_format_volume(-1234.5, 0, 1, text);
   EXPECT_STREQ(text, "-1234.500 (Cubic mm)");
+  // A crop leaves a backup of another grid: nothing to compare, and no 0 that says otherwise.
+  g_xyz_cut = XyzCutSettings{100.0f, (float)g_work.bottom_z, 0, 0, {0, 0}, {0, 0}};
+  ASSERT_EQ(work_crop_xy(2.0, 2.0, 6.0, 6.0), WORK_EDIT_OK);
+  for (int m3 = 0; m3 <= 1; m3++) {
+    ui_format_volume(work_removed_volume(), m3, 1, text);
+    EXPECT_STREQ(text, "No comparison (grid changed)");
+    ui_format_volume(work_removed_volume(), m3, 0, text);
+    EXPECT_STREQ(text, "比較できません(格子が変更)");
+  }
 }
 
 TEST(StripPen, TakesOffOnlyThePenFieldOfThePenAsked) {

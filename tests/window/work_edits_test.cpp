@@ -281,7 +281,7 @@ TEST_F(WorkEdits, DialogsAndBatchEditsChangeTheWorkAsTheirCommandsSay) {
   if (p.number("save_level") == 1) EXPECT_EQ(bench_control_text(dlg, 1008), "384");
   set_text(dlg, 1000, "1");
   PostMessageA(dlg, WM_COMMAND, IDOK, 0);
-  EXPECT_EQ(answer_box(dlg), "2以上の値を設定して下さい。|間引き数エラー");
+  EXPECT_EQ(answer_box(dlg), "Set the count to 2 or more.|Thinning Count Error");
   EXPECT_TRUE(IsWindow(dlg));
   EXPECT_EQ(bench_control_text(dlg, 1000), "2");
   ASSERT_TRUE(bench_answer(dlg, IDCANCEL));
@@ -346,11 +346,11 @@ TEST_F(WorkEdits, DialogsAndBatchEditsChangeTheWorkAsTheirCommandsSay) {
   key('C');  // the undo gives the whole grid back
   EXPECT_EQ(probe().number("nx"), 20);
 
-  // Removed volume: the dialog shows the figure the model computed.
+  // Removed volume: the crop and its undo leave a backup of another grid, so there is nothing
+  // to compare, and the dialog says so rather than showing 0.
   dlg = open(CMD_REMOVED_VOLUME, "Cutting Volume");
   ASSERT_NE(dlg, nullptr);
-  p = probe();
-  EXPECT_EQ(bench_control_text(dlg, 1036), format("%.3f (Cubic mm)", p.real("removed_volume")));
+  EXPECT_EQ(bench_control_text(dlg, 1036), "No comparison (grid changed)");
   ASSERT_TRUE(bench_answer(dlg, IDOK));
 
   // Difference paint: a pen number outside 1-7 warns and keeps the dialog open.
