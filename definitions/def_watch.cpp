@@ -8,6 +8,14 @@
 // The reader called for CHANGED records the new time and state. Because a file that failed to
 // load keeps its recorded time, a file that is present but cannot be read is reported once and
 // not re-read at every check.
+//
+// A loaded file that disappears is reported missing at once, not announced as updated and then
+// read in vain; and a file that comes back with a new time is read again (with the update
+// message) without waiting for a file command. Until then the definitions in memory are the
+// ones of the vanished file: ignoring the file the user put back (an editor that saves by
+// deleting and writing anew does this) would go on proving programs against definitions that
+// no longer exist on disk, without a word.
+
 #include "definitions/def_watch.h"
 
 #include "shell/os.h"

@@ -6,7 +6,10 @@
 // UNKNOWN travels every candidate: the tool axis at the lower of the two heights, then either
 // through the first raised cell of the work between start and end or along both L-shaped paths.
 // Going up, the plane legs are travelled at the start height before the tool axis rises, so the
-// risky order is the one checked.
+// risky order is the one checked. Rising first and moving the plane at the end height would
+// check only the order that cannot collide, and a control that moves the plane first (which
+// UNKNOWN says may happen) would hit what the simulation never met: a G00 interference found
+// here on a rising rapid is one that such a machine can have.
 #include <cmath>
 #include <cstring>
 

@@ -51,6 +51,8 @@ static int read_piece(char* buffer) {
 static int skipped(const char* line) { return line[0] == '#' || line[0] == '\n' || line[0] == '\r'; }
 
 // The line end (LF or CR LF) of a piece, so that both kinds of file read alike on both targets.
+// Only a line end is cut: the last line of a file that has none keeps its last character (and a
+// menu entry its text), where cutting blindly would eat the end of a menu text.
 static void cut_line_end(char* s) {
   size_t n = strlen(s);
   if (n > 0 && s[n - 1] == '\n') s[--n] = 0;

@@ -188,6 +188,9 @@ void app_classify_os(const OsVersionFacts* f, int build_bits, int* code_out, int
     code = app_classify_windows(f, f->wow64, &build);
     name_modern(code, build, text);
   }
+  // "(SP 3)", with the blank Windows itself writes in the pack's name: the version dialog and
+  // the log have always shown "XP Pro(SP 3)", and a text that puts the digit in place of the
+  // blank ("(SP3)") would name the same pack differently from every earlier log.
   const char* sp = "Service Pack ";
   if (starts_with(csd, sp) && csd[strlen(sp)] != 0) {
     snprintf(sp_text, OS_SP_TEXT_SIZE, "(SP %c)", csd[strlen(sp)]);

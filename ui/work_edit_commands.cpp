@@ -246,6 +246,10 @@ void ui_cmd_emphasize_colors(HWND wnd, int id, LPARAM lparam) {
   ui_edit_redraw(wnd);
 }
 
+// The pen field is bits 1-3 and 6 (CELL_PEN_MASK): stripping clears all of it (CELL_PEN_CLEAR,
+// AND 0xB1) and compares the whole pen code. A mask of 0xF1 and a code from bits 1-3 alone
+// would leave bit 6 behind as a stray pen bit, and stripping pen 1 would hit every cell of
+// pen 9 as well (pen 9 is code 33: bits 1-3 read 1) and turn it into a cell of no known pen.
 void ui_strip_pen(int pen) {
   WorkModel* w = &g_work;
   if (!w->attrs) return;

@@ -147,6 +147,9 @@ static CellAttr work_flip_mask(void) {
   // Keeping the pen keeps the whole pen field, bit 6 with bits 1-3: with bits 1-3 alone a cell
   // of pen 8 to 15 would come out as pen 0 to 7, another pen than the one it was cut with.
   if (g_flip.keep_pen) m |= CELL_PEN_MASK;
+  // The cut direction is bits 4-5 only: a mask of 0xF0 would keep bit 6, the pen bit of pens 8
+  // to 15, when the pen is to be cleared. All three together keep 0x7F: bit 7 belongs to no
+  // field, and the flip keeps nothing that is not a mark of the cell.
   if (g_flip.keep_cut_dir) m |= CELL_CUT_DIR_MASK;
   return m;
 }
