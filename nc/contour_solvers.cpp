@@ -162,6 +162,10 @@ void nc_solve_circle_circle(const NcContourElement* c1, const NcContourElement* 
                             NcIntersection* out) {
   memset(out, 0, sizeof *out);
   int c = 3 - a - b;
+  // The circles' own radii, whatever the sign of the offset: an arc offset past its centre (a
+  // reverse arc, radius below 0) still lies on the circle of |r|. With the signed radius the
+  // "too far apart" test r1 + r2 < d would refuse two circles that do meet, and the corner
+  // would get a connecting move (0.001 to 0.09 mm off the true join) instead of its trim.
   double r1 = fabs(c1->radius), r2 = fabs(c2->radius);
   if (r1 == 0 || r2 == 0) return;
   const double *o1 = c1->centre, *o2 = c2->centre;
