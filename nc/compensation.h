@@ -58,6 +58,7 @@ struct NcLookaheadQueue {
   int32_t line_numbers[NC_LOOKAHEAD_LINES];
   int32_t write_index, read_index, replaying;
   int32_t restore_before_interpret, serve_enabled;
+  int32_t passed_through;  // this call handed out a move read before the start-up element
   // corner queues
   double pending_points[NC_PENDING_CORNERS][3];
   int32_t pending_kinds[NC_PENDING_CORNERS];

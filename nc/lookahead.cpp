@@ -14,6 +14,8 @@
 //   2 --second element read: start-up handed out--> 3 active (one element out per element read)
 //   3 --G40--> 4 --cancel element offset--> 5 --cancel handed out--> 0
 //   a G40 block without plane motion: 4 --after its replay--> 0; G40 in phases 1-2: back to 0.
+//   In phase 1 a block that moves without plane motion runs as programmed at once (no element
+//   waits for it yet) and the line buffer starts again after it.
 // A program that ends while an element waits hands out the waiting corners and the element.
 #include <cstring>
 
@@ -315,8 +317,14 @@ static void requested_block(int phase) {
       nc_offset_move(NC_OFFSET_START_UP);
       nc_shift_move_history();
       q->serve_enabled = 1;
-    } else if (moves_along_tool_axis()) {
-      queue_tool_axis();
+    } else if (moves_at_all()) {
+      // No element waits yet: a move without plane motion (a plunge after G41) runs as
+      // programmed now, as without look-ahead, and the next block goes on from its end. Queued
+      // instead, it would come out later over the move the start-up element was read from.
+      q->passed_through = 1;
+      q->write_index = 0, q->read_index = 0, q->replaying = 0;
+      handed_out();
+      return;
     }
   }
   nc_queue_block_line();
@@ -400,6 +408,7 @@ void nc_step_compensated(void) {
   mv->sweep = 0, mv->arc_length = 0;
   m->repeat_count = 1, m->last_m = -1;
   m->start_code_block = 0, m->n_word = 0, m->s_word = 0, m->o_word = 0, m->t_word = 0, m->last_g = 0;
+  q->passed_through = 0;
   if (m->comp_phase == 0) handed_out();  // off: the programmed position is the tool's
   if (g_nc_rapid_path.count > 0) {
     nc_take_rapid_leg();
@@ -511,7 +520,7 @@ int nc_block_is_deferred(void) {
   if (phase != NC_COMP_LA_STARTED && phase != NC_COMP_LA_ACTIVE) {
     // Entries served outside phases 2 and 3 must not count for the next compensated contour.
     if (z->count == 0) z->read_index = 0;
-    return phase == NC_COMP_LA_REQUESTED;
+    return phase == NC_COMP_LA_REQUESTED && !q->passed_through;
   }
   if (z->read_index > 0 && z->read_index <= z->capacity &&
       g_nc_z_lines[z->read_index - 1] <= g_nc_modal.counted_line) {
@@ -528,7 +537,9 @@ int nc_lookahead_pending(void) {
   const NcLookaheadQueue* q = &g_nc_lookahead;
   int phase = g_nc_modal.comp_phase;
   if (phase == 0) return 0;
-  if (phase == NC_COMP_LA_REQUESTED || phase == NC_COMP_LA_STARTED) return 1;
+  // Before the start-up element only the lines read since G41/G42 (or the last move) are held.
+  if (phase == NC_COMP_LA_REQUESTED) return q->write_index > 0;
+  if (phase == NC_COMP_LA_STARTED) return 1;
   if (phase == NC_COMP_LA_ACTIVE && !q->replaying) return 1;
   if (q->active_count > 0 || q->active_read == -1) return 1;
   if (!q->first_corner_pending) return 0;
