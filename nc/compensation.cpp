@@ -23,6 +23,7 @@
 
 #include "definitions/controller.h"
 #include "nc/compensation.h"
+#include "nc/report_display.h"
 #include "shell/files.h"
 
 NcLookaheadQueue g_nc_lookahead;
@@ -322,9 +323,20 @@ int nc_join_inside_corner(void) {
   return 1;
 }
 
+// The alarm in one line for the run's log: its words in the report and the block text.
+static void tell_interference(void) {
+  if (!g_nc_report_link.tell_finding) return;
+  char text[NC_LINE_SIZE + 64];
+  int n = snprintf(text, sizeof text, "INTERFERENCE IN RADIUS(%.3f) OFFSET: %s", g_nc_modal.d_value, g_nc_line);
+  for (n = n < (int)sizeof text ? n : (int)sizeof text - 1; n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r');)
+    text[--n] = 0;
+  g_nc_report_link.tell_finding(text);
+}
+
 void nc_report_interference(void) {
   NcModalState* m = &g_nc_modal;
   m->block_stop = 1;
+  tell_interference();
   int report = g_controller.radius_check_report;
   if (report != NC_REPORT_LIST && report != NC_REPORT_OPEN) return;
   if (!g_alarm_file) {
