@@ -68,6 +68,9 @@ struct NcLookaheadQueue {
   int32_t active_count, active_read;
   double corner_centre[3];   // centre of the active corner arc
   double pending_centre[3];  // centre of the pending one (two G39 arcs in a row keep their own)
+  // Corner moves run at the feed modal when their corner was built (the block of the element
+  // after the corner), not at that of a block read later.
+  double pending_feed, active_feed;
   double first_corner[3];
   int32_t first_corner_kind, first_corner_pending;
   double out_end[3];         // where the last move handed out ends (look-ahead)

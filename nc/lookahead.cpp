@@ -88,6 +88,7 @@ void nc_commit_corner_queue(void) {
   memcpy(q->active_points, q->pending_points, sizeof q->active_points[0] * (size_t)n);
   memcpy(q->active_kinds, q->pending_kinds, sizeof q->active_kinds[0] * (size_t)n);
   memcpy(q->corner_centre, q->pending_centre, sizeof q->corner_centre);
+  q->active_feed = q->pending_feed;
   q->active_read = 0, q->pending_count = 0;
 }
 
@@ -96,7 +97,7 @@ void nc_pop_queued_move(void) {
   NcMove* mv = &g_nc_move;
   int i = q->active_read++;
   mv->kind = q->active_kinds[i];
-  mv->feed = g_nc_modal.feed_modal;  // corner moves run at the modal feed, as without look-ahead
+  mv->feed = q->active_feed;  // the modal feed of the corner's block, as without look-ahead
   g_nc_modal.counted_line = q->move_prev.line;
   mv->read_ahead_line = 1;
   start_at_last_output();
@@ -136,6 +137,7 @@ static void start_replay(void) {
 
 static void pend_point(const double* p, int kind) {
   NcLookaheadQueue* q = &g_nc_lookahead;
+  q->pending_feed = g_nc_modal.feed_modal;
   if (q->pending_count >= NC_PENDING_CORNERS) return;
   memcpy(q->pending_points[q->pending_count], p, sizeof q->pending_points[0]);
   q->pending_kinds[q->pending_count++] = kind;
@@ -146,6 +148,7 @@ static void build_outside_corner(void) {
   NcModalState* m = &g_nc_modal;
   int clockwise = m->d_value > 0;
   q->pending_count = 0;
+  q->pending_feed = m->feed_modal;
   if (m->corner_arc_request) {
     m->corner_arc_request = 0;
     memcpy(q->pending_centre, q->move_prev.end, sizeof q->pending_centre);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "definitions/machine.h"
 #include "nc/check_pass.h"
@@ -302,6 +303,58 @@ TEST(NcCompensationStartUp, CheckPassMeasuresTheOffsetPath) {
       EXPECT_NEAR(feed_length(expected_moves(c, s, 1, 5.0)), g_check_stats.feed_length, 1e-4);
     }
   g_nc_check_link = saved;
+}
+
+// Random start-ups: after the approach, any mix of G41/G42 alone, tool-axis blocks (feed or
+// rapid), motionless blocks and a G41/G42 on a Z block before the first plane move, then a
+// contour of lines and arcs: the look-ahead's moves are those without it.
+TEST(NcCompensationStartUp, RandomStartUpsGiveTheSameMovesWithLookAhead) {
+  std::mt19937 rng(47);
+  std::uniform_real_distribution<double> u(-30, 30), r01(0, 1);
+  int compared = 0;
+  for (int n = 0; n < 300; n++) {
+    std::string program = "%\nG90 G17 G00 X-40. Y-40. Z5.\n";
+    const char* side = r01(rng) < 0.5 ? "G41" : "G42";
+    int before = (int)(r01(rng) * 5);
+    char b[160];
+    for (int i = 0; i < before; i++) {
+      double c = r01(rng);
+      if (c < 0.25) snprintf(b, sizeof b, "%s D01\n", side);
+      else if (c < 0.5) snprintf(b, sizeof b, "G01 Z%.3f F500.\n", -r01(rng) * 3);
+      else if (c < 0.65) snprintf(b, sizeof b, "G00 %s D01 Z%.3f\n", side, r01(rng) * 3);
+      else if (c < 0.8) snprintf(b, sizeof b, "M08\n");
+      else snprintf(b, sizeof b, "%s D01 G01 Z%.3f F700.\n", side, -r01(rng) * 3);
+      program += b;
+    }
+    snprintf(b, sizeof b, "%s D01 G01 X%.3f Y%.3f F400.\n", side, u(rng), u(rng));
+    program += r01(rng) < 0.5 ? std::string(b) : std::string(b + 8);  // G41 again, or not
+    int blocks = 2 + (int)(r01(rng) * 8);
+    for (int i = 0; i < blocks; i++) {
+      double c = r01(rng), nx = u(rng), ny = u(rng);
+      if (c < 0.15) snprintf(b, sizeof b, "G01 Z%.3f\n", -r01(rng) * 3);
+      else if (c < 0.45) snprintf(b, sizeof b, "G0%d X%.3f Y%.3f R%.3f F500.\n", 2 + (int)(r01(rng) * 2), nx, ny, 40.0);
+      else snprintf(b, sizeof b, "G01 X%.3f Y%.3f F400.\n", nx, ny);
+      program += b;
+    }
+    program += "G40 G01 X-40. Y-40.\nM30\n%\n";
+    std::string paths[3];
+    bool error = false;
+    for (int k = 0; k < 3; k++) {
+      ASSERT_TRUE(use_controller(kControllers[0], kPreReads[k]));
+      TraceResult r = trace_text(program, nullptr, "random_startup.nc");
+      if (r.last != "END") error = true;
+      char text[160];
+      for (const TracedMove& m : r.moves) {
+        snprintf(text, sizeof text, "%s %.6f,%.6f,%.6f F%.3f\n", m.kind.c_str(), m.end[0], m.end[1], m.end[2], m.feed);
+        paths[k] += text;
+      }
+    }
+    if (error) continue;  // an arc error stops the two at different moves
+    compared++;
+    EXPECT_EQ(paths[0], paths[1]) << program;
+    EXPECT_EQ(paths[0], paths[2]) << program;
+  }
+  EXPECT_GT(compared, 150);
 }
 
 }  // namespace
