@@ -29,6 +29,7 @@
 NcLookaheadQueue g_nc_lookahead;
 FILE* g_alarm_file;
 int32_t g_nc_z_lines[NC_Z_QUEUE_SIZE];
+double g_nc_z_feeds[NC_Z_QUEUE_SIZE];
 
 static const char kAlarmFile[] = "alarm.txt";
 static const double kInterferenceGap = 0.01;
@@ -370,6 +371,7 @@ int nc_queue_tool_axis_move(int line) {
   l->points[i][0] = mv->end[c];
   l->kinds[i] = mv->kind == NC_RAPID ? NC_RAPID : NC_LINEAR;
   g_nc_z_lines[i] = line;
+  g_nc_z_feeds[i] = mv->feed;
   return 1;
 }
 

@@ -90,6 +90,8 @@ void nc_comp_keep_modal_radius(void);
 extern NcLookaheadQueue g_nc_lookahead;
 extern FILE* g_alarm_file;               // "alarm.txt" while a pass has reported interference
 extern int32_t g_nc_z_lines[NC_Z_QUEUE_SIZE];  // line of each queued tool-axis move (look-ahead)
+// The feed of each queued tool-axis move: its own block's, not that of the element before it.
+extern double g_nc_z_feeds[NC_Z_QUEUE_SIZE];
 
 // ---- contour intersection solvers (contour_solvers.cpp) ----
 // A line (kind 0 or 1) or an arc (2 clockwise, 3 counter-clockwise) in the plane of axes a, b.

@@ -237,6 +237,7 @@ static void serve_tool_axis(void) {
     l->read_index++;
     m->counted_line = g_nc_z_lines[i];
     mv->kind = l->kinds[i];
+    mv->feed = g_nc_z_feeds[i];
     mv->read_ahead_line = 1;
     start_at_last_output();
     memcpy(mv->end, mv->start, sizeof mv->end);

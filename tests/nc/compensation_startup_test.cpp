@@ -305,6 +305,39 @@ TEST(NcCompensationStartUp, CheckPassMeasuresTheOffsetPath) {
   g_nc_check_link = saved;
 }
 
+// A tool-axis move queued between two elements (or between the start-up element and the next)
+// runs at its own block's feed, with and without look-ahead; the elements keep theirs.
+TEST(NcCompensationStartUp, QueuedToolAxisMovesRunAtTheirOwnFeed) {
+  struct Case {
+    const char* name;
+    const char* program;
+    double plunge_x;                // where the tool plunges: the end of the move before
+    double plunge_feed, next_feed;  // the Z-5. move, the element after it
+  };
+  const Case cases[] = {
+      {"between two elements", "%\nG90 G17 G00 X0. Y-10.\nG41 G01 X10. Y0. D01 F100.\nX20.\nZ-5. F50.\nY10.\nG40 X30. Y10.\nM30\n%\n", 15, 50, 50},
+      {"after a rapid start-up element", "%\nG90 G17 G00 X0. Y-10.\nG00 G41 X10. Y0. D01\nG01 Z-5. F300.\nX20. F600.\nY10.\nG40 X30. Y10.\nM30\n%\n", 10, 300, 600},
+      {"two plunges", "%\nG90 G17 G00 X0. Y-10.\nG41 G01 X10. Y0. D01 F100.\nX20.\nZ-2. F70.\nZ-5. F50.\nY10. F200.\nG40 X30. Y10.\nM30\n%\n", 15, 50, 200},
+  };
+  for (const Case& c : cases)
+    for (int pre_read : kPreReads) {
+      SCOPED_TRACE(std::string(c.name) + ", PRE READ " + std::to_string(pre_read));
+      ASSERT_TRUE(use_controller(kControllers[0], pre_read));
+      TraceResult r = trace_text(c.program, nullptr, "z_feed.nc");
+      ASSERT_EQ("END", r.last) << r.text;
+      size_t k = 0;
+      while (k < r.moves.size() && r.moves[k].end[2] != -5) k++;
+      ASSERT_LT(k + 1, r.moves.size()) << r.text;
+      EXPECT_EQ("LINE", r.moves[k].kind) << r.text;
+      EXPECT_NEAR(c.plunge_x, r.moves[k].end[0], 1e-5) << r.text;  // in place
+      EXPECT_DOUBLE_EQ(c.plunge_feed, r.moves[k].feed) << r.text;
+      EXPECT_DOUBLE_EQ(c.next_feed, r.moves[k + 1].feed) << r.text;
+      if (k > 0 && r.moves[k - 1].end[2] == -2) {
+        EXPECT_DOUBLE_EQ(70, r.moves[k - 1].feed) << r.text;
+      }
+    }
+}
+
 // Random start-ups: after the approach, any mix of G41/G42 alone, tool-axis blocks (feed or
 // rapid), motionless blocks and a G41/G42 on a Z block before the first plane move, then a
 // contour of lines and arcs: the look-ahead's moves are those without it.
