@@ -294,11 +294,7 @@ TEST(NcCompensationStartUp, CheckPassMeasuresTheOffsetPath) {
       std::string program = program_text(c, s, "G41");
       SCOPED_TRACE(std::string(s.name) + ", PRE READ " + std::to_string(pre_read) + "\n" + program);
       ASSERT_TRUE(use_controller(kControllers[0], pre_read));
-      std::string path = scratch_dir() + "startup_check.nc";
-      write_file(path, program);
-      snprintf(g_nc_path, sizeof g_nc_path, "%s", path.c_str());
-      memset(g_nc_modal.current_position, 0, sizeof g_nc_modal.current_position);
-      ASSERT_EQ(0, nc_check_program(nullptr));
+      ASSERT_EQ(0, check_program_text(program, "startup_check.nc"));
       EXPECT_EQ(0, g_nc_modal.error);
       EXPECT_NEAR(feed_length(expected_moves(c, s, 1, 5.0)), g_check_stats.feed_length, 1e-4);
     }
