@@ -23,11 +23,13 @@
 
 #include "definitions/controller.h"
 #include "nc/compensation.h"
+#include "nc/report_display.h"
 #include "shell/files.h"
 
 NcLookaheadQueue g_nc_lookahead;
 FILE* g_alarm_file;
 int32_t g_nc_z_lines[NC_Z_QUEUE_SIZE];
+double g_nc_z_feeds[NC_Z_QUEUE_SIZE];
 
 static const char kAlarmFile[] = "alarm.txt";
 static const double kInterferenceGap = 0.01;
@@ -322,9 +324,20 @@ int nc_join_inside_corner(void) {
   return 1;
 }
 
+// The alarm in one line for the run's log: its words in the report and the block text.
+static void tell_interference(void) {
+  if (!g_nc_report_link.tell_finding) return;
+  char text[NC_LINE_SIZE + 64];
+  int n = snprintf(text, sizeof text, "INTERFERENCE IN RADIUS(%.3f) OFFSET: %s", g_nc_modal.d_value, g_nc_line);
+  for (n = n < (int)sizeof text ? n : (int)sizeof text - 1; n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r');)
+    text[--n] = 0;
+  g_nc_report_link.tell_finding(text);
+}
+
 void nc_report_interference(void) {
   NcModalState* m = &g_nc_modal;
   m->block_stop = 1;
+  tell_interference();
   int report = g_controller.radius_check_report;
   if (report != NC_REPORT_LIST && report != NC_REPORT_OPEN) return;
   if (!g_alarm_file) {
@@ -358,6 +371,7 @@ int nc_queue_tool_axis_move(int line) {
   l->points[i][0] = mv->end[c];
   l->kinds[i] = mv->kind == NC_RAPID ? NC_RAPID : NC_LINEAR;
   g_nc_z_lines[i] = line;
+  g_nc_z_feeds[i] = mv->feed;
   return 1;
 }
 

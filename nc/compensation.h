@@ -58,6 +58,7 @@ struct NcLookaheadQueue {
   int32_t line_numbers[NC_LOOKAHEAD_LINES];
   int32_t write_index, read_index, replaying;
   int32_t restore_before_interpret, serve_enabled;
+  int32_t passed_through;  // this call handed out a move read before the start-up element
   // corner queues
   double pending_points[NC_PENDING_CORNERS][3];
   int32_t pending_kinds[NC_PENDING_CORNERS];
@@ -67,6 +68,9 @@ struct NcLookaheadQueue {
   int32_t active_count, active_read;
   double corner_centre[3];   // centre of the active corner arc
   double pending_centre[3];  // centre of the pending one (two G39 arcs in a row keep their own)
+  // Corner moves run at the feed modal when their corner was built (the block of the element
+  // after the corner), not at that of a block read later.
+  double pending_feed, active_feed;
   double first_corner[3];
   int32_t first_corner_kind, first_corner_pending;
   double out_end[3];         // where the last move handed out ends (look-ahead)
@@ -86,6 +90,8 @@ void nc_comp_keep_modal_radius(void);
 extern NcLookaheadQueue g_nc_lookahead;
 extern FILE* g_alarm_file;               // "alarm.txt" while a pass has reported interference
 extern int32_t g_nc_z_lines[NC_Z_QUEUE_SIZE];  // line of each queued tool-axis move (look-ahead)
+// The feed of each queued tool-axis move: its own block's, not that of the element before it.
+extern double g_nc_z_feeds[NC_Z_QUEUE_SIZE];
 
 // ---- contour intersection solvers (contour_solvers.cpp) ----
 // A line (kind 0 or 1) or an arc (2 clockwise, 3 counter-clockwise) in the plane of axes a, b.

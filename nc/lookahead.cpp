@@ -14,6 +14,8 @@
 //   2 --second element read: start-up handed out--> 3 active (one element out per element read)
 //   3 --G40--> 4 --cancel element offset--> 5 --cancel handed out--> 0
 //   a G40 block without plane motion: 4 --after its replay--> 0; G40 in phases 1-2: back to 0.
+//   In phase 1 a block that moves without plane motion runs as programmed at once (no element
+//   waits for it yet) and the line buffer starts again after it.
 // A program that ends while an element waits hands out the waiting corners and the element.
 #include <cstring>
 
@@ -86,6 +88,7 @@ void nc_commit_corner_queue(void) {
   memcpy(q->active_points, q->pending_points, sizeof q->active_points[0] * (size_t)n);
   memcpy(q->active_kinds, q->pending_kinds, sizeof q->active_kinds[0] * (size_t)n);
   memcpy(q->corner_centre, q->pending_centre, sizeof q->corner_centre);
+  q->active_feed = q->pending_feed;
   q->active_read = 0, q->pending_count = 0;
 }
 
@@ -94,7 +97,7 @@ void nc_pop_queued_move(void) {
   NcMove* mv = &g_nc_move;
   int i = q->active_read++;
   mv->kind = q->active_kinds[i];
-  mv->feed = g_nc_modal.feed_modal;  // corner moves run at the modal feed, as without look-ahead
+  mv->feed = q->active_feed;  // the modal feed of the corner's block, as without look-ahead
   g_nc_modal.counted_line = q->move_prev.line;
   mv->read_ahead_line = 1;
   start_at_last_output();
@@ -134,6 +137,7 @@ static void start_replay(void) {
 
 static void pend_point(const double* p, int kind) {
   NcLookaheadQueue* q = &g_nc_lookahead;
+  q->pending_feed = g_nc_modal.feed_modal;
   if (q->pending_count >= NC_PENDING_CORNERS) return;
   memcpy(q->pending_points[q->pending_count], p, sizeof q->pending_points[0]);
   q->pending_kinds[q->pending_count++] = kind;
@@ -144,6 +148,7 @@ static void build_outside_corner(void) {
   NcModalState* m = &g_nc_modal;
   int clockwise = m->d_value > 0;
   q->pending_count = 0;
+  q->pending_feed = m->feed_modal;
   if (m->corner_arc_request) {
     m->corner_arc_request = 0;
     memcpy(q->pending_centre, q->move_prev.end, sizeof q->pending_centre);
@@ -232,6 +237,7 @@ static void serve_tool_axis(void) {
     l->read_index++;
     m->counted_line = g_nc_z_lines[i];
     mv->kind = l->kinds[i];
+    mv->feed = g_nc_z_feeds[i];
     mv->read_ahead_line = 1;
     start_at_last_output();
     memcpy(mv->end, mv->start, sizeof mv->end);
@@ -315,8 +321,14 @@ static void requested_block(int phase) {
       nc_offset_move(NC_OFFSET_START_UP);
       nc_shift_move_history();
       q->serve_enabled = 1;
-    } else if (moves_along_tool_axis()) {
-      queue_tool_axis();
+    } else if (moves_at_all()) {
+      // No element waits yet: a move without plane motion (a plunge after G41) runs as
+      // programmed now, as without look-ahead, and the next block goes on from its end. Queued
+      // instead, it would come out later over the move the start-up element was read from.
+      q->passed_through = 1;
+      q->write_index = 0, q->read_index = 0, q->replaying = 0;
+      handed_out();
+      return;
     }
   }
   nc_queue_block_line();
@@ -400,6 +412,7 @@ void nc_step_compensated(void) {
   mv->sweep = 0, mv->arc_length = 0;
   m->repeat_count = 1, m->last_m = -1;
   m->start_code_block = 0, m->n_word = 0, m->s_word = 0, m->o_word = 0, m->t_word = 0, m->last_g = 0;
+  q->passed_through = 0;
   if (m->comp_phase == 0) handed_out();  // off: the programmed position is the tool's
   if (g_nc_rapid_path.count > 0) {
     nc_take_rapid_leg();
@@ -511,7 +524,7 @@ int nc_block_is_deferred(void) {
   if (phase != NC_COMP_LA_STARTED && phase != NC_COMP_LA_ACTIVE) {
     // Entries served outside phases 2 and 3 must not count for the next compensated contour.
     if (z->count == 0) z->read_index = 0;
-    return phase == NC_COMP_LA_REQUESTED;
+    return phase == NC_COMP_LA_REQUESTED && !q->passed_through;
   }
   if (z->read_index > 0 && z->read_index <= z->capacity &&
       g_nc_z_lines[z->read_index - 1] <= g_nc_modal.counted_line) {
@@ -528,7 +541,9 @@ int nc_lookahead_pending(void) {
   const NcLookaheadQueue* q = &g_nc_lookahead;
   int phase = g_nc_modal.comp_phase;
   if (phase == 0) return 0;
-  if (phase == NC_COMP_LA_REQUESTED || phase == NC_COMP_LA_STARTED) return 1;
+  // Before the start-up element only the lines read since G41/G42 (or the last move) are held.
+  if (phase == NC_COMP_LA_REQUESTED) return q->write_index > 0;
+  if (phase == NC_COMP_LA_STARTED) return 1;
   if (phase == NC_COMP_LA_ACTIVE && !q->replaying) return 1;
   if (q->active_count > 0 || q->active_read == -1) return 1;
   if (!q->first_corner_pending) return 0;

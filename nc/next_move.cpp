@@ -60,6 +60,7 @@ static void take_z_point(void) {
   NcPointList* l = &g_nc_z_queue;
   int i = take_point(l);
   mv->kind = l->kinds[i];
+  mv->feed = g_nc_z_feeds[i];
   mv->read_ahead_line = 0;
   g_nc_modal.axis_moved = 1;
   memcpy(mv->start, mv->end, sizeof mv->start);

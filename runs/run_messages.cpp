@@ -23,16 +23,23 @@ static void write_log_prefix(void) {
 
 static void write_log_text(const char* text) { app_write_log_text(text); }
 
+static int run_logs_findings(int log) { return log || g_run_batch.unattended; }
+
+static void log_finding(const char* text) {
+  write_log_prefix();
+  write_log_text(text);
+}
+
 void run_report_text(void* window, int log, const char* nc_path, const char* english,
                      const char* japanese) {
   const char* text = g_english_ui ? english : japanese;
   // Unattended: the text goes to the log whatever the caller asked, never into a box.
-  if (log || g_run_batch.unattended) {
-    write_log_prefix();
-    write_log_text(text);
-    return;
-  }
+  if (run_logs_findings(log)) return log_finding(text);
   app_message_box(window, nc_path, text, APP_BOX_OK);
+}
+
+void run_tell_finding(const char* text) {
+  if (run_logs_findings(g_run.log_errors)) log_finding(text);
 }
 
 struct MessagePair {

@@ -8,5 +8,8 @@
 
 void run_report_text(void* window, int log, const char* nc_path, const char* english,
                      const char* japanese);
+// A finding that does not end the run (a compensation alarm): one log line "(<main line>) - text"
+// when the run logs its errors or runs unattended; in a window nothing (the run shows it itself).
+void run_tell_finding(const char* text);
 // Codes 1-10 and 101-107 (RunErrorCode); any other code shows nothing.
 void run_report_error(void* window, int log, const char* nc_path, int code);

@@ -12,6 +12,7 @@
 #include "nc/check_pass.h"
 #include "nc/report_display.h"
 #include "runs/run.h"
+#include "runs/run_messages.h"
 #include "runs/run_outputs.h"
 #include "shell/colors.h"
 #include "shell/command_line.h"
@@ -114,6 +115,7 @@ void app_share_settings_with_nc(void) {
   g_nc_check_link.progress_bar = g_settings.progress_bar;
   g_nc_report_link.batch_mode = g_batch_mode;
   g_nc_report_link.open_document = app_os_open_document;
+  g_nc_report_link.tell_finding = run_tell_finding;
 }
 
 void app_share_settings_with_view(void) {

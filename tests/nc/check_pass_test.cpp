@@ -27,6 +27,9 @@ struct CheckFixture : ::testing::Test {
     g_machine.tool_change_time = 5;
     g_machine.atc_type = ATC_DIRECT;
     g_nc_check_link = NcCheckLink{999999999.0, 0};
+    // The last D and H words stay over a reset, as on the control: the figures of each test
+    // start from none, whatever program ran before it.
+    g_nc_modal.d_number = 0, g_nc_modal.h_number = 0;
   }
   void TearDown() override { def_init_machine(&g_machine); }
   bool use_controller(const std::string& extra) {

@@ -90,11 +90,7 @@ TEST(NcLongLines, CheckPassCountsTheSameMovesAndTheFileLines) {
     SCOPED_TRACE(l.name);
     Program p = program({"G90 G00 X0 Y0 Z0", "G01 F100"}, l, {"G01 Y5.", "M30"});
     auto check = [](const std::string& text) {
-      std::string path = scratch_dir() + "check.nc";
-      write_file(path, text);
-      snprintf(g_nc_path, sizeof g_nc_path, "%s", path.c_str());
-      memset(g_nc_modal.current_position, 0, sizeof g_nc_modal.current_position);
-      EXPECT_EQ(0, nc_check_program(nullptr));
+      EXPECT_EQ(0, check_program_text(text));
       EXPECT_EQ(0, g_nc_modal.error);
       return g_check_stats;
     };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "definitions/controller.h"
+#include "nc/check_pass.h"
 #include "nc/interpreter.h"
 #include "nc/trace.h"
 #include "support/scratch.h"
@@ -104,3 +105,13 @@ inline TraceResult trace_text(const std::string& program, const double* start = 
 }
 
 inline std::string describe(const TraceResult& r) { return r.text; }
+
+// Runs the check pass over the program, written into the scratch folder under name, from the
+// origin; its figures are in g_check_stats. Returns nc_check_program's result.
+inline int check_program_text(const std::string& program, const std::string& name = "check.nc") {
+  std::string path = scratch_dir() + name;
+  write_file(path, program);
+  snprintf(g_nc_path, sizeof g_nc_path, "%s", path.c_str());
+  memset(g_nc_modal.current_position, 0, sizeof g_nc_modal.current_position);
+  return nc_check_program(nullptr);
+}

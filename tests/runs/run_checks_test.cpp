@@ -1,5 +1,6 @@
 // Interference checks, load limits, required values and the run's messages.
 #include "runs/run_fixture.h"
+#include "nc/report_display.h"
 #include "runs/run_messages.h"
 #include "nc/nurbs.h"
 
@@ -396,6 +397,50 @@ TEST_F(RunTest, LoggedErrorsGoToTheLogAndNeverIntoABox) {
             "(7) - Start Code(%) is Not Found !\n(7) - Arbor interfered.\n",
             lf_text(read_file(dir_log + "paldex.log")));  // the log is a text file
   run_report_error(nullptr, 1, "prog.nc", 2);  // no log open: nothing, no crash
+}
+
+// A compensation alarm does not end the run: a run that logs its errors writes one line per
+// alarm, "(<line>) - " and the alarm, where its other findings go; a run in a window writes none
+// and shows no box (it stops at the block with CHECK RADIUS OFFSET STOP).
+TEST_F(RunTest, CompensationAlarmsOfALoggedRunAreLinesOfTheLog) {
+  g_nc_report_link.tell_finding = run_tell_finding;
+  const std::string slot =
+      "G90 G17 G00 X-20. Y-20. Z5.\nG41 D01 G01 Z-1. F1000.\nX0. Y0.\nX50.\nY30.\nX34.\nY40.\nX30.\n"
+      "Y30.\nX0.\nY0.\nG40 X-20. Y-20.\nM30\n";
+  std::string log_dir = scratch_dir();
+  app_set_log_dir(log_dir.c_str());
+  for (const char* pre_read : {"PRE READ 0\n", "PRE READ 20\n"}) {
+    SCOPED_TRACE(pre_read);
+    ASSERT_TRUE(write_file(dir + "run.CTL", std::string(RUN_CONTROLLER) + "DECIMAL POINT=YES\nD01=5.0\n" +
+                                                "CHECK RADIUS OFFSET = STOP+LIST\n" + pre_read));
+    ASSERT_TRUE(load_nc_controller(dir + "run.CTL"));
+    program(slot);
+    app_os_remove_file((log_dir + "paldex.log").c_str());
+    gui_double_reset();
+    g_run_batch.run_digit = 6;  // -X6: the run logs its errors
+    run(RUN_COMMAND_RESULT, false);
+    EXPECT_EQ(RUN_IDLE, g_run.mode);
+    EXPECT_FALSE(g_run.resume);  // never paused
+    EXPECT_EQ(0, g_run.error_code);
+    app_close_log();
+    std::string log = lf_text(read_file(log_dir + "paldex.log"));
+    EXPECT_NE(std::string::npos, log.find("\n(8) - INTERFERENCE IN RADIUS(5.000) OFFSET: X30.\n"
+                                          "(9) - INTERFERENCE IN RADIUS(5.000) OFFSET: Y30.\n")) << log;
+    size_t alarms = 0;
+    for (size_t at = log.find("INTERFERENCE"); at != std::string::npos; at = log.find("INTERFERENCE", at + 1))
+      alarms++;
+    EXPECT_EQ(2u, alarms) << log;
+    EXPECT_TRUE(g_gui_double.boxes.empty());
+    // In a window: the run stops at the alarms, and nothing goes to a log or a box.
+    app_os_remove_file((log_dir + "paldex.log").c_str());
+    gui_double_reset();
+    EXPECT_GT(run(RUN_COMMAND_RESULT), 0);
+    EXPECT_EQ("", read_file(log_dir + "paldex.log"));
+    EXPECT_TRUE(g_gui_double.boxes.empty()) << box_captions();
+  }
+  app_set_log_dir("");
+  g_nc_report_link = NcReportLink{};
+  app_os_remove_file("alarm.txt");
 }
 
 TEST_F(RunTest, ToolChangesByChangerType) {

@@ -4,6 +4,7 @@
 
 #include "nc/check_pass.h"
 #include "nc/report_display.h"
+#include "runs/run_messages.h"
 #include "shell/command_line.h"
 #include "shell/os.h"
 #include "shell/settings.h"
@@ -21,6 +22,7 @@ TEST(SettingsApply, InterpreterRecords) {
   EXPECT_EQ(0, g_nc_check_link.progress_bar);
   EXPECT_EQ(1, g_nc_report_link.batch_mode);
   EXPECT_EQ(&app_os_open_document, g_nc_report_link.open_document);
+  EXPECT_EQ(&run_tell_finding, g_nc_report_link.tell_finding);  // alarms go where run findings go
   g_batch_mode = 0;
   settings_reset_records();
   app_apply_settings();

@@ -1327,6 +1327,57 @@ TEST_F(BatchRun, AConditionIsLoggedOncePerRun) {
   expect_model("dmf_cut", dir + "\\subs.dmf");
 }
 
+// A compensation alarm (a slot narrower than the tool) does not end the run: the batch goes on
+// to its end and exit 0 as with the checks that only pause a run in a window, and each alarm is
+// a line of paldex.log, "(<line>) - " and the alarm's entry of alarm.txt, once per alarm, with and
+// without look-ahead.
+TEST_F(BatchRun, EachCompensationAlarmIsALineOfTheLog) {
+  std::string dir = example_folder("batch_compensation_alarm");
+  const std::string example_ctl = read_text(dir + "\\zezuv.ctl");
+  // The example's tool, spindle and length offset, then a pocket with a slot 4 mm wide in its top
+  // wall cut with G41 and the 10 mm D01: the slot's end (line 12) and the way out (line 13)
+  // cannot be offset.
+  write_text(dir + "\\slot.nc",
+             "%\r\nG21 G90 G17 G40 G49 G80\r\nT2 M06\r\nG54 G00 X-20. Y-20. S3000 M03\r\nG43 H02 Z10.\r\n"
+             "G41 D01 G01 Z-1. F1000.\r\nX0. Y0.\r\nX50.\r\nY30.\r\nX34.\r\nY40.\r\nX30.\r\nY30.\r\nX0.\r\n"
+             "Y0.\r\nG40 X-20. Y-20.\r\nG00 Z50.\r\nM05\r\nM30\r\n%\r\n");
+  struct Case {
+    const char* run;
+    const char* pre_read;
+  };
+  const Case cases[] = {{"-X6", "PRE READ 20"}, {"-X6", "PRE READ 0"}, {"-X5", "PRE READ 20"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.run) + " " + c.pre_read);
+    // The keys the case needs, whatever the example sets: the last line of a key holds.
+    write_text(dir + "\\zezuv.ctl", example_ctl + "\r\nCHECK RADIUS OFFSET = STOP+LIST\r\n" + c.pre_read + "\r\n");
+    DeleteFileA((dir + "\\paldex.log").c_str());
+    DeleteFileA((dir + "\\alarm.txt").c_str());
+    DeleteFileA((dir + "\\slot.dmf").c_str());
+    BatchResult r = run_paldex(dir, std::string(c.run) + " " + k_block + " slot.nc -O slot.dmf");
+    ASSERT_TRUE(r.ended) << "a modal box or a window left open";
+    std::string log = read_text(dir + "\\paldex.log");
+    EXPECT_EQ(r.exit_code, 0u) << log;
+    EXPECT_TRUE(exists(dir + "\\slot.dmf"));
+    // alarm.txt by its layout: per alarm "INTERFERENCE IN RADIUS(<D>) OFFSET" and "<line>:<text>".
+    std::vector<std::string> alarm = text_lines(read_text(dir + "\\alarm.txt"));
+    std::vector<std::string> want;
+    for (size_t i = 0; i + 1 < alarm.size(); i++) {
+      if (alarm[i].rfind("INTERFERENCE IN RADIUS(", 0) != 0) continue;
+      const std::string& ref = alarm[i + 1];
+      size_t colon = ref.find(':');
+      ASSERT_NE(colon, std::string::npos) << ref;
+      want.push_back("(" + ref.substr(0, colon) + ") - " + alarm[i] + ": " + ref.substr(colon + 1));
+    }
+    ASSERT_EQ(want.size(), 2u) << read_text(dir + "\\alarm.txt");
+    EXPECT_EQ(want[0].substr(0, 5), "(12) ");
+    EXPECT_EQ(want[1].substr(0, 5), "(13) ");
+    std::vector<std::string> lines = text_lines(log);
+    for (const std::string& w : want) EXPECT_EQ(std::count(lines.begin(), lines.end(), w), 1) << w << "\nlog: " << log;
+    EXPECT_EQ(count_of(log, "INTERFERENCE"), want.size()) << log;
+    expect_log_lines(log);
+  }
+}
+
 // A log that cannot be written (batch_run_test.sh makes logs\paldex.log a link to /dev/full, a
 // device that is always full) ends the batch with exit 10, not as a success.
 TEST_F(BatchRun, ABatchThatCannotWriteItsLogEndsWithTen) {

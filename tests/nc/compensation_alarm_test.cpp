@@ -1,0 +1,95 @@
+// The compensation's alarms leave the interpreter twice: as entries of "alarm.txt" and, one line
+// each, through the report link to whoever tells the run's findings (a batch run's log).
+#include <gtest/gtest.h>
+
+#include "nc/report_display.h"
+#include "nc_support.h"
+
+namespace {
+
+struct Told {
+  int line;
+  std::string text;
+};
+std::vector<Told>* s_told;
+
+void record_finding(const char* text) { s_told->push_back({g_nc_modal.main_line, text}); }
+
+// "alarm.txt" read by its layout: after the two header lines, per alarm the INTERFERENCE line and
+// "<line>:<block text>".
+std::vector<Told> alarm_entries(const std::string& file) {
+  std::vector<Told> out;
+  std::string text = lf_text(file), head = "INTERFERENCE IN RADIUS(";
+  for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
+    size_t nl = text.find('\n', at);
+    size_t end = text.find('\n', nl + 1);
+    std::string words = text.substr(at, nl - at);
+    std::string ref = text.substr(nl + 1, end == std::string::npos ? std::string::npos : end - nl - 1);
+    size_t colon = ref.find(':');
+    if (colon == std::string::npos) continue;
+    out.push_back({atoi(ref.c_str()), words + ": " + ref.substr(colon + 1)});
+  }
+  return out;
+}
+
+// A pocket with a slot 4 mm wide in its top wall, cut with G41 and a 10 mm tool: the offsets of
+// the slot's walls never meet, so the slot's end and the way out of it are joined by connecting
+// moves, each an alarm.
+const char kSlot[] =
+    "G90 G17 G00 X-20. Y-20. Z5.\nG41 D01 G01 Z-1. F1000.\nX0. Y0.\nX50.\nY30.\nX34.\nY40.\nX30.\n"
+    "Y30.\nX0.\nY0.\nG40 X-20. Y-20.\nM30\n";
+
+TEST(NcCompensationAlarms, EachAlarmIsToldOnceWithItsLine) {
+  std::vector<Told> told;
+  s_told = &told;
+  g_nc_report_link.tell_finding = record_finding;
+  const char* const controllers[] = {"CHECK RADIUS OFFSET = STOP+LIST\n",
+                                     "CHECK RADIUS OFFSET = STOP+LIST\nPRE READ 20\n",
+                                     "CHECK RADIUS OFFSET = LIST\nPRE READ 10\n"};
+  for (const char* extra : controllers) {
+    SCOPED_TRACE(extra);
+    told.clear();
+    remove("alarm.txt");
+    ASSERT_TRUE(load_nc_controller_text(std::string("PRODUCT NORMAL\nUNIT 1/1000\nDECIMAL POINT=YES\n"
+                                                    "D01=5.0\n") + extra, "alarm.CTL"));
+    TraceResult r = trace_text(kSlot, nullptr, "slot.nc");
+    ASSERT_EQ("END", r.last) << r.text;
+    nc_show_alarm_report();
+    std::vector<Told> entries = alarm_entries(read_file("alarm.txt"));
+    ASSERT_EQ(2u, entries.size()) << read_file("alarm.txt");
+    EXPECT_EQ(8, entries[0].line);  // the slot's end (X30.) and the way out (Y30.)
+    EXPECT_EQ(9, entries[1].line);
+    ASSERT_EQ(entries.size(), told.size());
+    for (size_t i = 0; i < told.size(); i++) {
+      EXPECT_EQ(entries[i].line, told[i].line) << i;
+      EXPECT_EQ(entries[i].text, told[i].text) << i;
+    }
+  }
+  // Without a report file the alarm is still told; with the check off there is no alarm.
+  told.clear();
+  remove("alarm.txt");
+  ASSERT_TRUE(load_nc_controller_text("PRODUCT NORMAL\nUNIT 1/1000\nDECIMAL POINT=YES\nD01=5.0\n"
+                                      "CHECK RADIUS OFFSET = STOP\nPRE READ 20\n", "alarm.CTL"));
+  TraceResult r = trace_text(kSlot, nullptr, "slot.nc");
+  nc_show_alarm_report();
+  EXPECT_EQ("", read_file("alarm.txt"));
+  ASSERT_EQ(2u, told.size()) << r.text;
+  EXPECT_EQ("INTERFERENCE IN RADIUS(5.000) OFFSET: X30.", told[0].text);
+  EXPECT_EQ("INTERFERENCE IN RADIUS(5.000) OFFSET: Y30.", told[1].text);
+  told.clear();
+  ASSERT_TRUE(load_nc_controller_text("PRODUCT NORMAL\nUNIT 1/1000\nDECIMAL POINT=YES\nD01=5.0\n",
+                                      "alarm.CTL"));
+  r = trace_text(kSlot, nullptr, "slot.nc");
+  EXPECT_TRUE(told.empty());
+  // A step below the gap that counts (0.01) joins without an alarm.
+  ASSERT_TRUE(load_nc_controller_text("PRODUCT NORMAL\nUNIT 1/1000\nDECIMAL POINT=YES\nD01=0.0025\n"
+                                      "CHECK RADIUS OFFSET = STOP+LIST\n", "alarm.CTL"));
+  r = trace_text("G90 G17 G00 X0. Y-1.\nG41 G01 X0. Y0. D01 F100.\nX10.\nX0.\nG40 X0. Y-1.\n", nullptr,
+                 "step.nc");
+  nc_show_alarm_report();
+  EXPECT_EQ(0u, told.size());
+  g_nc_report_link = NcReportLink{};
+  remove("alarm.txt");
+}
+
+}  // namespace
