@@ -120,7 +120,7 @@ class WorkFiles : public ::testing::Test {
 
 TEST_F(WorkFiles, DefinitionFilesDroppedTogetherGoToTheirFileStatesFirstOfEachKind) {
   start("drop_definitions");
-  std::string src = source_dir() + "\\examples\\";
+  std::string src = source_dir() + "\\tests\\data\\examples\\";
   std::string ttl = dir_ + "\\first.TTL", ttl2 = dir_ + "\\second.ttl", ctl = dir_ + "\\c.CTL",
               mtl = dir_ + "\\m.MTL";
   ASSERT_TRUE(copy(src + "atc.ttl", ttl));
@@ -578,7 +578,7 @@ TEST_F(WorkFiles, DamagedCompressedModelsAreRefusedAndTheModelStays) {
 TEST_F(WorkFiles, ADroppedShortcutIsItsTarget) {
   start("drop_shortcut");
   std::string ctl = dir_ + "\\linked.CTL", lnk = dir_ + "\\to the controller.lnk";
-  std::string src = source_dir() + "\\examples\\";
+  std::string src = source_dir() + "\\tests\\data\\examples\\";
   ASSERT_TRUE(copy(src + "zezuv.ctl", ctl));
   char full_ctl[MAX_PATH], full_lnk[MAX_PATH];
   GetFullPathNameA(ctl.c_str(), sizeof full_ctl, full_ctl, nullptr);
