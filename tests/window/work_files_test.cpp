@@ -681,3 +681,29 @@ TEST_F(WorkFiles, ACommandLineModelFromTheProgramFolderNeedsTheUsersConsent) {
   SetEnvironmentVariableA("PALDEX_EXE", saved_exe.c_str());
   _putenv(("PALDEX_EXE=" + saved_exe).c_str());
 }
+
+// With the bundled example settings and definitions, a program with one of the extensions their
+// open dialog lists (.ngc) dropped on the window is taken as the NC program.
+TEST_F(WorkFiles, ADroppedNgcProgramIsTheNcProgramWithTheExampleSettings) {
+  dir_ = bench_scratch("drop_ngc");
+  std::string src = source_dir() + "\\examples\\";
+  for (const char* name : {"atc.ttl", "zezuv.ctl", "zivar.mtl"})
+    ASSERT_TRUE(copy(src + name, dir_ + "\\" + name)) << name;
+  std::string ini = bench_read_text(src + "paldex.ini");
+  ASSERT_NE(ini.find("*.ngc"), std::string::npos) << "the example settings list .ngc programs";
+  BenchStart how = {ini.c_str(), true, nullptr};
+  ASSERT_TRUE(bench_start(&b_, dir_, how));
+  started_ = true;
+  BenchProbe p = probe();
+  ASSERT_EQ(p.number("nc_selected"), 0);
+  std::string ctl = p.text("ctl");
+  EXPECT_EQ(ctl.substr(ctl.size() < 9 ? 0 : ctl.size() - 9), "zezuv.ctl") << ctl;
+  std::string nc = dir_ + "\\part.ngc";
+  write_file(nc, "G21 G90 G17\nG54 G0 X0. Y0.\nG0 Z5.\nG1 Z-1. F200.\nX20.\nG0 Z5.\nM30\n");
+  bench_drop_files(&b_, {nc});
+  p = probe();
+  EXPECT_EQ(p.number("nc_selected"), 1);
+  std::string path = p.text("nc_path");
+  EXPECT_EQ(path.substr(path.size() < 8 ? 0 : path.size() - 8), "part.ngc") << path;
+  EXPECT_EQ(p.text("ctl"), ctl) << "the drop of a program changes no definition file";
+}
