@@ -1,7 +1,7 @@
 %
 (PALDEX2000 example: a pocket outline, an arc, a helix and two drilled holes)
 G21 G90 G17 G40 G49 G80
-T0202 M06
+T2 M06
 G54 G00 X0. Y0. S3000 M03
 G43 H02 Z10.
 G01 Z-2. F300.

@@ -9,6 +9,7 @@
 // block-skip decision.
 // The end of a subprogram (its file end, or the end of its indexed text) goes on at the calling
 // level within the same call.
+#include <cassert>
 #include <cstring>
 
 #include "definitions/controller.h"
@@ -58,17 +59,20 @@ int nc_apply_substitutions(int* length, char* text, int size) {
     grown += change;
     pos += hit->pattern_length + 1;
   }
-  int limit = size - 2;  // characters before the newline and terminator
+  // Characters text holds before its newline and terminator; the working copy never holds fewer
+  // than none, so both counts are sizes.
+  size_t limit = size > 2 ? (size_t)(size - 2) : 0;
   if (limit > NC_LINE_CHARS) limit = NC_LINE_CHARS;
-  int body = n + grown;
+  assert(n + grown >= 0);
+  size_t body = n + grown > 0 ? (size_t)(n + grown) : 0;
   if (body > limit) {
     app_log_condition("NC line longer than 255 characters after REPLACE: cut\n");
     body = limit;
   }
-  memcpy(text, work, (size_t)body);
+  memcpy(text, work, body);
   if (newline) text[body++] = '\n';
   text[body] = 0;
-  *length = body;
+  *length = (int)body;
   return 1;
 }
 

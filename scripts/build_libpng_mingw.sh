@@ -153,7 +153,13 @@ dsc_path() { echo "$cache/${src_package}_${1#*:}.dsc"; }
 download() { # version -> success when the cache holds its complete, verified files
   cache_complete "$(dsc_path "$1")" && return 0
   say "downloading $src_package=$1"
-  (cd "$cache" && apt-get source -qq --download-only "$src_package=$1" >&2) || return 1
+  # apt's own error lines ("E: Failed to fetch ... 404") would read as the set-up failing when a
+  # fallback follows: they go to a log, and one plain line says what happened.
+  local log=$cache/apt-source.log
+  if ! (cd "$cache" && apt-get source -qq --download-only "$src_package=$1") >"$log" 2>&1; then
+    say "the mirror does not serve the source of $src_package=$1 (apt's messages: $log)"
+    return 1
+  fi
   cache_complete "$(dsc_path "$1")" || die "downloaded files do not match $(dsc_path "$1")"
 }
 
@@ -195,6 +201,7 @@ fetch_source() {
     if download "$wanted"; then echo "$wanted"; return 0; fi
   fi
   [ -z "${PALDEX_LIBPNG_VERSION:-}" ] || die "cannot download $src_package=$wanted"
+  say "taking the fallback: the newest older source of $src_package that the mirror serves"
   for v in $(older_versions "$wanted"); do
     if download "$v"; then
       say "warning: the source of $src_package=$wanted cannot be downloaded; building $v," \

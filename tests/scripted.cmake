@@ -16,7 +16,7 @@ if(PALDEX_WINDOWS)
   add_test(NAME main_window_test
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/run_window_test.sh $<TARGET_FILE:main_window_tests>)
   set_tests_properties(main_window_test PROPERTIES TIMEOUT 420 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine
-    ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/main_window;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes;PALDEX_EXAMPLES=${CMAKE_SOURCE_DIR}/examples")
+    ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/main_window;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes;PALDEX_EXAMPLES=${CMAKE_SOURCE_DIR}/tests/data/examples")
   # What the window shows against the model: dialogs, the info panel, the modeless windows, the
   # view's clip, the tool after a load, the dialogs' texts.
   add_executable(window_shows_tests ${CMAKE_CURRENT_SOURCE_DIR}/window/window_shows_test.cpp
@@ -46,7 +46,7 @@ if(PALDEX_WINDOWS)
   add_test(NAME view_mouse_test
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/run_window_test.sh $<TARGET_FILE:view_mouse_tests>)
   set_tests_properties(view_mouse_test PROPERTIES TIMEOUT 300 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine
-    ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/view_mouse;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes;PALDEX_EXAMPLES=${CMAKE_SOURCE_DIR}/examples")
+    ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/view_mouse;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes;PALDEX_EXAMPLES=${CMAKE_SOURCE_DIR}/tests/data/examples")
 endif()
 if(PALDEX_WINDOWS)
   # The OS naming against the Windows versions Wine can report (one program copy per version).
@@ -67,7 +67,7 @@ if(PALDEX_WINDOWS)
   target_link_libraries(view_window_driver PRIVATE ${PALDEX_CORE_LINK})
   add_test(NAME view_images_test
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/view_images_test.sh $<TARGET_FILE:paldex_gui_tests>
-      $<TARGET_FILE:view_window_driver> $<TARGET_FILE:paldex> ${CMAKE_SOURCE_DIR}/examples
+      $<TARGET_FILE:view_window_driver> $<TARGET_FILE:paldex> ${CMAKE_SOURCE_DIR}/tests/data/examples
       ${CMAKE_BINARY_DIR}/test-scratch/view_images)
   set_tests_properties(view_images_test PROPERTIES TIMEOUT 240 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine)
 endif()
@@ -156,7 +156,7 @@ if(PALDEX_WINDOWS)
   add_test(NAME run_outputs_test
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/run_window_test.sh $<TARGET_FILE:run_outputs_tests>)
   set_tests_properties(run_outputs_test PROPERTIES TIMEOUT 300 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine
-    ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/run_outputs;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes;PALDEX_EXAMPLES=${CMAKE_SOURCE_DIR}/examples")
+    ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/run_outputs;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes;PALDEX_EXAMPLES=${CMAKE_SOURCE_DIR}/tests/data/examples")
 endif()
 if(PALDEX_WINDOWS)
   # The option, colour, panel and version dialogs through the window test bench; the settings
@@ -195,7 +195,7 @@ if(PALDEX_WINDOWS)
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/run_window_test.sh $<TARGET_FILE:sound_editor_tests>)
   set_tests_properties(sound_editor_test PROPERTIES TIMEOUT 300 RESOURCE_LOCK wine_desktop
     FIXTURES_REQUIRED "wine;sound_fixtures"
-    ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/sound_editor;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes;PALDEX_EXAMPLES=${CMAKE_SOURCE_DIR}/examples;PALDEX_SOUND_FIXTURES=${CMAKE_BINARY_DIR}/test-scratch/sound_fixtures;PALDEX_STANDIN_EDITOR=$<TARGET_FILE:standin_editor>")
+    ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/sound_editor;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes;PALDEX_EXAMPLES=${CMAKE_SOURCE_DIR}/tests/data/examples;PALDEX_SOUND_FIXTURES=${CMAKE_BINARY_DIR}/test-scratch/sound_fixtures;PALDEX_STANDIN_EDITOR=$<TARGET_FILE:standin_editor>")
 endif()
 if(NOT PALDEX_WINDOWS)
   # Every message box of the English interface has an English text (a scan of the sources).

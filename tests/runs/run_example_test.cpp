@@ -66,11 +66,18 @@ void sweep(const std::vector<Piece>& path, double radius, double pitch, int nx, 
 
 }  // namespace
 
-TEST_F(RunTest, ExampleProgramCutsTheExampleBlock) {
-  use_example();
+class ExampleRun : public RunTest {
+ protected:
+  // The sample's cut on the block of the definitions in use, whose top lies at top (the path
+  // above is drawn on a top at 30).
+  void expect_sample_cut(bool bundled, double top) {
+  use_example(bundled);
   if (HasFatalFailure()) return;
+  make_block(201, 201, 0.5, top);
+  use_tool(1);
   set_start(0.0, 0.0, 150.0);
-  snprintf(g_nc_path, sizeof g_nc_path, "%s", example_file("sample.nc").c_str());
+  const float d = (float)(top - 30.0);
+  snprintf(g_nc_path, sizeof g_nc_path, "%s", example_file("sample.nc", bundled).c_str());
   run(RUN_COMMAND_RESULT);
   ASSERT_EQ(RUN_IDLE, g_run.mode);
   EXPECT_EQ(0, g_run.error_code) << box_captions();
@@ -83,7 +90,7 @@ TEST_F(RunTest, ExampleProgramCutsTheExampleBlock) {
   int cut = 0, height_mismatch = 0, line_mismatch = 0;
   for (uint32_t k = 0; k < g_work.cell_count; k++) {
     v_want += (30.0 - want[k]) * g_work.cell_area;
-    float got = g_work.heights[k];
+    float got = g_work.heights[k] - d;
     if (got < 30.0f || want[k] < 30.0f) cut++;
     // The helix steps 0.2 mm down per step; everywhere else the depths are the same.
     if (std::fabs(got - want[k]) > 0.21f) height_mismatch++;
@@ -100,11 +107,19 @@ TEST_F(RunTest, ExampleProgramCutsTheExampleBlock) {
   double hole = 0;
   for (uint32_t k = 0; k < g_work.cell_count; k++) {
     double x = (k % g_work.nx) * pitch, y = (k / g_work.nx) * pitch;
-    if ((x - 40) * (x - 40) + (y - 40) * (y - 40) < 49.0) hole += (30.0 - g_work.heights[k]) * g_work.cell_area;
+    if ((x - 40) * (x - 40) + (y - 40) * (y - 40) < 49.0) hole += (top - g_work.heights[k]) * g_work.cell_area;
   }
   EXPECT_NEAR(PI_ * 25.0 * 5.0, hole, 2 * PI_ * 5.0 * pitch / std::sqrt(2.0) * 5.0);
-  EXPECT_FLOAT_EQ(25.0f, height_at(40.0, 40.0));
+  EXPECT_FLOAT_EQ(25.0f + d, height_at(40.0, 40.0));
   EXPECT_EQ(19, line_at(40.0, 40.0));
   EXPECT_EQ(20, line_at(60.0, 60.0));
   EXPECT_EQ(8, line_at(45.0, 25.0));
 }
+};
+
+// The fixture's definitions (G54 Z0 on a top at 30 through the tool length of T0202).
+TEST_F(ExampleRun, ExampleProgramCutsTheExampleBlock) { expect_sample_cut(false, 30.0); }
+
+// The bundled definitions a user starts from: the same cut on their block, 250 mm below machine
+// zero.
+TEST_F(ExampleRun, BundledExampleProgramCutsTheBundledBlock) { expect_sample_cut(true, -250.0); }

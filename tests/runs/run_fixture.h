@@ -117,17 +117,19 @@ class RunTest : public ::testing::Test {
     snprintf(s->cut_data_dir, sizeof s->cut_data_dir, "%s", dir.c_str());
   }
 
-  static std::string example_file(const char* name) {
-    return std::string(PALDEX_SOURCE_DIR) + "/examples/" + name;
+  // A file of the example fixture (tests/data/examples, the definitions the run tests were
+  // written against), or with bundled set, of the examples/ folder shipped to users.
+  static std::string example_file(const char* name, bool bundled = false) {
+    return std::string(PALDEX_SOURCE_DIR) + (bundled ? "/examples/" : "/tests/data/examples/") + name;
   }
 
-  // The bundled example's definition files and its block, (0,0,0)-(100,100,30) at pitch 0.5
-  // (examples/paldex.ini), with tool 1 active.
-  void use_example(void) {
-    ASSERT_TRUE(load_nc_controller(example_file("zezuv.ctl")));
-    snprintf(g_def_files[DEF_FILE_MTL].path, DEF_PATH_SIZE, "%s", example_file("zivar.mtl").c_str());
+  // The example's definition files and its block, (0,0,0)-(100,100,30) at pitch 0.5
+  // (paldex.ini), with tool 1 active.
+  void use_example(bool bundled = false) {
+    ASSERT_TRUE(load_nc_controller(example_file("zezuv.ctl", bundled)));
+    snprintf(g_def_files[DEF_FILE_MTL].path, DEF_PATH_SIZE, "%s", example_file("zivar.mtl", bundled).c_str());
     ASSERT_EQ(1, def_load_machine_file());
-    snprintf(g_def_files[DEF_FILE_TTL].path, DEF_PATH_SIZE, "%s", example_file("atc.ttl").c_str());
+    snprintf(g_def_files[DEF_FILE_TTL].path, DEF_PATH_SIZE, "%s", example_file("atc.ttl", bundled).c_str());
     ASSERT_EQ(DEF_DONE, def_load_tool_file());
     make_block(201, 201, 0.5, 30.0);
     use_tool(1);

@@ -715,7 +715,7 @@ TEST_F(BatchRun, PlugInsThatAnswerWronglyEndAsTheirFailuresSay) {
   plugin_copy(exe, "mod", "pdmod");
   plugin_copy(exe, "saver", "pdsave");
   plugin_copy(exe, "saver_base", "pdsave1");
-  ASSERT_TRUE(CopyFileA((examples_dir() + "\\..\\tests\\data\\work\\small.DMF").c_str(), (dir + "\\small.DMF").c_str(),
+  ASSERT_TRUE(CopyFileA((examples_dir() + "\\..\\work\\small.DMF").c_str(), (dir + "\\small.DMF").c_str(),
                         FALSE));
   write_text(dir + "\\part.ldm", "test model\n");
   struct Case {
@@ -1009,7 +1009,7 @@ TEST_F(BatchRun, AReversedLoadFromTheCommandLine) {
 TEST_F(BatchRun, SwingLoadsFromTheCommandLine) {
   std::string dir = example_folder("batch_swing");
   std::string source = dir + "\\small.DMF";
-  ASSERT_TRUE(CopyFileA((examples_dir() + "\\..\\tests\\data\\work\\small.DMF").c_str(), source.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileA((examples_dir() + "\\..\\work\\small.DMF").c_str(), source.c_str(), FALSE));
   struct Case {
     const char* option;
     const char* turn;  // axis, pivot and angle for the readers
@@ -1101,7 +1101,7 @@ TEST_F(BatchRun, ACommandLineModelFoundOnlyInTheProgramFolder) {
   std::string dir = example_folder("batch_program_folder");
   std::string exe = program_copy(dir);
   std::string program = dir + "\\program";
-  ASSERT_TRUE(CopyFileA((examples_dir() + "\\..\\tests\\data\\work\\small.DMF").c_str(),
+  ASSERT_TRUE(CopyFileA((examples_dir() + "\\..\\work\\small.DMF").c_str(),
                         (program + "\\only_here.DMF").c_str(), FALSE));
   std::string out = dir + "\\copy.dmf";
   BatchResult r = run_paldex(dir, "-D only_here.DMF -O " + out, 60000, exe.c_str());
@@ -1125,7 +1125,7 @@ TEST_F(BatchRun, ACommandLineModelFoundOnlyInTheProgramFolder) {
 // over along X on the same grid as flipped.dmf, made by a batch conversion.
 void copy_small_model(const std::string& dir, bool flipped) {
   std::string source = dir + "\\small.DMF";
-  ASSERT_TRUE(CopyFileA((examples_dir() + "\\..\\tests\\data\\work\\small.DMF").c_str(), source.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileA((examples_dir() + "\\..\\work\\small.DMF").c_str(), source.c_str(), FALSE));
   if (!flipped) return;
   BatchResult r = run_paldex(dir, "-DPX small.DMF -O " + dir + "\\flipped.dmf");
   ASSERT_TRUE(r.ended);
@@ -1429,7 +1429,7 @@ TEST_F(BatchRun, TheExampleMovePitchLeavesNoFins) {
 }
 
 // The example's cut compressed by the native build (tests/data/work/example_cut.DMFZ).
-std::string native_dmfz(void) { return examples_dir() + "\\..\\tests\\data\\work\\example_cut.DMFZ"; }
+std::string native_dmfz(void) { return examples_dir() + "\\..\\work\\example_cut.DMFZ"; }
 
 TEST_F(BatchRun, ReadsADmfzWrittenNatively) {
   std::string dir = example_folder("native_dmfz");

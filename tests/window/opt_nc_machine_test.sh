@@ -116,7 +116,7 @@ $tail"
 
 for name in sample pocket planes helix tool_change subprograms cycles beside; do
   dir="$scratch/$name"
-  cp -r "$root/examples" "$dir"
+  cp -r "$root/tests/data/examples" "$dir"
   printf '\n[Optimize]\nOPT-NC=YES\n' >>"$dir/paldex.ini"
   if [ "$name" = sample ]; then
     cp "$dir/sample.nc" "$dir/program.nc"

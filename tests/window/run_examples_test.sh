@@ -31,7 +31,18 @@ for f in sample.dmf sample.stl paldex.log sample.png; do
   [ -s "$run/$f" ] || fail "$f missing or empty"
 done
 printf 'dmf_cut %s\nstl_binary %s\n' "$run/sample.dmf" "$run/sample.stl" >"$scratch/expect.txt"
-python3 "$here/batch_models.py" "$scratch/expect.txt" || fail "the models do not hold the example's cut"
+# batch_models.py checks the example's cut on a block from 0 to 30; the bundled block lies where
+# the example settings put it (INITIAL SIZE, minimum corner first), so its heights are given.
+size=$(sed -n 's/^INITIAL SIZE=(\(.*\)).*/\1/p' "$root/examples/paldex.ini" | tr -d ' \r')
+IFS=, read -r _ _ bottom _ _ top <<<"$size"
+python3 - "$here" "$scratch/expect.txt" "$top" "$bottom" <<'PY' || fail "the models do not hold the example's cut"
+import sys
+sys.path.insert(0, sys.argv[1])
+import batch_models
+top, bottom = float(sys.argv[3]), float(sys.argv[4])
+batch_models.TOP, batch_models.DEEPEST, batch_models.BOTTOM = top, top - 5.0, bottom
+sys.exit(batch_models.main(sys.argv[2]))
+PY
 if [ -s "$run/sample.png" ]; then
   pngcheck -q "$run/sample.png" >/dev/null || fail "pngcheck rejects sample.png"
   size=$(identify -format '%w %h' "$run/sample.png" 2>/dev/null)

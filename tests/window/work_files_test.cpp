@@ -120,7 +120,7 @@ class WorkFiles : public ::testing::Test {
 
 TEST_F(WorkFiles, DefinitionFilesDroppedTogetherGoToTheirFileStatesFirstOfEachKind) {
   start("drop_definitions");
-  std::string src = source_dir() + "\\examples\\";
+  std::string src = source_dir() + "\\tests\\data\\examples\\";
   std::string ttl = dir_ + "\\first.TTL", ttl2 = dir_ + "\\second.ttl", ctl = dir_ + "\\c.CTL",
               mtl = dir_ + "\\m.MTL";
   ASSERT_TRUE(copy(src + "atc.ttl", ttl));
@@ -578,7 +578,7 @@ TEST_F(WorkFiles, DamagedCompressedModelsAreRefusedAndTheModelStays) {
 TEST_F(WorkFiles, ADroppedShortcutIsItsTarget) {
   start("drop_shortcut");
   std::string ctl = dir_ + "\\linked.CTL", lnk = dir_ + "\\to the controller.lnk";
-  std::string src = source_dir() + "\\examples\\";
+  std::string src = source_dir() + "\\tests\\data\\examples\\";
   ASSERT_TRUE(copy(src + "zezuv.ctl", ctl));
   char full_ctl[MAX_PATH], full_lnk[MAX_PATH];
   GetFullPathNameA(ctl.c_str(), sizeof full_ctl, full_ctl, nullptr);
@@ -680,4 +680,30 @@ TEST_F(WorkFiles, ACommandLineModelFromTheProgramFolderNeedsTheUsersConsent) {
   }
   SetEnvironmentVariableA("PALDEX_EXE", saved_exe.c_str());
   _putenv(("PALDEX_EXE=" + saved_exe).c_str());
+}
+
+// With the bundled example settings and definitions, a program with one of the extensions their
+// open dialog lists (.ngc) dropped on the window is taken as the NC program.
+TEST_F(WorkFiles, ADroppedNgcProgramIsTheNcProgramWithTheExampleSettings) {
+  dir_ = bench_scratch("drop_ngc");
+  std::string src = source_dir() + "\\examples\\";
+  for (const char* name : {"atc.ttl", "zezuv.ctl", "zivar.mtl"})
+    ASSERT_TRUE(copy(src + name, dir_ + "\\" + name)) << name;
+  std::string ini = bench_read_text(src + "paldex.ini");
+  ASSERT_NE(ini.find("*.ngc"), std::string::npos) << "the example settings list .ngc programs";
+  BenchStart how = {ini.c_str(), true, nullptr};
+  ASSERT_TRUE(bench_start(&b_, dir_, how));
+  started_ = true;
+  BenchProbe p = probe();
+  ASSERT_EQ(p.number("nc_selected"), 0);
+  std::string ctl = p.text("ctl");
+  EXPECT_EQ(ctl.substr(ctl.size() < 9 ? 0 : ctl.size() - 9), "zezuv.ctl") << ctl;
+  std::string nc = dir_ + "\\part.ngc";
+  write_file(nc, "G21 G90 G17\nG54 G0 X0. Y0.\nG0 Z5.\nG1 Z-1. F200.\nX20.\nG0 Z5.\nM30\n");
+  bench_drop_files(&b_, {nc});
+  p = probe();
+  EXPECT_EQ(p.number("nc_selected"), 1);
+  std::string path = p.text("nc_path");
+  EXPECT_EQ(path.substr(path.size() < 8 ? 0 : path.size() - 8), "part.ngc") << path;
+  EXPECT_EQ(p.text("ctl"), ctl) << "the drop of a program changes no definition file";
 }

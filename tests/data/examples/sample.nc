@@ -1,0 +1,25 @@
+%
+(PALDEX2000 example: a pocket outline, an arc, a helix and two drilled holes)
+G21 G90 G17 G40 G49 G80
+T0202 M06
+G54 G00 X0. Y0. S3000 M03
+G43 H02 Z10.
+G01 Z-2. F300.
+X40. Y0.
+G03 X50. Y10. R10.
+G01 Y40.
+G02 X40. Y50. I-10. J0.
+G01 X10.
+G03 X0. Y40. I0. J-10.
+G01 Y0.
+G00 Z10.
+X25. Y25.
+G02 X25. Y25. Z-4. I5. J0. F200.
+G00 Z10.
+G81 X15. Y15. Z-5. R2. F100.
+X35. Y35.
+G80
+G00 Z50.
+M05
+M30
+%
