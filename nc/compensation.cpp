@@ -96,10 +96,22 @@ static void offset_arc(int phase) {
     double f = mv->feed * fabs(w->start_radius) / mv->start_radius;
     w->feed = f > 0 ? f : 0;
   }
+  // CHECK REVERSE ARC: an offset arc past its centre ends the run at the arc's block. The arc is
+  // offset while the element before it is handed out; raising the error now would end the run
+  // before that element is cut, which the control does cut. So the error waits for the next move
+  // (nc_comp_raise_pending_error), and the reverse arc itself is never cut.
   if (g_controller.check_reverse_arc &&
       (nc_round_to_resolution(w->start_radius) < 0 || nc_round_to_resolution(w->end_radius) < 0) &&
       !g_nc_modal.error)
-    g_nc_modal.error = NC_ERROR_REVERSED_ARC;
+    g_nc_lookahead.reverse_arc_pending = 1;
+}
+
+int nc_comp_raise_pending_error(void) {
+  if (!g_nc_lookahead.reverse_arc_pending) return 0;
+  g_nc_lookahead.reverse_arc_pending = 0;
+  if (!g_nc_modal.error) g_nc_modal.error = NC_ERROR_REVERSED_ARC;
+  g_nc_modal.axis_moved = 0;
+  return 1;
 }
 
 void nc_offset_move(int phase) {
@@ -437,6 +449,10 @@ static int next_block(void) {
   }
 }
 
+// The end of the program while compensation is on hands out the element still waiting for its
+// successor, also when no G40 was read: the control executes that block before the program
+// ends, so the part has that cut. Dropping it would prove a program whose last contour element
+// was never simulated.
 void nc_comp_end_of_program(void) {
   NcModalState* m = &g_nc_modal;
   int waiting = g_nc_lookahead.startup_waiting;

@@ -80,7 +80,13 @@ struct NcLookaheadQueue {
   // programmed one.
   double programmed_radius;
   int32_t restore_radius;
+  // A reverse arc found while its predecessor is handed out: the error is raised at the next
+  // move, so the runs cut that predecessor first (a control alarms at the arc's block).
+  int32_t reverse_arc_pending;
 };
+
+// Raises the error of a reverse arc found on the previous call; 1 when it did (no move then).
+int nc_comp_raise_pending_error(void);
 
 // Hands the cancel element's programmed radius back to the move before the next block.
 void nc_comp_restore_modal_radius(void);

@@ -278,6 +278,7 @@ void nc_next_move_direct(void) {
 }
 
 void nc_next_move(void) {
+  if (nc_comp_raise_pending_error()) return;
   if (g_controller.lookahead_blocks != 0) nc_step_compensated();
   else nc_next_move_direct();
 }

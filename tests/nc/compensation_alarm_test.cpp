@@ -2,6 +2,8 @@
 // each, through the report link to whoever tells the run's findings (a batch run's log).
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "nc/report_display.h"
 #include "nc_support.h"
 
@@ -93,3 +95,34 @@ TEST(NcCompensationAlarms, EachAlarmIsToldOnceWithItsLine) {
 }
 
 }  // namespace
+
+// CHECK REVERSE ARC: an arc whose offset passes its centre (radius 3, offset 5 inward) ends the
+// program with error 6 at that arc, as the control alarms there; the element before it is
+// still cut, and the arc is not. With look-ahead the same.
+TEST(NcReverseArc, TheElementBeforeTheArcIsCutAndTheArcIsNot) {
+  const char* program =
+      "G90 G17 G00 X-20. Y0. Z5.\n"
+      "G41 D01 G01 X0. Y0. F100.\n"
+      "X10.\n"
+      "G03 X16. Y0. R3.\n"
+      "G01 X30.\n"
+      "G40 X30. Y-20.\n"
+      "M30\n";
+  for (const char* pre_read : {"", "PRE READ 10\n"}) {
+    SCOPED_TRACE(pre_read);
+    ASSERT_TRUE(load_nc_controller_text(std::string("PRODUCT NORMAL\nUNIT 1/1000\nDECIMAL POINT=YES\n"
+                                                    "D01=5.0\nCHECK REVERSE ARC YES\n") + pre_read,
+                                        "reverse.CTL"));
+    TraceResult r = trace_text(program, nullptr, "reverse.nc");
+    EXPECT_EQ(NC_ERROR_REVERSED_ARC, r.code) << r.text;
+    // The start-up move ends at (0, 5); the element of "X10." runs along Y 5 towards X 10.
+    bool line_cut = false, arc_cut = false;
+    for (const TracedMove& m : r.moves) {
+      if (m.kind == "LINE" && m.end[0] > 1 && m.end[0] <= 10 + 1e-9 && std::fabs(m.end[1] - 5) < 1e-9)
+        line_cut = true;
+      if (m.kind == "CCW" || m.kind == "CW" || m.end[0] > 10 + 1e-9) arc_cut = true;
+    }
+    EXPECT_TRUE(line_cut) << r.text;
+    EXPECT_FALSE(arc_cut) << r.text;
+  }
+}
