@@ -239,7 +239,7 @@ TEST_F(RunFindings, AnIncrementalRepeatUnderAnAbsoluteCycleDrillsEveryHole) {
       EXPECT_FLOAT_EQ(-3.0f, g_work.heights[k]) << k;
       cut++;
     }
-    double disc = M_PI * 25.0 / g_work.cell_area;
+    double disc = 3.14159265358979 * 25.0 / g_work.cell_area;
     EXPECT_NEAR(cut / (double)c.holes.size(), disc, 0.1 * disc);
   }
 }
