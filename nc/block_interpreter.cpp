@@ -8,6 +8,7 @@
 // coordinate settings and the zero-feed test complete the block.
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "definitions/controller.h"
@@ -139,6 +140,20 @@ static void dwell_word(int* pos, const char* text) {
   *pos = k;
 }
 
+// G20 is kept as a code only: the words stay in the controller's millimetres, so an inch
+// program is cut 25.4 times too small. The pass says so once, at the first G20.
+static void inch_word(void) {
+  NcModalState* m = &g_nc_modal;
+  if (m->inch_told) return;
+  m->inch_told = 1;
+  char text[160];
+  snprintf(text, sizeof text,
+           "NC line %d: G20 selects inch; the program's numbers are read as millimetres, the "
+           "controller's unit, and are not converted\n",
+           m->main_line);
+  app_log_once(text);
+}
+
 static int g_word(int* pos, const char* text, int* stop) {
   NcModalState* m = &g_nc_modal;
   int code = nc_read_int_word(pos, text);
@@ -212,6 +227,7 @@ static int g_word(int* pos, const char* text, int* stop) {
     case 69:
       if (d == NC_DIALECT_NORMAL) m->rotation_mode = ROTATION_CANCEL;
       break;
+    case 20: inch_word(); break;
     case 90: case 91: m->incremental = code == 91; break;
     case 92: m->setup_g = 92; break;
     case 98: m->return_mode = RETURN_TO_INITIAL; break;

@@ -6,6 +6,11 @@
 // with K or L) are expanded one hole per list fill: the remaining holes wait here and are
 // expanded when the list has been handed out, so no repeat count can overflow the list and each
 // hole gets the whole room for its pecks.
+//
+// Two incremental modes meet in a hole. The R level and the bottom follow the mode the cycle
+// word was read in (cycle_incremental), since they were given in its block. The repeat follows
+// the mode in force at the block that makes the holes: "G90 G81 Z-5. R2." then "G91 X10. L6"
+// drills six holes 10 apart, as the controls do, and a G90 block with K or L drills one.
 #include <cmath>
 #include <cstring>
 
@@ -15,7 +20,7 @@
 enum { PECK_POINT_LIMIT = 995 };
 
 struct CycleJob {
-  int cycle, incremental, return_mode, axis_a, axis_b, repeat, index, heidenhain;
+  int cycle, incremental, repeat_incremental, return_mode, axis_a, axis_b, repeat, index, heidenhain;
   double start[3], end[3];
   double bottom, r, q, initial_level, given_return;
 };
@@ -161,7 +166,7 @@ static void expand_hole(PointSink* s) {
 
 // Moves the job to its next hole; 0 when none is left.
 static int next_hole(CycleJob* j) {
-  if (!(j->incremental && j->repeat > 1 && j->index < j->repeat)) return 0;
+  if (!(j->repeat_incremental && j->repeat > 1 && j->index < j->repeat)) return 0;
   for (int k = 0; k < 2; k++) {
     int a = k == 0 ? j->axis_a : j->axis_b;
     double step = j->end[a] - j->start[a];
@@ -178,6 +183,7 @@ void nc_expand_canned_cycle(int* cycle, double* start, double* end, double* bott
                             int* count, int32_t* kinds, double (*points)[3]) {
   CycleJob* j = &s_job;
   j->cycle = *cycle, j->incremental = *incremental, j->return_mode = *return_mode;
+  j->repeat_incremental = g_nc_modal.incremental;
   j->axis_a = *axis_a, j->axis_b = *axis_b, j->repeat = *repeat;
   j->index = *repeat > 1 ? 1 : 0;
   j->heidenhain = g_controller.dialect == NC_DIALECT_HEIDENHAIN;

@@ -183,6 +183,7 @@ struct NcModalState {
   int32_t axis_moved;
   int32_t block_stop;
   int32_t interference_marker;
+  int32_t inch_told;     // the pass has logged that the program selects inch (G20)
   int32_t check_data;
   uint8_t g_used[NC_CODE_FLAGS], m_used[NC_CODE_FLAGS];
 };
@@ -264,8 +265,12 @@ extern int32_t g_picked_nc_line;
 
 // ---- modal state (modal_state.cpp) ----
 void nc_reset_modal_state(void);
-// The control point: the tool position shown, and where the next run starts.
+// The control point: the tool position shown, and where the next run starts, in the work
+// coordinates of the default work offset (the system every run and check pass starts in).
 void nc_set_tool_position(const double position[3]);
+// The offset nc_select_default_work_offset selects: NORMAL the common shift plus G54, else the
+// common shift alone.
+void nc_default_work_offset(double offset[3]);
 void nc_select_default_work_offset(void);
 void nc_select_plane(void);
 // Empties every point list.
@@ -360,6 +365,8 @@ void nc_osp_switch_work(int index);
 // ---- canned cycles (canned_cycles.cpp) ----
 void nc_cycle_word(int code);
 void nc_read_cycle_params(int* pos, const char* text);
+// The hole(s) of the block just read. incremental is the mode the cycle was given in (it places
+// R and the bottom); repeated holes follow the block's own mode, g_nc_modal.incremental.
 void nc_expand_canned_cycle(int* cycle, double* start, double* end, double* bottom, double* r,
                             double* q, double* p, int* repeat, int* incremental, int* return_mode,
                             double* initial_level, double* given_return, int* axis_a, int* axis_b,

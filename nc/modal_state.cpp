@@ -64,17 +64,16 @@ void nc_set_tool_position(const double position[3]) {
   memcpy(g_nc_modal.current_position, position, sizeof g_nc_modal.current_position);
 }
 
+void nc_default_work_offset(double offset[3]) {
+  const WorkCoord* w = g_controller.work_coords;
+  offset[0] = w[0].x, offset[1] = w[0].y, offset[2] = w[0].z;
+  if (g_controller.dialect == NC_DIALECT_NORMAL) offset[0] += w[1].x, offset[1] += w[1].y, offset[2] += w[1].z;
+}
+
 void nc_select_default_work_offset(void) {
   NcModalState* m = &g_nc_modal;
-  const WorkCoord* w = g_controller.work_coords;
-  double e[3] = {w[0].x, w[0].y, w[0].z};
-  if (g_controller.dialect == NC_DIALECT_NORMAL) {
-    e[0] += w[1].x, e[1] += w[1].y, e[2] += w[1].z;
-    m->work_offset_index = 1;
-  } else {
-    m->work_offset_index = 0;
-  }
-  memcpy(m->work_offset, e, sizeof e);
+  nc_default_work_offset(m->work_offset);
+  m->work_offset_index = g_controller.dialect == NC_DIALECT_NORMAL ? 1 : 0;
 }
 
 void nc_reset_modal_state(void) {
@@ -129,7 +128,7 @@ void nc_reset_modal_state(void) {
   memcpy(m->last_programmed, position, sizeof position);
   memcpy(m->g92_origin, position, sizeof position);
   memcpy(mv->exec_offset, m->work_offset, sizeof m->work_offset);
-  m->block_stop = 0, m->interference_marker = 0;
+  m->block_stop = 0, m->interference_marker = 0, m->inch_told = 0;
   mv->sweep = 0, mv->arc_length = 0, mv->read_ahead_line = 0;
   m->axis_moved = 0;
   g_nc_run.line_held = 0;  // a line held for a paused run that was abandoned is not this program's

@@ -242,6 +242,7 @@ void run_start_at_current_position(void) {
   if (g_run_settings.sync_mode == RUN_SYNC_STATES) run_sync_start_run();
   memcpy(g_run.start_position, position(), sizeof g_run.start_position);
   memcpy(g_run.start_work_offset, g_nc_modal.work_offset, sizeof g_run.start_work_offset);
+  run_forget_findings();
   nc_reset_modal_state();
   nc_plugin_start_pass();
   run_reset_interference();
@@ -1210,6 +1211,7 @@ static int run_finish(void) {
     }
     if (code == 0) report(g_run.error_code);
   }
+  if (show_results()) run_show_findings(g_run_window.window, g_nc_path);
   run_write_required_value_line(g_run.aborted, g_run.error_code);
   if (run_required_values_wanted() && mode < RUN_TOOL_TIP_PATH) run_close_required_value_file(show_results());
   run_close_limit_log(show_results());

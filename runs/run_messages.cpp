@@ -150,3 +150,38 @@ void run_report_error(void* window, int log, const char* nc_path, int code) {
   if (!pair.english) return;
   run_report_text(window, log, nc_path, pair.english, pair.japanese);
 }
+
+// ---- findings ----
+
+struct RunFindings {
+  int missing_tool;  // the first tool asked for and not in the table, 0 for none
+  int line;          // its main line
+  int kept;          // the tool that stayed
+};
+static RunFindings s_findings;
+
+void run_forget_findings(void) { s_findings = RunFindings(); }
+
+void run_tell_missing_tool(int tool) {
+  const NcModalState* m = &g_nc_modal;
+  char text[MESSAGE_SIZE];
+  snprintf(text, sizeof text, "NC line %d: tool %d is not in the tool table; tool %d stays in the spindle\n",
+           m->main_line, tool, g_current_tool);
+  app_log_once(text);
+  if (s_findings.missing_tool) return;
+  s_findings.missing_tool = tool;
+  s_findings.line = m->main_line;
+  s_findings.kept = g_current_tool;
+}
+
+void run_show_findings(void* window, const char* nc_path) {
+  RunFindings f = s_findings;
+  run_forget_findings();
+  if (!f.missing_tool) return;
+  char english[MESSAGE_SIZE], japanese[MESSAGE_SIZE];
+  snprintf(english, sizeof english, "Tool %d is not in the tool table(%dLine) - Cut on with tool %d",
+           f.missing_tool, f.line, f.kept);
+  snprintf(japanese, sizeof japanese, "工具%dは工具テーブルにありません(%d行目) - 工具%dのまま加工しました",
+           f.missing_tool, f.line, f.kept);
+  run_report_text(window, 0, nc_path, english, japanese);
+}

@@ -4,6 +4,10 @@
 // file's path as its text; when the run logs its errors (or the program runs unattended), the
 // text is appended to the log after "(<main line>) - " instead, so that no box ever waits for a
 // person in a batch run.
+//
+// Findings are what a run meets and goes on past: each is a line of paldex.log at once, and the
+// window tells the first of them in one box when the run has ended (a box during the run would
+// hold it inside the window procedure).
 #pragma once
 
 void run_report_text(void* window, int log, const char* nc_path, const char* english,
@@ -13,3 +17,9 @@ void run_report_text(void* window, int log, const char* nc_path, const char* eng
 void run_tell_finding(const char* text);
 // Codes 1-10 and 101-107 (RunErrorCode); any other code shows nothing.
 void run_report_error(void* window, int log, const char* nc_path, int code);
+
+// A tool change to a tool the tool table does not hold: the tool in the spindle stays.
+void run_tell_missing_tool(int tool);
+// The window's box of the run's first finding (none: nothing), then the findings are forgotten.
+void run_show_findings(void* window, const char* nc_path);
+void run_forget_findings(void);

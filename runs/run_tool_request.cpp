@@ -1,10 +1,12 @@
 // run_tool_request.cpp - how a run reads the block's tool request: the machine's tool-change
 // type, M06 and a reader plug-in decide whether the tool changes now, a WAIT2 pair swaps, or
-// the tool is only prepared (announced in the tool window).
+// the tool is only prepared (announced in the tool window). A change that cannot happen because
+// the table lacks the tool keeps the tool in the spindle, and the run says so.
 #include "definitions/machine.h"
 #include "definitions/tools.h"
 #include "nc/interpreter.h"
 #include "runs/run.h"
+#include "runs/run_messages.h"
 
 static int tool_defined(int t) {
   return g_tool_table.tools && t >= 0 && t <= g_tool_table.max_magazine && g_tool_table.tools[t].defined;
@@ -19,11 +21,15 @@ int run_take_tool_request(int* tool, int* requested) {
   int m06 = m->last_m == 6;
   if (g_machine.atc_type == ATC_WAIT2 && m06 && m->t_word > 0) {
     *tool = g_shown_tool;  // the prepared tool goes in, the requested one is prepared next
-    return tool_defined(r) ? RUN_TOOL_PAIR : RUN_TOOL_NONE;
+    if (tool_defined(r)) return RUN_TOOL_PAIR;
+    run_tell_missing_tool(r);
+    return RUN_TOOL_NONE;
   }
   if (g_machine.atc_type == ATC_DIRECT || m06 || g_nc_reader_plugin_active) {
     m->tool_request = 0;
-    return tool_defined(r) ? RUN_TOOL_NOW : RUN_TOOL_NONE;
+    if (tool_defined(r)) return RUN_TOOL_NOW;
+    run_tell_missing_tool(r);
+    return RUN_TOOL_NONE;
   }
   return tool_defined(r) && r != g_shown_tool ? RUN_TOOL_PREPARE : RUN_TOOL_NONE;
 }

@@ -54,16 +54,21 @@ int app_new_block(void) {
   return 1;
 }
 
+// The block lies in machine coordinates and the control point in work coordinates: the block's
+// top corner, and the top the current point is raised to, are placed through the work offset the
+// runs start in, so that the tool stands at the block physically whatever that offset is.
 void app_place_control_point(int rule, const double specified[3]) {
   const WorkModel* w = &g_work;
+  double offset[3];
+  nc_default_work_offset(offset);
   double p[3];
   memcpy(p, g_nc_modal.current_position, sizeof p);
   if (rule == CONTROL_POINT_SPECIFIED) {
     memcpy(p, specified, sizeof p);
   } else if (rule == CONTROL_POINT_CURRENT) {
-    if (p[2] < w->top_z) p[2] = w->top_z;
+    if (p[2] + offset[2] < w->top_z) p[2] = w->top_z - offset[2];
   } else {
-    p[0] = w->origin_x, p[1] = w->origin_y, p[2] = w->top_z;
+    p[0] = w->origin_x - offset[0], p[1] = w->origin_y - offset[1], p[2] = w->top_z - offset[2];
   }
   nc_set_tool_position(p);
 }

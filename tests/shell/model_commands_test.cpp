@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cutting/cut.h"
+#include "definitions/controller.h"
 #include "definitions/tools.h"
 #include "doubles/gui_double.h"
 #include "nc/interpreter.h"
@@ -52,25 +53,47 @@ class ModelCommands : public ::testing::Test {
 };
 
 // Where the tool stands on a new model, by each rule; a start point from the command line wins
-// once, on the first load only.
+// once, on the first load only. The block lies in machine coordinates, the tool in those of the
+// work offset the runs start in: first the work origin on machine zero, then G54 (5, -2, -40)
+// with the common shift (0, 0, -0.5), which moves the corner and the top by minus the offset.
 TEST_F(ModelCommands, TheControlPointOfANewModelFollowsItsRule) {
   ASSERT_TRUE(work_make_block(6, 4, 1.0, -3.0, 9.0));
   g_work.origin_x = 10.0, g_work.origin_y = -4.0;
   const double specified[3] = {1.0, 2.0, 100.0};
+  const WorkCoord kept[2] = {g_controller.work_coords[0], g_controller.work_coords[1]};
+  const int kept_dialect = g_controller.dialect;
+  g_controller.dialect = NC_DIALECT_NORMAL;
   struct Row {
     int rule;
     double before[3], after[3];
-  } rows[] = {
+  };
+  const Row at_zero[] = {
       {CONTROL_POINT_BOX_TOP, {50.0, 60.0, 70.0}, {10.0, -4.0, 9.0}},
       {CONTROL_POINT_CURRENT, {50.0, 60.0, 2.0}, {50.0, 60.0, 9.0}},   // below the top: raised
       {CONTROL_POINT_CURRENT, {50.0, 60.0, 20.0}, {50.0, 60.0, 20.0}},  // above it: kept
       {CONTROL_POINT_SPECIFIED, {50.0, 60.0, 70.0}, {1.0, 2.0, 100.0}},
   };
-  for (const Row& r : rows) {
-    nc_set_tool_position(r.before);
-    app_place_control_point(r.rule, specified);
-    for (int a = 0; a < 3; a++) EXPECT_EQ(r.after[a], g_nc_modal.current_position[a]) << r.rule << " axis " << a;
+  const Row offset[] = {
+      {CONTROL_POINT_BOX_TOP, {50.0, 60.0, 70.0}, {5.0, -2.0, 49.5}},
+      {CONTROL_POINT_CURRENT, {50.0, 60.0, 40.0}, {50.0, 60.0, 49.5}},  // at machine Z -0.5: raised
+      {CONTROL_POINT_CURRENT, {50.0, 60.0, 50.0}, {50.0, 60.0, 50.0}},  // at machine Z 9.5: kept
+      {CONTROL_POINT_SPECIFIED, {50.0, 60.0, 70.0}, {1.0, 2.0, 100.0}},
+  };
+  const struct {
+    WorkCoord common, g54;
+    const Row* rows;
+  } tables[] = {{{0, 0, 0}, {0, 0, 0}, at_zero}, {{0, 0, -0.5}, {5.0, -2.0, -40.0}, offset}};
+  for (const auto& t : tables) {
+    g_controller.work_coords[0] = t.common, g_controller.work_coords[1] = t.g54;
+    for (int k = 0; k < 4; k++) {
+      const Row& r = t.rows[k];
+      nc_set_tool_position(r.before);
+      app_place_control_point(r.rule, specified);
+      for (int a = 0; a < 3; a++)
+        EXPECT_EQ(r.after[a], g_nc_modal.current_position[a]) << t.g54.z << " rule " << r.rule << " axis " << a;
+    }
   }
+  g_controller.work_coords[0] = g_controller.work_coords[1] = WorkCoord{0, 0, 0};
   g_settings.new_control_point_d = CONTROL_POINT_BOX_TOP;
   g_start_given = 1;
   const double start[3] = {7.0, 8.0, 9.5};
@@ -80,6 +103,8 @@ TEST_F(ModelCommands, TheControlPointOfANewModelFollowsItsRule) {
   app_place_loaded_control_point();
   EXPECT_EQ(10.0, g_nc_modal.current_position[0]) << "but only for the first model";
   g_start_given = 0;
+  g_controller.work_coords[0] = kept[0], g_controller.work_coords[1] = kept[1];
+  g_controller.dialect = kept_dialect;
 }
 
 TEST_F(ModelCommands, ABlockResetClearsTheStopCellAndSetsTheBand) {

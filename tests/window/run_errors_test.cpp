@@ -1,6 +1,7 @@
 // run_errors_test.cpp - a run's findings in the real paldex.exe window: a rapid into the material
 // ends the run with its topmost message box (in English, and in Japanese on a Japanese system),
-// or, when the checks pause, is written to "interference.txt" and the run resumes to its end.
+// or, when the checks pause, is written to "interference.txt" and the run resumes to its end; a
+// tool change the tool table cannot serve is told in a box once the run has ended.
 // Error boxes over short and long NC paths show their whole caption and text.
 #include <gtest/gtest.h>
 
@@ -281,6 +282,31 @@ TEST_F(RunErrorsJapanese, EveryErrorBoxShowsItsWholeCaptionAndText) {
       "G02/G03 IJK Error - \x8En\x93_\x82\xCC\x94\xBC\x8C" "a\x82\xC6\x8FI\x93_\x82\xCC\x94\xBC\x8C" "a\x82\xAA\x91\xE5\x82\xAB\x82\xAD\x88\xD9\x82\xC8\x82\xE9",
       "\x91\x97\x82\xE8\x91\xAC\x93x\x82\xAA" "0\x82\xC5\x82\xB7!"};
   expect_readable_error_boxes(captions);
+}
+
+// A tool change to a tool the table does not hold: the run cuts on with the tool it has, and
+// when it has ended its box names the tool, the line and the tool that stayed; paldex.log has
+// the same finding.
+TEST_F(RunErrors, AToolNotInTheTableIsToldInABoxAfterTheRun) {
+  start("missing_tool", settings_with("INTERFERENCE=YES\n"), true);
+  std::string nc = dir_ + "\\tool9.nc";
+  put(nc, "G90 G00 Z50.\nX40. Y50.\nT9\nZ15.\nG01 Z9. F100.\nG00 Z50.\nM30\n");
+  bench_post_command(&b_, CMD_SELECT_NC);
+  ASSERT_TRUE(bench_choose_file(&b_, nc));
+  SetForegroundWindow(b_.wnd);
+  bench_post_command(&b_, CMD_RUN_RESULT);
+  const char caption[] = "Tool 9 is not in the tool table(3Line) - Cut on with tool 1";
+  HWND box = bench_wait_window(&b_, "#32770", caption, 30000);
+  ASSERT_NE(box, nullptr) << "no box captioned " << caption;
+  EXPECT_TRUE(GetWindowLongA(box, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  EXPECT_NE(bench_control_text(box, 0xFFFF).find("tool9.nc"), std::string::npos);
+  expect_whole_caption_and_text(box);
+  ASSERT_TRUE(bench_answer(box, IDOK));
+  BenchProbe p = probe();
+  EXPECT_EQ(p.number("run_busy"), 0);
+  EXPECT_EQ(p.number("run_error"), 0);
+  std::string log = text_of(dir_ + "\\paldex.log");
+  EXPECT_NE(log.find("NC line 3: tool 9 is not in the tool table; tool 1 stays in the spindle"), std::string::npos) << log;
 }
 
 }  // namespace

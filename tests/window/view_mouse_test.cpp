@@ -787,12 +787,17 @@ TEST_F(Mouse, HandToolStrokesAndTheirNcOutput) {
   fclose(f);
   text[n] = 0;
   std::string t = text;
-  EXPECT_NE(std::string::npos, t.find("G92X0Y0Z")) << t;
+  // The program starts and ends where the tool stands: on the block's top corner, in the work
+  // coordinates of G54 with EXOFS (units of 1/1000 mm).
+  char start[64], back[64];
+  snprintf(start, sizeof start, "G92X%ldY%ldZ", std::lround(p.real("tool_x") * 1000), std::lround(p.real("tool_y") * 1000));
+  snprintf(back, sizeof back, "X%ldY%ld\r\n", std::lround(p.real("tool_x") * 1000), std::lround(p.real("tool_y") * 1000));
+  EXPECT_NE(std::string::npos, t.find(start)) << t;
   EXPECT_NE(std::string::npos, t.find("\r\nG01X")) << t;
   EXPECT_NE(std::string::npos, t.find("G00Z")) << t;  // a retract at each lifted pen
-  EXPECT_NE(std::string::npos, t.find("X0Y0\r\n")) << t;
-  // One frame: the tool's Z and every retract lie 5 mm or more above every traced point, although
-  // the tool stands at Z 30 of the work coordinates in which the welded surface lies near Z 99.
+  EXPECT_NE(std::string::npos, t.find(back)) << t;
+  // One frame: the tool's Z and every retract lie 5 mm or more above every traced point, which
+  // lie in the same work coordinates as the tool.
   long highest = -2147483647L, lowest_retract = 2147483647L;
   for (size_t at = 0; at < t.size();) {
     size_t end = t.find("\r\n", at);

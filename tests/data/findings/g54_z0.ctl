@@ -1,0 +1,8 @@
+; metric controller, no start code, H01-H09 0; the work origin 0 in Z from machine zero
+PRODUCT NORMAL
+UNIT 1/1000
+DECIMAL POINT=YES
+INITIAL PLANE XY
+RETURN LEVEL INITIAL
+G00MODE LINE
+MEMORY G54= (0.000000,0.000000,0.000000)
