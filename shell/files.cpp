@@ -72,7 +72,9 @@ struct StaleScratch {
 static void remove_if_stale(const char* name, void* arg) {
   const StaleScratch* s = (const StaleScratch*)arg;
   unsigned id;
-  if (!scratch_name_of(name, s->prefix, &id) || id == app_os_process_id() || app_os_process_alive(id)) return;
+  // One of this process's id is an earlier process's (ids are reused): this process never holds
+  // two scratch files of one target, and on Windows an open one cannot be removed anyway.
+  if (!scratch_name_of(name, s->prefix, &id) || (id != app_os_process_id() && app_os_process_alive(id))) return;
   char path[APP_PATH_SIZE * 2 + 64];
   if (snprintf(path, sizeof path, "%s%s", s->folder, name) < (int)sizeof path) app_os_remove_file(path);
 }
@@ -139,7 +141,9 @@ static int append_scratch(const AppOutputFile* o) {
     ok = out != nullptr;
     if (out) {
       setvbuf(out, nullptr, _IONBF, 0);  // one system write of the whole output
+      app_os_hold_appends(out, 1);
       ok = fwrite(bytes, 1, (size_t)size, out) == (size_t)size;
+      app_os_hold_appends(out, 0);
       if (fclose(out) != 0) ok = 0;
     }
   }

@@ -67,7 +67,9 @@ static void put_lines(FILE* f, const char* text) {
 static void put_text(FILE* f, const char* text) {
   put_lines(f, text);
   if (!ends_line(text) && fputs(LINE_END, f) < 0) g_log_failed = 1;
+  app_os_hold_appends(f, 1);
   if (fflush(f) != 0) g_log_failed = 1;
+  app_os_hold_appends(f, 0);
 }
 
 static void write_line(FILE* f, const char* text) {

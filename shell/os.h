@@ -7,7 +7,8 @@
 //
 //   files        app_os_fopen, app_os_open_error, app_os_file_exists, app_os_make_dir,
 //                app_os_remove_file, app_os_replace_file, app_os_create_new,
-//                app_os_file_write_time, app_os_open_append, app_os_replace_error,
+//                app_os_file_write_time, app_os_open_append, app_os_hold_appends,
+//                app_os_replace_error,
 //                app_os_list_folder,
 //                app_os_find_disk_name, app_os_current_dir, app_os_module_path,
 //                app_os_full_path, app_os_resolve_shortcut, app_os_open_document,
@@ -75,6 +76,10 @@ int app_os_replace_error(void);
 // write goes to the end of the file as it is then, in one piece, whatever other processes
 // append at the same time. Counts as an open of app_os_fopen.
 FILE* app_os_open_append(const char* path, const char* mode);
+// Holds off (hold 1) and lets go (hold 0) the appends of other processes to the file of f, a
+// stream of app_os_open_append: where the system's appends are not one step (Wine finds the end,
+// then writes there), the writes between the two calls still land whole at the end.
+void app_os_hold_appends(FILE* f, int hold);
 // Calls visit with the name (without the folder) of every entry of folder ("" the current one).
 void app_os_list_folder(const char* folder, void (*visit)(const char* name, void* arg), void* arg);
 // Creates path for writing (mode "wb" or "w", as fopen takes them) only when no file or folder of

@@ -143,6 +143,9 @@ FILE* app_os_open_append(const char* path, const char* mode) {
   return f;
 }
 
+// O_APPEND writes are one step here: nothing to hold off.
+void app_os_hold_appends(FILE* f, int hold) { (void)f, (void)hold; }
+
 void app_os_list_folder(const char* folder, void (*visit)(const char* name, void* arg), void* arg) {
   std::string p = posix_path(folder);
   DIR* d = opendir(p.empty() ? "." : p.c_str());

@@ -115,6 +115,18 @@ FILE* app_os_open_append(const char* path, const char* mode) {
   return f;
 }
 
+void app_os_hold_appends(FILE* f, int hold) {
+  HANDLE h = (HANDLE)_get_osfhandle(_fileno(f));
+  if (h == INVALID_HANDLE_VALUE) return;
+  // A lock on one byte far beyond any end the file reaches: it never stands in the way of
+  // reading or writing the file's data, only of the other appenders' locks. Where the system
+  // refuses it, the append goes on without it.
+  OVERLAPPED at = {};
+  at.OffsetHigh = 0x100;  // 2^40
+  if (hold) LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at);
+  else UnlockFileEx(h, 0, 1, 0, &at);
+}
+
 void app_os_list_folder(const char* folder, void (*visit)(const char* name, void* arg), void* arg) {
   char pattern[MAX_PATH + 4];
   size_t n = strlen(folder);
