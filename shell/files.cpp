@@ -72,9 +72,9 @@ struct StaleScratch {
 static void remove_if_stale(const char* name, void* arg) {
   const StaleScratch* s = (const StaleScratch*)arg;
   unsigned id;
-  // One of this process's id is an earlier process's (ids are reused): this process never holds
-  // two scratch files of one target, and on Windows an open one cannot be removed anyway.
-  if (!scratch_name_of(name, s->prefix, &id) || (id != app_os_process_id() && app_os_process_alive(id))) return;
+  // This process's own may be in use (two outputs to one name); one that an earlier process of
+  // the same id left goes at an output of a later process.
+  if (!scratch_name_of(name, s->prefix, &id) || id == app_os_process_id() || app_os_process_alive(id)) return;
   char path[APP_PATH_SIZE * 2 + 64];
   if (snprintf(path, sizeof path, "%s%s", s->folder, name) < (int)sizeof path) app_os_remove_file(path);
 }

@@ -31,7 +31,7 @@ FILE* app_open_output_file(int append, const char* path, const char* folder, int
 // made. The caller removes it on every failure.
 // The suffix is the process id and a count ("<target>.PPPPPPPPNNNN.tmp", hexadecimal): scratch
 // files of the target left by a process that no longer runs (killed during its save) are
-// removed here, those of other running processes are left to them.
+// removed here, those of running processes (this one too) are left to them.
 FILE* app_open_scratch_beside(const char* target, const char* mode, char* out, size_t size);
 
 // An output file that appears whole or not at all. The writer streams into f, a scratch file
