@@ -92,21 +92,32 @@ static void remove_stale_scratch(const char* target) {
   app_os_list_folder(folder, remove_if_stale, &s);
 }
 
-FILE* app_open_scratch_beside(const char* target, const char* mode, char* out, size_t size) {
+// The next scratch name of target for this process; 0 when it does not fit.
+static int next_scratch_name(const char* target, char* out, size_t size) {
   static unsigned s_made;
+  unsigned n = s_made++;
+  int len = snprintf(out, size, "%s.%08x%04x.tmp", target, app_os_process_id(), n & 0xFFFFu);
+  return len >= 0 && (size_t)len < size;
+}
+
+FILE* app_open_scratch_beside(const char* target, const char* mode, char* out, size_t size) {
   remove_stale_scratch(target);
-  unsigned id = app_os_process_id();
-  for (int attempt = 0; attempt < 64; attempt++) {
+  for (int attempt = 0; attempt < 64 && next_scratch_name(target, out, size); attempt++) {
     // A name taken (a file of a process that had this id before) costs another attempt.
-    unsigned n = s_made++;
-    int len = snprintf(out, size, "%s.%08x%04x.tmp", target, id, n & 0xFFFFu);
-    if (len < 0 || (size_t)len >= size) break;
     FILE* f = app_os_create_new(out, mode);
     if (f) return f;
     if (!app_os_file_exists(out)) break;  // not a clash: the folder cannot take the file
   }
   if (size) out[0] = 0;
   return nullptr;
+}
+
+int app_scratch_name_beside(const char* target, char* out, size_t size) {
+  remove_stale_scratch(target);
+  for (int attempt = 0; attempt < 64 && next_scratch_name(target, out, size); attempt++)
+    if (!app_os_file_exists(out)) return 1;
+  if (size) out[0] = 0;
+  return 0;
 }
 
 FILE* app_begin_output(AppOutputFile* o, const char* target, int kind, int binary, const char* folder,

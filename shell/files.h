@@ -33,6 +33,9 @@ FILE* app_open_output_file(int append, const char* path, const char* folder, int
 // files of the target left by a process that no longer runs (killed during its save) are
 // removed here, those of running processes (this one too) are left to them.
 FILE* app_open_scratch_beside(const char* target, const char* mode, char* out, size_t size);
+// The same name for a whole-file writer (app_os_write_file) that makes the file itself: one that
+// no file has now; 0 (out empty) when none fits.
+int app_scratch_name_beside(const char* target, char* out, size_t size);
 
 // An output file that appears whole or not at all. The writer streams into f, a scratch file
 // beside the target; app_commit_output puts the complete output in place: with replace, the
