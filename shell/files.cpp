@@ -16,7 +16,7 @@ static void show_write_protect(const char* path) {
 }
 
 static FILE* open_output(int append, const char* path) {
-  return append ? app_os_open_append(path, append == 2 ? "ab" : "a") : app_open_file(path, "w");
+  return append ? app_os_open_append(path, "a") : app_open_file(path, "w");
 }
 
 FILE* app_open_output_file(int append, const char* path, const char* folder, int show_message) {

@@ -22,7 +22,7 @@ enum { APP_PATH_SIZE = 256 };
 
 FILE* app_open_file(const char* path, const char* mode);
 // Opens path for writing ("w") or, with append, for appending only (every write lands at the end
-// of the file, whatever other processes append); append 2 appends in binary mode.
+// of the file, whatever other processes append).
 FILE* app_open_output_file(int append, const char* path, const char* folder, int show_message);
 // The scratch file of a safe save (written whole, then renamed over the target): the target's
 // name with a unique suffix and ".tmp", in the target's folder so that the rename stays within

@@ -20,16 +20,16 @@ static int g_logged_count;
 void app_set_log_dir(const char* dir) { snprintf(g_log_dir, sizeof g_log_dir, "%s", dir); }
 
 // The log is shared by every copy of the program that runs in its folder: it is opened for
-// appending only and each line reaches the file in one system write (the whole line is held in
-// the stream's buffer, then flushed), so lines of copies writing at the same time never overwrite
-// or split each other. Line ends are written as the system's text files have them.
+// appending only, and each line is held in the stream's buffer and flushed in one append with
+// the other copies' appends held off, so lines of copies writing at the same time never
+// overwrite or split each other.
 static char s_log_buffer[1 << 16];
 
 FILE* app_open_log(void) {
   char path[APP_PATH_SIZE * 2];
   app_join_path(g_log_dir, "paldex.log", path);
   if (!g_log_file) {
-    g_log_file = app_open_output_file(2, path, g_log_dir, 0);
+    g_log_file = app_open_output_file(1, path, g_log_dir, 0);
     if (g_log_file) setvbuf(g_log_file, s_log_buffer, _IOFBF, sizeof s_log_buffer);
   }
   if (!g_log_file) g_log_failed = 1;
@@ -41,32 +41,9 @@ static int ends_line(const char* text) {
   return n > 0 && text[n - 1] == '\n';
 }
 
-#ifdef _WIN32
-static const char LINE_END[] = "\r\n";
-#else
-static const char LINE_END[] = "\n";
-#endif
-
-// The text into the stream's buffer, each line feed as the line end.
-static void put_lines(FILE* f, const char* text) {
-#ifdef _WIN32
-  for (const char* p = text; *p;) {
-    const char* lf = strchr(p, '\n');
-    size_t n = lf ? (size_t)(lf - p) : strlen(p);
-    if (n && lf && p[n - 1] == '\r') n--;  // already a CR LF
-    if (n && fwrite(p, 1, n, f) != n) g_log_failed = 1;
-    if (!lf) break;
-    if (fputs(LINE_END, f) < 0) g_log_failed = 1;
-    p = lf + 1;
-  }
-#else
-  if (fputs(text, f) < 0) g_log_failed = 1;
-#endif
-}
-
 static void put_text(FILE* f, const char* text) {
-  put_lines(f, text);
-  if (!ends_line(text) && fputs(LINE_END, f) < 0) g_log_failed = 1;
+  if (fputs(text, f) < 0) g_log_failed = 1;
+  if (!ends_line(text) && fputc('\n', f) == EOF) g_log_failed = 1;
   app_os_hold_appends(f, 1);
   if (fflush(f) != 0) g_log_failed = 1;
   app_os_hold_appends(f, 0);

@@ -1,7 +1,7 @@
 // Output files written whole (app_begin_output, app_commit_output, app_discard_output): the
 // target keeps its bytes until the complete output replaces it, every failure keeps it and
 // leaves no scratch file, appended outputs are added in one piece, and scratch files of
-// processes that no longer run go at the next output to their target. The log's line ends.
+// processes that no longer run go at the next output to their target.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,9 +14,7 @@
 #endif
 
 #include "shell/files.h"
-#include "shell/log.h"
 #include "shell/os.h"
-#include "shell/settings.h"
 #include "support/scratch.h"
 
 namespace {
@@ -211,27 +209,6 @@ TEST(OutputFile, ScratchFilesOfEndedProcessesGoAtTheNextOutput) {
   std::sort(want.begin(), want.end());
   EXPECT_EQ(folder_names(dir), want);
   for (const std::string& k : kept) EXPECT_EQ(read_file(dir + k), "kept") << k;
-}
-
-// The log's lines end as the system's text files do, a text's own CR LF is not doubled, and an
-// entry of several writes (a run's raw prefix, then its text) stays one line.
-TEST(Log, LinesEndAsTheSystemsTextFiles) {
-  std::string dir = scratch_dir();
-  std::string saved = g_paths.log_dir;
-  app_set_log_dir(dir.substr(0, dir.size() - 1).c_str());
-  ASSERT_NE(app_open_log(), nullptr);
-  app_write_log_text("two\nlines");
-  app_write_log_text("crlf\r\n");
-  fputs("(3) - ", g_log_file);
-  app_write_log_text("Zero Feedrate!\n");
-  app_close_log();
-#ifdef _WIN32
-  const char* want = "two\r\nlines\r\ncrlf\r\n(3) - Zero Feedrate!\r\n";
-#else
-  const char* want = "two\nlines\ncrlf\r\n(3) - Zero Feedrate!\n";
-#endif
-  EXPECT_EQ(read_file(dir + "paldex.log"), want);
-  app_set_log_dir(saved.c_str());
 }
 
 }  // namespace
