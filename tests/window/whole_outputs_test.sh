@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Copies of paldex.exe side by side in one folder, as a shop's scripts start them, and killed:
-#   - rounds of eight -X7 jobs at once, each with its own program, in one folder: OPTNC.NC and
-#     CUTDATA.TXT afterwards are byte for byte those of one of the jobs run alone (in a folder of
-#     its own), and paldex.log holds every job's name line once, every line whole;
+#   - rounds of eight -X7 jobs at once, each with its own program, saving to one -O name, in one
+#     folder: every job ends with exit code 0; OPTNC.NC, CUTDATA.TXT and the model afterwards are
+#     byte for byte those of one of the jobs run alone (in a folder of its own), and paldex.log
+#     holds every job's name line once, every line whole;
 #   - -X7 runs killed at random moments: OPTNC.NC and CUTDATA.TXT are the previous files or the
 #     new ones, never a mix; the next run's outputs leave no scratch file of the killed ones;
 #   - a -O save onto a model that another program holds open: held for a moment, the save waits
@@ -53,11 +54,11 @@ EOF
 for k in $(seq 1 $jobs); do
   new_folder "$scratch/alone$k"
   program $k >"$scratch/alone$k/p$k.nc"
-  (cd "$scratch/alone$k" && wine "$exe" -X7 "$block" "p$k.nc") &
+  (cd "$scratch/alone$k" && wine "$exe" -X7 "$block" "p$k.nc" -O "$scratch/alone$k/out.dmf") &
 done
 wait
 for k in $(seq 1 $jobs); do
-  for f in OPTNC.NC CUTDATA.TXT; do
+  for f in OPTNC.NC CUTDATA.TXT out.dmf; do
     [ -s "$scratch/alone$k/$f" ] || fail "the run of program $k alone wrote no $f"
   done
 done
@@ -98,18 +99,24 @@ for round in 1 2 3; do
     program $k >"$shared/$name"
     logged+=("$name")
   done
+  pids=()
   for k in $(seq 1 $jobs); do
-    (cd "$shared" && wine "$exe" -X7 "$block" "r${round}p$k.nc") &
+    (cd "$shared" && wine "$exe" -X7 "$block" "r${round}p$k.nc" -O "$shared/out.dmf") &
+    pids+=($!)
   done
-  wait
+  for k in $(seq 1 $jobs); do
+    wait ${pids[$((k - 1))]} || fail "round $round: job $k ended with $?: $(grep -a -A2 "r${round}p$k.nc" "$shared/paldex.log" | tail -2)"
+  done
   nc=$(which_job "$shared/OPTNC.NC" OPTNC.NC)
   cut=$(which_job "$shared/CUTDATA.TXT" CUTDATA.TXT)
+  model=$(which_job "$shared/out.dmf" out.dmf)
   [ -n "$nc" ] || fail "round $round: OPTNC.NC is no job's whole program"
   [ -n "$cut" ] || fail "round $round: CUTDATA.TXT is no job's whole data"
+  [ -n "$model" ] || fail "round $round: out.dmf is no job's whole model"
   check_log "$shared/paldex.log" "${logged[@]}"
   left=$(cd "$shared" && ls | grep -c '\.tmp$')
   [ "$left" = 0 ] || fail "round $round: scratch files left: $(cd "$shared" && ls | grep '\.tmp$')"
-  echo "round $round: OPTNC.NC of job ${nc:-none}, CUTDATA.TXT of job ${cut:-none}"
+  echo "round $round: OPTNC.NC of job ${nc:-none}, CUTDATA.TXT of job ${cut:-none}, out.dmf of job ${model:-none}"
 done
 
 # Kills at random moments of a run of a long program (its reference run alone as job 0) over the
