@@ -17,9 +17,10 @@
 // it are kept even when zero, and the entry is appended even when zero: the last line that sets
 // it then carries its current value.
 //
-// The swap uses "<path>.new" as the one scratch name and keeps the old contents in "<path>.bak":
-//   1. the old contents are written to .new, which then replaces .bak
-//   2. the new contents are written to .new, which then replaces the controller file
+// Each write goes to a scratch file of its own beside its target (a unique name: two copies
+// rewriting at once never share one), and the old contents are kept in "<path>.bak":
+//   1. the old contents are written to a scratch file, which then replaces .bak
+//   2. the new contents are written to a scratch file, which then replaces the controller file
 //   3. the new write time is recorded, so that the watcher does not reload our own write
 // A failure in 1 leaves both files untouched; a failure in 2 puts the previous .bak back (or
 // removes it when there was none). Replacing is atomic on both builds.
@@ -267,9 +268,11 @@ int read_whole(const char* path, std::string* out) {
   return ok;
 }
 
-// Writes bytes to scratch, then puts scratch in the place of target; scratch is removed on
-// failure.
-int replace_with(const char* scratch, const char* target, const std::string& bytes) {
+// Writes bytes to a scratch file of its own beside target, then puts it in the place of target;
+// the scratch file is removed on failure.
+int replace_with(const char* target, const std::string& bytes) {
+  char scratch[DEF_PATH_SIZE + 32];
+  if (!app_scratch_name_beside(target, scratch, sizeof scratch)) return 0;
   if (app_os_write_file(scratch, bytes.data(), bytes.size()) && app_os_replace_file(scratch, target)) return 1;
   app_os_remove_file(scratch);
   return 0;
@@ -297,8 +300,7 @@ void tell_user(int which, const char* path) {
 int rewrite_file(const RewriteJob* jobs, int job_count) {
   DefinitionFileState* d = &g_def_files[DEF_FILE_CTL];
   const char* path = d->path;
-  char scratch[DEF_PATH_SIZE + 8], backup[DEF_PATH_SIZE + 8];
-  snprintf(scratch, sizeof scratch, "%s.new", path);
+  char backup[DEF_PATH_SIZE + 8];
   snprintf(backup, sizeof backup, "%s.bak", path);
 
   // The file must still be the one whose values are in memory: a change on disk since the load
@@ -325,12 +327,12 @@ int rewrite_file(const RewriteJob* jobs, int job_count) {
   std::string fresh = old;
   for (int k = 0; k < job_count; k++) fresh = rewrite_text(&g_controller, jobs[k], fresh);
 
-  if (!replace_with(scratch, backup, old)) {
+  if (!replace_with(backup, old)) {
     tell_user(MESSAGE_NOT_WRITTEN, path);
     return DEF_REWRITE_FAILED;
   }
-  if (!replace_with(scratch, path, fresh)) {
-    if (had_backup) replace_with(scratch, backup, old_backup);
+  if (!replace_with(path, fresh)) {
+    if (had_backup) replace_with(backup, old_backup);
     else app_os_remove_file(backup);
     tell_user(MESSAGE_NOT_WRITTEN, path);
     return DEF_REWRITE_FAILED;

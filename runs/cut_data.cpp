@@ -55,7 +55,7 @@ void run_open_cut_data(void) {
     o->cut_data_path[0] = 0;
     return;
   }
-  o->cut_data = app_open_file(o->cut_data_path, binary_kind(kind) ? "wb" : "w");
+  o->cut_data = run_begin_output_file(&o->cut_data_output, o->cut_data_path, binary_kind(kind));
   if (!o->cut_data) {
     o->cut_data_path[0] = 0;
     return;
@@ -176,14 +176,14 @@ void run_output_tool_change(int t) {
   if (o->cut_data && !binary_kind(o->cut_data_kind)) fprintf(o->cut_data, "T%02d\n", t);
 }
 
-void run_close_cut_data(void) {
+int run_close_cut_data(void) {
   OptOutputState* o = &g_opt_output;
-  if (!o->cut_data) return;
+  if (!o->cut_data) return 0;
   if (!binary_kind(o->cut_data_kind)) {
     const char* eor = g_controller.start_code;
     if (eor[0] && eor[0] != ' ') fprintf(o->cut_data, "%s\n", eor);
   }
-  fclose(o->cut_data);
   o->cut_data = nullptr;
   o->cut_data_kind = CUT_DATA_NO;
+  return run_commit_output_file(&o->cut_data_output);
 }

@@ -16,6 +16,7 @@
 #include "definitions/tools.h"
 #include "nc/check_pass.h"
 #include "nc/interpreter.h"
+#include "runs/opt_output.h"
 #include "runs/run.h"
 #include "runs/run_outputs.h"
 #include "shell/files.h"
@@ -320,10 +321,11 @@ static void write_fallback(FILE* f) {
 }
 
 // Nobody answers a message box in an unattended run: the refusal goes to the log.
-static FILE* open_report(const char* path) {
+static FILE* open_report(AppOutputFile* out, const char* path) {
   const RunOutputSettings* s = &g_run_output_settings;
   int quiet = g_run_batch.unattended;
-  FILE* f = app_open_output_file(s->verify_append, path, s->verify_dir, !quiet);
+  FILE* f = app_begin_output(out, path, s->verify_append ? APP_OUTPUT_APPEND : APP_OUTPUT_REPLACE, 0, s->verify_dir,
+                             !quiet);
   if (!f && quiet) {
     char line[RUN_OUTPUT_PATH_SIZE + 32];
     snprintf(line, sizeof line, "Write protect: %s\n", path);
@@ -354,7 +356,8 @@ int run_write_cutting_report(void* window, int suppress) {
     app_log_once("The cutting report would overwrite the NC program: not written.\n");
     return 0;
   }
-  FILE* f = open_report(path);
+  AppOutputFile out;
+  FILE* f = open_report(&out, path);
   if (!f) return 0;
   memcpy(s_g_used, g_nc_modal.g_used, sizeof s_g_used);
   FILE* t = open_template();
@@ -365,7 +368,7 @@ int run_write_cutting_report(void* window, int suppress) {
     while (fgets(line, sizeof line, t)) run_expand_report_line(f, line, strlen(line));
     fclose(t);
   }
-  fclose(f);
+  if (!run_commit_output_file(&out)) return 0;
   if (!suppress && g_run_window.shell_open) g_run_window.shell_open(path);
   return 1;
 }

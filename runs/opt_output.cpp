@@ -87,8 +87,31 @@ static void open_opt_nc(void) {
     return;
   }
   if (run_output_would_replace_input(o->nc_path)) return;
-  o->nc = app_open_file(o->nc_path, "w");
+  o->nc = run_begin_output_file(&o->nc_output, o->nc_path, 0);
   if (o->nc) write_eor_line(o->nc);
+}
+
+FILE* run_begin_output_file(AppOutputFile* out, const char* path, int binary) {
+  return app_begin_output(out, path, APP_OUTPUT_REPLACE, binary, nullptr, 0);
+}
+
+int run_commit_output_file(AppOutputFile* out) {
+  if (!out->f) return 0;
+  int rc = app_commit_output(out);
+  if (rc == APP_OUTPUT_DONE) return 1;
+  char line[sizeof out->target + 160];
+  if (rc == APP_OUTPUT_IN_USE)
+    snprintf(line, sizeof line,
+             g_english_ui ? "%s is in use by another program; it is not replaced (the previous file is kept).\n"
+                          : "%s は他のプログラムが使用中のため置き換えません（前のファイルを残します）。\n",
+             out->target);
+  else
+    snprintf(line, sizeof line,
+             g_english_ui ? "%s could not be written (disk full?); the previous file is kept.\n"
+                          : "%s を書き込めませんでした（ディスク容量不足？）。前のファイルを残します。\n",
+             out->target);
+  app_log_once(line);
+  return 0;
 }
 
 void run_reset_output_state(void) {
@@ -105,9 +128,17 @@ void run_reset_output_state(void) {
   o->escape_width = w == 0.0 ? 3.0 * g_work.pitch : w;
 }
 
+void run_discard_output_files(void) {
+  OptOutputState* o = &g_opt_output;
+  app_discard_output(&o->nc_output);
+  app_discard_output(&o->cut_data_output);
+  o->nc = o->cut_data = nullptr;
+  o->cut_data_kind = CUT_DATA_NO;
+}
+
 void run_open_output_files(void) {
   OptOutputState* o = &g_opt_output;
-  run_close_output_files(0);  // nothing of an earlier run stays open
+  run_discard_output_files();  // files of an earlier run that never ended are not put in place
   open_opt_nc();
   if (settings().cut_data > CUT_DATA_NO) run_open_cut_data();
   memcpy(o->start_point, tool_position(), sizeof o->start_point);
@@ -126,14 +157,14 @@ void run_close_output_files(int show) {
   if (o->nc || o->cut_data) run_write_opt_block(1);
   if (o->nc) {
     write_eor_line(o->nc);
-    fclose(o->nc);
     o->nc = nullptr;
-    if (show && settings().opt_nc == OPT_NC_OPEN) open_output(settings().opt_nc_program, o->nc_path);
+    int done = run_commit_output_file(&o->nc_output);
+    if (done && show && settings().opt_nc == OPT_NC_OPEN) open_output(settings().opt_nc_program, o->nc_path);
   }
   int kind = o->cut_data_kind;
-  run_close_cut_data();
+  int done = o->cut_data && run_close_cut_data();
   int open = kind == CUT_DATA_TEXT_OPEN || kind == CUT_DATA_BINARY_OPEN;
-  if (show && open && o->cut_data_path[0]) open_output(settings().cut_data_program, o->cut_data_path);
+  if (done && show && open && o->cut_data_path[0]) open_output(settings().cut_data_program, o->cut_data_path);
 }
 
 // ---- words ----

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "shell/files.h"
+
 enum OptBlockMode { OPT_NOTHING = -1, OPT_ESCAPE = 0, OPT_FEED = 1 };
 
 // The binary cutting-data record (the delta base is the record written last).
@@ -43,9 +45,11 @@ struct OptOutputState {
   int32_t step_feed;
   int32_t first_record;
   CuttingDataRecord base;
-  // files
-  FILE* nc;
-  FILE* cut_data;
+  // files: each is written into a scratch file beside its name and put in place whole at the end
+  // of the run (a run that never reaches its end leaves the previous file)
+  FILE* nc;        // nc_output.f while it is open
+  FILE* cut_data;  // cut_data_output.f while it is open
+  AppOutputFile nc_output, cut_data_output;
   int32_t cut_data_kind;  // RunCutDataKind of the open file
   char nc_path[256];
   char cut_data_path[256];
@@ -57,8 +61,15 @@ int run_make_opt_nc_name(char* out, size_t size, int auto_name);
 int run_make_cut_data_name(char* out, size_t size, int auto_name, int kind);
 void run_open_output_files(void);
 void run_reset_output_state(void);
-// Closes both files; with show set opens those the settings ask to open.
+// Puts both files in place at the end of the run; with show set opens those the settings ask to
+// open. A file that could not be written whole keeps its previous bytes and the log says so.
 void run_close_output_files(int show);
+// Drops both files of a run that did not reach its end: the previous files keep their bytes.
+void run_discard_output_files(void);
+// Opens an output of the run: out->f, or nullptr (nothing is written).
+FILE* run_begin_output_file(AppOutputFile* out, const char* path, int binary);
+// Puts an output of the run in place; 1 done, 0 (logged, the previous file kept) when it failed.
+int run_commit_output_file(AppOutputFile* out);
 void run_write_nc_word(const char* letter, long v);
 void run_output_g92(void);
 int run_write_xyz_words(int x, int y, int z);
@@ -77,4 +88,5 @@ void run_write_cut_data_record(int cut, int k);
 int run_output_would_replace_input(const char* path);
 void run_open_cut_data(void);
 void run_cut_data_g92(const double* point);
-void run_close_cut_data(void);
+// Ends the cutting data and puts the file in place: 1 done, 0 not open or not written.
+int run_close_cut_data(void);

@@ -10,6 +10,7 @@
 
 #include "cutting/cut.h"
 #include "nc/interpreter.h"
+#include "runs/opt_output.h"
 #include "runs/run.h"
 #include "runs/run_internal.h"
 #include "shell/files.h"
@@ -126,7 +127,7 @@ void run_open_interference2_log(void) {
     return;
   }
   g_interference.detailed = 1;
-  g_interference.log = app_open_file(DETAILED_NAME, "w");
+  g_interference.log = run_begin_output_file(&g_interference.output, DETAILED_NAME, 0);
   write_text("<<< INTERFERENCE2 INFORMATION >>>\n--------------");
   g_interference.last_line = 0;
 }
@@ -170,7 +171,7 @@ void run_write_interference_report(void) {
   InterferenceRecord* r = &g_interference;
   if (!r->detailed) {
     if (!r->log) {
-      r->log = app_open_file(SHORT_NAME, "w");
+      r->log = run_begin_output_file(&r->output, SHORT_NAME, 0);
       write_text("<<< INTERFERENCE INFORMATION >>>\n--------------");
     }
     if (r->log) {
@@ -192,20 +193,26 @@ void run_write_interference_report(void) {
   r->state = INTERFERENCE_REPORTED;
 }
 
+// Puts the log in place; a stream handed in as it is (not one of ours) is just closed. 1 done.
+static int close_log(InterferenceRecord* r) {
+  int done = r->log == r->output.f ? run_commit_output_file(&r->output) : fclose(r->log) == 0;
+  r->log = nullptr;
+  return done;
+}
+
 void nc_show_interference_report(void) {
   InterferenceRecord* r = &g_interference;
   if (r->state == INTERFERENCE_PENDING) run_write_interference_report();
   r->state = INTERFERENCE_NONE;
   memset(r->kinds, 0, sizeof r->kinds);
   if (!r->log) return;
-  fclose(r->log);
-  r->log = nullptr;
-  if (run_show_results() && g_run_window.shell_open) g_run_window.shell_open(r->detailed ? DETAILED_NAME : SHORT_NAME);
+  int done = close_log(r);
+  if (done && run_show_results() && g_run_window.shell_open) g_run_window.shell_open(r->detailed ? DETAILED_NAME : SHORT_NAME);
 }
 
 void run_reset_interference(void) {
   InterferenceRecord* r = &g_interference;
-  if (r->log) fclose(r->log);
+  if (r->log) close_log(r);
   memset(r, 0, sizeof *r);
 }
 

@@ -17,6 +17,7 @@
 
 // ---- CheckSettings (g_checks): what the runs check, and how ----
 #include "cutting/check_modes.h"
+#include "shell/files.h"
 
 struct CheckSettings {
   int rapid_mode;      // RapidCheckMode
@@ -51,7 +52,8 @@ struct InterferenceRecord {
   uint8_t kinds[INTERFERENCE_KIND_COUNT];
   int32_t detailed;   // the detailed log "interference2.txt" is in use
   int32_t state;      // InterferenceReportState
-  FILE* log;          // the open log, none until first needed
+  FILE* log;          // the open log, none until first needed (output.f: put in place at the end)
+  AppOutputFile output;
   int32_t last_line;  // line of the last head written to the detailed log
 };
 

@@ -4,6 +4,7 @@
 #include "cutting/cut.h"
 #include "definitions/tools.h"
 #include "nc/interpreter.h"
+#include "runs/opt_output.h"
 #include "runs/run.h"
 #include "shell/files.h"
 
@@ -20,8 +21,8 @@ void run_open_limit_log(int tool) {
   int mode = run_tool_limit_mode(tool);
   int kind = mode == LOAD_LIMITP ? LIMIT_LOG_AREA : mode == LOAD_LIMITSP ? LIMIT_LOG_RATE : 0;
   if (!kind) return;
-  if (g_limit_log.file) fclose(g_limit_log.file);
-  g_limit_log.file = app_open_file(LOG_NAMES[kind], "w");
+  if (g_limit_log.file) run_commit_output_file(&g_limit_log.output);
+  g_limit_log.file = run_begin_output_file(&g_limit_log.output, LOG_NAMES[kind], 0);
   g_limit_log.records = 0;
   g_limit_log.kind = kind;
 }
@@ -71,10 +72,10 @@ void run_check_load_limit(void) {
 
 void run_close_limit_log(int show) {
   if (!g_limit_log.file) return;
-  fclose(g_limit_log.file);
   g_limit_log.file = nullptr;
+  int done = run_commit_output_file(&g_limit_log.output);
   int kind = g_limit_log.kind;
-  if (!show || g_limit_log.records < 1 || !g_run_window.shell_open) return;
+  if (!done || !show || g_limit_log.records < 1 || !g_run_window.shell_open) return;
   if (kind == LIMIT_LOG_AREA) g_run_window.shell_open(LOG_NAMES[kind]);
   else if (run_tool_limit_mode(g_current_tool) == LOAD_LIMITSP) g_run_window.shell_open(LOG_NAMES[kind]);
 }

@@ -13,10 +13,13 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "shell/files.h"
+
 enum LimitLogKind { LIMIT_LOG_NONE = 0, LIMIT_LOG_AREA = 1, LIMIT_LOG_RATE = 2 };
 
 struct LimitLog {
-  FILE* file;
+  FILE* file;  // output.f while the log is open: it is put in place whole when it is closed
+  AppOutputFile output;
   int32_t records;
   int32_t kind;  // LimitLogKind
 };

@@ -9,6 +9,7 @@
 
 #include "definitions/tools.h"
 #include "nc/interpreter.h"
+#include "runs/opt_output.h"
 #include "runs/run.h"
 #include "runs/run_checks.h"
 #include "shell/files.h"
@@ -74,10 +75,10 @@ static void clear_values(void) {
 void run_open_required_value_file(void) {
   if (g_run.mode >= RUN_TOOL_TIP_PATH) return;
   RequiredValueFile* r = &g_required_file;
-  if (r->file) fclose(r->file), r->file = nullptr;
+  if (r->file) run_commit_output_file(&r->output), r->file = nullptr;
   if (run_required_value_path(g_nc_path, r->path, sizeof r->path)) {
-    r->file = app_open_output_file(g_run_settings.create_mode_length, r->path,
-                                   g_run_settings.length_dir, 0);
+    r->file = app_begin_output(&r->output, r->path, g_run_settings.create_mode_length ? APP_OUTPUT_APPEND : APP_OUTPUT_REPLACE,
+                               0, g_run_settings.length_dir, 0);
     if (r->file) fprintf(r->file, "%s\n", g_nc_path);
   }
   clear_values();
@@ -147,7 +148,6 @@ void run_write_required_value_line(int aborted, int error_code) {
 void run_close_required_value_file(int show) {
   RequiredValueFile* r = &g_required_file;
   if (!r->file) return;
-  fclose(r->file);
   r->file = nullptr;
-  if (show && g_run_window.shell_open) g_run_window.shell_open(r->path);
+  if (run_commit_output_file(&r->output) && show && g_run_window.shell_open) g_run_window.shell_open(r->path);
 }

@@ -7,8 +7,11 @@
 #pragma once
 #include <cstdio>
 
+#include "shell/files.h"
+
 struct RequiredValueFile {
-  FILE* file;
+  FILE* file;  // output.f while the file is open: it is put in place (or appended) whole at its close
+  AppOutputFile output;
   char path[256];
 };
 

@@ -65,7 +65,8 @@ int run_write_traced_path_nc(const char* path, const StrokeRecord* s, int units,
                              const double tool[3], const char* selected_nc) {
   if (!s || s->count < 1) return TRACED_PATH_EMPTY;
   if (same_path(path, selected_nc)) return TRACED_PATH_IS_NC_PROGRAM;
-  FILE* f = path && *path ? app_open_file(path, "wb") : nullptr;
+  AppOutputFile out;
+  FILE* f = path && *path ? app_begin_output(&out, path, APP_OUTPUT_REPLACE, 1, nullptr, 0) : nullptr;
   if (!f) return TRACED_PATH_CANNOT_CREATE;
   long t[3];
   for (int k = 0; k < 3; k++) t[k] = (long)((double)units * tool[k]);
@@ -75,11 +76,5 @@ int run_write_traced_path_nc(const char* path, const StrokeRecord* s, int units,
   write_points(f, s, units, retract, t[2]);
   fprintf(f, "G00Z%ld\r\nX%ldY%ld\r\n", retract, t[0], t[1]);
   if (eor != ' ' && eor != 0) fprintf(f, "%c\r\n", eor);
-  int ok = !ferror(f);
-  if (fclose(f) != 0) ok = 0;
-  if (!ok) {
-    remove(path);
-    return TRACED_PATH_CANNOT_CREATE;
-  }
-  return TRACED_PATH_WRITTEN;
+  return app_commit_output(&out) == APP_OUTPUT_DONE ? TRACED_PATH_WRITTEN : TRACED_PATH_CANNOT_CREATE;
 }

@@ -1,6 +1,7 @@
 // files.cpp - the file and path helpers every subsystem uses.
 #include "shell/files.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "shell/message_box.h"
@@ -9,35 +10,179 @@
 
 FILE* app_open_file(const char* path, const char* mode) { return app_os_fopen(path, mode); }
 
+static void show_write_protect(const char* path) {
+  app_message_box(app_message_box_owner(), g_english_ui ? "Write protect" : "書き込み保護されています", path,
+                  APP_BOX_OK);
+}
+
+static FILE* open_output(int append, const char* path) {
+  return append ? app_os_open_append(path, "a") : app_open_file(path, "w");
+}
+
 FILE* app_open_output_file(int append, const char* path, const char* folder, int show_message) {
-  const char* mode = append ? "a" : "w";
-  FILE* f = app_open_file(path, mode);
+  FILE* f = open_output(append, path);
   if (f) return f;
   if (app_os_open_error() == APP_OS_PATH_NOT_FOUND && folder && folder[0]) {
     app_os_make_dir(folder);
-    f = app_open_file(path, mode);
+    f = open_output(append, path);
     if (f) return f;
   }
-  if (show_message)
-    app_message_box(app_message_box_owner(), g_english_ui ? "Write protect" : "書き込み保護されています", path,
-                    APP_BOX_OK);
+  if (show_message) show_write_protect(path);
   return nullptr;
 }
 
-FILE* app_open_scratch_beside(const char* target, const char* mode, char* out, size_t size) {
+// The last "\" (or "/") of a path, never the second byte of a double-byte character.
+static const char* last_separator(const char* path) {
+  const char* a = app_find_last_char(path, '\\');
+  const char* b = app_find_last_char(path, '/');
+  return a > b ? a : b;
+}
+
+enum { SCRATCH_DIGITS = 12 };  // the process id and the count, hexadecimal
+
+static int ascii_lower(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+
+// 1 when name is "<prefix>.<12 hex digits>.tmp" (prefix compared without case); the process id
+// of its first 8 digits goes to id.
+static int scratch_name_of(const char* name, const char* prefix, unsigned* id) {
+  size_t n = strlen(prefix);
+  for (size_t i = 0; i < n; i++)
+    if (ascii_lower((unsigned char)name[i]) != ascii_lower((unsigned char)prefix[i])) return 0;
+  const char* p = name + n;
+  if (*p++ != '.') return 0;
+  unsigned v = 0;
+  for (int i = 0; i < SCRATCH_DIGITS; i++) {
+    int c = ascii_lower((unsigned char)p[i]);
+    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (d < 0) return 0;
+    if (i < 8) v = v * 16 + (unsigned)d;
+  }
+  static const char TAIL[] = ".tmp";
+  for (int i = 0; i < 5; i++)
+    if (ascii_lower((unsigned char)p[SCRATCH_DIGITS + i]) != TAIL[i]) return 0;
+  *id = v;
+  return 1;
+}
+
+struct StaleScratch {
+  const char* folder;  // with its separator, or ""
+  const char* prefix;  // the target's name
+};
+
+static void remove_if_stale(const char* name, void* arg) {
+  const StaleScratch* s = (const StaleScratch*)arg;
+  unsigned id;
+  // This process's own may be in use (two outputs to one name); one that an earlier process of
+  // the same id left goes at an output of a later process.
+  if (!scratch_name_of(name, s->prefix, &id) || id == app_os_process_id() || app_os_process_alive(id)) return;
+  char path[APP_PATH_SIZE * 2 + 64];
+  if (snprintf(path, sizeof path, "%s%s", s->folder, name) < (int)sizeof path) app_os_remove_file(path);
+}
+
+// Removes the scratch files of target left by processes that no longer run.
+static void remove_stale_scratch(const char* target) {
+  const char* cut = last_separator(target);
+  char folder[APP_PATH_SIZE * 2];
+  size_t n = cut ? (size_t)(cut - target) + 1 : 0;
+  if (n >= sizeof folder) return;
+  memcpy(folder, target, n);
+  folder[n] = 0;
+  StaleScratch s = {folder, target + n};
+  if (!s.prefix[0]) return;
+  app_os_list_folder(folder, remove_if_stale, &s);
+}
+
+// The next scratch name of target for this process; 0 when it does not fit.
+static int next_scratch_name(const char* target, char* out, size_t size) {
   static unsigned s_made;
-  for (int attempt = 0; attempt < 64; attempt++) {
-    // A name taken (by anyone) only costs another attempt: the next one differs.
-    unsigned n = s_made++;
-    int len = snprintf(out, size, "%s.%08x%04x.tmp", target, (unsigned)app_os_tick_ms() ^ (n * 2654435761u),
-                       n & 0xFFFFu);
-    if (len < 0 || (size_t)len >= size) break;
+  unsigned n = s_made++;
+  int len = snprintf(out, size, "%s.%08x%04x.tmp", target, app_os_process_id(), n & 0xFFFFu);
+  return len >= 0 && (size_t)len < size;
+}
+
+FILE* app_open_scratch_beside(const char* target, const char* mode, char* out, size_t size) {
+  remove_stale_scratch(target);
+  for (int attempt = 0; attempt < 64 && next_scratch_name(target, out, size); attempt++) {
+    // A name taken (a file of a process that had this id before) costs another attempt.
     FILE* f = app_os_create_new(out, mode);
     if (f) return f;
     if (!app_os_file_exists(out)) break;  // not a clash: the folder cannot take the file
   }
   if (size) out[0] = 0;
   return nullptr;
+}
+
+int app_scratch_name_beside(const char* target, char* out, size_t size) {
+  remove_stale_scratch(target);
+  for (int attempt = 0; attempt < 64 && next_scratch_name(target, out, size); attempt++)
+    if (!app_os_file_exists(out)) return 1;
+  if (size) out[0] = 0;
+  return 0;
+}
+
+FILE* app_begin_output(AppOutputFile* o, const char* target, int kind, int binary, const char* folder,
+                       int show_message) {
+  o->f = nullptr;
+  o->kind = kind;
+  o->binary = binary;
+  o->scratch[0] = 0;
+  if (snprintf(o->target, sizeof o->target, "%s", target) >= (int)sizeof o->target) {
+    o->target[0] = 0;
+    if (show_message) show_write_protect(target);
+    return nullptr;
+  }
+  const char* mode = binary ? "wb" : "w";
+  o->f = app_open_scratch_beside(target, mode, o->scratch, sizeof o->scratch);
+  if (!o->f && folder && folder[0] && !app_os_file_exists(folder) && app_os_make_dir(folder))
+    o->f = app_open_scratch_beside(target, mode, o->scratch, sizeof o->scratch);
+  if (!o->f && show_message) show_write_protect(target);
+  return o->f;
+}
+
+// Adds the bytes of the closed scratch file to the end of the target in one write.
+static int append_scratch(const AppOutputFile* o) {
+  FILE* in = app_open_file(o->scratch, "rb");
+  if (!in) return 0;
+  int64_t size = app_stream_size(in);
+  char* bytes = size >= 0 && (uint64_t)size < ((uint64_t)1 << 30) ? (char*)malloc((size_t)size + 1) : nullptr;
+  int ok = bytes && fread(bytes, 1, (size_t)size, in) == (size_t)size;
+  fclose(in);
+  if (ok && size > 0) {
+    FILE* out = app_os_open_append(o->target, "ab");
+    ok = out != nullptr;
+    if (out) {
+      setvbuf(out, nullptr, _IONBF, 0);  // one system write of the whole output
+      app_os_hold_appends(out, 1);
+      ok = fwrite(bytes, 1, (size_t)size, out) == (size_t)size;
+      app_os_hold_appends(out, 0);
+      if (fclose(out) != 0) ok = 0;
+    }
+  }
+  free(bytes);
+  return ok;
+}
+
+int app_commit_output(AppOutputFile* o) {
+  if (!o->f) return 0;
+  int ok = fflush(o->f) == 0 && !ferror(o->f);
+  if (fclose(o->f) != 0) ok = 0;
+  o->f = nullptr;
+  int rc = ok ? APP_OUTPUT_DONE : APP_OUTPUT_FAILED;
+  if (ok && o->kind == APP_OUTPUT_APPEND && !append_scratch(o)) rc = APP_OUTPUT_FAILED;
+  if (ok && o->kind != APP_OUTPUT_APPEND && !app_os_replace_file(o->scratch, o->target))
+    rc = app_os_replace_error() == APP_OS_ACCESS_DENIED ? APP_OUTPUT_IN_USE : APP_OUTPUT_FAILED;
+  // After a rename the scratch name is gone; otherwise it goes now.
+  if (rc != APP_OUTPUT_DONE || o->kind == APP_OUTPUT_APPEND) app_os_remove_file(o->scratch);
+  o->scratch[0] = 0;
+  return rc;
+}
+
+void app_discard_output(AppOutputFile* o) {
+  if (!o->f) return;
+  fclose(o->f);
+  o->f = nullptr;
+  app_os_remove_file(o->scratch);
+  o->scratch[0] = 0;
 }
 
 // Shift-JIS lead bytes: 0x81-0x9F and 0xE0-0xFC. A lead byte always takes the next byte with it,
@@ -140,13 +285,6 @@ void app_join_path(const char* dir, const char* name, char* out) {
   }
   snprintf(joined, sizeof joined, "%s%s%s", dir, (dir[n - 1] == '\\' || dir[n - 1] == '/') ? "" : "\\", name);
   copy_cut(out, APP_PATH_SIZE, joined);
-}
-
-// The last "\" (or "/") of a path, never the second byte of a double-byte character.
-static const char* last_separator(const char* path) {
-  const char* a = app_find_last_char(path, '\\');
-  const char* b = app_find_last_char(path, '/');
-  return a > b ? a : b;
 }
 
 void app_locate_program_dirs(char* current_dir, char* program_path, char* program_dir) {

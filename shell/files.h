@@ -3,6 +3,8 @@
 //   app_open_file            the one open call for every file ("\" or "/" separators)
 //   app_open_output_file     output files: creates one missing folder level, else "Write protect"
 //   app_open_scratch_beside  the scratch file of a safe save, beside its target, made new
+//   app_begin_output         an output file written whole: app_commit_output puts it in place,
+//                            app_discard_output drops it (the target keeps its bytes)
 //   app_find_last_char       last occurrence of a character, never inside a double-byte character
 //   app_copy_text            the one copy of a text out of a line read from a file
 //   app_is_lead_byte         the Shift-JIS lead byte test
@@ -19,13 +21,50 @@
 enum { APP_PATH_SIZE = 256 };
 
 FILE* app_open_file(const char* path, const char* mode);
+// Opens path for writing ("w") or, with append, for appending only (every write lands at the end
+// of the file, whatever other processes append).
 FILE* app_open_output_file(int append, const char* path, const char* folder, int show_message);
 // The scratch file of a safe save (written whole, then renamed over the target): the target's
 // name with a unique suffix and ".tmp", in the target's folder so that the rename stays within
 // one folder, and created new, so that no file of the user's is ever opened or truncated for it.
 // Opened for writing in mode ("wb" or "w"); its name goes to out. nullptr when none could be
 // made. The caller removes it on every failure.
+// The suffix is the process id and a count ("<target>.PPPPPPPPNNNN.tmp", hexadecimal): scratch
+// files of the target left by a process that no longer runs (killed during its save) are
+// removed here, those of running processes (this one too) are left to them.
 FILE* app_open_scratch_beside(const char* target, const char* mode, char* out, size_t size);
+// The same name for a whole-file writer (app_os_write_file) that makes the file itself: one that
+// no file has now; 0 (out empty) when none fits.
+int app_scratch_name_beside(const char* target, char* out, size_t size);
+
+// An output file that appears whole or not at all. The writer streams into f, a scratch file
+// beside the target; app_commit_output puts the complete output in place: with replace, the
+// scratch file is renamed over the target (two copies writing one name leave one copy's whole
+// output); with append, its bytes are added to the end of the target in one append (entries of
+// copies appending at the same time are all kept). A failure (the open, a write, the close, the
+// rename or the append), app_discard_output, or a run that never reaches the commit leave the
+// target as it was; the scratch file is removed (one left by a killed process goes at the next
+// output to that name).
+enum AppOutputKind { APP_OUTPUT_REPLACE = 0, APP_OUTPUT_APPEND = 1 };
+struct AppOutputFile {
+  FILE* f;      // the stream to write; nullptr when nothing is open
+  int kind;     // AppOutputKind
+  int binary;
+  char target[APP_PATH_SIZE * 2];
+  char scratch[APP_PATH_SIZE * 2 + 32];
+};
+// Opens the scratch file of target ("w" or, with binary, "wb"). A missing folder (one level,
+// folder not empty) is created; when no file can be made, show_message shows "Write protect"
+// with the path as caption. Returns o->f (nullptr on failure).
+FILE* app_begin_output(AppOutputFile* o, const char* target, int kind, int binary, const char* folder,
+                       int show_message);
+// APP_OUTPUT_DONE when the output is in place; otherwise the target keeps its bytes:
+// APP_OUTPUT_IN_USE when another process held the target (or it is write protected) past the
+// retries, APP_OUTPUT_FAILED for the rest (a write or the close failed: a full disk). Closes o->f.
+enum AppOutputResult { APP_OUTPUT_DONE = 1, APP_OUTPUT_FAILED = 0, APP_OUTPUT_IN_USE = -1 };
+int app_commit_output(AppOutputFile* o);
+// Closes o->f and removes the scratch file; the target keeps its bytes. Nothing when not open.
+void app_discard_output(AppOutputFile* o);
 const char* app_find_last_char(const char* text, int ch);
 // Copies the text up to NUL, CR or LF, at most size - 1 bytes, and terminates out (nothing is
 // written when size is 0). A double-byte character is copied whole or not at all; a lead byte

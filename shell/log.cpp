@@ -19,10 +19,19 @@ static int g_logged_count;
 
 void app_set_log_dir(const char* dir) { snprintf(g_log_dir, sizeof g_log_dir, "%s", dir); }
 
+// The log is shared by every copy of the program that runs in its folder: it is opened for
+// appending only, and each line is held in the stream's buffer and flushed in one append with
+// the other copies' appends held off, so lines of copies writing at the same time never
+// overwrite or split each other.
+static char s_log_buffer[1 << 16];
+
 FILE* app_open_log(void) {
   char path[APP_PATH_SIZE * 2];
   app_join_path(g_log_dir, "paldex.log", path);
-  if (!g_log_file) g_log_file = app_open_output_file(1, path, g_log_dir, 0);
+  if (!g_log_file) {
+    g_log_file = app_open_output_file(1, path, g_log_dir, 0);
+    if (g_log_file) setvbuf(g_log_file, s_log_buffer, _IOFBF, sizeof s_log_buffer);
+  }
   if (!g_log_file) g_log_failed = 1;
   return g_log_file;
 }
@@ -35,7 +44,9 @@ static int ends_line(const char* text) {
 static void put_text(FILE* f, const char* text) {
   if (fputs(text, f) < 0) g_log_failed = 1;
   if (!ends_line(text) && fputc('\n', f) == EOF) g_log_failed = 1;
+  app_os_hold_appends(f, 1);
   if (fflush(f) != 0) g_log_failed = 1;
+  app_os_hold_appends(f, 0);
 }
 
 static void write_line(FILE* f, const char* text) {

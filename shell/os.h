@@ -7,7 +7,9 @@
 //
 //   files        app_os_fopen, app_os_open_error, app_os_file_exists, app_os_make_dir,
 //                app_os_remove_file, app_os_replace_file, app_os_create_new,
-//                app_os_file_write_time,
+//                app_os_file_write_time, app_os_open_append, app_os_hold_appends,
+//                app_os_replace_error,
+//                app_os_list_folder,
 //                app_os_find_disk_name, app_os_current_dir, app_os_module_path,
 //                app_os_full_path, app_os_resolve_shortcut, app_os_open_document,
 //                app_os_temp_file
@@ -19,6 +21,7 @@
 //   whole files  app_os_write_file; app_os_inject_fault makes a chosen call fail (tests)
 //   time         app_os_tick_ms, app_os_local_time, app_os_sleep_ms
 //   machine      app_os_processor_count, app_os_memory_status
+//   processes    app_os_process_id, app_os_process_alive
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -62,7 +65,23 @@ int app_os_open_error(void);                          // AppOsError of the last 
 int app_os_file_exists(const char* path);             // 1 when a file or folder of that name exists
 int app_os_make_dir(const char* path);                // one level; 1 done, 0 failed
 int app_os_remove_file(const char* path);             // 1 done
-int app_os_replace_file(const char* from, const char* to);  // rename over an existing target; 1 done
+// Renames from over an existing target; 1 done. A target or file another process holds open
+// for a moment (a reader, a virus scanner, another copy's rename) is tried again for a bounded
+// time before the call fails.
+int app_os_replace_file(const char* from, const char* to);
+// Why the last failed app_os_replace_file failed: APP_OS_ACCESS_DENIED when the target or the
+// file stayed in use by another process (or is write protected), else APP_OS_OTHER_ERROR.
+int app_os_replace_error(void);
+// Opens path for appending only, created when missing (mode "a" text or "ab" binary): every
+// write goes to the end of the file as it is then, in one piece, whatever other processes
+// append at the same time. Counts as an open of app_os_fopen.
+FILE* app_os_open_append(const char* path, const char* mode);
+// Holds off (hold 1) and lets go (hold 0) the appends of other processes to the file of f, a
+// stream of app_os_open_append: where the system's appends are not one step (Wine finds the end,
+// then writes there), the writes between the two calls still land whole at the end.
+void app_os_hold_appends(FILE* f, int hold);
+// Calls visit with the name (without the folder) of every entry of folder ("" the current one).
+void app_os_list_folder(const char* folder, void (*visit)(const char* name, void* arg), void* arg);
 // Creates path for writing (mode "wb" or "w", as fopen takes them) only when no file or folder of
 // that name exists (an existing one is never opened or truncated); nullptr otherwise. Counts as
 // an open of app_os_fopen.
@@ -129,6 +148,11 @@ void app_os_free_library(void* lib);
 uint32_t app_os_tick_ms(void);              // monotonic milliseconds since the program started
 void app_os_local_time(AppLocalTime* out);
 void app_os_sleep_ms(unsigned ms);
+
+// ---- processes ----
+unsigned app_os_process_id(void);
+// 0 only when no process of that id runs (1 when it runs or the system cannot tell).
+int app_os_process_alive(unsigned id);
 
 // ---- machine ----
 int app_os_processor_count(void);

@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -105,9 +106,52 @@ int app_os_make_dir(const char* path) {
 
 int app_os_remove_file(const char* path) { return unlink(posix_path(path).c_str()) == 0; }
 
+static int g_replace_error = APP_OS_OK;
+
+// A rename over a file never meets another process's open file here: nothing to wait for.
 int app_os_replace_file(const char* from, const char* to) {
-  if (app_os_fault_due(APP_OS_FAULT_REPLACE)) return 0;
-  return rename(posix_path(from).c_str(), posix_path(to).c_str()) == 0;
+  if (app_os_fault_due(APP_OS_FAULT_REPLACE)) {
+    g_replace_error = APP_OS_OTHER_ERROR;
+    return 0;
+  }
+  if (rename(posix_path(from).c_str(), posix_path(to).c_str()) == 0) {
+    g_replace_error = APP_OS_OK;
+    return 1;
+  }
+  g_replace_error = errno == EACCES || errno == EPERM || errno == EROFS || errno == EBUSY ? APP_OS_ACCESS_DENIED
+                                                                                         : APP_OS_OTHER_ERROR;
+  return 0;
+}
+
+int app_os_replace_error(void) { return g_replace_error; }
+
+FILE* app_os_open_append(const char* path, const char* mode) {
+  if (app_os_fault_due(APP_OS_FAULT_OPEN)) {
+    g_last_open_error = APP_OS_ACCESS_DENIED;
+    return nullptr;
+  }
+  std::string p = posix_path(path);
+  int fd = open(p.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
+  if (fd < 0) {
+    if (errno == ENOENT) g_last_open_error = parent_exists(p) ? APP_OS_FILE_NOT_FOUND : APP_OS_PATH_NOT_FOUND;
+    else g_last_open_error = errno == EACCES || errno == EROFS || errno == EISDIR ? APP_OS_ACCESS_DENIED : APP_OS_OTHER_ERROR;
+    return nullptr;
+  }
+  FILE* f = fdopen(fd, mode);
+  if (!f) close(fd);
+  g_last_open_error = f ? APP_OS_OK : APP_OS_OTHER_ERROR;
+  return f;
+}
+
+// O_APPEND writes are one step here: nothing to hold off.
+void app_os_hold_appends(FILE* f, int hold) { (void)f, (void)hold; }
+
+void app_os_list_folder(const char* folder, void (*visit)(const char* name, void* arg), void* arg) {
+  std::string p = posix_path(folder);
+  DIR* d = opendir(p.empty() ? "." : p.c_str());
+  if (!d) return;
+  while (struct dirent* e = readdir(d)) visit(e->d_name, arg);
+  closedir(d);
 }
 
 FILE* app_os_create_new(const char* path, const char* mode) {
@@ -355,6 +399,13 @@ void app_os_local_time(AppLocalTime* out) {
 void app_os_sleep_ms(unsigned ms) {
   struct timespec ts = {(time_t)(ms / 1000), (long)(ms % 1000) * 1000000L};
   nanosleep(&ts, nullptr);
+}
+
+unsigned app_os_process_id(void) { return (unsigned)getpid(); }
+
+int app_os_process_alive(unsigned id) {
+  if (id == 0 || id > 0x7FFFFFFFu) return 0;
+  return kill((pid_t)id, 0) == 0 || errno == EPERM;
 }
 
 int app_os_processor_count(void) {

@@ -58,9 +58,88 @@ int app_os_make_dir(const char* path) { return CreateDirectoryA(path, nullptr) ?
 
 int app_os_remove_file(const char* path) { return DeleteFileA(path) ? 1 : 0; }
 
+static int g_replace_error = APP_OS_OK;
+
+// A rename that meets a file in use by another process (held open without delete sharing, or
+// renamed by another copy at the same moment) can succeed a moment later.
+static int in_use_error(DWORD e) {
+  return e == ERROR_ACCESS_DENIED || e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION;
+}
+
 int app_os_replace_file(const char* from, const char* to) {
-  if (app_os_fault_due(APP_OS_FAULT_REPLACE)) return 0;
-  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 1 : 0;
+  if (app_os_fault_due(APP_OS_FAULT_REPLACE)) {
+    g_replace_error = APP_OS_OTHER_ERROR;
+    return 0;
+  }
+  // Waits of 10 ms growing to 200 ms: about five seconds in all before the target counts as held.
+  enum { REPLACE_TRIES = 32 };
+  DWORD wait = 10;
+  for (int attempt = 1;; attempt++) {
+    if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      g_replace_error = APP_OS_OK;
+      return 1;
+    }
+    DWORD e = GetLastError();
+    if (!in_use_error(e) || attempt == REPLACE_TRIES) {
+      g_replace_error = in_use_error(e) ? APP_OS_ACCESS_DENIED : APP_OS_OTHER_ERROR;
+      return 0;
+    }
+    Sleep(wait);
+    if (wait < 200) wait *= 2;
+  }
+}
+
+int app_os_replace_error(void) { return g_replace_error; }
+
+FILE* app_os_open_append(const char* path, const char* mode) {
+  if (app_os_fault_due(APP_OS_FAULT_OPEN)) {
+    g_last_open_error = APP_OS_ACCESS_DENIED;
+    return nullptr;
+  }
+  // Append data only, no write data: the system puts every write at the end of the file.
+  HANDLE h = CreateFileA(path, FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    g_last_open_error = map_error(GetLastError());
+    return nullptr;
+  }
+  int fd = _open_osfhandle((intptr_t)h, _O_WRONLY | _O_APPEND | (strchr(mode, 'b') ? _O_BINARY : _O_TEXT));
+  if (fd < 0) {
+    CloseHandle(h);
+    g_last_open_error = APP_OS_OTHER_ERROR;
+    return nullptr;
+  }
+  FILE* f = _fdopen(fd, mode);
+  if (!f) _close(fd);
+  g_last_open_error = f ? APP_OS_OK : APP_OS_OTHER_ERROR;
+  return f;
+}
+
+void app_os_hold_appends(FILE* f, int hold) {
+  HANDLE h = (HANDLE)_get_osfhandle(_fileno(f));
+  if (h == INVALID_HANDLE_VALUE) return;
+  // A lock on one byte far beyond any end the file reaches: it never stands in the way of
+  // reading or writing the file's data, only of the other appenders' locks. Where the system
+  // refuses it, the append goes on without it.
+  OVERLAPPED at = {};
+  at.OffsetHigh = 0x100;  // 2^40
+  if (hold) LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at);
+  else UnlockFileEx(h, 0, 1, 0, &at);
+}
+
+void app_os_list_folder(const char* folder, void (*visit)(const char* name, void* arg), void* arg) {
+  char pattern[MAX_PATH + 4];
+  size_t n = strlen(folder);
+  const char* sep = n && folder[n - 1] != '\\' && folder[n - 1] != '/' ? "\\" : "";
+  if (n + 3 > sizeof pattern) return;
+  wsprintfA(pattern, "%s%s*", folder, sep);
+  WIN32_FIND_DATAA fd;
+  HANDLE h = FindFirstFileA(pattern, &fd);
+  if (h == INVALID_HANDLE_VALUE) return;
+  do {
+    visit(fd.cFileName, arg);
+  } while (FindNextFileA(h, &fd));
+  FindClose(h);
 }
 
 FILE* app_os_create_new(const char* path, const char* mode) {
@@ -284,6 +363,17 @@ void app_os_local_time(AppLocalTime* out) {
 }
 
 void app_os_sleep_ms(unsigned ms) { Sleep(ms); }
+
+unsigned app_os_process_id(void) { return (unsigned)GetCurrentProcessId(); }
+
+int app_os_process_alive(unsigned id) {
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, id);
+  if (!h) return GetLastError() == ERROR_INVALID_PARAMETER ? 0 : 1;  // no such process: invalid id
+  DWORD code = 0;
+  int alive = !GetExitCodeProcess(h, &code) || code == STILL_ACTIVE;
+  CloseHandle(h);
+  return alive;
+}
 
 int app_os_processor_count(void) {
   SYSTEM_INFO si;

@@ -1,6 +1,6 @@
 // dmf.cpp - writing and reading .DMF work model files.
 //
-// Writing goes to a scratch file made new beside the target (app_open_scratch_beside); every
+// Writing goes to a scratch file made new beside the target (app_begin_output); every
 // write and the close are checked and only a complete file replaces the target. Reading checks
 // the header (sizes, pitch, codes), the file's length against what the header promises, and
 // every height and the bottom before anything of g_work changes, so that a bad file is refused
@@ -205,8 +205,8 @@ int work_write_dmf(const char* path) {
   if (w->state == WORK_NONE || !w->heights || !w->attrs || w->nx < 1 || w->ny < 1 ||
       w->cap_cells < (uint64_t)w->nx * (uint64_t)w->ny)
     return DMF_WRITE_FAILED;
-  char tmp[1024];
-  FILE* f = app_open_scratch_beside(path, "wb", tmp, sizeof tmp);
+  AppOutputFile out;
+  FILE* f = app_begin_output(&out, path, APP_OUTPUT_REPLACE, 1, nullptr, 0);
   if (!f) return DMF_WRITE_FAILED;
   w->model_file = f;
   // Rows are written one by one: a large stream buffer turns them into few system writes.
@@ -214,12 +214,15 @@ int work_write_dmf(const char* path) {
   if (buffer) setvbuf(f, buffer, _IOFBF, DMF_STREAM_BUFFER);
   errno = 0;
   int rc = work_write_dmf_stream(f) ? DMF_WRITE_DONE : work_write_failure();
-  int closed = fclose(f) == 0;
-  free(buffer);
   w->model_file = nullptr;
-  if (rc == DMF_WRITE_DONE && !closed) rc = work_write_failure();
-  if (rc == DMF_WRITE_DONE && !app_os_replace_file(tmp, path)) rc = DMF_WRITE_FAILED;
-  if (rc != DMF_WRITE_DONE) app_os_remove_file(tmp);
+  if (rc != DMF_WRITE_DONE) {
+    app_discard_output(&out);
+  } else {
+    int put = app_commit_output(&out);
+    if (put == APP_OUTPUT_IN_USE) rc = DMF_WRITE_IN_USE;
+    else if (put != APP_OUTPUT_DONE) rc = work_write_failure();
+  }
+  free(buffer);  // the stream is closed
   return rc;
 }
 
@@ -1024,6 +1027,11 @@ int work_dmf_write_message(int result, WorkMessage* out) {
   }
   if (result == DMF_WRITE_FAILED) {
     *out = {"Disk Over?", "Write Error"};
+    return 1;
+  }
+  if (result == DMF_WRITE_IN_USE) {
+    *out = {g_english_ui ? "This file is in use. Please choose another name." : "使用中のファイルです。別の名前を指定して下さい",
+            "Write Error"};
     return 1;
   }
   return 0;

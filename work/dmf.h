@@ -43,7 +43,8 @@ enum DmfLoadResult {
   DMF_LOAD_NO_CODEC = -4    // a .DMFZ with LZMS blocks and no codec to read them
 };
 // Results of the writer.
-enum DmfWriteResult { DMF_WRITE_DONE = 1, DMF_WRITE_FAILED = 0, DMF_WRITE_NO_RESOURCES = -9 };
+// DMF_WRITE_IN_USE: the target stayed held by another process; the previous file is kept.
+enum DmfWriteResult { DMF_WRITE_DONE = 1, DMF_WRITE_FAILED = 0, DMF_WRITE_IN_USE = -2, DMF_WRITE_NO_RESOURCES = -9 };
 
 enum { DMF_HEADER_SIZE = 156, DMF_TRAILER_SIZE = 12, DMF_VERSION = 2 };
 extern const char DMF_SIGNATURE[17];  // "PALDEX" and ten blanks

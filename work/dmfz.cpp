@@ -151,17 +151,22 @@ void log_missing_codec(const char* what) {
 int read_exact(FILE* f, void* p, size_t n) { return fread(p, 1, n, f) == n; }
 int write_exact(FILE* f, const void* p, size_t n) { return fwrite(p, 1, n, f) == n; }
 
-// Opens a scratch file beside the target for writing; the name goes to tmp.
-FILE* open_partial(const char* target, char* tmp, size_t size) {
-  return app_open_scratch_beside(target, "wb", tmp, size);
+int s_target_in_use;  // the last conversion's target stayed held by another process
+
+// Opens a scratch file beside the target for writing.
+FILE* open_partial(const char* target, AppOutputFile* out) {
+  return app_begin_output(out, target, APP_OUTPUT_REPLACE, 1, nullptr, 0);
 }
 
 // Closes the partial file; on success it replaces the target, else it is removed.
-int finish_partial(FILE* f, const char* tmp, const char* target, int ok) {
-  if (fclose(f) != 0) ok = 0;
-  if (ok && !app_os_replace_file(tmp, target)) ok = 0;
-  if (!ok) app_os_remove_file(tmp);
-  return ok;
+int finish_partial(AppOutputFile* out, int ok) {
+  if (!ok) {
+    app_discard_output(out);
+    return 0;
+  }
+  int rc = app_commit_output(out);
+  s_target_in_use = rc == APP_OUTPUT_IN_USE;
+  return rc == APP_OUTPUT_DONE;
 }
 
 }  // namespace
@@ -398,8 +403,9 @@ int convert_file(int compress, const char* source, const char* target) {
     return DMFZ_FAILED;
   }
   int64_t size = app_stream_size(in);
-  char tmp[1024];
-  FILE* out = size >= 0 ? open_partial(target, tmp, sizeof tmp) : nullptr;
+  AppOutputFile partial;
+  s_target_in_use = 0;
+  FILE* out = size >= 0 ? open_partial(target, &partial) : nullptr;
   if (!out) {
     fclose(in);
     s_last_error = size >= 0 ? DMFZ_ERROR_WRITE : DMFZ_ERROR_READ;
@@ -414,7 +420,7 @@ int convert_file(int compress, const char* source, const char* target) {
   else
     rc = work_dmfz_decode(in, (uint64_t)size, out);
   fclose(in);
-  if (!finish_partial(out, tmp, target, rc == DMFZ_OK) && rc == DMFZ_OK) rc = DMFZ_ERROR_WRITE;
+  if (!finish_partial(&partial, rc == DMFZ_OK) && rc == DMFZ_OK) rc = DMFZ_ERROR_WRITE;
   s_last_error = rc;
   return rc == DMFZ_OK ? DMFZ_DONE : DMFZ_FAILED;
 }
@@ -437,7 +443,9 @@ int work_save_dmfz(const char* path) {
   if (!app_os_temp_file(tmp, sizeof tmp)) return DMF_WRITE_FAILED;
   int rc = work_write_dmf(tmp);
   if (rc == DMF_WRITE_DONE && work_compress_file(tmp, path) != DMFZ_DONE)
-    rc = s_last_error == DMFZ_ERROR_NO_MEMORY ? DMF_WRITE_NO_RESOURCES : DMF_WRITE_FAILED;
+    rc = s_last_error == DMFZ_ERROR_NO_MEMORY ? DMF_WRITE_NO_RESOURCES
+         : s_target_in_use                     ? DMF_WRITE_IN_USE
+                                               : DMF_WRITE_FAILED;
   app_os_remove_file(tmp);
   return rc;
 }

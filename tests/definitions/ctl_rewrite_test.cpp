@@ -3,9 +3,11 @@
 // the failure of every step in turn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "definitions/controller.h"
 #include "definitions/ctl_rewrite.h"
@@ -345,3 +347,23 @@ TEST_F(CtlRewrite, AFileHeldWithoutSharingStopsTheRewrite) {
 #endif
 
 }  // namespace
+
+// The scratch files of the rewrite are made new beside the file: a file of the user's named like
+// the old fixed scratch name ("<file>.new") keeps its bytes, and nothing else is left beside.
+TEST_F(CtlRewrite, AUsersFileNamedLikeTheOldScratchNameKeepsItsBytes) {
+  LoadedCtl l = load_case("offsets_a_crlf");
+  const std::string mine = "the user's own notes\r\n";
+  ASSERT_TRUE(write_file(l.path + ".new", mine));
+  std::string folder = l.path.substr(0, l.path.find_last_of("/\\") + 1);
+  std::vector<std::string> before = folder_names(folder);
+  set_d(5, 2.5f, 0);
+  ASSERT_EQ(def_rewrite_ctl_offsets(0), DEF_REWRITE_DONE);
+  EXPECT_EQ(read_file(l.path + ".new"), mine);
+  EXPECT_EQ(read_file(l.path + ".bak"), l.bytes);
+  EXPECT_NE(read_file(l.path).find("MEMORY D05= 2.500000"), std::string::npos);
+  std::vector<std::string> after = folder_names(folder);
+  std::string bak = l.path.substr(folder.size()) + ".bak";
+  if (std::find(before.begin(), before.end(), bak) == before.end()) before.push_back(bak);
+  std::sort(before.begin(), before.end());
+  EXPECT_EQ(after, before);
+}

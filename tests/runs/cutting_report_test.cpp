@@ -244,3 +244,31 @@ TEST_F(CuttingReport, NamesFollowTheNamingMode) {
   EXPECT_FALSE(run_cutting_report_path(long_path.c_str(), out, sizeof out));
   EXPECT_STREQ(out, "");
 }
+
+#ifndef _WIN32
+// A disk that fills while the report is written: the previous report keeps its bytes (new and
+// appended alike), the report is not opened, the log says so, and no scratch file is left.
+TEST_F(CuttingReport, AReportThatCannotBeWrittenWholeKeepsThePreviousOne) {
+  program(REPORT_PROGRAM);
+  app_set_log_dir(dir.substr(0, dir.size() - 1).c_str());
+  const std::string previous = "the previous report\n";
+  const std::string long_template = std::string(3000, 'x') + " $LEN2\n";
+  for (int append = 0; append < 2; append++) {
+    SCOPED_TRACE(append ? "appended" : "new");
+    g_run_output_settings.verify_append = append;
+    ASSERT_TRUE(write_file(dir + "verify.txt", previous));
+    ASSERT_TRUE(write_file("verify_form.def", long_template));
+    EXPECT_EQ(0, run_check_for_report(nullptr));
+    opened.clear();
+    limit_file_size(1000);  // less than the report
+    EXPECT_EQ(0, run_write_cutting_report(nullptr, 0));
+    limit_file_size(-1);
+    EXPECT_EQ(read_file(dir + "verify.txt"), previous);
+    EXPECT_EQ(opened, "");
+    for (const std::string& name : folder_names(dir)) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+  }
+  EXPECT_NE(read_file(dir + "paldex.log").find(dir + "verify.txt could not be written"), std::string::npos);
+  app_set_log_dir("");
+  g_run_output_settings.verify_append = 0;
+}
+#endif

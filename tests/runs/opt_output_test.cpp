@@ -673,3 +673,34 @@ TEST_F(OptOutput, TheStepFeedFollowsTheOptimiseWords) {
   g_run_output_settings.opt_aircut = OPT_AIR_MAXOPTF;
   EXPECT_EQ(run_choose_output_feed(OPT_ESCAPE), 6000);
 }
+
+#ifndef _WIN32
+// A file of the run that cannot be written whole (the disk fills while the cutting data grows)
+// keeps the previous file byte for byte, is not opened, and the log names it; the other file
+// is written; no scratch file is left.
+TEST_F(OptOutput, AFileThatCannotBeWrittenWholeKeepsThePreviousOne) {
+  g_run_output_settings.opt_nc = OPT_NC_OPEN;
+  g_run_output_settings.cut_data = CUT_DATA_TEXT_OPEN;
+  app_set_log_dir(dir.substr(0, dir.size() - 1).c_str());
+  const std::string previous_nc = "%\nO0001(the previous program)\nM30\n%\n";
+  const std::string previous_data = "N1(0001)G01X0.000000Y0.000000Z0.000000(N)\n";
+  ASSERT_TRUE(write_file(dir + "OPTNC.NC", previous_nc));
+  ASSERT_TRUE(write_file(dir + "CUTDATA.TXT", previous_data));
+  program(SLOTS);
+  limit_file_size(6000);  // more than the optimised program, less than the cutting data
+  run(RUN_COMMAND_OPTIMISE);
+  limit_file_size(-1);
+  app_set_log_dir("");
+  EXPECT_EQ(read_file(dir + "CUTDATA.TXT"), previous_data);
+  std::string nc = optimised();
+  EXPECT_NE(nc, previous_nc);
+  EXPECT_NE(nc.find("M30"), std::string::npos) << nc;  // the whole program, to its end
+  std::string log = read_file(dir + "paldex.log");
+  EXPECT_NE(log.find(dir + "CUTDATA.TXT could not be written"), std::string::npos) << log;
+  EXPECT_EQ(log.find("OPTNC.NC could not"), std::string::npos) << log;
+  ASSERT_EQ(g_gui_double.shell_opened.size(), 1u);
+  EXPECT_EQ(g_gui_double.shell_opened[0], dir + "OPTNC.NC");
+  for (const std::string& name : folder_names(dir))
+    EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+}
+#endif

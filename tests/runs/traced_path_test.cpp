@@ -246,3 +246,21 @@ TEST(TracedPath, Rs274FindsOneFrameAndEveryRetractAboveThePoints) {
 #endif
 
 }  // namespace
+
+#ifndef _WIN32
+// A disk that fills while the program is written: the previous file of that name keeps its bytes
+// and no scratch file is left.
+TEST(TracedPath, AProgramThatCannotBeWrittenWholeKeepsThePreviousFile) {
+  std::string dir = scratch_dir(), path = dir + "traced.nc";
+  const std::string previous = "%\r\nthe previous traced program\r\n%\r\n";
+  ASSERT_TRUE(write_file(path, previous));
+  std::vector<P> pts;
+  for (int i = 0; i < 400; i++) pts.push_back({(float)i, (float)(i % 7), -1.0f, 1});
+  limit_file_size(2000);  // less than the program
+  int r = run_write_traced_path_nc(path.c_str(), record(pts), 1000, '%', tool(0, 0, 50.0), nullptr);
+  limit_file_size(-1);
+  EXPECT_EQ(r, TRACED_PATH_CANNOT_CREATE);
+  EXPECT_EQ(read_file(path), previous);
+  EXPECT_EQ(folder_names(dir), std::vector<std::string>{"traced.nc"});
+}
+#endif

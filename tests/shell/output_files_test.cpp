@@ -1,0 +1,214 @@
+// Output files written whole (app_begin_output, app_commit_output, app_discard_output): the
+// target keeps its bytes until the complete output replaces it, every failure keeps it and
+// leaves no scratch file, appended outputs are added in one piece, and scratch files of
+// processes that no longer run go at the next output to their target.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "shell/files.h"
+#include "shell/os.h"
+#include "support/scratch.h"
+
+namespace {
+
+const char k_previous[] = "the previous output\r\n";
+
+// The names of dir other than keep, which must be there.
+std::vector<std::string> others(const std::string& dir, const std::string& keep) {
+  std::vector<std::string> names = folder_names(dir), out;
+  bool found = false;
+  for (const std::string& n : names) {
+    if (n == keep) found = true;
+    else out.push_back(n);
+  }
+  EXPECT_TRUE(found) << keep << " is missing";
+  return out;
+}
+
+TEST(OutputFile, TheTargetKeepsItsBytesUntilTheWholeOutputReplacesIt) {
+  std::string dir = scratch_dir(), target = dir + "OUT.NC";
+  ASSERT_TRUE(write_file(target, k_previous));
+  AppOutputFile o;
+  ASSERT_NE(app_begin_output(&o, target.c_str(), APP_OUTPUT_REPLACE, 1, nullptr, 0), nullptr);
+  fputs("new program\n", o.f);
+  fflush(o.f);
+  // While it is written the target is the previous output; the scratch file is beside it.
+  EXPECT_EQ(read_file(target), k_previous);
+  std::vector<std::string> beside = others(dir, "OUT.NC");
+  ASSERT_EQ(beside.size(), 1u);
+  EXPECT_EQ(beside[0].rfind("OUT.NC.", 0), 0u) << beside[0];
+  EXPECT_EQ(app_commit_output(&o), APP_OUTPUT_DONE);
+  EXPECT_EQ(o.f, nullptr);
+  EXPECT_EQ(read_file(target), "new program\n");
+  EXPECT_TRUE(others(dir, "OUT.NC").empty());
+  // Dropped: the target as it was, nothing beside it.
+  ASSERT_NE(app_begin_output(&o, target.c_str(), APP_OUTPUT_REPLACE, 1, nullptr, 0), nullptr);
+  fputs("half a program", o.f);
+  app_discard_output(&o);
+  EXPECT_EQ(read_file(target), "new program\n");
+  EXPECT_TRUE(others(dir, "OUT.NC").empty());
+  app_discard_output(&o);  // nothing open: nothing happens
+  EXPECT_EQ(app_commit_output(&o), APP_OUTPUT_FAILED);
+}
+
+// Two copies writing one name: the one that ends last leaves its whole output, never a mix.
+TEST(OutputFile, TwoWritersOfOneNameLeaveOneWholeOutput) {
+  std::string dir = scratch_dir(), target = dir + "OPTNC.NC";
+  ASSERT_TRUE(write_file(target, k_previous));
+  AppOutputFile a, b;
+  ASSERT_NE(app_begin_output(&a, target.c_str(), APP_OUTPUT_REPLACE, 1, nullptr, 0), nullptr);
+  ASSERT_NE(app_begin_output(&b, target.c_str(), APP_OUTPUT_REPLACE, 1, nullptr, 0), nullptr);
+  EXPECT_STRNE(a.scratch, b.scratch);
+  std::string long_a(5000, 'a'), short_b = "bbb\n";
+  fputs(long_a.c_str(), a.f);
+  fputs(short_b.c_str(), b.f);
+  EXPECT_EQ(app_commit_output(&b), APP_OUTPUT_DONE);
+  EXPECT_EQ(read_file(target), short_b);
+  EXPECT_EQ(app_commit_output(&a), APP_OUTPUT_DONE);
+  EXPECT_EQ(read_file(target), long_a);
+  EXPECT_TRUE(others(dir, "OPTNC.NC").empty());
+}
+
+// Appended outputs are added at the end whole, in the order they end; a dropped one adds nothing.
+TEST(OutputFile, AppendedOutputsAreAddedWholeWhenTheyEnd) {
+  std::string dir = scratch_dir(), target = dir + "report.txt";
+  ASSERT_TRUE(write_file(target, k_previous));
+  AppOutputFile a, b, c;
+  ASSERT_NE(app_begin_output(&a, target.c_str(), APP_OUTPUT_APPEND, 1, nullptr, 0), nullptr);
+  ASSERT_NE(app_begin_output(&b, target.c_str(), APP_OUTPUT_APPEND, 1, nullptr, 0), nullptr);
+  ASSERT_NE(app_begin_output(&c, target.c_str(), APP_OUTPUT_APPEND, 1, nullptr, 0), nullptr);
+  fputs("first job\n", a.f);
+  fputs("second job\n", b.f);
+  fputs("third job, stopped\n", c.f);
+  EXPECT_EQ(read_file(target), k_previous);
+  EXPECT_EQ(app_commit_output(&b), APP_OUTPUT_DONE);
+  app_discard_output(&c);
+  EXPECT_EQ(app_commit_output(&a), APP_OUTPUT_DONE);
+  EXPECT_EQ(read_file(target), std::string(k_previous) + "second job\nfirst job\n");
+  EXPECT_TRUE(others(dir, "report.txt").empty());
+  // A missing target is made.
+  std::string fresh = dir + "fresh.txt";
+  ASSERT_NE(app_begin_output(&a, fresh.c_str(), APP_OUTPUT_APPEND, 1, nullptr, 0), nullptr);
+  fputs("only\n", a.f);
+  EXPECT_EQ(app_commit_output(&a), APP_OUTPUT_DONE);
+  EXPECT_EQ(read_file(fresh), "only\n");
+}
+
+TEST(OutputFile, OneMissingFolderLevelIsMade) {
+  std::string dir = scratch_dir();
+  AppOutputFile o;
+  std::string folder = dir + "new", target = folder + "/a.txt";
+  ASSERT_NE(app_begin_output(&o, target.c_str(), APP_OUTPUT_REPLACE, 1, folder.c_str(), 0), nullptr);
+  fputs("x", o.f);
+  EXPECT_EQ(app_commit_output(&o), APP_OUTPUT_DONE);
+  EXPECT_EQ(read_file(target), "x");
+  // Two levels missing: nothing is opened.
+  std::string deep = dir + "no/such", deep_target = deep + "/a.txt";
+  EXPECT_EQ(app_begin_output(&o, deep_target.c_str(), APP_OUTPUT_REPLACE, 1, deep.c_str(), 0), nullptr);
+  EXPECT_EQ(o.f, nullptr);
+}
+
+// Every step that can fail: the open of the scratch file, the rename, and (native) a disk that
+// fills during the writing or at the append. The target keeps its bytes, nothing is left.
+TEST(OutputFile, EveryFailureKeepsTheTargetAndLeavesNothing) {
+  struct Case {
+    const char* what;
+    int kind;
+    int fault;  // AppOsFault, or -1
+    long size_limit;
+  };
+  const Case cases[] = {
+      {"the scratch file cannot be made", APP_OUTPUT_REPLACE, APP_OS_FAULT_OPEN, 0},
+      {"the rename fails", APP_OUTPUT_REPLACE, APP_OS_FAULT_REPLACE, 0},
+      {"the append's open fails", APP_OUTPUT_APPEND, -1, 0},
+#ifndef _WIN32
+      {"the disk fills during the writing", APP_OUTPUT_REPLACE, -1, 2000},
+      {"the disk fills during the append", APP_OUTPUT_APPEND, -1, 3000},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string dir = scratch_dir(), target = dir + "CUTDATA.TXT";
+    std::string previous = std::string(2000, 'p') + k_previous;
+    ASSERT_TRUE(write_file(target, previous));
+    AppOutputFile o;
+    bool append_open_fails = c.kind == APP_OUTPUT_APPEND && c.fault < 0 && c.size_limit == 0;
+    if (c.fault == APP_OS_FAULT_OPEN) app_os_inject_fault(APP_OS_FAULT_OPEN, 1);
+    FILE* f = app_begin_output(&o, target.c_str(), c.kind, 1, nullptr, 0);
+    if (c.fault == APP_OS_FAULT_OPEN) {
+      EXPECT_EQ(f, nullptr);
+    } else {
+      ASSERT_NE(f, nullptr);
+#ifndef _WIN32
+      if (c.size_limit) limit_file_size(c.size_limit);
+#endif
+      std::string text(2500, 'n');
+      fputs(text.c_str(), o.f);
+      if (c.fault == APP_OS_FAULT_REPLACE) app_os_inject_fault(APP_OS_FAULT_REPLACE, 1);
+      if (append_open_fails) app_os_inject_fault(APP_OS_FAULT_OPEN, 2);  // the scratch's read, then the target's
+      EXPECT_EQ(app_commit_output(&o), APP_OUTPUT_FAILED);
+#ifndef _WIN32
+      limit_file_size(-1);
+#endif
+    }
+    for (int k = 0; k < APP_OS_FAULT_KINDS; k++) app_os_inject_fault(k, 0);
+    // A disk that fills during the append itself may keep a part of it after the previous bytes.
+    std::string now = read_file(target);
+    if (c.kind == APP_OUTPUT_APPEND && c.size_limit) now = now.substr(0, previous.size());
+    EXPECT_EQ(now, previous);
+    EXPECT_TRUE(others(dir, "CUTDATA.TXT").empty());
+  }
+}
+
+// Scratch files of the target left by processes that no longer run go at the next output to
+// the target; those of running processes, of other targets and the user's own files stay.
+TEST(OutputFile, ScratchFilesOfEndedProcessesGoAtTheNextOutput) {
+  std::string dir = scratch_dir(), target = dir + "OPTNC.NC";
+  ASSERT_TRUE(write_file(target, k_previous));
+  char name[64];
+  // No process has this id (above every id the systems hand out).
+  snprintf(name, sizeof name, "OPTNC.NC.%08x%04x.tmp", 0x7ffffff0u, 3u);
+  std::string gone = name;
+  snprintf(name, sizeof name, "optnc.nc.%08X%04X.TMP", 0x7ffffff1u, 0u);
+  std::string gone_other_case = name;
+  std::vector<std::string> kept = {"OPTNC.NC.tmp", "OPTNC.NC.7ffffff0.tmp", "OPTNC.NC.7ffffff00000.tmp.bak",
+                                   "CUTDATA.TXT.7ffffff00000.tmp"};
+#ifndef _WIN32
+  // A running process: the one that started this test.
+  snprintf(name, sizeof name, "OPTNC.NC.%08x%04x.tmp", (unsigned)getppid(), 1u);
+  kept.push_back(name);
+  // One that ran and ended.
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(app_os_process_alive((unsigned)child), 0);
+  EXPECT_EQ(app_os_process_alive((unsigned)getppid()), 1);
+  snprintf(name, sizeof name, "OPTNC.NC.%08x%04x.tmp", (unsigned)child, 7u);
+  std::string ended = name;
+  ASSERT_TRUE(write_file(dir + ended, "left by a kill"));
+#endif
+  EXPECT_EQ(app_os_process_alive(app_os_process_id()), 1);
+  ASSERT_TRUE(write_file(dir + gone, "left by a kill"));
+  ASSERT_TRUE(write_file(dir + gone_other_case, "left by a kill"));
+  for (const std::string& k : kept) ASSERT_TRUE(write_file(dir + k, "kept"));
+  AppOutputFile o;
+  ASSERT_NE(app_begin_output(&o, target.c_str(), APP_OUTPUT_REPLACE, 1, nullptr, 0), nullptr);
+  fputs("new", o.f);
+  EXPECT_EQ(app_commit_output(&o), APP_OUTPUT_DONE);
+  std::vector<std::string> want = kept;
+  want.push_back("OPTNC.NC");
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(folder_names(dir), want);
+  for (const std::string& k : kept) EXPECT_EQ(read_file(dir + k), "kept") << k;
+}
+
+}  // namespace
