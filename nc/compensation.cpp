@@ -28,6 +28,16 @@
 
 NcLookaheadQueue g_nc_lookahead;
 FILE* g_alarm_file;
+// alarm.txt is written to a scratch file beside it and put in place when its pass shows it, so a
+// pass that never gets there (a kill) leaves the previous report whole.
+static AppOutputFile s_alarm_output;
+
+void nc_close_alarm_file(int keep) {
+  if (!g_alarm_file) return;
+  if (keep) app_commit_output(&s_alarm_output);
+  else app_discard_output(&s_alarm_output);
+  g_alarm_file = nullptr;
+}
 int32_t g_nc_z_lines[NC_Z_QUEUE_SIZE];
 double g_nc_z_feeds[NC_Z_QUEUE_SIZE];
 
@@ -353,7 +363,7 @@ void nc_report_interference(void) {
   int report = g_controller.radius_check_report;
   if (report != NC_REPORT_LIST && report != NC_REPORT_OPEN) return;
   if (!g_alarm_file) {
-    g_alarm_file = app_open_file(kAlarmFile, "w");
+    g_alarm_file = app_begin_output(&s_alarm_output, kAlarmFile, APP_OUTPUT_REPLACE, 0, nullptr, 0);
     if (!g_alarm_file) return;
     fputs("<<< ALARM INFORMATION >>>\n--------------", g_alarm_file);
   }
@@ -388,9 +398,9 @@ int nc_queue_tool_axis_move(int line) {
 }
 
 void nc_reset_compensation(void) {
-  // A report left open by a pass that ended without its display step is closed, not leaked.
-  if (g_alarm_file) fclose(g_alarm_file);
-  g_alarm_file = nullptr;
+  // A report left open by a pass that ended without its display step is dropped, not leaked:
+  // the previous alarm.txt stays.
+  nc_close_alarm_file(0);
   memset(&g_nc_lookahead, 0, sizeof g_nc_lookahead);
 }
 

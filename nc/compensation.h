@@ -94,6 +94,9 @@ void nc_comp_restore_modal_radius(void);
 void nc_comp_keep_modal_radius(void);
 
 extern NcLookaheadQueue g_nc_lookahead;
+// Closes the open alarm report: keep 1 puts it in place whole, 0 drops it (alarm.txt keeps
+// its bytes). Nothing when none is open.
+void nc_close_alarm_file(int keep);
 extern FILE* g_alarm_file;               // "alarm.txt" while a pass has reported interference
 extern int32_t g_nc_z_lines[NC_Z_QUEUE_SIZE];  // line of each queued tool-axis move (look-ahead)
 // The feed of each queued tool-axis move: its own block's, not that of the element before it.

@@ -10,8 +10,7 @@ NcReportLink g_nc_report_link;
 void nc_show_alarm_report(void) {
   g_nc_modal.block_stop = 0;
   if (!g_alarm_file) return;
-  fclose(g_alarm_file);
-  g_alarm_file = nullptr;
+  nc_close_alarm_file(1);
   if (!g_nc_report_link.batch_mode && g_controller.radius_check_report == NC_REPORT_OPEN &&
       g_nc_report_link.open_document)
     g_nc_report_link.open_document("alarm.txt");

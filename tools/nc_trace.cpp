@@ -10,6 +10,7 @@
 #include "definitions/controller.h"
 #include "definitions/machine.h"
 #include "definitions/tools.h"
+#include "nc/report_display.h"
 #include "nc/trace.h"
 #include "shell/numbers.h"
 #include "work/work_model.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
   if (ttl && (!set_def_path(DEF_FILE_TTL, ttl) || !def_load_tool_file()))
     fprintf(stderr, "nc_trace: tool table %s not loaded\n", ttl);
   int code = nc_trace_program(program, start, stdout, 100000000L);
+
   if (code < 0) {
     fprintf(stderr, "nc_trace: cannot open %s\n", program);
     return 2;

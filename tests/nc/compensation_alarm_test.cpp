@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "nc/report_display.h"
 #include "nc_support.h"
@@ -125,4 +126,24 @@ TEST(NcReverseArc, TheElementBeforeTheArcIsCutAndTheArcIsNot) {
     EXPECT_TRUE(line_cut) << r.text;
     EXPECT_FALSE(arc_cut) << r.text;
   }
+}
+
+// alarm.txt appears whole when its pass shows it; a pass that ends without getting there (the
+// next pass starts) leaves the previous report as it was, and no scratch file beside it.
+TEST(NcCompensationAlarms, TheReportIsReplacedWholeOrNotAtAll) {
+  ASSERT_TRUE(load_nc_controller_text("PRODUCT NORMAL\nUNIT 1/1000\nDECIMAL POINT=YES\nD01=5.0\n"
+                                      "CHECK RADIUS OFFSET = LIST\n",
+                                      "alarm.CTL"));
+  ASSERT_TRUE(write_file("alarm.txt", "the previous report\n"));
+  TraceResult r = trace_text(kSlot, nullptr, "slot.nc");
+  ASSERT_EQ("END", r.last) << r.text;
+  EXPECT_EQ("the previous report\n", read_file("alarm.txt"));  // still being written beside it
+  nc_reset_modal_state();  // the pass never showed it
+  EXPECT_EQ("the previous report\n", read_file("alarm.txt"));
+  r = trace_text(kSlot, nullptr, "slot.nc");
+  nc_show_alarm_report();
+  EXPECT_EQ(2u, alarm_entries(read_file("alarm.txt")).size()) << read_file("alarm.txt");
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    EXPECT_EQ(entry.path().string().find("alarm.txt."), std::string::npos) << entry.path();
+  remove("alarm.txt");
 }
