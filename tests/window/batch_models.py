@@ -170,7 +170,9 @@ def check_vrml_color(path, kind):
     if not os.access(tool, os.X_OK):
         return ["%s: the native checker %r is not built (cmake --build build/native --target vrml_coin_check)"
                 % (path, tool)]
-    out = subprocess.run([tool, path], capture_output=True, text=True)
+    # Coin keeps a few objects to its exit: the sanitiser's leak report would cut its output short.
+    env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+    out = subprocess.run([tool, path], capture_output=True, text=True, env=env)
     lines = dict(line.split("=", 1) for line in out.stdout.splitlines() if "=" in line)
     if lines.get("parsed") != "1" or lines.get("shapes") != "1" or "color" not in lines:
         return ["%s: Coin reads no shape with a colour: %s" % (path, out.stdout.strip())]
