@@ -279,6 +279,8 @@ static void full_quality_redraw(HWND wnd, int every_node) {
   ui_view_redraw(wnd, 0);
   g_view.mesh = mesh;
   view_update_decimation(1);
+  // The walls are made for the decimation they were projected with: the next render has them.
+  view_project_grid();
   g->visible_min_x = visible[0], g->visible_min_y = visible[1];
   g->visible_max_x = visible[2], g->visible_max_y = visible[3];
   view_visible_bounds_in_steps();
