@@ -109,11 +109,12 @@ int ui_run_refuses(int id) {
 
 // A run that drew its steps and ended (aborted, stopped by an alarm, or done) leaves pictures on
 // the window that are no longer true: tool pictures at positions the tool left and what the
-// closed progress dialog covered. The window is painted again from the back buffer, which the
-// run kept up to date; the result run renders the whole picture at its end itself.
+// closed progress dialog covered. The window is painted again with one full render of the work;
+// the result run renders the whole picture at its end itself.
 static void repaint_after_run(HWND wnd, int id) {
   if (g_batch_mode || run_is_active() || (id != RUN_COMMAND_REAL && id != RUN_COMMAND_SKIP)) return;
   g_view_flags.panel_skip = 0;
+  g_view_flags.render_due = 1;
   InvalidateRect(wnd, nullptr, FALSE);
   UpdateWindow(wnd);
 }

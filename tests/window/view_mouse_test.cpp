@@ -1544,3 +1544,49 @@ TEST_F(ViewKeys, ISwapsTheToolWithTheRunsStartAndBack) {
     EXPECT_EQ(0, pixels_differing(screen(), shown)) << "no tool picture is left where the tool was, " << round;
   }
 }
+
+// The progress dialog of a real run, over the view.
+class ViewKeysProgress : public ViewKeys {
+ protected:
+  std::vector<std::pair<const char*, const char*>> section_lines() override {
+    return {{"Define", "SOUND=OFF\r\nPROGRESS BAR=ON\r\n"}};
+  }
+};
+
+// Esc ends a real run that is cutting: the window then shows what a full render shows, without
+// the closed "Cutting" dialog or tool pictures where the tool was.
+TEST_F(ViewKeysProgress, AfterEscAbortsARealRunTheViewIsAFullRender) {
+  std::string nc = "%\nG21 G90 G17 G40 G49 G80\nT2 M06\nG54 G00 X0. Y0. S3000 M03\nG43 H02 Z10.\nG01 Z-1. F2000.\n";
+  for (int pass = 0; pass < 12; pass++)
+    for (int row = 0; row <= 100; row++) nc += "Y" + std::to_string(row) + ".\nX" + (row % 2 ? "0." : "100.") + "\n";
+  ASSERT_TRUE(bench_write_text(dir_ + "\\raster.nc", nc + "G00 Z50.\nM05\nM30\n%\n"));
+  enum { CMD_RUN_REAL = 32774 };
+  bench_post_command(&b_, CMD_SELECT_NC);
+  ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\raster.nc"));
+  BenchProbe before = probe();
+  bench_post_command(&b_, CMD_RUN_REAL);
+  HWND progress = bench_wait_window(&b_, "#32770", nullptr, 20000);
+  ASSERT_NE(nullptr, progress) << "the progress dialog";
+  Sleep(1500);  // a few hundred steps drawn, the tool moved on
+  SetForegroundWindow(b_.wnd);
+  x_used_ = true;
+  ASSERT_TRUE(bench_x_input("key Escape"));
+  // The probe is answered between the run's steps only now and then: asked until it says the run
+  // is over.
+  BenchProbe p;
+  bool answered = false;
+  for (int t = 0; t < 60000 && !(answered && p.number("run_busy") == 0); t += 100) {
+    answered = bench_probe(&b_, &p);
+    Sleep(100);
+  }
+  ASSERT_TRUE(answered);
+  ASSERT_EQ(0, p.number("run_busy"));
+  EXPECT_GT(p.number("work_cut_cells"), 0);
+  EXPECT_FALSE(IsWindowVisible(progress)) << "the progress dialog is closed";
+  // Aborted, not run to its end (Z50 at the end): the tool is back where the run started.
+  EXPECT_EQ(before.real("tool_x"), p.real("tool_x"));
+  EXPECT_EQ(before.real("tool_y"), p.real("tool_y"));
+  EXPECT_EQ(before.real("tool_z"), p.real("tool_z"));
+  Picture shown = screen();
+  EXPECT_EQ(0, pixels_differing(shown, normal_render())) << "the view after the abort against a full render";
+}
