@@ -48,6 +48,7 @@ class Mouse : public ::testing::Test {
       fputs(extra_settings(), f);
       fclose(f);
     }
+    before_start();
     BenchStart how = {nullptr, true, nullptr};
     ASSERT_TRUE(bench_start(&b_, dir_, how));
     started_ = true;
@@ -66,6 +67,8 @@ class Mouse : public ::testing::Test {
   // its sections (section name, lines).
   virtual const char* extra_settings() { return nullptr; }
   virtual std::vector<std::pair<const char*, const char*>> section_lines() { return {}; }
+  // Changes to the copied files before the start.
+  virtual void before_start() {}
   void TearDown() override {
     // Real input a failed check may have left pressed.
     keybd_event(VK_CONTROL, 0, KEYEVENTF_KEYUP, 0);
@@ -1543,6 +1546,57 @@ TEST_F(ViewKeys, ISwapsTheToolWithTheRunsStartAndBack) {
     InvalidateRect(b_.wnd, nullptr, FALSE);
     EXPECT_EQ(0, pixels_differing(screen(), shown)) << "no tool picture is left where the tool was, " << round;
   }
+  // The run recorded no load alarm: J leaves the tool where it is.
+  bench_key(&b_, 'J');
+  p = probe();
+  EXPECT_EQ(end[0], p.real("tool_x"));
+  EXPECT_EQ(end[1], p.real("tool_y"));
+  EXPECT_EQ(end[2], p.real("tool_z"));
+}
+
+// Tool 2 of the sample program with a load limit it passes at once (LIMIT: the load alarm).
+class ViewKeysLoadAlarm : public ViewKeys {
+ protected:
+  void before_start() override {
+    std::string ttl = bench_read_text(dir_ + "\\atc.ttl");
+    size_t at = ttl.find("\"FLAT D10\" LENGTH 45");
+    ASSERT_NE(std::string::npos, at);
+    ttl.insert(at + strlen("\"FLAT D10\" LENGTH 45"), " LIMIT 5.0, 5.0, 5.0, 5.0");
+    ASSERT_TRUE(bench_write_text(dir_ + "\\atc.ttl", ttl));
+  }
+};
+
+// J swaps the tool with the position of the load alarm the run recorded, and back.
+TEST_F(ViewKeysLoadAlarm, JSwapsTheToolWithTheLoadAlarmPositionAndBack) {
+  enum { CMD_RUN_RESULT = 32776 };
+  bench_post_command(&b_, CMD_SELECT_NC);
+  ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\sample.nc"));
+  BenchProbe p = probe();
+  bench_post_command(&b_, CMD_RUN_RESULT);
+  // The run ends at the alarm with its message.
+  HWND box = bench_wait_window(&b_, "#32770", nullptr, 60000);
+  ASSERT_NE(nullptr, box) << "the load alarm's message";
+  EXPECT_TRUE(bench_answer(box, IDOK));
+  for (int t = 0; t < 30000 && (p = probe()).number("run_busy"); t += 100) Sleep(100);
+  ASSERT_EQ(0, p.number("run_busy"));
+  double start[3] = {p.real("tool_x"), p.real("tool_y"), p.real("tool_z")};
+  // The first step into the block is on the plunge at X0 Y0 from Z10. to Z-2., half the tool in
+  // the block: the tool position carries the H02 length of zezuv.ctl (98.5), so the plunge runs
+  // from 108.5 down to 96.5 (the start is the control point, Z30).
+  bench_key(&b_, 'J');
+  p = probe();
+  EXPECT_EQ(0.0, p.real("tool_x"));
+  EXPECT_EQ(0.0, p.real("tool_y"));
+  EXPECT_GE(p.real("tool_z"), 96.5);
+  EXPECT_LT(p.real("tool_z"), 108.5);
+  Picture shown = screen();
+  InvalidateRect(b_.wnd, nullptr, FALSE);
+  EXPECT_EQ(0, pixels_differing(screen(), shown)) << "no tool picture is left where the tool was";
+  bench_key(&b_, 'J');
+  p = probe();
+  EXPECT_EQ(start[0], p.real("tool_x"));
+  EXPECT_EQ(start[1], p.real("tool_y"));
+  EXPECT_EQ(start[2], p.real("tool_z"));
 }
 
 // The progress dialog of a real run, over the view.
