@@ -35,6 +35,7 @@
 #include "view/run_drawing.h"
 #include "view/tool_picture.h"
 #include "view/view.h"
+#include "view/view_pick.h"
 #include "view/view_state.h"
 #include "work/backup.h"
 #include "work/work_model.h"
@@ -209,42 +210,6 @@ static int view_key(HWND wnd, int vk, int ch) {
 // The expand rate of W and S; a rate that would not zoom (1 or less) zooms nothing.
 static double expand_rate(void) { return g_settings.expand_rate > 1.0 ? g_settings.expand_rate : 1.0; }
 
-// Writes the view to "tmp.png" in the current directory, else to the first of "tmp1.png" ..
-// "tmp9.png" that can be written, and opens it.
-static void capture_png(HWND wnd) {
-  void* kept = ui_begin_kept_picture(wnd);
-  char name[16] = "tmp.png";
-  int written = view_capture_view_png(name);
-  for (int i = 1; i <= 9 && !written; i++) {
-    snprintf(name, sizeof name, "tmp%d.png", i);
-    written = view_capture_view_png(name);
-  }
-  ui_end_kept_picture(wnd, kept);
-  if (written && !g_batch_mode) ui_shell_open(wnd, name, nullptr);
-}
-
-// The view rectangle of the back buffer onto the clipboard as a bitmap.
-static void copy_to_clipboard(HWND wnd) {
-  HDC back = (HDC)view_back_dc();
-  if (!back || g_view_rect.width <= 0 || g_view_rect.height <= 0) return;
-  void* kept = ui_begin_kept_picture(wnd);
-  HBITMAP bitmap = CreateCompatibleBitmap(back, g_view_rect.width, g_view_rect.height);
-  HDC copy = bitmap ? CreateCompatibleDC(back) : nullptr;
-  if (copy) {
-    HGDIOBJ old = SelectObject(copy, bitmap);
-    BitBlt(copy, 0, 0, g_view_rect.width, g_view_rect.height, back, g_view_area_origin.x, g_view_area_origin.y, SRCCOPY);
-    SelectObject(copy, old);
-    DeleteDC(copy);
-  }
-  ui_end_kept_picture(wnd, kept);
-  if (copy && OpenClipboard(wnd)) {
-    EmptyClipboard();
-    if (SetClipboardData(CF_BITMAP, bitmap)) bitmap = nullptr;  // the clipboard owns it now
-    CloseClipboard();
-  }
-  if (bitmap) DeleteObject(bitmap);
-}
-
 // Undo: the backup side becomes the model again, and everything sized from it follows.
 static void undo(HWND wnd) {
   work_restore_backup();
@@ -293,50 +258,86 @@ static void full_detail_prompt(HWND wnd) {
   if (app_ask_full_detail_display(wnd)) full_quality_redraw(wnd, 1);
 }
 
-void* ui_begin_kept_picture(HWND wnd) {
-  HDC back = (HDC)view_back_dc();
-  if (!back || !ui_work_exists()) return nullptr;
-  full_detail_prompt(wnd);
-  const ViewRect* v = &g_view_rect;
-  const ViewAreaOrigin* o = &g_view_area_origin;
-  // The work image under the overlays, put back afterwards: the back buffer holds the work only.
-  HBITMAP saved = v->width > 0 && v->height > 0 ? CreateCompatibleBitmap(back, v->width, v->height) : nullptr;
-  HDC copy = saved ? CreateCompatibleDC(back) : nullptr;
-  if (copy) {
-    HGDIOBJ old = SelectObject(copy, saved);
-    BitBlt(copy, 0, 0, v->width, v->height, back, o->x, o->y, SRCCOPY);
-    SelectObject(copy, old);
-    DeleteDC(copy);
-  } else if (saved) {
-    DeleteObject(saved);
-    saved = nullptr;
+// Copies the view rectangle's size from (fx, fy) of one DC to (tx, ty) of another.
+static void copy_view_size(HDC to, int tx, int ty, HDC from, int fx, int fy) {
+  BitBlt(to, tx, ty, g_view_rect.width, g_view_rect.height, from, fx, fy, SRCCOPY);
+}
+
+// A new bitmap of the view's size holding the view rectangle of the back buffer, or null.
+static HBITMAP copy_of_view(HDC back) {
+  if (g_view_rect.width <= 0 || g_view_rect.height <= 0) return nullptr;
+  HBITMAP bitmap = CreateCompatibleBitmap(back, g_view_rect.width, g_view_rect.height);
+  HDC copy = bitmap ? CreateCompatibleDC(back) : nullptr;
+  if (!copy) {
+    if (bitmap) DeleteObject(bitmap);
+    return nullptr;
   }
+  HGDIOBJ old = SelectObject(copy, bitmap);
+  copy_view_size(copy, 0, 0, back, g_view_area_origin.x, g_view_area_origin.y);
+  SelectObject(copy, old);
+  DeleteDC(copy);
+  return bitmap;
+}
+
+int ui_begin_kept_picture(HWND wnd, HBITMAP* saved) {
+  *saved = nullptr;
+  HDC back = (HDC)view_back_dc();
+  if (!back || !ui_work_exists()) return 0;
+  full_detail_prompt(wnd);
+  // The work image under the overlays, put back afterwards: the back buffer holds the work only.
+  *saved = copy_of_view(back);
   if (g_view_options.tool_display) {  // as the paint draws it
     view_project_tool(g_nc_modal.current_position);
     view_draw_tool_on(back);
   }
   view_draw_axis_triad_on(back);
-  return saved ? (void*)saved : (void*)&g_view_rect;  // the rectangle's address: nothing kept, render anew
+  return 1;
 }
 
-void ui_end_kept_picture(HWND wnd, void* kept) {
-  if (!kept) return;
-  if (kept == (void*)&g_view_rect) {
-    ui_view_redraw(wnd, 0);
-    return;
-  }
+void ui_end_kept_picture(HWND wnd, int drawn, HBITMAP saved) {
+  if (!drawn) return;
   HDC back = (HDC)view_back_dc();
-  HDC copy = back ? CreateCompatibleDC(back) : nullptr;
-  if (!copy) {
-    DeleteObject((HBITMAP)kept);
-    ui_view_redraw(wnd, 0);
-    return;
+  HDC copy = back && saved ? CreateCompatibleDC(back) : nullptr;
+  if (copy) {
+    HGDIOBJ old = SelectObject(copy, saved);
+    copy_view_size(back, g_view_area_origin.x, g_view_area_origin.y, copy, 0, 0);
+    SelectObject(copy, old);
+    DeleteDC(copy);
+  } else {
+    ui_view_redraw(wnd, 0);  // nothing kept: the work is rendered anew
   }
-  HGDIOBJ old = SelectObject(copy, (HBITMAP)kept);
-  BitBlt(back, g_view_area_origin.x, g_view_area_origin.y, g_view_rect.width, g_view_rect.height, copy, 0, 0, SRCCOPY);
-  SelectObject(copy, old);
-  DeleteDC(copy);
-  DeleteObject((HBITMAP)kept);
+  if (saved) DeleteObject(saved);
+}
+
+// Writes the view to "tmp.png" in the current directory, else to the first of "tmp1.png" ..
+// "tmp9.png" that can be written, and opens it.
+static void capture_png(HWND wnd) {
+  HBITMAP saved;
+  int drawn = ui_begin_kept_picture(wnd, &saved);
+  char name[16] = "tmp.png";
+  int written = view_capture_view_png(name);
+  for (int i = 1; i <= 9 && !written; i++) {
+    snprintf(name, sizeof name, "tmp%d.png", i);
+    written = view_capture_view_png(name);
+  }
+  ui_end_kept_picture(wnd, drawn, saved);
+  if (written && !g_batch_mode) ui_shell_open(wnd, name, nullptr);
+}
+
+// The view rectangle of the back buffer onto the clipboard as a bitmap.
+static void copy_to_clipboard(HWND wnd) {
+  HDC back = (HDC)view_back_dc();
+  if (!back) return;
+  HBITMAP saved;
+  int drawn = ui_begin_kept_picture(wnd, &saved);
+  HBITMAP bitmap = copy_of_view(back);
+  ui_end_kept_picture(wnd, drawn, saved);
+  if (bitmap && OpenClipboard(wnd)) {
+    EmptyClipboard();
+    if (SetClipboardData(CF_BITMAP, bitmap)) bitmap = nullptr;  // the clipboard owns it now
+    CloseClipboard();
+  }
+  if (bitmap) DeleteObject(bitmap);
 }
 
 // The client point of the cursor, where the view keys pick.
@@ -353,6 +354,8 @@ static void zoom_at_cursor(HWND wnd, int ch) {
   POINT c = cursor_in_client(wnd);
   int32_t i, j;
   g_view_flags.panel_skip = 1;
+  // A key from the command panel picks nothing and leaves the centre where it is.
+  int suppressed = g_view_pick.suppress_next;
   view_pick_cell_under_cursor(c.x, c.y, &i, &j);
   double rate = expand_rate();
   if (ch != 'M') {
@@ -360,7 +363,7 @@ static void zoom_at_cursor(HWND wnd, int ch) {
     view_update_decimation(1);
   }
   if (i >= 0) view_center_on_cell(i, j);
-  else if (ch != 'S') view_center_on_picked_point();
+  else if (ch != 'S' && !suppressed) view_center_on_picked_point();
   if (ch != 'W') return;
   // Zoomed in about a point well inside the view: the next render may leave out what now lies
   // outside it.

@@ -104,15 +104,16 @@ static void ui_grid_refreshed(HWND wnd) {
 void ui_cmd_save_image(HWND wnd, int id, LPARAM lparam) {
   if (!s_image_dir[0]) lstrcpynA(s_image_dir, g_paths.dmf_dir, sizeof s_image_dir);
   // The image is the picture the window shows at full detail, with the tool and the triad.
-  void* kept = ui_begin_kept_picture(wnd);
+  HBITMAP saved;
+  int drawn = ui_begin_kept_picture(wnd, &saved);
   if (!ui_save_file_dialog(wnd, SAVE_IMAGE, s_image_dir, g_work_title)) {
-    ui_end_kept_picture(wnd, kept);
+    ui_end_kept_picture(wnd, drawn, saved);
     return;
   }
   ui_wait_cursor();
   int ok = view_capture_view_png(g_work_title);
   ui_arrow_cursor();
-  ui_end_kept_picture(wnd, kept);
+  ui_end_kept_picture(wnd, drawn, saved);
   if (!ok) app_message_box(wnd, g_work_title, "Cannot save the image", APP_BOX_ERROR);
 }
 
@@ -548,7 +549,8 @@ void ui_cmd_print_view(HWND wnd, int id, LPARAM lparam) {
     app_message_box(wnd, "Cannot Print Raster Images", "Error", APP_BOX_ERROR);
   } else {
     ui_wait_cursor();
-    void* kept = ui_begin_kept_picture(wnd);
+    HBITMAP saved;
+    int drawn = ui_begin_kept_picture(wnd, &saved);
     int copies = s_print.nCopies > 0 ? s_print.nCopies : 1;
     DOCINFOA doc = {sizeof doc, "PALDEX2000", nullptr, nullptr, 0};
     int ok = StartDocA(page, &doc) > 0;
@@ -557,7 +559,7 @@ void ui_cmd_print_view(HWND wnd, int id, LPARAM lparam) {
     else AbortDoc(page);
     if (!ok) app_log_once("Print: the pages could not be printed.");
     ui_arrow_cursor();
-    ui_end_kept_picture(wnd, kept);  // nothing drawn for the page stays in the view
+    ui_end_kept_picture(wnd, drawn, saved);  // nothing drawn for the page stays in the view
   }
   DeleteDC(page);
 }

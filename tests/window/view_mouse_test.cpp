@@ -1525,6 +1525,22 @@ TEST_F(ViewKeys, MWAndSCentreOnTheCellUnderThePointer) {
     EXPECT_LE(abs(q.number("picked_j") - j), 1);
     EXPECT_DOUBLE_EQ(q.real("scale"), scale * c.factor);
   }
+  // W from the command panel picks nothing: the view scales and its centre stays.
+  enum { CMD_COMMAND_PANEL = 213, PANEL_W = 218 };
+  point(x + 60, y + 30);
+  bench_key(&b_, 'M');
+  bench_post_command(&b_, CMD_COMMAND_PANEL);
+  p = probe();
+  HWND panel = (HWND)(ULONG_PTR)strtoul(p.text("panel_hwnd").c_str(), nullptr, 10);
+  ASSERT_TRUE(IsWindow(panel));
+  double scale = p.real("scale"), cx = p.real("center_x"), cy = p.real("center_y"), cz = p.real("center_z");
+  DWORD_PTR r;
+  SendMessageTimeoutA(GetDlgItem(panel, PANEL_W), BM_CLICK, 0, 0, SMTO_NORMAL, 5000, &r);
+  p = probe();
+  EXPECT_DOUBLE_EQ(p.real("scale"), scale * 2.0);
+  EXPECT_EQ(cx, p.real("center_x"));
+  EXPECT_EQ(cy, p.real("center_y"));
+  EXPECT_EQ(cz, p.real("center_z"));
 }
 
 // I swaps the tool with the start of the last run and back; the window then shows the tool only
@@ -1622,18 +1638,19 @@ TEST_F(ViewKeysProgress, AfterEscAbortsARealRunTheViewIsAFullRender) {
   HWND progress = bench_wait_window(&b_, "#32770", nullptr, 20000);
   ASSERT_NE(nullptr, progress) << "the progress dialog";
   Sleep(1500);  // a few hundred steps drawn, the tool moved on
+  // The abort key ([Define] ESCAPE KEY, Esc) held until the run has ended: the run reads its state
+  // between steps, when the window is in the foreground.
   SetForegroundWindow(b_.wnd);
-  x_used_ = true;
-  ASSERT_TRUE(bench_x_input("key Escape"));
-  // The probe is answered between the run's steps only now and then: asked until it says the run
-  // is over.
+  int seq = bench_probe_post(&b_);
+  keybd_event(VK_ESCAPE, 0, 0, 0);
   BenchProbe p;
-  bool answered = false;
-  for (int t = 0; t < 60000 && !(answered && p.number("run_busy") == 0); t += 100) {
-    answered = bench_probe(&b_, &p);
-    Sleep(100);
-  }
+  bool answered = bench_probe_wait(&b_, seq, &p, 60000);
+  keybd_event(VK_ESCAPE, 0, KEYEVENTF_KEYUP, 0);
   ASSERT_TRUE(answered);
+  for (int t = 0; t < 30000 && p.number("run_busy"); t += 100) {
+    Sleep(100);
+    p = probe();
+  }
   ASSERT_EQ(0, p.number("run_busy"));
   EXPECT_GT(p.number("work_cut_cells"), 0);
   EXPECT_FALSE(IsWindowVisible(progress)) << "the progress dialog is closed";
