@@ -1492,6 +1492,44 @@ TEST_F(ViewKeysThinned, KeptPicturesShowTheFullDetailWithTheToolAndTheTriad) {
   EXPECT_EQ(0, pixels_differing(normal_render(), thinned)) << "the decimation is restored after the image save";
 }
 
+// [Define] DISPLAY GUIDANCE=YES asks before the thinned view is drawn at full detail for Ctrl+P:
+// No keeps the thinned picture, Yes takes the full one.
+class ViewKeysAsked : public ViewKeys {
+ protected:
+  std::vector<std::pair<const char*, const char*>> section_lines() override {
+    return {{"Define", "SOUND=OFF\r\nPROGRESS BAR=OFF\r\nOPTIMIZE DOTS=30\r\nDISPLAY GUIDANCE=YES\r\n"}};
+  }
+  // Ctrl+P answered with button, and the picture it wrote (the browser it opened is closed).
+  Picture capture_answered(int button) {
+    DeleteFileA((dir_ + "\\tmp.png").c_str());
+    keys("keydown ctrl key p keyup ctrl");
+    HWND box = bench_wait_window(&b_, "#32770", "Skip Displaying", 10000);
+    EXPECT_NE(nullptr, box) << "the question";
+    if (box) {
+      EXPECT_TRUE(bench_answer(box, button));
+    }
+    Picture png;
+    for (int t = 0; t < 10000 && png.w == 0; t += 200) {
+      Sleep(200);
+      png = read_png(dir_ + "\\tmp.png");
+    }
+    EXPECT_TRUE(bench_close_window_of_class("IEFrame", 30000));
+    for (int t = 0; t < 10000 && FindWindowA("IEFrame", nullptr); t += 100) Sleep(100);
+    return png;
+  }
+};
+
+TEST_F(ViewKeysAsked, CtrlPAsksBeforeTheFullDetail) {
+  result_run();
+  Picture thinned = normal_render();
+  keys("keydown shift key p keyup shift");
+  Picture full = screen();
+  ASSERT_GT(pixels_differing(full, thinned), 0);
+  normal_render();
+  EXPECT_EQ(0, pixels_differing(capture_answered(IDNO), thinned)) << "No: the picture as the screen shows it";
+  EXPECT_EQ(0, pixels_differing(capture_answered(IDYES), full)) << "Yes: the full-detail picture";
+}
+
 // M, W and S act about the cell under the pointer: it becomes the view's centre (so the same cell
 // lies under the view's middle afterwards); W and S scale by the expand rate.
 TEST_F(ViewKeys, MWAndSCentreOnTheCellUnderThePointer) {
