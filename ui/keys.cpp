@@ -7,10 +7,14 @@
 
 #include <stdio.h>
 
+#include "cutting/cut.h"
 #include "definitions/def_files.h"
 #include "definitions/tools.h"
+#include "nc/interpreter.h"
 #include "resources/resource_ids.h"
+#include "runs/run.h"
 #include "shell/command_line.h"
+#include "shell/detail_display.h"
 #include "shell/message_box.h"
 #include "shell/message_file.h"
 #include "shell/editor_link.h"
@@ -24,9 +28,14 @@
 #include "ui/ui_state.h"
 #include "ui/work_edit_commands.h"
 #include "view/display_grid.h"
+#include "view/info_panel.h"
+#include "view/overlays.h"
 #include "view/picking.h"
 #include "view/projection.h"
+#include "view/run_drawing.h"
+#include "view/tool_picture.h"
 #include "view/view.h"
+#include "view/view_pick.h"
 #include "view/view_state.h"
 #include "work/backup.h"
 #include "work/work_model.h"
@@ -201,36 +210,6 @@ static int view_key(HWND wnd, int vk, int ch) {
 // The expand rate of W and S; a rate that would not zoom (1 or less) zooms nothing.
 static double expand_rate(void) { return g_settings.expand_rate > 1.0 ? g_settings.expand_rate : 1.0; }
 
-// Writes the view to "tmp.png" in the current directory, else to the first of "tmp1.png" ..
-// "tmp9.png" that can be written, and opens it.
-static void capture_png(HWND wnd) {
-  char name[16] = "tmp.png";
-  int written = view_capture_view_png(name);
-  for (int i = 1; i <= 9 && !written; i++) {
-    snprintf(name, sizeof name, "tmp%d.png", i);
-    written = view_capture_view_png(name);
-  }
-  if (written && !g_batch_mode) ui_shell_open(wnd, name, nullptr);
-}
-
-// The view rectangle of the back buffer onto the clipboard as a bitmap.
-static void copy_to_clipboard(HWND wnd) {
-  HDC back = (HDC)view_back_dc();
-  if (!back || g_view_rect.width <= 0 || g_view_rect.height <= 0) return;
-  HBITMAP bitmap = CreateCompatibleBitmap(back, g_view_rect.width, g_view_rect.height);
-  HDC copy = CreateCompatibleDC(back);
-  HGDIOBJ old = SelectObject(copy, bitmap);
-  BitBlt(copy, 0, 0, g_view_rect.width, g_view_rect.height, back, g_view_area_origin.x, g_view_area_origin.y, SRCCOPY);
-  SelectObject(copy, old);
-  DeleteDC(copy);
-  if (OpenClipboard(wnd)) {
-    EmptyClipboard();
-    if (SetClipboardData(CF_BITMAP, bitmap)) bitmap = nullptr;  // the clipboard owns it now
-    CloseClipboard();
-  }
-  if (bitmap) DeleteObject(bitmap);
-}
-
 // Undo: the backup side becomes the model again, and everything sized from it follows.
 static void undo(HWND wnd) {
   work_restore_backup();
@@ -245,12 +224,16 @@ static void undo(HWND wnd) {
   UpdateWindow(wnd);
 }
 
-// One redraw with every node and no mesh; the display settings are restored afterwards.
-static void full_quality_redraw(HWND wnd) {
+// One redraw with no mesh, with every node (every_node) or with the decimation of display quality
+// 1.0; the mesh, the decimation and the visible range are restored afterwards, so that only this
+// redraw shows the full detail.
+static void full_quality_redraw(HWND wnd, int every_node) {
   int mesh = g_view.mesh;
   float quality = g_view.decimation_cell_size;
+  DisplayGrid* g = &g_display_grid;
+  const int32_t visible[4] = {g->visible_min_x, g->visible_min_y, g->visible_max_x, g->visible_max_y};
   g_view.mesh = 0;
-  if (GetKeyState(VK_SHIFT) & 0x8000) {
+  if (every_node) {
     view_update_decimation(0);
   } else {
     g_view.decimation_cell_size = 1.0f;
@@ -261,7 +244,154 @@ static void full_quality_redraw(HWND wnd) {
   ui_view_redraw(wnd, 0);
   g_view.mesh = mesh;
   view_update_decimation(1);
+  // The walls are made for the decimation they were projected with: the next render has them.
+  view_project_grid();
+  g->visible_min_x = visible[0], g->visible_min_y = visible[1];
+  g->visible_max_x = visible[2], g->visible_max_y = visible[3];
   view_visible_bounds_in_steps();
+}
+
+// A picture the user keeps shows what is true: a screen drawn thinned (a step above 1, not the
+// mesh) is drawn once at full detail when the user agrees ([Define] DISPLAY GUIDANCE).
+static void full_detail_prompt(HWND wnd) {
+  if (g_display_grid.render_step <= 1 || g_display_grid.render_mesh) return;
+  if (app_ask_full_detail_display(wnd)) full_quality_redraw(wnd, 1);
+}
+
+// Copies the view rectangle's size from (fx, fy) of one DC to (tx, ty) of another.
+static void copy_view_size(HDC to, int tx, int ty, HDC from, int fx, int fy) {
+  BitBlt(to, tx, ty, g_view_rect.width, g_view_rect.height, from, fx, fy, SRCCOPY);
+}
+
+// A new bitmap of the view's size holding the view rectangle of the back buffer, or null.
+static HBITMAP copy_of_view(HDC back) {
+  if (g_view_rect.width <= 0 || g_view_rect.height <= 0) return nullptr;
+  HBITMAP bitmap = CreateCompatibleBitmap(back, g_view_rect.width, g_view_rect.height);
+  HDC copy = bitmap ? CreateCompatibleDC(back) : nullptr;
+  if (!copy) {
+    if (bitmap) DeleteObject(bitmap);
+    return nullptr;
+  }
+  HGDIOBJ old = SelectObject(copy, bitmap);
+  copy_view_size(copy, 0, 0, back, g_view_area_origin.x, g_view_area_origin.y);
+  SelectObject(copy, old);
+  DeleteDC(copy);
+  return bitmap;
+}
+
+int ui_begin_kept_picture(HWND wnd, HBITMAP* saved) {
+  *saved = nullptr;
+  HDC back = (HDC)view_back_dc();
+  if (!back || !ui_work_exists()) return 0;
+  full_detail_prompt(wnd);
+  // The work image under the overlays, put back afterwards: the back buffer holds the work only.
+  *saved = copy_of_view(back);
+  if (g_view_options.tool_display) {  // as the paint draws it
+    view_project_tool(g_nc_modal.current_position);
+    view_draw_tool_on(back);
+  }
+  view_draw_axis_triad_on(back);
+  return 1;
+}
+
+void ui_end_kept_picture(HWND wnd, int drawn, HBITMAP saved) {
+  if (!drawn) return;
+  HDC back = (HDC)view_back_dc();
+  HDC copy = back && saved ? CreateCompatibleDC(back) : nullptr;
+  if (copy) {
+    HGDIOBJ old = SelectObject(copy, saved);
+    copy_view_size(back, g_view_area_origin.x, g_view_area_origin.y, copy, 0, 0);
+    SelectObject(copy, old);
+    DeleteDC(copy);
+  } else {
+    ui_view_redraw(wnd, 0);  // nothing kept: the work is rendered anew
+  }
+  if (saved) DeleteObject(saved);
+}
+
+// Writes the view to "tmp.png" in the current directory, else to the first of "tmp1.png" ..
+// "tmp9.png" that can be written, and opens it.
+static void capture_png(HWND wnd) {
+  HBITMAP saved;
+  int drawn = ui_begin_kept_picture(wnd, &saved);
+  char name[16] = "tmp.png";
+  int written = view_capture_view_png(name);
+  for (int i = 1; i <= 9 && !written; i++) {
+    snprintf(name, sizeof name, "tmp%d.png", i);
+    written = view_capture_view_png(name);
+  }
+  ui_end_kept_picture(wnd, drawn, saved);
+  if (written && !g_batch_mode) ui_shell_open(wnd, name, nullptr);
+}
+
+// The view rectangle of the back buffer onto the clipboard as a bitmap.
+static void copy_to_clipboard(HWND wnd) {
+  HDC back = (HDC)view_back_dc();
+  if (!back) return;
+  HBITMAP saved;
+  int drawn = ui_begin_kept_picture(wnd, &saved);
+  HBITMAP bitmap = copy_of_view(back);
+  ui_end_kept_picture(wnd, drawn, saved);
+  if (bitmap && OpenClipboard(wnd)) {
+    EmptyClipboard();
+    if (SetClipboardData(CF_BITMAP, bitmap)) bitmap = nullptr;  // the clipboard owns it now
+    CloseClipboard();
+  }
+  if (bitmap) DeleteObject(bitmap);
+}
+
+// The client point of the cursor, where the view keys pick.
+static POINT cursor_in_client(HWND wnd) {
+  POINT c = {0, 0};
+  GetCursorPos(&c);
+  ScreenToClient(wnd, &c);
+  return c;
+}
+
+// W, S and M: the view centres on the cell under the cursor (or, for W and M, on the point
+// under it when no cell lies there); W and S scale by the expand rate first.
+static void zoom_at_cursor(HWND wnd, int ch) {
+  POINT c = cursor_in_client(wnd);
+  int32_t i, j;
+  g_view_flags.panel_skip = 1;
+  // A key from the command panel picks nothing and leaves the centre where it is.
+  int suppressed = g_view_pick.suppress_next;
+  view_pick_cell_under_cursor(c.x, c.y, &i, &j);
+  double rate = expand_rate();
+  if (ch != 'M') {
+    g_view.scale = ch == 'W' ? g_view.scale * rate : g_view.scale / rate;
+    view_update_decimation(1);
+  }
+  if (i >= 0) view_center_on_cell(i, j);
+  else if (ch != 'S' && !suppressed) view_center_on_picked_point();
+  if (ch != 'W') return;
+  // Zoomed in about a point well inside the view: the next render may leave out what now lies
+  // outside it.
+  const ViewRect* v = &g_view_rect;
+  const ViewAreaOrigin* o = &g_view_area_origin;
+  double mx = v->width / rate * 0.5, my = v->height / rate * 0.5;
+  if (c.x > o->x + mx && c.x < v->right - mx && c.y > o->y + my && c.y < v->bottom - my) g_view_flags.zoomed_in = 1;
+}
+
+static void swap_positions(double* a, double* b) {
+  for (int k = 0; k < 3; k++) {
+    double t = a[k];
+    a[k] = b[k];
+    b[k] = t;
+  }
+}
+
+// I and J: the tool changes places with a stored position; the panel shows the new position, the
+// tool is drawn there and the view itself is not redrawn. Not under an active or paused run,
+// whose next step starts from the tool position.
+static void swap_tool_with(HWND wnd, double* stored) {
+  if (ui_run_busy()) return;
+  swap_positions(g_nc_modal.current_position, stored);
+  if (g_batch_mode || !view_begin_draw(wnd)) return;
+  view_draw_info_panel();
+  view_show_tool_at(g_nc_modal.current_position);
+  view_draw_axis_triad();
+  view_end_draw(wnd);
 }
 
 enum KeyResult { KEY_NOTHING = 0, KEY_REDRAW = 1, KEY_DONE = 2 };
@@ -281,7 +411,7 @@ static int model_key(HWND wnd, int vk, int ch) {
       return KEY_DONE;
     case 'P':
       if (ctrl_here) capture_png(wnd);
-      else full_quality_redraw(wnd);
+      else full_quality_redraw(wnd, (GetKeyState(VK_SHIFT) & 0x8000) != 0);
       return KEY_DONE;
     case 'F':
     case 'R':
@@ -293,15 +423,16 @@ static int model_key(HWND wnd, int vk, int ch) {
       arm_zoom_box(wnd);
       return KEY_DONE;
     case 'W':
-      g_view.scale *= expand_rate();
-      g_view_flags.panel_skip = 1;
-      view_update_decimation(1);
-      return KEY_REDRAW;
     case 'S':
-      g_view.scale /= expand_rate();
-      g_view_flags.panel_skip = 1;
-      view_update_decimation(1);
+    case 'M':
+      zoom_at_cursor(wnd, ch);
       return KEY_REDRAW;
+    case 'I':
+      if (g_settings.tool_display) swap_tool_with(wnd, g_run.start_position);
+      return KEY_DONE;
+    case 'J':
+      if (g_settings.tool_display && g_cut_contact_tool != -1) swap_tool_with(wnd, g_cut_contact.position);
+      return KEY_DONE;
   }
   if (vk == VK_OEM_3 || ch == '@') {
     g_view.perspective = !g_view.perspective;

@@ -107,12 +107,25 @@ int ui_run_refuses(int id) {
   return !(g_run.resume && id == run_resume_command_id());
 }
 
+// A run that drew its steps and ended (aborted, stopped by an alarm, or done) leaves pictures on
+// the window that are no longer true: tool pictures at positions the tool left and what the
+// closed progress dialog covered. The window is painted again with one full render of the work;
+// the result run renders the whole picture at its end itself.
+static void repaint_after_run(HWND wnd, int id) {
+  if (g_batch_mode || run_is_active() || (id != RUN_COMMAND_REAL && id != RUN_COMMAND_SKIP)) return;
+  g_view_flags.panel_skip = 0;
+  g_view_flags.render_due = 1;
+  InvalidateRect(wnd, nullptr, FALSE);
+  UpdateWindow(wnd);
+}
+
 void ui_cmd_run(HWND wnd, int id, LPARAM lparam) {
   // The optimised output asks for its options first; Cancel runs nothing.
   if (id == CMD_RUN_OPTIMISED && !g_batch_mode && !ui_ask_nc_optimize(wnd)) return;
   ui_probe_mark_run(PROBE_RUN_ENTERED);
   run_machining_command(wnd, id);
   if (g_run.resume) ui_probe_mark_run(PROBE_PAUSE_DRAWN);
+  repaint_after_run(wnd, id);
 }
 
 void ui_cmd_run_plugin(HWND wnd, int id, LPARAM lparam) { run_plugin_command(wnd, id); }

@@ -24,16 +24,14 @@
 #include "ui/command_arms.h"
 #include "ui/commands.h"
 #include "ui/file_dialogs.h"
+#include "ui/keys.h"
 #include "ui/menu_state.h"
 #include "ui/work_block.h"
 #include "ui/work_dialogs.h"
 #include "ui/work_files.h"
 #include "view/base_difference_gui.h"
 #include "view/display_grid.h"
-#include "view/overlays.h"
 #include "view/projection.h"
-#include "view/run_drawing.h"
-#include "view/tool_picture.h"
 #include "view/view.h"
 #include "work/backup.h"
 #include "work/base_model.h"
@@ -100,32 +98,19 @@ static void ui_grid_refreshed(HWND wnd) {
 
 // ---- image save ----
 
-// The tool (when shown) and the axis triad drawn into the back buffer, for an image or a print
-// of what the window shows. The caller re-renders the back buffer afterwards, so that no tool
-// is left in it to show up at a later place.
-static void ui_draw_overlays_into_back_buffer(void) {
-  void* back = view_back_dc();
-  if (!back) return;
-  if (g_view_options.tool_display && ui_work_exists()) {
-    view_project_tool(g_nc_modal.current_position);
-    view_draw_tool_on(back);
-  }
-  view_draw_axis_triad_on(back);
-}
-
 void ui_cmd_save_image(HWND wnd, int id, LPARAM lparam) {
   if (!s_image_dir[0]) lstrcpynA(s_image_dir, g_paths.dmf_dir, sizeof s_image_dir);
-  ui_draw_overlays_into_back_buffer();
+  // The image is the picture the window shows at full detail, with the tool and the triad.
+  HBITMAP saved;
+  int drawn = ui_begin_kept_picture(wnd, &saved);
   if (!ui_save_file_dialog(wnd, SAVE_IMAGE, s_image_dir, g_work_title)) {
-    ui_view_redraw(wnd, 0);
+    ui_end_kept_picture(wnd, drawn, saved);
     return;
   }
   ui_wait_cursor();
-  int ok = view_capture_png(g_work_title, view_back_dc(), g_view_area_origin.x, g_view_area_origin.y,
-                            g_view_rect.width, g_view_rect.height);
+  int ok = view_capture_view_png(g_work_title);
   ui_arrow_cursor();
-  // What was drawn into the back buffer for the image (tool, triad) is not left there.
-  ui_view_redraw(wnd, 0);
+  ui_end_kept_picture(wnd, drawn, saved);
   if (!ok) app_message_box(wnd, g_work_title, "Cannot save the image", APP_BOX_ERROR);
 }
 
@@ -565,7 +550,8 @@ void ui_cmd_print_view(HWND wnd, int id, LPARAM lparam) {
     app_message_box(wnd, "Cannot Print Raster Images", "Error", APP_BOX_ERROR);
   } else {
     ui_wait_cursor();
-    ui_draw_overlays_into_back_buffer();
+    HBITMAP saved;
+    int drawn = ui_begin_kept_picture(wnd, &saved);
     int copies = s_print.nCopies > 0 ? s_print.nCopies : 1;
     DOCINFOA doc = {sizeof doc, "PALDEX2000", nullptr, nullptr, 0};
     int ok = StartDocA(page, &doc) > 0;
@@ -574,7 +560,7 @@ void ui_cmd_print_view(HWND wnd, int id, LPARAM lparam) {
     else AbortDoc(page);
     if (!ok) app_log_once("Print: the pages could not be printed.");
     ui_arrow_cursor();
-    ui_view_redraw(wnd, 0);  // nothing drawn for the page stays in the view
+    ui_end_kept_picture(wnd, drawn, saved);  // nothing drawn for the page stays in the view
   }
   DeleteDC(page);
 }

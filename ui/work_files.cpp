@@ -15,6 +15,7 @@
 #include "definitions/tools.h"
 #include "nc/interpreter.h"
 #include "resources/resource_ids.h"
+#include "shell/color_table.h"
 #include "shell/command_line.h"
 #include "shell/definition_commands.h"
 #include "shell/files.h"
@@ -362,7 +363,8 @@ enum { SAVE_NOTHING_WRITTEN = 2 };
 
 // Writes the model to path in format (ModelFileKind). DmfWriteResult or SAVE_NOTHING_WRITTEN.
 static int write_model(const char* path, int format) {
-  uint32_t color = (uint32_t)g_settings.save.work_color;
+  // The VRML forms carry the work colour of the colour table.
+  uint32_t color = g_colors.c[COLOR_WORK];
   // A saver plug-in writes the files of its suffix.
   int saver = app_saver_for_path(path);
   if (saver >= 0) {

@@ -160,6 +160,30 @@ def check_native_differs(path, kind):
                       [unix(source), unix(base), margin, path], path)
 
 
+def check_vrml_color(path, kind):
+    """The material colour Coin's VRML reader finds (vrml_coin_check beside dmfz_native_read) against
+    the colour the kind names as 0-255 bytes, each over 255, on the geometry it names
+    (vrml_color:R,G,B:ElevationGrid)."""
+    rgb, geometry = kind.split(":")[1:3]
+    want = [int(v) / 255.0 for v in rgb.split(",")]
+    tool = os.path.join(os.path.dirname(os.environ.get("PALDEX_NATIVE_DMFZ_READ", "")), "vrml_coin_check")
+    if not os.access(tool, os.X_OK):
+        return ["%s: the native checker %r is not built (cmake --build build/native --target vrml_coin_check)"
+                % (path, tool)]
+    # Coin keeps a few objects to its exit: the sanitiser's leak report would cut its output short.
+    env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+    out = subprocess.run([tool, path], capture_output=True, text=True, env=env)
+    lines = dict(line.split("=", 1) for line in out.stdout.splitlines() if "=" in line)
+    if lines.get("parsed") != "1" or lines.get("shapes") != "1" or "color" not in lines:
+        return ["%s: Coin reads no shape with a colour: %s" % (path, out.stdout.strip())]
+    if lines.get("geometry") != "VRML" + geometry:
+        return ["%s: Coin reads a %s, not a %s" % (path, lines.get("geometry"), geometry)]
+    got = [float(v) for v in lines["color"].split()]
+    if any(abs(g - w) > 0.0005 for g, w in zip(got, want)):
+        return ["%s: diffuseColor %s, the work colour is %s" % (path, lines["color"], want)]
+    return []
+
+
 def stl_vertices_ascii(path):
     text = open(path, "r").read()
     if not text.startswith("solid"):
@@ -558,6 +582,8 @@ def check(kind, path):
         if kind == "stl_swapped":
             verts = stl_vertices_binary(path, ">")
             return check_vertices(verts, path) + check_closed(verts, path)
+        if kind.startswith("vrml_color:"):
+            return check_vrml_color(path, kind)
         if kind == "vrml_faces":
             return check_vrml_faces(path)
         if kind == "vrml_grid":

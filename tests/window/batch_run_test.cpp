@@ -259,6 +259,38 @@ TEST_F(BatchRun, RunsTheExampleAndSavesEveryFormat) {
   EXPECT_EQ(read_text(dir + "\\paldex.ini"), read_text(examples_dir() + "\\paldex.ini"));
 }
 
+// Both VRML forms are drawn in the work colour of the settings, whatever [Save] WORK COLOR (write
+// the colours back at exit) says; batch_models.py reads the colour with Coin's VRML reader.
+TEST_F(BatchRun, VrmlFilesTakeTheWorkColour) {
+  struct Case {
+    const char* name;
+    const char* define_color;  // [Define] WORK COLOR, null for unset
+    int save_color;            // [Save] WORK COLOR
+    const char* rgb;           // the colour the files must carry
+  };
+  const Case cases[] = {{"default_save0", nullptr, 0, "127,127,255"},
+                        {"default_save1", nullptr, 1, "127,127,255"},
+                        {"set_save0", "(200,40,10)", 0, "200,40,10"},
+                        {"set_save1", "(3,250,96)", 1, "3,250,96"}};
+  for (const Case& c : cases) {
+    std::string dir = example_folder((std::string("batch_vrml_") + c.name).c_str());
+    std::string ini = read_text(dir + "\\paldex.ini");
+    size_t define = ini.find("[Define]\n"), save = ini.find("[Save]\n");
+    ASSERT_TRUE(define != std::string::npos && save != std::string::npos && define < save);
+    ini.insert(save + 7, "WORK COLOR=" + std::to_string(c.save_color) + "\n");
+    if (c.define_color) ini.insert(define + 9, std::string("WORK COLOR=") + c.define_color + "\n");
+    write_text(dir + "\\paldex.ini", ini);
+    const char* forms[][3] = {{"faces.wrl", "faces.wrl", "IndexedFaceSet"}, {"grid.wrl,z", "grid.wrl", "ElevationGrid"}};
+    for (const auto& form : forms) {
+      BatchResult r = run_paldex(dir, "-D(10,10,5,0,0,0) -O " + dir + "\\" + form[0]);
+      ASSERT_TRUE(r.ended) << c.name << " " << form[0];
+      EXPECT_EQ(r.exit_code, 0u) << c.name << " " << form[0];
+      ASSERT_TRUE(exists(dir + "\\" + form[1])) << c.name << " " << form[0];
+      expect_model((std::string("vrml_color:") + c.rgb + ":" + form[2]).c_str(), dir + "\\" + form[1]);
+    }
+  }
+}
+
 TEST_F(BatchRun, EachRunRequest) {
   std::string dir = example_folder("batch_requests");
   // -X5: the window is shown, the run logs its errors, the program ends after the save.

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <png.h>
+
 #include "bench.h"
 
 enum {
@@ -46,6 +48,7 @@ class Mouse : public ::testing::Test {
       fputs(extra_settings(), f);
       fclose(f);
     }
+    before_start();
     BenchStart how = {nullptr, true, nullptr};
     ASSERT_TRUE(bench_start(&b_, dir_, how));
     started_ = true;
@@ -64,6 +67,8 @@ class Mouse : public ::testing::Test {
   // its sections (section name, lines).
   virtual const char* extra_settings() { return nullptr; }
   virtual std::vector<std::pair<const char*, const char*>> section_lines() { return {}; }
+  // Changes to the copied files before the start.
+  virtual void before_start() {}
   void TearDown() override {
     // Real input a failed check may have left pressed.
     keybd_event(VK_CONTROL, 0, KEYEVENTF_KEYUP, 0);
@@ -1286,4 +1291,416 @@ TEST_F(NurbsPath, TheCurveIsDrawnThroughItsPointsAtTwoPiecesAPixel) {
     }
   }
   EXPECT_EQ(0, off);
+}
+
+// ---- the view keys and the pictures the user keeps ----
+
+// The view as the screen shows it and as a PNG file holds it, pixel by pixel (0x00RRGGBB).
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<uint32_t> px;
+};
+
+// A PNG read with libpng's own reader: 8-bit RGB or RGBA, anything else is no picture.
+static Picture read_png(const std::string& path) {
+  Picture out;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return out;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (info && !setjmp(png_jmpbuf(png))) {
+    png_init_io(png, f);
+    png_read_info(png, info);
+    int w = (int)png_get_image_width(png, info), h = (int)png_get_image_height(png, info);
+    int type = png_get_color_type(png, info), depth = png_get_bit_depth(png, info);
+    size_t row_bytes = png_get_rowbytes(png, info);
+    int channels = type == PNG_COLOR_TYPE_RGB ? 3 : type == PNG_COLOR_TYPE_RGBA ? 4 : 0;
+    if (depth == 8 && channels && row_bytes == (size_t)channels * w) {
+      std::vector<uint8_t> rows((size_t)h * row_bytes);
+      std::vector<png_bytep> p(h);
+      for (int y = 0; y < h; y++) p[y] = &rows[(size_t)y * row_bytes];
+      png_read_image(png, p.data());
+      out.w = w, out.h = h;
+      out.px.resize((size_t)w * h);
+      for (size_t k = 0; k < out.px.size(); k++) {
+        const uint8_t* s = &rows[k * channels];
+        out.px[k] = (uint32_t)s[0] << 16 | (uint32_t)s[1] << 8 | s[2];
+      }
+    }
+  }
+  png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
+  fclose(f);
+  return out;
+}
+
+// The bitmap on the clipboard (CF_BITMAP), read back through GDI.
+static Picture clipboard_picture(void) {
+  Picture out;
+  if (!OpenClipboard(nullptr)) return out;
+  HBITMAP bitmap = (HBITMAP)GetClipboardData(CF_BITMAP);
+  BITMAP bm = {};
+  if (bitmap && GetObjectA(bitmap, sizeof bm, &bm)) {
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = bm.bmWidth;
+    bi.bmiHeader.biHeight = -bm.bmHeight;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    std::vector<uint32_t> px((size_t)bm.bmWidth * bm.bmHeight);
+    HDC dc = GetDC(nullptr);
+    if (GetDIBits(dc, bitmap, 0, bm.bmHeight, px.data(), &bi, DIB_RGB_COLORS) == bm.bmHeight) {
+      out.w = bm.bmWidth, out.h = bm.bmHeight;
+      out.px = px;
+      for (uint32_t& v : out.px) v &= 0xFFFFFF;
+    }
+    ReleaseDC(nullptr, dc);
+  }
+  CloseClipboard();
+  return out;
+}
+
+// A picture as a binary PPM, for a look at a failed comparison.
+static void save_ppm(const std::string& path, const Picture& p) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return;
+  fprintf(f, "P6\n%d %d\n255\n", p.w, p.h);
+  for (uint32_t v : p.px) {
+    unsigned char rgb[3] = {(unsigned char)(v >> 16), (unsigned char)(v >> 8), (unsigned char)v};
+    fwrite(rgb, 1, 3, f);
+  }
+  fclose(f);
+}
+
+// The pixels two pictures differ in (-1: their sizes differ); both are kept in the scratch folder
+// when they differ.
+static long pixels_differing(const Picture& a, const Picture& b) {
+  static int compared;
+  compared++;
+  if (a.w != b.w || a.h != b.h || a.px.size() != b.px.size()) return -1;
+  long n = 0;
+  for (size_t k = 0; k < a.px.size(); k++) n += a.px[k] != b.px[k];
+  if (n) {
+    std::string base = bench_scratch_path("differing") + std::to_string(compared);
+    save_ppm(base + "_a.ppm", a);
+    save_ppm(base + "_b.ppm", b);
+  }
+  return n;
+}
+
+// The sample program cut by a result run (the view is drawn again at its end), on a view whose
+// display decimation is set by the fixture.
+class ViewKeys : public Mouse {
+ protected:
+  std::vector<std::pair<const char*, const char*>> section_lines() override {
+    return {{"Define", "SOUND=OFF\r\nPROGRESS BAR=OFF\r\nEXPAND RATE=2.0\r\n"}};
+  }
+  BenchProbe result_run() {
+    enum { CMD_RUN_RESULT = 32776 };
+    bench_post_command(&b_, CMD_SELECT_NC);
+    EXPECT_TRUE(bench_choose_file(&b_, dir_ + "\\sample.nc"));
+    bench_post_command(&b_, CMD_RUN_RESULT);
+    BenchProbe p = probe();
+    for (int t = 0; t < 60000 && p.number("run_busy"); t += 100) {
+      Sleep(100);
+      p = probe();
+    }
+    EXPECT_EQ(0, p.number("run_busy"));
+    EXPECT_GT(p.number("work_cut_cells"), 0);
+    return p;
+  }
+  // The view rectangle as the screen shows it, once two reads a moment apart agree (the window
+  // surface reaches the X screen a little later).
+  Picture screen() {
+    BenchProbe p = probe();
+    RECT r = {140, 15, 140 + p.number("view_width"), 15 + p.number("view_height")};
+    Picture out;
+    out.w = r.right - r.left, out.h = r.bottom - r.top;
+    std::vector<uint32_t> last;
+    for (int t = 0; t < 5000; t += 250) {
+      Sleep(250);
+      out.px = bench_client_pixels(b_.wnd, r);
+      if (!out.px.empty() && out.px == last) break;
+      last = out.px;
+    }
+    for (uint32_t& v : out.px) v &= 0xFFFFFF;
+    return out;
+  }
+  // A full render with the display settings as they are: the mesh switched on and off again.
+  Picture normal_render() {
+    enum { CMD_MESH = 32872 };
+    command(CMD_MESH);
+    command(CMD_MESH);
+    return screen();
+  }
+  // Real keys through the X server (the handlers read Shift and Ctrl, and Ctrl+P and Ctrl+C need
+  // the window in the foreground), handled once the full renders counted reach renders.
+  void keys(const char* xdotool_keys) {
+    SetForegroundWindow(b_.wnd);
+    x_used_ = true;
+    EXPECT_TRUE(bench_x_input(xdotool_keys)) << xdotool_keys;
+    Sleep(300);
+    probe();
+  }
+};
+
+class ViewKeysThinned : public ViewKeys {
+ protected:
+  std::vector<std::pair<const char*, const char*>> section_lines() override {
+    return {{"Define", "SOUND=OFF\r\nPROGRESS BAR=OFF\r\nOPTIMIZE DOTS=30\r\n"}};
+  }
+};
+
+// On a view drawn thinned (a node every few cells hides the holes), Ctrl+P, Ctrl+C and the image
+// save keep the picture Shift+P shows: every node, the tool, the axis triad and the origin marks;
+// the screen after each is drawn thinned again by the next render.
+TEST_F(ViewKeysThinned, KeptPicturesShowTheFullDetailWithTheToolAndTheTriad) {
+  result_run();
+  Picture thinned = normal_render();
+  ASSERT_GT(thinned.w, 0);
+  keys("keydown shift key p keyup shift");
+  Picture full = screen();
+  ASSERT_GT(pixels_differing(full, thinned), 0) << "the thinned view shows the cuts as the full one does";
+  EXPECT_EQ(0, pixels_differing(normal_render(), thinned)) << "Shift+P drew the full detail once only";
+  // Ctrl+P: tmp.png, opened in the browser (closed again).
+  keys("keydown ctrl key p keyup ctrl");
+  Picture png;
+  for (int t = 0; t < 10000 && png.w == 0; t += 200) {
+    Sleep(200);
+    png = read_png(dir_ + "\\tmp.png");
+  }
+  EXPECT_TRUE(bench_close_window_of_class("IEFrame", 30000));
+  for (int t = 0; t < 10000 && FindWindowA("IEFrame", nullptr); t += 100) Sleep(100);
+  EXPECT_EQ(nullptr, FindWindowA("IEFrame", nullptr)) << "the browser is closed";
+  EXPECT_EQ(0, pixels_differing(png, full)) << "tmp.png against the Shift+P screen";
+  EXPECT_EQ(0, pixels_differing(screen(), full)) << "the screen keeps the full-detail picture";
+  EXPECT_EQ(0, pixels_differing(normal_render(), thinned)) << "the decimation is restored after Ctrl+P";
+  // Ctrl+C: the same picture on the clipboard.
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  CloseClipboard();
+  keys("keydown ctrl key c keyup ctrl");
+  Picture clip;
+  for (int t = 0; t < 5000 && clip.w == 0; t += 100) {
+    Sleep(100);
+    clip = clipboard_picture();
+  }
+  EXPECT_EQ(0, pixels_differing(clip, full)) << "the clipboard against the Shift+P screen";
+  EXPECT_EQ(0, pixels_differing(normal_render(), thinned)) << "the decimation is restored after Ctrl+C";
+  // The image-save command writes the same picture under the name chosen.
+  enum { CMD_SAVE_IMAGE = 32889 };
+  std::string saved = dir_ + "\\saved.png";
+  bench_post_command(&b_, CMD_SAVE_IMAGE);
+  ASSERT_TRUE(bench_choose_file(&b_, saved));
+  probe();
+  EXPECT_EQ(0, pixels_differing(read_png(saved), full)) << "the saved image against the Shift+P screen";
+  EXPECT_EQ(0, pixels_differing(normal_render(), thinned)) << "the decimation is restored after the image save";
+}
+
+// [Define] DISPLAY GUIDANCE=YES asks before the thinned view is drawn at full detail for Ctrl+P:
+// No keeps the thinned picture, Yes takes the full one.
+class ViewKeysAsked : public ViewKeys {
+ protected:
+  std::vector<std::pair<const char*, const char*>> section_lines() override {
+    return {{"Define", "SOUND=OFF\r\nPROGRESS BAR=OFF\r\nOPTIMIZE DOTS=30\r\nDISPLAY GUIDANCE=YES\r\n"}};
+  }
+  // Ctrl+P answered with button, and the picture it wrote (the browser it opened is closed).
+  Picture capture_answered(int button) {
+    DeleteFileA((dir_ + "\\tmp.png").c_str());
+    keys("keydown ctrl key p keyup ctrl");
+    HWND box = bench_wait_window(&b_, "#32770", "Skip Displaying", 10000);
+    EXPECT_NE(nullptr, box) << "the question";
+    if (box) {
+      EXPECT_TRUE(bench_answer(box, button));
+    }
+    Picture png;
+    for (int t = 0; t < 10000 && png.w == 0; t += 200) {
+      Sleep(200);
+      png = read_png(dir_ + "\\tmp.png");
+    }
+    EXPECT_TRUE(bench_close_window_of_class("IEFrame", 30000));
+    for (int t = 0; t < 10000 && FindWindowA("IEFrame", nullptr); t += 100) Sleep(100);
+    return png;
+  }
+};
+
+TEST_F(ViewKeysAsked, CtrlPAsksBeforeTheFullDetail) {
+  result_run();
+  Picture thinned = normal_render();
+  keys("keydown shift key p keyup shift");
+  Picture full = screen();
+  ASSERT_GT(pixels_differing(full, thinned), 0);
+  normal_render();
+  EXPECT_EQ(0, pixels_differing(capture_answered(IDNO), thinned)) << "No: the picture as the screen shows it";
+  EXPECT_EQ(0, pixels_differing(capture_answered(IDYES), full)) << "Yes: the full-detail picture";
+}
+
+// M, W and S act about the cell under the pointer: it becomes the view's centre (so the same cell
+// lies under the view's middle afterwards); W and S scale by the expand rate.
+TEST_F(ViewKeys, MWAndSCentreOnTheCellUnderThePointer) {
+  BenchProbe p = probe();
+  int x, y;
+  middle(p, &x, &y);
+  double pitch = p.real("pitch");
+  struct Case {
+    int key;
+    double factor;  // of the scale
+    int dx, dy;     // the pointer from the view's middle
+  } cases[] = {{'M', 1.0, 90, 40}, {'W', 2.0, -70, 30}, {'S', 0.5, 40, -35}, {'M', 1.0, -30, -20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, (char)c.key) + " at " + std::to_string(c.dx) + "," + std::to_string(c.dy));
+    p = probe();
+    double scale = p.real("scale"), cx = p.real("center_x"), cy = p.real("center_y");
+    point(x + c.dx, y + c.dy);
+    bench_key(&b_, c.key);
+    p = probe();
+    int i = p.number("picked_i"), j = p.number("picked_j");
+    ASSERT_GE(i, 0) << "no cell under the pointer";
+    EXPECT_DOUBLE_EQ(p.real("scale"), scale * c.factor);
+    EXPECT_DOUBLE_EQ(p.real("center_x"), i * pitch);
+    EXPECT_DOUBLE_EQ(p.real("center_y"), j * pitch);
+    EXPECT_TRUE(p.real("center_x") != cx || p.real("center_y") != cy) << "the centre moved";
+    // The picked cell now lies under the view's middle: M there finds it again and stays.
+    point(x, y);
+    bench_key(&b_, 'M');
+    BenchProbe q = probe();
+    EXPECT_LE(abs(q.number("picked_i") - i), 1);
+    EXPECT_LE(abs(q.number("picked_j") - j), 1);
+    EXPECT_DOUBLE_EQ(q.real("scale"), scale * c.factor);
+  }
+  // W from the command panel picks nothing: the view scales and its centre stays.
+  enum { CMD_COMMAND_PANEL = 213, PANEL_W = 218 };
+  point(x + 60, y + 30);
+  bench_key(&b_, 'M');
+  bench_post_command(&b_, CMD_COMMAND_PANEL);
+  p = probe();
+  HWND panel = (HWND)(ULONG_PTR)strtoul(p.text("panel_hwnd").c_str(), nullptr, 10);
+  ASSERT_TRUE(IsWindow(panel));
+  double scale = p.real("scale"), cx = p.real("center_x"), cy = p.real("center_y"), cz = p.real("center_z");
+  DWORD_PTR r;
+  SendMessageTimeoutA(GetDlgItem(panel, PANEL_W), BM_CLICK, 0, 0, SMTO_NORMAL, 5000, &r);
+  p = probe();
+  EXPECT_DOUBLE_EQ(p.real("scale"), scale * 2.0);
+  EXPECT_EQ(cx, p.real("center_x"));
+  EXPECT_EQ(cy, p.real("center_y"));
+  EXPECT_EQ(cz, p.real("center_z"));
+}
+
+// I swaps the tool with the start of the last run and back; the window then shows the tool only
+// where it is (a fresh paint shows the same view).
+TEST_F(ViewKeys, ISwapsTheToolWithTheRunsStartAndBack) {
+  BenchProbe p = probe();
+  double start[3] = {p.real("tool_x"), p.real("tool_y"), p.real("tool_z")};
+  p = result_run();
+  double end[3] = {p.real("tool_x"), p.real("tool_y"), p.real("tool_z")};
+  ASSERT_TRUE(start[0] != end[0] || start[1] != end[1] || start[2] != end[2]);
+  for (int round = 0; round < 2; round++) {
+    const double* want = round == 0 ? start : end;
+    bench_key(&b_, 'I');
+    p = probe();
+    EXPECT_EQ(want[0], p.real("tool_x")) << round;
+    EXPECT_EQ(want[1], p.real("tool_y")) << round;
+    EXPECT_EQ(want[2], p.real("tool_z")) << round;
+    Picture shown = screen();
+    InvalidateRect(b_.wnd, nullptr, FALSE);
+    EXPECT_EQ(0, pixels_differing(screen(), shown)) << "no tool picture is left where the tool was, " << round;
+  }
+  // The run recorded no load alarm: J leaves the tool where it is.
+  bench_key(&b_, 'J');
+  p = probe();
+  EXPECT_EQ(end[0], p.real("tool_x"));
+  EXPECT_EQ(end[1], p.real("tool_y"));
+  EXPECT_EQ(end[2], p.real("tool_z"));
+}
+
+// Tool 2 of the sample program with a load limit it passes at once (LIMIT: the load alarm).
+class ViewKeysLoadAlarm : public ViewKeys {
+ protected:
+  void before_start() override {
+    std::string ttl = bench_read_text(dir_ + "\\atc.ttl");
+    size_t at = ttl.find("\"FLAT D10\" LENGTH 45");
+    ASSERT_NE(std::string::npos, at);
+    ttl.insert(at + strlen("\"FLAT D10\" LENGTH 45"), " LIMIT 5.0, 5.0, 5.0, 5.0");
+    ASSERT_TRUE(bench_write_text(dir_ + "\\atc.ttl", ttl));
+  }
+};
+
+// J swaps the tool with the position of the load alarm the run recorded, and back.
+TEST_F(ViewKeysLoadAlarm, JSwapsTheToolWithTheLoadAlarmPositionAndBack) {
+  enum { CMD_RUN_RESULT = 32776 };
+  bench_post_command(&b_, CMD_SELECT_NC);
+  ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\sample.nc"));
+  BenchProbe p = probe();
+  bench_post_command(&b_, CMD_RUN_RESULT);
+  // The run ends at the alarm with its message.
+  HWND box = bench_wait_window(&b_, "#32770", nullptr, 60000);
+  ASSERT_NE(nullptr, box) << "the load alarm's message";
+  EXPECT_TRUE(bench_answer(box, IDOK));
+  for (int t = 0; t < 30000 && (p = probe()).number("run_busy"); t += 100) Sleep(100);
+  ASSERT_EQ(0, p.number("run_busy"));
+  double start[3] = {p.real("tool_x"), p.real("tool_y"), p.real("tool_z")};
+  // The first step into the block is on the plunge at X0 Y0 from Z10. to Z-2., half the tool in
+  // the block: the tool position carries the H02 length of zezuv.ctl (98.5), so the plunge runs
+  // from 108.5 down to 96.5 (the start is the control point, Z30).
+  bench_key(&b_, 'J');
+  p = probe();
+  EXPECT_EQ(0.0, p.real("tool_x"));
+  EXPECT_EQ(0.0, p.real("tool_y"));
+  EXPECT_GE(p.real("tool_z"), 96.5);
+  EXPECT_LT(p.real("tool_z"), 108.5);
+  Picture shown = screen();
+  InvalidateRect(b_.wnd, nullptr, FALSE);
+  EXPECT_EQ(0, pixels_differing(screen(), shown)) << "no tool picture is left where the tool was";
+  bench_key(&b_, 'J');
+  p = probe();
+  EXPECT_EQ(start[0], p.real("tool_x"));
+  EXPECT_EQ(start[1], p.real("tool_y"));
+  EXPECT_EQ(start[2], p.real("tool_z"));
+}
+
+// The progress dialog of a real run, over the view.
+class ViewKeysProgress : public ViewKeys {
+ protected:
+  std::vector<std::pair<const char*, const char*>> section_lines() override {
+    return {{"Define", "SOUND=OFF\r\nPROGRESS BAR=ON\r\n"}};
+  }
+};
+
+// Esc ends a real run that is cutting: the window then shows what a full render shows, without
+// the closed "Cutting" dialog or tool pictures where the tool was.
+TEST_F(ViewKeysProgress, AfterEscAbortsARealRunTheViewIsAFullRender) {
+  std::string nc = "%\nG21 G90 G17 G40 G49 G80\nT2 M06\nG54 G00 X0. Y0. S3000 M03\nG43 H02 Z10.\nG01 Z-1. F2000.\n";
+  for (int pass = 0; pass < 12; pass++)
+    for (int row = 0; row <= 100; row++) nc += "Y" + std::to_string(row) + ".\nX" + (row % 2 ? "0." : "100.") + "\n";
+  ASSERT_TRUE(bench_write_text(dir_ + "\\raster.nc", nc + "G00 Z50.\nM05\nM30\n%\n"));
+  enum { CMD_RUN_REAL = 32774 };
+  bench_post_command(&b_, CMD_SELECT_NC);
+  ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\raster.nc"));
+  BenchProbe before = probe();
+  bench_post_command(&b_, CMD_RUN_REAL);
+  HWND progress = bench_wait_window(&b_, "#32770", nullptr, 20000);
+  ASSERT_NE(nullptr, progress) << "the progress dialog";
+  Sleep(1500);  // a few hundred steps drawn, the tool moved on
+  // The abort key ([Define] ESCAPE KEY, Esc) held until the run has ended: the run reads its state
+  // between steps, when the window is in the foreground.
+  SetForegroundWindow(b_.wnd);
+  int seq = bench_probe_post(&b_);
+  keybd_event(VK_ESCAPE, 0, 0, 0);
+  BenchProbe p;
+  bool answered = bench_probe_wait(&b_, seq, &p, 60000);
+  keybd_event(VK_ESCAPE, 0, KEYEVENTF_KEYUP, 0);
+  ASSERT_TRUE(answered);
+  for (int t = 0; t < 30000 && p.number("run_busy"); t += 100) {
+    Sleep(100);
+    p = probe();
+  }
+  ASSERT_EQ(0, p.number("run_busy"));
+  EXPECT_GT(p.number("work_cut_cells"), 0);
+  EXPECT_FALSE(IsWindowVisible(progress)) << "the progress dialog is closed";
+  // Aborted, not run to its end (Z50 at the end): the tool is back where the run started.
+  EXPECT_EQ(before.real("tool_x"), p.real("tool_x"));
+  EXPECT_EQ(before.real("tool_y"), p.real("tool_y"));
+  EXPECT_EQ(before.real("tool_z"), p.real("tool_z"));
+  Picture shown = screen();
+  EXPECT_EQ(0, pixels_differing(shown, normal_render())) << "the view after the abort against a full render";
 }
