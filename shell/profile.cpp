@@ -52,9 +52,17 @@ int load_file(const char* path, std::string* text) {
   char block[4096];
   size_t n;
   while ((n = fread(block, 1, sizeof block, f)) > 0) text->append(block, n);
+  int failed = ferror(f);  // a folder of that name opens, but gives no bytes
   fclose(f);
-  return LOAD_READ;
+  return failed ? LOAD_FAILED : LOAD_READ;
 }
+
+// A file another process holds for a moment (another copy renaming its new text over it, a
+// virus scanner) can be opened or replaced a moment later: a step that fails is tried again,
+// after waits of 10 ms growing to 160 ms, about two thirds of a second in all.
+enum { BUSY_TRIES = 8 };
+
+unsigned busy_wait_ms(int attempt) { return 10u << (attempt < 5 ? attempt - 1 : 4); }
 
 // One line of the file: [start, end) without its line break; [trim_start, trim_end) without blanks;
 // next: just past its line break (CRLF, LF or CR).
@@ -199,8 +207,18 @@ int store_file(const char* path, const std::string& text) {
   if (!f) return APP_INI_NO_SCRATCH;
   fclose(f);
   int rc = APP_INI_DONE;
-  if (!app_os_write_file(scratch, text.data(), text.size())) rc = APP_INI_WRITE_FAILED;
-  else if (!app_os_replace_file(scratch, path)) rc = APP_INI_RENAME_FAILED;
+  if (!app_os_write_file(scratch, text.data(), text.size())) {
+    rc = APP_INI_WRITE_FAILED;
+  } else {
+    int attempt = 0;
+    while (!app_os_replace_file(scratch, path)) {
+      if (++attempt == BUSY_TRIES) {
+        rc = APP_INI_RENAME_FAILED;
+        break;
+      }
+      app_os_sleep_ms(busy_wait_ms(attempt));
+    }
+  }
   if (rc != APP_INI_DONE) app_os_remove_file(scratch);
   return rc;
 }
@@ -274,6 +292,12 @@ int app_ini_read_int(const char* section, const char* key, int default_value, co
 
 int app_ini_edit_load(AppIniEdit* e, const char* path) {
   int loaded = load_file(path, &e->text);
+  // A missing folder is no file in use.
+  for (int attempt = 1; loaded == LOAD_FAILED && app_os_open_error() != APP_OS_PATH_NOT_FOUND && attempt < BUSY_TRIES;
+       attempt++) {
+    app_os_sleep_ms(busy_wait_ms(attempt));
+    loaded = load_file(path, &e->text);
+  }
   e->read_failed = loaded == LOAD_FAILED;
   e->loaded = e->text;
   return !e->read_failed;

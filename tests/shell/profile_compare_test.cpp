@@ -238,7 +238,7 @@ TEST(ProfileWrite, UnwritablePlaceFails) {
 }
 
 // When the new text cannot be written beside the file (no scratch file can be made, or it cannot
-// be renamed), the write fails and the file keeps every byte: it is never rewritten in place. A
+// be written whole), the write fails and the file keeps every byte: it is never rewritten in place. A
 // file of the user's named like a scratch file of old ("<file>.new") is never touched.
 TEST(ProfileWrite, FailedNewFileLeavesTheFileIntact) {
   std::string path = scratch_dir() + "profile_keep.ini";
@@ -249,7 +249,7 @@ TEST(ProfileWrite, FailedNewFileLeavesTheFileIntact) {
   app_os_inject_fault(APP_OS_FAULT_OPEN, 2);  // the read is the first open, the scratch file the second
   EXPECT_EQ(app_ini_write_string("Save", "DISPLAY", "1", path.c_str()), 0);
   EXPECT_EQ(read_file(path), start);
-  app_os_inject_fault(APP_OS_FAULT_REPLACE, 1);
+  app_os_inject_fault(APP_OS_FAULT_WRITE, 1);
   EXPECT_EQ(app_ini_write_string("New", "K", "v", path.c_str()), 0);
   EXPECT_EQ(read_file(path), start);
   EXPECT_EQ(app_ini_write_string("New", "K", "v", path.c_str()), 1);

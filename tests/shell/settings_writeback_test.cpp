@@ -216,13 +216,16 @@ class SettingsWriteBackFailure : public ::testing::Test {
 };
 
 TEST_F(SettingsWriteBackFailure, EveryFailingStepKeepsTheOldFile) {
+  const std::string expect = save_in(dir_ + "alone.ini", users_file());
+  app_os_remove_file((dir_ + "alone.ini").c_str());
   const FailingStep steps[] = {
-      {"the file cannot be read", APP_OS_FAULT_OPEN, 1, APP_INI_READ_FAILED},
       {"no scratch file can be made", APP_OS_FAULT_OPEN, 2, APP_INI_NO_SCRATCH},
       {"the scratch file cannot be opened for its text", APP_OS_FAULT_OPEN, 3, APP_INI_WRITE_FAILED},
       {"the text cannot be written", APP_OS_FAULT_WRITE, 1, APP_INI_WRITE_FAILED},
       {"the scratch file cannot be closed", APP_OS_FAULT_CLOSE, 1, APP_INI_WRITE_FAILED},
-      {"the scratch file cannot be renamed", APP_OS_FAULT_REPLACE, 1, APP_INI_RENAME_FAILED},
+      // A file held for a moment by another process: the read and the rename are tried again.
+      {"the file cannot be read once", APP_OS_FAULT_OPEN, 1, APP_INI_DONE},
+      {"the scratch file cannot be renamed once", APP_OS_FAULT_REPLACE, 1, APP_INI_DONE},
   };
   for (const FailingStep& s : steps) {
     ASSERT_TRUE(write_file(path_, users_file()));
@@ -230,20 +233,32 @@ TEST_F(SettingsWriteBackFailure, EveryFailingStepKeepsTheOldFile) {
     app_os_inject_fault(s.kind, s.nth);
     int rc = app_save_settings(nullptr);
     app_os_inject_fault(s.kind, 0);
-    expect_kept(s.what, rc, s.expect);
+    if (s.expect != APP_INI_DONE) {
+      expect_kept(s.what, rc, s.expect);
+      continue;
+    }
+    SCOPED_TRACE(s.what);
+    EXPECT_EQ(rc, APP_INI_DONE);
+    EXPECT_EQ(read_file(path_), expect);
+    EXPECT_EQ(folder_names(dir_), (std::vector<std::string>{"paldex.ini"}));
+    EXPECT_EQ(g_gui_double.boxes.size(), 0u);
   }
-  // The same start without a fault does write: the failures above were the faults'.
+  // A settings file that cannot be read at all (a folder of its name): nothing is written.
+  app_os_remove_file(path_.c_str());
+  ASSERT_TRUE(app_os_make_dir(path_.c_str()));
   start();
-  EXPECT_EQ(app_save_settings(nullptr), APP_INI_DONE);
-  EXPECT_NE(read_file(path_), users_file());
-  EXPECT_EQ(g_gui_double.boxes.size(), 0u);
+  EXPECT_EQ(app_save_settings(nullptr), APP_INI_READ_FAILED);
+  EXPECT_EQ(folder_names(dir_), (std::vector<std::string>{"paldex.ini", "paldex.log"}));
+  EXPECT_EQ(folder_names(path_), std::vector<std::string>());
+  EXPECT_NE(read_file(dir_ + "paldex.log").find("Settings: " + path_ + " not written"), std::string::npos);
+  EXPECT_EQ(g_gui_double.boxes.size(), 1u);
 }
 
 TEST_F(SettingsWriteBackFailure, SessionEndOnlyLogs) {
   ASSERT_TRUE(write_file(path_, users_file()));
   start();
-  app_os_inject_fault(APP_OS_FAULT_REPLACE, 1);
-  EXPECT_EQ(app_save_settings_at_session_end(nullptr), APP_INI_RENAME_FAILED);
+  app_os_inject_fault(APP_OS_FAULT_WRITE, 1);
+  EXPECT_EQ(app_save_settings_at_session_end(nullptr), APP_INI_WRITE_FAILED);
   EXPECT_EQ(read_file(path_), users_file());
   EXPECT_NE(read_file(dir_ + "paldex.log").find(" not written"), std::string::npos);
   EXPECT_EQ(g_gui_double.boxes.size(), 0u);
