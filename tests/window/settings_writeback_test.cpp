@@ -191,13 +191,14 @@ class SettingsWriteBack : public ::testing::Test {
     EXPECT_EQ(wait_all(pis, 30000), copies);
     return read_bytes(ini_);
   }
-  // Runs -V5 jobs side by side: each writes the cutting report of the example program and ends
-  // (not batch mode, so each writes the settings back).
+  // Runs -V5 jobs side by side: each writes the cutting report of the example program on the
+  // example block (given, so that no question about the block is asked) and ends; not batch
+  // mode, so each writes the settings back.
   std::string run_report_jobs(int jobs) {
     EXPECT_TRUE(write_bytes(ini_, k_users_file));
     std::vector<PROCESS_INFORMATION> pis;
     for (int i = 0; i < jobs; i++) {
-      std::string cmd = std::string("\"") + bench_exe() + "\" -V5 sample.nc";
+      std::string cmd = std::string("\"") + bench_exe() + "\" -V5 -D(100,100,30,0,0,0) sample.nc";
       STARTUPINFOA si = {};
       si.cb = sizeof si;
       PROCESS_INFORMATION pi = {};
