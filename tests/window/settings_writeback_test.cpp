@@ -276,4 +276,34 @@ TEST_F(SettingsWriteBack, SessionEndWritesTheSettingsOnce) {
   }
 }
 
+// A settings file another program holds open all the while (an editor, a scanner; without
+// delete sharing it cannot be replaced): at exit the old file keeps every byte, paldex.log says
+// why, and a box tells the user before the program ends.
+TEST_F(SettingsWriteBack, AFileThatCannotBeReplacedIsKeptAndTheUserIsTold) {
+  ASSERT_TRUE(write_bytes(ini_, k_users_file));
+  Bench b;
+  ASSERT_TRUE(start_copy(&b, dir_));
+  HANDLE held = CreateFileA(ini_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  PostMessageA(b.wnd, WM_CLOSE, 0, 0);
+  HWND box = bench_wait_process_window(b.pi.dwProcessId, "#32770", nullptr, 60000);
+  std::string texts;
+  for (HWND c = box ? GetWindow(box, GW_CHILD) : nullptr; c; c = GetWindow(c, GW_HWNDNEXT))
+    texts += bench_window_text(c) + "\n";
+  EXPECT_NE(box, nullptr) << "no box told the user";
+  EXPECT_NE(texts.find(ini_.substr(ini_.rfind('\\') + 1)), std::string::npos) << texts;
+  if (box) {
+    EXPECT_TRUE(bench_answer(box, IDOK));
+  }
+  std::vector<PROCESS_INFORMATION> pis = {b.pi};
+  EXPECT_EQ(wait_all(pis, 30000), 1);
+  CloseHandle(held);
+  EXPECT_EQ(read_bytes(ini_), k_users_file);
+  std::string log = read_bytes(dir_ + "\\paldex.log");
+  EXPECT_NE(log.find("Settings: "), std::string::npos) << log;
+  EXPECT_NE(log.find(" not written: "), std::string::npos) << log;
+  EXPECT_EQ(strays(dir_), std::vector<std::string>());
+}
+
 }  // namespace
