@@ -5,6 +5,7 @@
 // between two calls is always seen as it is.
 #include "shell/profile.h"
 
+#include <assert.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -51,9 +52,17 @@ int load_file(const char* path, std::string* text) {
   char block[4096];
   size_t n;
   while ((n = fread(block, 1, sizeof block, f)) > 0) text->append(block, n);
+  int failed = ferror(f);  // a folder of that name opens, but gives no bytes
   fclose(f);
-  return LOAD_READ;
+  return failed ? LOAD_FAILED : LOAD_READ;
 }
+
+// A file another process holds for a moment (another copy renaming its new text over it, a
+// virus scanner) can be opened or replaced a moment later: a step that fails is tried again,
+// after waits of 10 ms growing to 160 ms, about two thirds of a second in all.
+enum { BUSY_TRIES = 8 };
+
+unsigned busy_wait_ms(int attempt) { return 10u << (attempt < 5 ? attempt - 1 : 4); }
 
 // One line of the file: [start, end) without its line break; [trim_start, trim_end) without blanks;
 // next: just past its line break (CRLF, LF or CR).
@@ -189,18 +198,49 @@ const char* line_break_of(const std::string& t) {
   return "\r\n";
 }
 
-// The new text goes into a file beside the old one, which then takes the old one's place. When
-// that file cannot be made or written the old file stays exactly as it was and the write
-// fails: writing it in place could leave it cut short.
+// Puts the new text in place of the file: written whole into a scratch file made new beside it
+// (a name no other process uses), which is then renamed over the file. Whatever fails, the file
+// keeps every byte it had and the scratch file is removed.
 int store_file(const char* path, const std::string& text) {
-  std::string temp = std::string(path) + ".new";
-  FILE* f = app_open_file(temp.c_str(), "wb");
-  if (!f) return 0;
-  int ok = fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = (fclose(f) == 0) && ok;
-  if (ok && app_os_replace_file(temp.c_str(), path)) return 1;
-  app_os_remove_file(temp.c_str());
-  return 0;
+  char scratch[APP_PATH_SIZE * 2];
+  FILE* f = app_open_scratch_beside(path, "wb", scratch, sizeof scratch);
+  if (!f) return APP_INI_NO_SCRATCH;
+  fclose(f);
+  int rc = APP_INI_DONE;
+  if (!app_os_write_file(scratch, text.data(), text.size())) {
+    rc = APP_INI_WRITE_FAILED;
+  } else {
+    int attempt = 0;
+    while (!app_os_replace_file(scratch, path)) {
+      if (++attempt == BUSY_TRIES) {
+        rc = APP_INI_RENAME_FAILED;
+        break;
+      }
+      app_os_sleep_ms(busy_wait_ms(attempt));
+    }
+  }
+  if (rc != APP_INI_DONE) app_os_remove_file(scratch);
+  return rc;
+}
+
+// The write's rules (profile.h) applied to text.
+void set_key(std::string* text, const char* section, const char* key, const char* value) {
+  while (*value && is_blank((unsigned char)*value)) value++;
+  Name sec = trimmed(section), k = trimmed(key);
+  Find f;
+  find_key(*text, sec, k, &f);
+  std::string br = line_break_of(*text);
+  if (f.key_found) {
+    if (f.has_value && text->compare(f.value_start, f.value_end - f.value_start, value) == 0) return;
+    std::string line = text->substr(f.name_start, f.name_end - f.name_start) + "=" + value;
+    text->replace(f.line_start, f.line_end - f.line_start, line);
+  } else if (f.section_found) {
+    std::string add = (f.insert_needs_break ? br : "") + std::string(k.text, k.len) + "=" + value + br;
+    text->insert(f.insert_at, add);
+  } else {
+    if (!text->empty() && text->back() != '\n' && text->back() != '\r') *text += br;
+    *text += "[" + std::string(sec.text, sec.len) + "]" + br + std::string(k.text, k.len) + "=" + value + br;
+  }
 }
 
 }  // namespace
@@ -250,25 +290,65 @@ int app_ini_read_int(const char* section, const char* key, int default_value, co
   return app_ini_text_to_int(buf);
 }
 
-int app_ini_write_string(const char* section, const char* key, const char* value, const char* path) {
-  if (!section || !key || !value) return 0;  // deleting keys or sections is not offered
-  std::string text;
-  if (load_file(path, &text) == LOAD_FAILED) return 0;
-  while (*value && is_blank((unsigned char)*value)) value++;
-  Name sec = trimmed(section), k = trimmed(key);
-  Find f;
-  find_key(text, sec, k, &f);
-  std::string br = line_break_of(text);
-  if (f.key_found) {
-    if (f.has_value && text.compare(f.value_start, f.value_end - f.value_start, value) == 0) return 1;
-    std::string line = text.substr(f.name_start, f.name_end - f.name_start) + "=" + value;
-    text.replace(f.line_start, f.line_end - f.line_start, line);
-  } else if (f.section_found) {
-    std::string add = (f.insert_needs_break ? br : "") + std::string(k.text, k.len) + "=" + value + br;
-    text.insert(f.insert_at, add);
-  } else {
-    if (!text.empty() && text.back() != '\n' && text.back() != '\r') text += br;
-    text += "[" + std::string(sec.text, sec.len) + "]" + br + std::string(k.text, k.len) + "=" + value + br;
+int app_ini_edit_load(AppIniEdit* e, const char* path) {
+  int loaded = load_file(path, &e->text);
+  // A missing folder is no file in use.
+  for (int attempt = 1; loaded == LOAD_FAILED && app_os_open_error() != APP_OS_PATH_NOT_FOUND && attempt < BUSY_TRIES;
+       attempt++) {
+    app_os_sleep_ms(busy_wait_ms(attempt));
+    loaded = load_file(path, &e->text);
   }
-  return store_file(path, text);
+  e->read_failed = loaded == LOAD_FAILED;
+  e->loaded = e->text;
+  return !e->read_failed;
+}
+
+void app_ini_edit_set(AppIniEdit* e, const char* section, const char* key, const char* value) {
+  if (!section || !key || !value) return;  // deleting keys or sections is not offered
+  set_key(&e->text, section, key, value);
+}
+
+int app_ini_edit_store(const AppIniEdit* e, const char* path) {
+  if (e->read_failed) return APP_INI_READ_FAILED;
+  if (e->text == e->loaded) return APP_INI_DONE;
+  return store_file(path, e->text);
+}
+
+int app_ini_write_string(const char* section, const char* key, const char* value, const char* path) {
+  if (!section || !key || !value) return 0;
+  AppIniEdit e;
+  app_ini_edit_load(&e, path);
+  app_ini_edit_set(&e, section, key, value);
+  return app_ini_edit_store(&e, path) == APP_INI_DONE;
+}
+
+namespace {
+// The group of writes being collected (app_profile_begin_group), or none.
+struct ProfileGroup {
+  int open;
+  std::string path;
+  AppIniEdit edit;
+};
+ProfileGroup g_group;
+}  // namespace
+
+void app_profile_begin_group(const char* path) {
+  assert(!g_group.open);
+  g_group.open = 1;
+  g_group.path = path;
+  app_ini_edit_load(&g_group.edit, path);
+}
+
+int app_profile_end_group(void) {
+  assert(g_group.open);
+  int rc = app_ini_edit_store(&g_group.edit, g_group.path.c_str());
+  g_group = ProfileGroup();
+  return rc;
+}
+
+int app_profile_write_string(const char* section, const char* key, const char* value, const char* path) {
+  if (!g_group.open || g_group.path != path) return app_ini_write_string(section, key, value, path);
+  if (!section || !key || !value || g_group.edit.read_failed) return 0;
+  app_ini_edit_set(&g_group.edit, section, key, value);
+  return 1;
 }

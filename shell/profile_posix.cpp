@@ -10,7 +10,3 @@ int app_profile_read_string(const char* section, const char* key, const char* de
 int app_profile_read_int(const char* section, const char* key, int default_value, const char* path) {
   return app_ini_read_int(section, key, default_value, path);
 }
-
-int app_profile_write_string(const char* section, const char* key, const char* value, const char* path) {
-  return app_ini_write_string(section, key, value, path);
-}

@@ -1,5 +1,7 @@
-// profile_win32.cpp - the Windows build reads and writes the settings file with the system's
-// profile functions.
+// profile_win32.cpp - the Windows build reads the settings file with the system's profile
+// functions. Writes go through the portable writer (profile.cpp): the system's rewrites the file
+// in place, so a kill, a full disk or a second copy writing at the same time could leave it cut
+// short.
 #include "shell/profile.h"
 
 #include <windows.h>
@@ -12,8 +14,4 @@ int app_profile_read_string(const char* section, const char* key, const char* de
 
 int app_profile_read_int(const char* section, const char* key, int default_value, const char* path) {
   return (int)GetPrivateProfileIntA(section, key, default_value, path);
-}
-
-int app_profile_write_string(const char* section, const char* key, const char* value, const char* path) {
-  return WritePrivateProfileStringA(section, key, value, path) ? 1 : 0;
 }

@@ -8,7 +8,8 @@
 // AppSettings g_settings, InfoPanelLayout g_info_panel and the [Sync] bytes.
 //
 //   app_load_settings      the whole start-up read, in its fixed order (settings.cpp)
-//   app_save_settings      the write-back at exit (settings_save.cpp)
+//   app_save_settings      the write-back at exit (settings_save.cpp), and at the end of a
+//                          session (app_save_settings_at_session_end)
 //   app_join_path, app_resolve_data_file, app_find_data_file, app_locate_settings_file   paths
 //   app_parse_initial_size, app_parse_initial_size2, app_write_initial_size,
 //   app_write_initial_size2, app_format_number                      the two work-block keys
@@ -242,9 +243,15 @@ extern uint8_t g_sync_slot;                        // [Sync] SYNC NO - 1, at lea
 
 // Reads the settings file (paths, every section, batch overrides).
 void app_load_settings(void);
-// Writes the placement, work block sizes and colours back at exit. main_window may be null
-// (tests, or no window): the placement then comes from g_settings.save as it stands.
-void app_save_settings(void* main_window);
+// Writes the placement, work block sizes and colours back at exit, all in one replacement of the
+// file. main_window may be null (tests, or no window): the placement then comes from
+// g_settings.save as it stands. Returns the AppIniResult (APP_INI_DONE also in batch mode, where
+// nothing is written); on a failure the file keeps every byte, the log says why and a message
+// box owned by main_window tells the user.
+int app_save_settings(void* main_window);
+// The same when the session ends (log-off, shutdown): a failure is only logged, since the system
+// ends the process and nobody would answer a box.
+int app_save_settings_at_session_end(void* main_window);
 // Copies the settings into the records of the subsystems that use them (the last step of reading
 // the settings; every dialog that changes settings calls it again).
 void app_apply_settings(void);

@@ -4,12 +4,19 @@
 // DISPLAY is 1 and the window is not minimised; VIEW_P, VIEW_T; each colour switch and the
 // [Define] colours it selects; [DMFdata] INITIAL SIZE and INITIAL SIZE2. Everything else in the
 // file stays as the user wrote it. In batch mode nothing is written.
+//
+// The writes form one group (app_profile_begin_group): the file is read once, every write changes
+// its text in memory, and the result replaces the file whole in one step. A kill, a full disk or
+// another copy ending at the same moment leaves the old file or one copy's new one, never a
+// file cut short or a mix. A failure keeps the old file, is logged and, in the window, told.
 #include <stdio.h>
 #include <string.h>
 
 #include "shell/colors.h"
 #include "shell/command_line.h"
 #include "shell/log.h"
+#include "shell/message_box.h"
+#include "shell/message_file.h"
 #include "shell/profile.h"
 #include "shell/settings.h"
 #include "work/work_model.h"
@@ -122,8 +129,7 @@ static void write_placement(void* main_window) {
   write_int("Save", "WIDE", s->wide);
 }
 
-void app_save_settings(void* main_window) {
-  if (g_batch_mode) return;
+static void write_keys(void* main_window) {
   SaveSettings* s = &g_settings.save;
   write_int("Save", "DISPLAY", s->display);
   write_placement(main_window);
@@ -161,3 +167,53 @@ void app_save_settings(void* main_window) {
     write_block_text("INITIAL SIZE2", app_write_initial_size2(text), text);
   }
 }
+
+// Why the settings file was not written, in the log's English and in the user's language.
+static void failure_texts(int rc, const char** english, const char** japanese) {
+  switch (rc) {
+    case APP_INI_READ_FAILED:
+      *english = "the file could not be read";
+      *japanese = "ファイルを読み込めません";
+      return;
+    case APP_INI_NO_SCRATCH:
+      *english = "no new file could be made beside it";
+      *japanese = "同じフォルダに新しいファイルを作成できません";
+      return;
+    case APP_INI_WRITE_FAILED:
+      *english = "the new file could not be written whole (is the disk full?)";
+      *japanese = "新しいファイルを最後まで書き込めません（ディスクの空き不足？）";
+      return;
+    default:
+      *english = "the new file could not take the old one's place";
+      *japanese = "新しいファイルで置き換えられません";
+      return;
+  }
+}
+
+static int write_back(void* main_window, int tell_user) {
+  if (g_batch_mode) return APP_INI_DONE;
+  app_profile_begin_group(g_paths.settings_path);
+  write_keys(main_window);
+  int rc = app_profile_end_group();
+  if (rc == APP_INI_DONE) return rc;
+  const char *english, *japanese;
+  failure_texts(rc, &english, &japanese);
+  char text[APP_PATH_SIZE + 256];
+  snprintf(text, sizeof text, "Settings: %s not written: %s; it keeps its previous settings\n",
+           g_paths.settings_path, english);
+  app_log_once(text);
+  if (!tell_user) return rc;
+  if (g_english_ui) {
+    snprintf(text, sizeof text, "The settings could not be saved in %s: %s.\nThe file keeps its previous settings.",
+             g_paths.settings_path, english);
+  } else {
+    snprintf(text, sizeof text, "設定を %s に保存できませんでした：%s。\nファイルは以前の設定のままです。",
+             g_paths.settings_path, japanese);
+  }
+  app_message_box(main_window, text, "PALDEX2000", APP_BOX_ERROR);
+  return rc;
+}
+
+int app_save_settings(void* main_window) { return write_back(main_window, 1); }
+
+int app_save_settings_at_session_end(void* main_window) { return write_back(main_window, 0); }

@@ -202,3 +202,15 @@ if(NOT PALDEX_WINDOWS)
   add_test(NAME english_box_texts_check
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/shell/english_box_texts.py ${CMAKE_SOURCE_DIR})
 endif()
+if(PALDEX_WINDOWS)
+  # The settings write-back of paldex.exe: copies ending together in one folder and the end of
+  # a session.
+  add_executable(settings_writeback_tests ${CMAKE_CURRENT_SOURCE_DIR}/window/settings_writeback_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/window/bench.cpp)
+  target_link_libraries(settings_writeback_tests PRIVATE gtest_main)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-scratch/settings_writeback)
+  add_test(NAME settings_writeback_test
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/run_window_test.sh $<TARGET_FILE:settings_writeback_tests>)
+  set_tests_properties(settings_writeback_test PROPERTIES TIMEOUT 300 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine
+    ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/settings_writeback;PALDEX_EXAMPLES=${CMAKE_SOURCE_DIR}/examples")
+endif()

@@ -284,9 +284,21 @@ static void ui_on_paint(HWND wnd) {
   if (!g_batch_mode) arm_startup_timer(wnd, 10);
 }
 
+// Set once the settings were written back when the session ended.
+static int g_settings_saved_at_session_end;
+
+// The session ends (log-off, shutdown): after WM_ENDSESSION the system ends the process without
+// destroying the window, so the settings are written back here, once; a destruction that still
+// follows does not write them again.
+static void ui_on_end_session(HWND wnd, WPARAM ending) {
+  if (!ending || g_batch_mode || g_settings_saved_at_session_end) return;
+  g_settings_saved_at_session_end = 1;
+  app_save_settings_at_session_end(wnd);
+}
+
 void ui_on_destroy(HWND wnd) {
   if (!g_batch_mode) {
-    app_save_settings(wnd);
+    if (!g_settings_saved_at_session_end) app_save_settings(wnd);
     view_free_tool_tables();
   }
   ui_close_editor_at_exit();
@@ -400,6 +412,9 @@ LRESULT CALLBACK ui_main_window_proc(HWND wnd, UINT msg, WPARAM wparam, LPARAM l
       return 0;
     case WM_DESTROY:
       ui_on_destroy(wnd);
+      return 0;
+    case WM_ENDSESSION:
+      ui_on_end_session(wnd, wparam);
       return 0;
   }
   if (ui_on_legacy_wheel(wnd, msg, wparam, lparam)) return 0;

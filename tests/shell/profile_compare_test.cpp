@@ -237,18 +237,24 @@ TEST(ProfileWrite, UnwritablePlaceFails) {
   EXPECT_EQ(app_ini_write_string("A", "X", "1", path.c_str()), 0);
 }
 
-// When the new text cannot be written beside the file (here a folder holds the name the new
-// file needs), the write fails and the file keeps every byte: it is never rewritten in place.
+// When the new text cannot be written beside the file (no scratch file can be made, or it cannot
+// be written whole), the write fails and the file keeps every byte: it is never rewritten in place. A
+// file of the user's named like a scratch file of old ("<file>.new") is never touched.
 TEST(ProfileWrite, FailedNewFileLeavesTheFileIntact) {
-  std::string path = current_dir() + "profile_keep.ini";
-  std::string blocker = path + ".new";
+  std::string path = scratch_dir() + "profile_keep.ini";
+  std::string users = path + ".new";
   const std::string start = "[Save]\r\nDISPLAY=0\r\n[Define]\r\nA=1\r\n";
   ASSERT_TRUE(write_file(path, start));
-  ASSERT_TRUE(app_os_file_exists(blocker.c_str()) || app_os_make_dir(blocker.c_str()));
+  ASSERT_TRUE(write_file(users, "mine"));
+  app_os_inject_fault(APP_OS_FAULT_OPEN, 2);  // the read is the first open, the scratch file the second
   EXPECT_EQ(app_ini_write_string("Save", "DISPLAY", "1", path.c_str()), 0);
   EXPECT_EQ(read_file(path), start);
+  app_os_inject_fault(APP_OS_FAULT_WRITE, 1);
   EXPECT_EQ(app_ini_write_string("New", "K", "v", path.c_str()), 0);
   EXPECT_EQ(read_file(path), start);
+  EXPECT_EQ(app_ini_write_string("New", "K", "v", path.c_str()), 1);
+  EXPECT_EQ(read_file(path), start + "[New]\r\nK=v\r\n");
+  EXPECT_EQ(read_file(users), "mine");
 }
 
 #ifdef _WIN32
