@@ -93,9 +93,12 @@ fetch_source() { # version -> the .dsc path, files verified against it
     mkdir -p "$cache"
     chmod 0777 "$cache" 2>/dev/null || true  # apt's download sandbox user writes here
     say "downloading $src_package=$1"
-    if ! (cd "$cache" && apt-get source -qq --download-only "$src_package=$1" >&2) ||
+    # apt's own error lines ("E: Failed to fetch ... 404") would read as the set-up failing when
+    # the upstream tarball follows: they go to a log, and one plain line says what happened.
+    local log=$cache/apt-source.log
+    if ! (cd "$cache" && apt-get source -qq --download-only "$src_package=$1") >"$log" 2>&1 ||
        ! cache_complete "$dsc"; then
-      say "Debian's mirror does not deliver the source of $src_package=$1"
+      say "Debian's mirror does not deliver the source of $src_package=$1 (apt's messages: $log)"
       exit 3
     fi
   fi

@@ -210,9 +210,11 @@ int store_file(const char* path, const std::string& text) {
   if (!app_os_write_file(scratch, text.data(), text.size())) {
     rc = APP_INI_WRITE_FAILED;
   } else {
+    // The system layer already waits out a file held by another process (about five seconds
+    // on Windows); a failure it reports as a held file is final, other failures are tried again.
     int attempt = 0;
     while (!app_os_replace_file(scratch, path)) {
-      if (++attempt == BUSY_TRIES) {
+      if (app_os_replace_error() == APP_OS_ACCESS_DENIED || ++attempt == BUSY_TRIES) {
         rc = APP_INI_RENAME_FAILED;
         break;
       }

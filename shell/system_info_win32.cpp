@@ -85,7 +85,9 @@ void app_read_version_facts(OsVersionFacts* f) {
   if (GetVersionExA(&v)) {
     f->major = (int)v.dwMajorVersion;
     f->minor = (int)v.dwMinorVersion;
-    strncpy(f->csd, v.szCSDVersion, sizeof f->csd - 1);
+    static_assert(sizeof v.szCSDVersion >= sizeof f->csd, "the service text fits");
+    memcpy(f->csd, v.szCSDVersion, sizeof f->csd - 1);
+    f->csd[sizeof f->csd - 1] = 0;
   } else {
     f->major = (int)(f->packed & 0xFF);
     f->minor = (int)((f->packed >> 8) & 0xFF);

@@ -100,7 +100,9 @@ TEST(Shading, SlopedQuadsOfUnequalSpansShadeWithTheirTrueNormal) {
   float nf[3] = {(float)n[0], (float)n[1], (float)n[2]};
   double facing = n[0] * g_view.view_vector[0] + n[1] * g_view.view_vector[1] + n[2] * g_view.view_vector[2];
   EXPECT_NEAR(facing, f1, 1e-5);
-  if (facing > 0) EXPECT_EQ(view_shade_index(nf), brush[0]);
+  if (facing > 0) {
+    EXPECT_EQ(view_shade_index(nf), brush[0]);
+  }
 }
 
 TEST(Shading, BackFacingTrianglesGetNoBrush) {

@@ -95,7 +95,9 @@ class WindowShows : public ::testing::Test {
     return ::testing::AssertionFailure() << differ << " panel pixels stale after " << after;
   }
   void TearDown() override {
-    if (started_) EXPECT_EQ(bench_close(&b_), 0);
+    if (started_) {
+      EXPECT_EQ(bench_close(&b_), 0);
+    }
   }
   Bench b_ = {};
   std::string dir_;
@@ -349,7 +351,9 @@ TEST_F(WindowShows, TheInfoPanelFollowsEveryLoadEditAndBlockDefinition) {
     s.run();
     if (HasFatalFailure()) return;
     const std::string after = shown_values(probe());
-    if (s.changes) EXPECT_NE(after, before) << "nothing the panel shows changed";
+    if (s.changes) {
+      EXPECT_NE(after, before) << "nothing the panel shows changed";
+    }
     EXPECT_TRUE(panel_is_fresh(s.what)) << before << "-> " << after;
   }
   bench_screenshot(b_.wnd, dir_ + "\\panel_edits.bmp");

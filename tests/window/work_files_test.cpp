@@ -668,13 +668,17 @@ TEST_F(WorkFiles, ACommandLineModelFromTheProgramFolderNeedsTheUsersConsent) {
     std::string name = c.arguments;
     EXPECT_EQ(caption.size() > name.size() ? caption.substr(caption.size() - name.size()) : caption, name)
         << "the caption is the file's path: " << caption;
-    if (c.loaded) EXPECT_NE(caption.find("program\\only_here.DMF"), std::string::npos) << caption;
+    if (c.loaded) {
+      EXPECT_NE(caption.find("program\\only_here.DMF"), std::string::npos) << caption;
+    }
     EXPECT_TRUE(bench_answer(box, c.button));
     BenchProbe p;
     ASSERT_TRUE(bench_probe(&b, &p));
     std::string path = p.text("work_path");
     EXPECT_EQ(path.find("only_here.DMF") != std::string::npos, c.loaded) << c.arguments << ": " << path;
-    if (c.loaded) EXPECT_EQ(p.number("nx"), 4);
+    if (c.loaded) {
+      EXPECT_EQ(p.number("nx"), 4);
+    }
     EXPECT_EQ(other_box(&b, nullptr, 300), nullptr) << "one box only";
     EXPECT_EQ(bench_close(&b), 0);
   }

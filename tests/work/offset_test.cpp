@@ -170,7 +170,9 @@ TEST_F(Offset, EscStopsTheBandsBetweenRowsLeavingAConsistentGrid) {
       if (src[i] <= NO) continue;
       cells++;
       old += dst[i] == -1.0f;
-      if (y % step == 0 && dst[i] != -1.0f) EXPECT_EQ(dst[i], want[i]) << x << "," << y;
+      if (y % step == 0 && dst[i] != -1.0f) {
+        EXPECT_EQ(dst[i], want[i]) << x << "," << y;
+      }
     }
     EXPECT_TRUE(old == 0 || old == cells) << "row " << y << " is half done";
     old_rows += old == cells;
