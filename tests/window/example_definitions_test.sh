@@ -8,6 +8,7 @@
 #    ball of the taper ball (tool 5, R1.5), closed forms of the two shapes;
 #  - the cutting report: every key of the template replaced, the tools that cut 4 then 5, and its
 #    rapid and feed lengths and extents equal those of nc_trace's moves of the same program;
+#  - the same program from the settings' own start point (no -S) cuts the same grid;
 #  - sample.nc on the bundled definitions: exit 0, holes 5 mm below the block top.
 #   example_definitions_test.sh <paldex.exe> <nc_trace.exe> <scratch>
 set -u
@@ -118,6 +119,13 @@ for e in errors:
     print("FAILED:", e)
 sys.exit(1 if errors else 0)
 PY
+# The program as a user runs it, with no start point of its own: the tool starts where the
+# example settings put it (NEW CONTROL POINT) and the cut is the same grid, cell for cell.
+status=0
+wine "$exe" -X6 "-D($x2,$y2,$z2,$x1,$y1,$z1)" fanuc_two_tools.nc -O "$run\\fanuc_own_start.dmf" || status=$?
+[ $status = 0 ] || fail "the batch without -S ended with exit code $status"
+cmp -s <(tail -c +157 fanuc.dmf) <(tail -c +157 fanuc_own_start.dmf) ||
+  fail "the run from the settings' start point cuts another grid than the run from -S(0,0,100)"
 # sample.nc still gives its documented cut on the bundled definitions.
 status=0
 wine "$exe" -X6 "-S(0,0,100)" "-D($x2,$y2,$z2,$x1,$y1,$z1)" sample.nc -O "$run\\sample.dmf" || status=$?
