@@ -22,7 +22,10 @@ fail() { echo "FAILED: $*"; failed=1; }
 rm -rf "$scratch"
 mkdir -p "$scratch"
 bash "$here/run_window_test.sh" --desktop || exit 1
-block="-D(100,100,30,0,0,0)"  # the example settings' block, maximum corner first
+# The block of the example settings, maximum corner first.
+size=$(sed -n 's/^INITIAL SIZE=(\(.*\)).*/\1/p' "$root/examples/paldex.ini" | tr -d ' \r')
+IFS=, read -r x1 y1 z1 x2 y2 z2 <<<"$size"
+block="-D($x2,$y2,$z2,$x1,$y1,$z1)"
 jobs=8
 
 # A folder with the example's set-up, optimised program and text cutting data on.
@@ -38,7 +41,7 @@ program() {
   python3 - "$1" "${2:-120}" <<'EOF'
 import sys
 k, passes = int(sys.argv[1]), int(sys.argv[2])
-print("%\nG21 G90 G17 G40 G49 G80\nT0202 M06\nG54 G00 X5. Y5. S3000 M03\nG43 H02 Z10.")
+print("%\nG21 G90 G17 G40 G49 G80\nT2 M06\nG54 G00 X5. Y5. S3000 M03\nG43 H02 Z10.")
 print("G01 Z-%.1f F300." % (0.5 + 0.1 * k))
 y = 5.0
 for i in range(passes):
