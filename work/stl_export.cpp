@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "shell/files.h"
-#include "shell/os.h"
 #include "work/dmf.h"
 #include "work/stl_import.h"
 #include "work/work_model.h"
@@ -21,8 +20,10 @@ namespace {
 int write_stl_triangle(int kind, FILE* stream, const float* a, const float* b, const float* c,
                        uint32_t* counter);
 
-// The export in progress: the stream, its kind and what it has written.
+// The export in progress: the output (a scratch file put in place whole at the end), its
+// stream, its kind and what it has written.
 struct Export {
+  AppOutputFile out;
   FILE* f;
   int kind;
   uint32_t facets;
@@ -470,21 +471,23 @@ int model_ready(void) {
          w->cap_cells >= (uint64_t)w->nx * (uint64_t)w->ny;
 }
 
-int begin(Export* e, int kind, const char* path, const char* mode, char* tmp, size_t size) {
+int begin(Export* e, int kind, const char* path, int binary) {
   e->kind = kind;
   e->facets = 0;
   e->ok = 1;
-  e->f = nullptr;
-  e->f = app_open_scratch_beside(path, mode, tmp, size);
+  e->f = app_begin_output(&e->out, path, APP_OUTPUT_REPLACE, binary, nullptr, 0);
   return e->f != nullptr;
 }
 
-int finish(Export* e, const char* tmp, const char* path) {
-  int ok = e->ok && fflush(e->f) == 0;
-  if (fclose(e->f) != 0) ok = 0;
-  if (ok && !app_os_replace_file(tmp, path)) ok = 0;
-  if (!ok) app_os_remove_file(tmp);
-  return ok ? DMF_WRITE_DONE : DMF_WRITE_FAILED;
+// Puts the file in place; after a failed write, or when the target stays held by another
+// program, the previous file keeps its bytes.
+int finish(Export* e) {
+  if (!e->ok) {
+    app_discard_output(&e->out);
+    return DMF_WRITE_FAILED;
+  }
+  int rc = app_commit_output(&e->out);
+  return rc == APP_OUTPUT_DONE ? DMF_WRITE_DONE : rc == APP_OUTPUT_IN_USE ? DMF_WRITE_IN_USE : DMF_WRITE_FAILED;
 }
 
 void binary_count(Export* e) {
@@ -589,8 +592,7 @@ int work_export_model(int kind, const char* path, uint32_t work_color) {
     return DMF_WRITE_NO_RESOURCES;
   }
   Export e;
-  char tmp[1024];
-  if (!begin(&e, kind, path, "wb", tmp, sizeof tmp)) {
+  if (!begin(&e, kind, path, 1)) {
     mesh_free(&m);
     return DMF_WRITE_FAILED;
   }
@@ -617,15 +619,14 @@ int work_export_model(int kind, const char* path, uint32_t work_color) {
     text(&e, "endsolid\n");
   else if (kind != MODEL_VRML_FACES)
     binary_count(&e);
-  return finish(&e, tmp, path);
+  return finish(&e);
 }
 
 int work_export_vrml_grid(const char* path, uint32_t work_color) {
   const WorkModel* w = &g_work;
   if (!model_ready()) return DMF_WRITE_FAILED;
   Export e;
-  char tmp[1024];
-  if (!begin(&e, MODEL_VRML_GRID, path, "w", tmp, sizeof tmp)) return DMF_WRITE_FAILED;
+  if (!begin(&e, MODEL_VRML_GRID, path, 0)) return DMF_WRITE_FAILED;
   text(&e, "#VRML V2.0 utf8\nShape {\n appearance Appearance {\n  material Material {\n");
   vrml_color(&e, work_color);
   text(&e, "  }\n }\n geometry ElevationGrid {\n");
@@ -636,5 +637,5 @@ int work_export_vrml_grid(const char* path, uint32_t work_color) {
     for (int32_t ix = 0; ix < w->nx; ix++)
       text(&e, iy == 0 && ix == w->nx - 1 ? "  %f\n" : "  %f,\n", h(ix, iy));
   text(&e, "  ]\n }\n}\n");
-  return finish(&e, tmp, path);
+  return finish(&e);
 }

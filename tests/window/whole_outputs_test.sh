@@ -8,7 +8,7 @@
 #     new ones, never a mix; the next run's outputs leave no scratch file of the killed ones;
 #   - a -O save onto a model that another program holds open: held for a moment, the save waits
 #     and succeeds; held throughout, the batch fails (exit 5) with the message that the file is in
-#     use, not the full disk's, and the model keeps its bytes.
+#     use, not the full disk's, and the file keeps its bytes (DMF, STL and VRML alike).
 #   whole_outputs_test.sh <paldex.exe> <file_holder.exe> <scratch>
 set -u
 exe=$(realpath "$1") holder=$(realpath "$2") scratch=$3
@@ -175,23 +175,26 @@ rc=$?
 wait $hold
 [ $rc = 0 ] || fail "a save onto a model held for a moment ended with $rc: $(tail -3 "$held/paldex.log")"
 [ "$(head -c 6 "$held/out.dmf")" = PALDEX ] || fail "a save onto a model held for a moment did not write it"
-printf 'the previous model' >"$held/out.dmf"
-rm -f "$held/ready" "$held/paldex.log"
-wine "$holder" "$held/out.dmf" 20000 "$held/ready" &
-hold=$!
-for i in $(seq 1 100); do [ -f "$held/ready" ] && break; sleep 0.1; done
-(cd "$held" && wine "$exe" -X6 "$block" p1.nc -O "$held/out.dmf")
-rc=$?
-kill $hold 2>/dev/null
-wait $hold 2>/dev/null
-[ $rc = 5 ] || fail "a save onto a model held throughout ended with $rc, not 5"
-[ "$(cat "$held/out.dmf")" = "the previous model" ] || fail "the held model lost its bytes"
-# The example's settings give Japanese texts (Shift-JIS).
-python3 - "$held/paldex.log" <<'EOF' || fail "the log does not name the file in use: $(iconv -f cp932 -t utf-8 "$held/paldex.log")"
+# Held throughout, for each kind of model file the batch writes.
+for name in out.dmf out.stl out.wrl; do
+  printf 'the previous model' >"$held/$name"
+  rm -f "$held/ready" "$held/paldex.log"
+  wine "$holder" "$held/$name" 20000 "$held/ready" &
+  hold=$!
+  for i in $(seq 1 100); do [ -f "$held/ready" ] && break; sleep 0.1; done
+  (cd "$held" && wine "$exe" -X6 "$block" p1.nc -O "$held/$name")
+  rc=$?
+  kill $hold 2>/dev/null
+  wait $hold 2>/dev/null
+  [ $rc = 5 ] || fail "a save onto $name held throughout ended with $rc, not 5"
+  [ "$(cat "$held/$name")" = "the previous model" ] || fail "the held $name lost its bytes"
+  # The example's settings give Japanese texts (Shift-JIS).
+  python3 - "$held/paldex.log" <<'EOF' || fail "the log does not name $name in use: $(iconv -f cp932 -t utf-8 "$held/paldex.log")"
 import sys
 log = open(sys.argv[1], "rb").read().decode("cp932")
 sys.exit(0 if ("使用中のファイルです" in log or "This file is in use" in log) and "Disk Over" not in log else 1)
 EOF
+done
 left=$(cd "$held" && ls | grep '\.tmp$')
 [ -z "$left" ] || fail "the failed save left $left"
 [ $failed = 0 ] && echo "whole_outputs: all checks passed"
