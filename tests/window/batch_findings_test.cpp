@@ -22,17 +22,6 @@ std::string data_dir(void) {
   return std::string(d ? d : ".") + "\\findings\\";
 }
 
-std::string read_text(const std::string& path) {
-  std::string s;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return s;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  fclose(f);
-  return s;
-}
-
 size_t count_of(const std::string& text, const std::string& what) {
   size_t n = 0;
   for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) n++;
@@ -51,7 +40,7 @@ struct Grid {
 };
 
 bool read_grid(const std::string& path, Grid* g) {
-  std::string d = read_text(path);
+  std::string d = bench_read_bytes(path);
   if (d.size() < 160) return false;
   int32_t nx, ny, uniform;
   double unit;
@@ -96,7 +85,7 @@ Batch run_batch(const char* folder, const char* controller, const char* program,
   GetExitCodeProcess(pi.hProcess, &b.exit_code);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
-  b.log = read_text(dir + "\\paldex.log");
+  b.log = bench_read_bytes(dir + "\\paldex.log");
   b.saved = read_grid(dir + "\\cut.dmf", &b.grid);
   return b;
 }

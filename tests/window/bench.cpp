@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 
 const BenchMenuItem* BenchProbe::item(unsigned id) const {
@@ -372,13 +373,20 @@ void bench_drop_files(Bench* b, const std::vector<std::string>& paths, bool ctrl
   SendMessageTimeoutA(b->wnd, WM_COPYDATA, 0, (LPARAM)&cd, SMTO_NORMAL, 10000, &result);
 }
 
-std::string bench_read_text(const std::string& path) {
+std::string bench_read_bytes(const std::string& path) {
   std::string s;
   FILE* f = fopen(path.c_str(), "rb");
   if (!f) return s;
-  for (int c; (c = fgetc(f)) != EOF;)
-    if (c != '\r') s += (char)c;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
   fclose(f);
+  return s;
+}
+
+std::string bench_read_text(const std::string& path) {
+  std::string s = bench_read_bytes(path);
+  s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
   return s;
 }
 

@@ -113,8 +113,10 @@ std::vector<uint32_t> bench_client_pixels(HWND wnd, RECT r);
 // from the model now: the number of its pixels on the screen that differ (0: it shows what is
 // true; -1: the program did not answer or no pixels were read).
 int bench_stale_panel_pixels(Bench* b);
-// Small file helpers: a whole text file with its CRs dropped (empty when missing), a text file
-// written whole (true when done), and a file's write time moved on by seconds.
+// Small file helpers: a whole file's bytes and a whole text file with its CRs dropped (both
+// empty when missing), a text file written whole (true when done), and a file's write time moved
+// on by seconds.
+std::string bench_read_bytes(const std::string& path);
 std::string bench_read_text(const std::string& path);
 bool bench_write_text(const std::string& path, const std::string& text);
 bool bench_move_write_time(const std::string& path, int seconds);

@@ -15,24 +15,6 @@
 
 namespace {
 
-std::string read_bytes(const std::string& path) {
-  std::string s;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return s;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  fclose(f);
-  return s;
-}
-
-bool write_bytes(const std::string& path, const std::string& bytes) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return fclose(f) == 0 && ok;
-}
-
 // The settings file of a shop: its own comments (Shift-JIS), blank lines, blanks and tabs
 // around "=", its own section, no line end after the last line; the colour switches on, so the
 // write-back writes some forty keys.
@@ -95,7 +77,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 void expect_users_file_kept(const std::string& path) {
-  std::string saved = read_bytes(path);
+  std::string saved = bench_read_bytes(path);
   for (const UserKey& k : k_user_keys) {
     char got[256];
     GetPrivateProfileStringA(k.section, k.key, "<missing>", got, sizeof got, path.c_str());
@@ -176,7 +158,7 @@ class SettingsWriteBack : public ::testing::Test {
   }
   // Closes window copies started together, all at once.
   std::string close_windows_together(int copies) {
-    EXPECT_TRUE(write_bytes(ini_, k_users_file));
+    EXPECT_TRUE(bench_write_text(ini_, k_users_file));
     std::vector<Bench> b(copies);
     for (Bench& one : b) {
       if (!start_copy(&one, dir_)) {
@@ -189,13 +171,13 @@ class SettingsWriteBack : public ::testing::Test {
     std::vector<PROCESS_INFORMATION> pis;
     for (Bench& one : b) pis.push_back(one.pi);
     EXPECT_EQ(wait_all(pis, 30000), copies);
-    return read_bytes(ini_);
+    return bench_read_bytes(ini_);
   }
   // Runs -V5 jobs side by side: each writes the cutting report of the example program on the
   // example block (given, so that no question about the block is asked) and ends; not batch
   // mode, so each writes the settings back.
   std::string run_report_jobs(int jobs) {
-    EXPECT_TRUE(write_bytes(ini_, k_users_file));
+    EXPECT_TRUE(bench_write_text(ini_, k_users_file));
     std::vector<PROCESS_INFORMATION> pis;
     for (int i = 0; i < jobs; i++) {
       std::string cmd = std::string("\"") + bench_exe() + "\" -V5 -D(100,100,30,0,0,0) sample.nc";
@@ -209,7 +191,7 @@ class SettingsWriteBack : public ::testing::Test {
       pis.push_back(pi);
     }
     EXPECT_EQ(wait_all(pis, 120000), jobs);
-    return read_bytes(ini_);
+    return bench_read_bytes(ini_);
   }
   std::string dir_, ini_;
 };
@@ -245,7 +227,7 @@ TEST_F(SettingsWriteBack, SessionEndWritesTheSettingsOnce) {
                        "X=100\r\nY=80\r\nWIDE=640\r\nHEIGHT=480\r\nSHOW=1\r\n";
   for (int close_after : {0, 1}) {
     SCOPED_TRACE(close_after ? "closed afterwards" : "ended by the system");
-    ASSERT_TRUE(write_bytes(ini_, start));
+    ASSERT_TRUE(bench_write_text(ini_, start));
     Bench b;
     ASSERT_TRUE(start_copy(&b, dir_));
     SetWindowPos(b.wnd, nullptr, 150, 120, 700, 520, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -255,14 +237,14 @@ TEST_F(SettingsWriteBack, SessionEndWritesTheSettingsOnce) {
     ASSERT_TRUE(SendMessageTimeoutA(b.wnd, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 10000, &answer));
     EXPECT_NE(answer, 0u) << "the session end was refused";
     ASSERT_TRUE(SendMessageTimeoutA(b.wnd, WM_ENDSESSION, TRUE, 0, SMTO_NORMAL, 10000, &answer));
-    std::string ended = read_bytes(ini_);
+    std::string ended = bench_read_bytes(ini_);
     if (close_after) {
       SetWindowPos(b.wnd, nullptr, 300, 200, 600, 400, SWP_NOZORDER | SWP_NOACTIVATE);
       EXPECT_EQ(bench_close(&b), 0);
     } else {
       bench_kill(&b);  // the system ends the process
     }
-    EXPECT_EQ(read_bytes(ini_), ended) << "written again after the session ended";
+    EXPECT_EQ(bench_read_bytes(ini_), ended) << "written again after the session ended";
     EXPECT_EQ(GetPrivateProfileIntA("Save", "X", -1, ini_.c_str()), r.left);
     EXPECT_EQ(GetPrivateProfileIntA("Save", "Y", -1, ini_.c_str()), r.top);
     EXPECT_EQ(GetPrivateProfileIntA("Save", "WIDE", -1, ini_.c_str()), r.right - r.left);
@@ -280,7 +262,7 @@ TEST_F(SettingsWriteBack, SessionEndWritesTheSettingsOnce) {
 // delete sharing it cannot be replaced): at exit the old file keeps every byte, paldex.log says
 // why, and a box tells the user before the program ends.
 TEST_F(SettingsWriteBack, AFileThatCannotBeReplacedIsKeptAndTheUserIsTold) {
-  ASSERT_TRUE(write_bytes(ini_, k_users_file));
+  ASSERT_TRUE(bench_write_text(ini_, k_users_file));
   Bench b;
   ASSERT_TRUE(start_copy(&b, dir_));
   HANDLE held = CreateFileA(ini_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -299,8 +281,8 @@ TEST_F(SettingsWriteBack, AFileThatCannotBeReplacedIsKeptAndTheUserIsTold) {
   std::vector<PROCESS_INFORMATION> pis = {b.pi};
   EXPECT_EQ(wait_all(pis, 30000), 1);
   CloseHandle(held);
-  EXPECT_EQ(read_bytes(ini_), k_users_file);
-  std::string log = read_bytes(dir_ + "\\paldex.log");
+  EXPECT_EQ(bench_read_bytes(ini_), k_users_file);
+  std::string log = bench_read_bytes(dir_ + "\\paldex.log");
   EXPECT_NE(log.find("Settings: "), std::string::npos) << log;
   EXPECT_NE(log.find(" not written: "), std::string::npos) << log;
   EXPECT_EQ(strays(dir_), std::vector<std::string>());
