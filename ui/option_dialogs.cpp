@@ -500,14 +500,26 @@ static const InitSwitch k_init_switches[] = {
     {IDC_INIT_BACKGROUND, &SaveSettings::background},
 };
 
+// The boxes as the dialog opened them. A switch may hold more than on and off (WORK COLOR=2):
+// it keeps its value unless its box now shows otherwise than it did.
+static int s_init_shown[COUNT(k_init_switches)];
+
 static int init_ok(HWND dlg) {
-  for (const InitSwitch& s : k_init_switches) g_settings.save.*s.value = checked(dlg, s.id);
+  for (int i = 0; i < COUNT(k_init_switches); i++) {
+    const InitSwitch& s = k_init_switches[i];
+    int on = checked(dlg, s.id);
+    if (on != s_init_shown[i]) g_settings.save.*s.value = on;
+  }
   return 1;
 }
 
 static void init_init(HWND dlg, LPARAM) {
   ui_set_english_texts(dlg, k_init_texts, COUNT(k_init_texts));
-  for (const InitSwitch& s : k_init_switches) check(dlg, s.id, g_settings.save.*s.value != 0);
+  for (int i = 0; i < COUNT(k_init_switches); i++) {
+    const InitSwitch& s = k_init_switches[i];
+    s_init_shown[i] = g_settings.save.*s.value != 0;
+    check(dlg, s.id, s_init_shown[i]);
+  }
 }
 
 static const OptionDialog k_init_dialog = {init_init, nullptr, init_ok};

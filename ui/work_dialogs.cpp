@@ -10,6 +10,7 @@
 #include "shell/color_table.h"
 #include "shell/message_box.h"
 #include "shell/message_file.h"
+#include "shell/numbers.h"
 #include "shell/settings.h"
 #include "ui/file_dialogs.h"
 #include "work/comparison.h"
@@ -158,13 +159,16 @@ static INT_PTR CALLBACK ui_move_work_dialog_proc(HWND dlg, UINT msg, WPARAM wpar
       g_move.by_shift = ui_checked(dlg, IDC_MOVE_SHIFT);
       ui_move_enable(dlg);
       break;
-    case IDOK:
-      for (int i = 0; i < 3; i++) {
-        if (g_move.by_shift) g_move.shift[i] = ui_get_field_number(dlg, k_shift_fields[i]);
-        else g_move.position[i] = ui_get_field_number(dlg, k_position_fields[i]);
-      }
+    case IDOK: {
+      // Every field of the mode is checked before any is stored; a refused one keeps the dialog.
+      const int* fields = g_move.by_shift ? k_shift_fields : k_position_fields;
+      double v[3];
+      for (int i = 0; i < 3; i++)
+        if (!ui_take_field_number(dlg, fields[i], APP_LENGTH_LIMIT, &v[i])) return TRUE;
+      memcpy(g_move.by_shift ? g_move.shift : g_move.position, v, sizeof v);
       EndDialog(dlg, 1);
       break;
+    }
     case IDCANCEL:
       EndDialog(dlg, 0);
       break;
@@ -222,9 +226,11 @@ static INT_PTR CALLBACK ui_offset_work_dialog_proc(HWND dlg, UINT msg, WPARAM wp
       ui_offset_enable_blur(dlg);
       break;
     case IDOK: {
+      double amount;
+      if (!ui_take_field_number(dlg, IDC_OFFSET_VALUE, APP_FLOAT_LIMIT, &amount)) return TRUE;
       int i = ui_checked_radio(dlg, k_offset_ids, 3);
       if (i >= 0) g_offset.direction = i + 1;
-      g_offset.amount = (float)ui_get_field_number(dlg, IDC_OFFSET_VALUE);
+      g_offset.amount = (float)amount;
       EndDialog(dlg, 1);
       break;
     }
@@ -285,9 +291,28 @@ static void ui_cut_enable(HWND dlg, int which) {
   ui_enable(dlg, k_cut_spins[which], g_cut_limit_used[which]);
 }
 
-static void ui_cut_take_z(HWND dlg) {
-  g_xyz_cut.cut_z = (float)ui_get_field_number(dlg, IDC_CUT_Z);
-  g_xyz_cut.min_z = (float)ui_get_field_number(dlg, IDC_CUT_Z_MIN);
+// The Z fields and the texts the dialog wrote into them: a field the user left as shown keeps
+// the exact top or bottom behind its five decimals.
+static const int k_cut_z_fields[2] = {IDC_CUT_Z, IDC_CUT_Z_MIN};
+static char s_cut_z_shown[2][UI_FIELD_TEXT_SIZE];
+
+// Takes the Z fields that hold a number. tell: a field that does not is refused with its message
+// and 0 is returned; otherwise it is skipped and keeps the value taken before.
+static int ui_cut_take_z(HWND dlg, int tell) {
+  const double kept[2] = {g_work.top_z, g_work.bottom_z};
+  float* const dest[2] = {&g_xyz_cut.cut_z, &g_xyz_cut.min_z};
+  double v[2];
+  for (int i = 0; i < 2; i++) {
+    if (ui_read_field(dlg, k_cut_z_fields[i], s_cut_z_shown[i], kept[i], APP_FLOAT_LIMIT, 0, &v[i])) continue;
+    if (!tell) {
+      v[i] = *dest[i];
+      continue;
+    }
+    ui_tell_refused_field(dlg, k_cut_z_fields[i]);
+    return 0;
+  }
+  for (int i = 0; i < 2; i++) *dest[i] = (float)v[i];
+  return 1;
 }
 
 // One step of a spin control by the pitch, within the work box and the other limit.
@@ -332,9 +357,12 @@ static INT_PTR CALLBACK ui_xyz_cut_dialog_proc(HWND dlg, UINT msg, WPARAM wparam
     case WM_INITDIALOG:
       ui_dialog_open(dlg, "XYZ-Cut", texts, 4);
       g_xyz_cut.cut_to_bottom = g_xyz_cut.bottom_to_min = 0;
-      ui_set_field_number(dlg, IDC_CUT_Z, "%12.5f", g_work.top_z);
-      ui_set_field_number(dlg, IDC_CUT_Z_MIN, "%12.5f", g_work.bottom_z);
-      ui_cut_take_z(dlg);
+      s_cut_z_shown[0][0] = s_cut_z_shown[1][0] = 0;
+      g_xyz_cut.cut_z = (float)g_work.top_z;
+      g_xyz_cut.min_z = (float)g_work.bottom_z;
+      ui_show_field_number(dlg, IDC_CUT_Z, "%12.5f", g_work.top_z, s_cut_z_shown[0]);
+      ui_show_field_number(dlg, IDC_CUT_Z_MIN, "%12.5f", g_work.bottom_z, s_cut_z_shown[1]);
+      ui_cut_take_z(dlg, 0);
       for (int i = 0; i < 4; i++) {
         g_cut_limit_used[i] = 0;
         s_cut_limits[i] = ui_cut_box(i);
@@ -354,7 +382,7 @@ static INT_PTR CALLBACK ui_xyz_cut_dialog_proc(HWND dlg, UINT msg, WPARAM wparam
     case WM_COMMAND: {
       int id = LOWORD(wparam), code = HIWORD(wparam);
       if ((id == IDC_CUT_Z || id == IDC_CUT_Z_MIN) && code == EN_CHANGE) {
-        ui_cut_take_z(dlg);  // the Z values are taken at every change
+        ui_cut_take_z(dlg, 0);  // the Z values are taken at every change
         return TRUE;
       }
       int field = ui_cut_index(k_cut_fields, id);
@@ -376,8 +404,8 @@ static INT_PTR CALLBACK ui_xyz_cut_dialog_proc(HWND dlg, UINT msg, WPARAM wparam
       else if (id == IDC_CUT_BOTTOM_FOLLOWS) g_xyz_cut.bottom_to_min = ui_checked(dlg, id);
       else if (id == IDCANCEL) EndDialog(dlg, 0);
       else if (id == IDOK) {
+        if (!ui_cut_take_z(dlg, 1)) return TRUE;
         for (int i = 0; i < 4; i++) ui_cut_snap(dlg, i);
-        ui_cut_take_z(dlg);
         g_xyz_cut.crop_max[0] = s_cut_limits[CUT_XMAX];
         g_xyz_cut.crop_max[1] = s_cut_limits[CUT_YMAX];
         g_xyz_cut.crop_min[0] = s_cut_limits[CUT_XMIN];
