@@ -362,8 +362,12 @@ int ui_read_field(HWND dlg, int item, const char* shown, double kept, double lim
   }
   // A longer text than the field helpers read is no number they could take.
   if (strlen(text) >= 26) return 0;
-  if (expression) return ui_evaluate_checked_expression(text, limit, out);
-  return app_read_checked_number(text, text + strlen(text), limit, out);
+  double v;
+  int ok = expression ? ui_evaluate_checked_expression(text, limit, &v)
+                      : app_read_checked_number(text, text + strlen(text), limit, &v);
+  if (!ok) return 0;
+  *out = v + 0.0;  // a typed "-0" is the value 0
+  return 1;
 }
 
 void ui_tell_refused_field(HWND dlg, int item) {
