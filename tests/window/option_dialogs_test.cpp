@@ -362,6 +362,37 @@ TEST_F(OptionDialogs, BadPitchesAndRatesWarnAndKeepTheDialogOpen) {
   }
 }
 
+// A start-up switch the dialog shows as a box may hold more than on and off (the colours saved
+// as 2): OK with no box clicked leaves every one of them, and the settings file written at exit
+// is the one written without the dialog, byte for byte.
+TEST_F(OptionDialogs, StartUpStateOkWithoutAClickChangesNoSetting) {
+  std::string settings = k_settings;
+  settings.replace(settings.find("WORK COLOR=0"), 12, "WORK COLOR=2");
+  settings.replace(settings.find("LINE COLOR=0"), 12, "LINE COLOR=2");
+  std::string written[2];
+  for (int with_dialog = 0; with_dialog < 2; with_dialog++) {
+    SCOPED_TRACE(with_dialog ? "dialog opened, OK" : "no dialog");
+    start(with_dialog ? "startup_ok" : "startup_plain", true, settings.c_str());
+    BenchProbe before = probe();
+    EXPECT_EQ(before.number("save_work_color"), 2);
+    if (with_dialog) {
+      HWND dlg = open(CMD_STARTUP_STATE, false);
+      ASSERT_NE(dlg, nullptr);
+      EXPECT_EQ(is_checked(dlg, 211), 1) << "a colour saved as 2 is shown ticked";
+      ASSERT_TRUE(bench_answer(dlg, IDOK));
+      BenchProbe after = probe();
+      for (const char* key : {"save_display", "save_view_p", "save_view_t", "save_work_color", "save_tool_color",
+                              "save_line_color", "save_background"})
+        EXPECT_EQ(after.text(key), before.text(key)) << key;
+    }
+    started_ = false;
+    ASSERT_EQ(bench_close(&b_), 0);
+    written[with_dialog] = bench_read_text(dir_ + "\\paldex.ini");
+    EXPECT_NE(written[with_dialog].find("WORK COLOR=2"), std::string::npos) << written[with_dialog];
+  }
+  EXPECT_EQ(written[1], written[0]);
+}
+
 TEST_F(OptionDialogs, BlockSkipAnyFlagCountsSwitchesOneToNine) {
   start("block_skip");
   HWND dlg = open(CMD_BLOCK_SKIP);
