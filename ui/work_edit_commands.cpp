@@ -321,10 +321,9 @@ void ui_cmd_xyz_cut(HWND wnd, int id, LPARAM lparam) {
   const WorkModel* w = &g_work;
   int crop = c->crop_min[0] > w->origin_x || c->crop_min[1] > w->origin_y || c->crop_max[0] < w->max_x ||
              c->crop_max[1] < w->max_y;
-  // Without a crop the band must cut something: a cut level below the top (or at it, dropping to
-  // the bottom) or a new minimum. Otherwise nothing changes, not even the marks.
-  int cut = c->cut_z < w->top_z || (c->cut_to_bottom && c->cut_z == w->top_z) || c->min_z != (float)w->file_bottom_z;
-  if (!crop && !cut) return;
+  // A band that cuts nothing leaves the model, its marks and its backup copy as they are (the
+  // fields left as shown hold the exact top and bottom).
+  if (!crop && !work_z_band_changes()) return;
   ui_wait_cursor();
   int rc = crop ? work_crop_xy(c->crop_min[0], c->crop_min[1], c->crop_max[0], c->crop_max[1]) : work_cut_z();
   ui_arrow_cursor();

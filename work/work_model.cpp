@@ -9,7 +9,6 @@
 
 #include <cassert>
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -242,17 +241,6 @@ static int work_cell_layers_present(void) {
   if (w->keep_backup && (!w->other_heights || !w->other_attrs)) return 0;
   if (w->keep_line_numbers && !w->line_numbers) return 0;
   return 1;
-}
-
-int work_grid_fits(int32_t nx, int32_t ny) {
-  const WorkModel* w = &g_work;
-  if (nx < 2 || ny < 2) return 0;
-  uint64_t c = work_cells(nx, ny);
-  if (c > 0xFFFFFFFFu) return 0;
-  // Per cell: the screen point, the height and the attribute byte; the other side of both; the
-  // line number. No object can be larger than the address space holds.
-  uint64_t per_cell = 4 + 4 + 1 + (w->keep_backup ? 5 : 0) + (w->keep_line_numbers ? 4 : 0);
-  return c * per_cell <= (uint64_t)PTRDIFF_MAX;
 }
 
 static int work_alloc_layers(void) {

@@ -179,10 +179,6 @@ double work_move_pitch_for(double pitch);
 // Node count along a box side: max(2, trunc(size/pitch + 1.5)).
 int32_t work_grid_nodes(double size, double pitch);
 
-// 1 when a grid of nx x ny cells can be made at all: its cell count fits the 32-bit count and
-// its layers (with the backup side and line numbers when kept) the address space. Asked before a
-// new grid replaces the model, so that one that cannot fit leaves the model as it is.
-int work_grid_fits(int32_t nx, int32_t ny);
 // Allocates every layer for the current nx, ny, reusing those large enough; fills coord_table
 // when fill_coords. Returns 1, or 0 after releasing every layer (no model then).
 int work_alloc_grid(int fill_coords);
