@@ -215,9 +215,7 @@ static void pitch_init(HWND dlg, LPARAM) {
   show_number(dlg, 1, IDC_PITCH_MOVE, "%5.3f", g_work.move_pitch);
   show_number(dlg, 2, IDC_PITCH_MINIMUM, "%5.3f", g_work.minimum_pitch);
   show_number(dlg, 3, IDC_PITCH_RATIO, "%5.3f", g_work.move_pitch_ratio);
-  char points[32];
-  snprintf(points, sizeof points, "%10d", (int)g_work.auto_cell_limit);
-  SetDlgItemTextA(dlg, IDC_PITCH_POINTS, points);
+  show_number(dlg, 4, IDC_PITCH_POINTS, "%10.0f", (double)g_work.auto_cell_limit);
   check(dlg, IDC_PITCH_AUTO, g_work.auto_pitch);
   check(dlg, IDC_PITCH_AUTO_MOVE, g_work.auto_move_pitch);
   pitch_enable(dlg);
@@ -225,15 +223,14 @@ static void pitch_init(HWND dlg, LPARAM) {
 }
 
 static int pitch_ok(HWND dlg) {
-  char points[32] = "";
-  GetDlgItemTextA(dlg, IDC_PITCH_POINTS, points, sizeof points);
-  double pitch, move, minimum, ratio;
+  double pitch, move, minimum, ratio, points;
   if (!take_number(dlg, 0, IDC_PITCH_WORK, APP_LENGTH_LIMIT, &pitch) ||
       !take_number(dlg, 1, IDC_PITCH_MOVE, APP_LENGTH_LIMIT, &move) ||
       !take_number(dlg, 2, IDC_PITCH_MINIMUM, APP_LENGTH_LIMIT, &minimum) ||
-      !take_number(dlg, 3, IDC_PITCH_RATIO, APP_LENGTH_LIMIT, &ratio))
+      !take_number(dlg, 3, IDC_PITCH_RATIO, APP_LENGTH_LIMIT, &ratio) ||
+      !take_number(dlg, 4, IDC_PITCH_POINTS, (double)INT32_MAX, &points))
     return 0;  // nothing is stored
-  g_work.auto_cell_limit = (int32_t)atoi(points);
+  g_work.auto_cell_limit = (int32_t)points;  // its whole part
   g_work.requested_pitch = pitch;
   g_work.minimum_pitch = minimum;
   g_work.move_pitch = move;

@@ -362,6 +362,42 @@ TEST_F(OptionDialogs, BadPitchesAndRatesWarnAndKeepTheDialogOpen) {
   }
 }
 
+// Every number field of the settings dialogs: a field that is empty, not a number or beyond what
+// it is stored in is refused with a message, the dialog stays open, and after Cancel the setting
+// is as it was (no field of the dialog stored either).
+TEST_F(OptionDialogs, EveryNumberFieldRefusesWhatIsNoNumber) {
+  start("refused_numbers");
+  struct Field {
+    int command, id;
+    const char* key;
+  };
+  const Field fields[] = {
+      {CMD_DISCOLORATION, 1019, "disc_upper"}, {CMD_DISCOLORATION, 1018, "disc_lower"},
+      {CMD_PITCH, 140, "requested_pitch"},     {CMD_PITCH, 141, "move_pitch"},
+      {CMD_PITCH, 142, "minimum_pitch"},       {CMD_PITCH, 1174, "move_ratio"},
+      {CMD_PITCH, 1172, "auto_cells"},         {CMD_CONTROL_POINT, 156, "control_point0"},
+      {CMD_CONTROL_POINT, 158, "control_point2"}, {CMD_ZOOM_RATE, 164, "expand_rate"},
+      {CMD_HAND_TOOL_PARAMS, k_hand_fields, "hand0"}, {CMD_HAND_TOOL_PARAMS, k_hand_fields + 7, "hand7"},
+  };
+  const char* const keys[] = {"disc_upper", "disc_lower", "requested_pitch", "move_pitch", "minimum_pitch",
+                              "move_ratio", "auto_cells", "control_point0", "control_point1", "control_point2",
+                              "expand_rate", "hand0", "hand7"};
+  const BenchProbe before = probe();
+  for (const Field& f : fields) {
+    HWND dlg = open(f.command, false);
+    ASSERT_NE(dlg, nullptr) << f.key;
+    for (const char* text : {"", "abc", "nan", "1e39", "2x"}) {
+      type(dlg, f.id, text);
+      PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+      answer_box(&b_, dlg, "The value is not a number or lies out of its range.", "Warning");
+      EXPECT_TRUE(IsWindowVisible(dlg)) << f.key << " \"" << text << "\": the dialog stays open";
+    }
+    ASSERT_TRUE(bench_answer(dlg, IDCANCEL)) << f.key;
+  }
+  const BenchProbe after = probe();
+  for (const char* key : keys) EXPECT_EQ(after.text(key), before.text(key)) << key;
+}
+
 // A start-up switch the dialog shows as a box may hold more than on and off (the colours saved
 // as 2): OK with no box clicked leaves every one of them, and the settings file written at exit
 // is the one written without the dialog, byte for byte.

@@ -841,8 +841,8 @@ TEST_F(DialogNumbers, AreCheckedBeforeAnythingChanges) {
 }
 
 // A model whose top and bottom have more decimals than the XYZ-Cut fields show: OK with the fields
-// untouched changes no cell and no mark. A block too large to be made leaves that model, its file
-// and its name as they were.
+// untouched changes no cell and no mark, nor after a crop. A block too large to be made leaves
+// that model, its file and its name as they were.
 TEST_F(DialogNumbers, LeftUntouchedOrForATooLargeBlockKeepTheModel) {
   start("kept");
   std::vector<float> heights;
@@ -875,6 +875,22 @@ TEST_F(DialogNumbers, LeftUntouchedOrForATooLargeBlockKeepTheModel) {
   EXPECT_EQ(q.number("painted_cells"), 12);
   EXPECT_DOUBLE_EQ(q.real("top_z"), p.real("top_z"));
   EXPECT_DOUBLE_EQ(q.real("bottom_z"), p.real("bottom_z"));
+  // A crop from X 1 on with the Z fields untouched keeps the three columns with the top cell
+  // as they are: no cell of them is lowered to the shown top or loses its mark.
+  dlg = open(CMD_XYZ_CUT, "XYZ-Cut");
+  ASSERT_NE(dlg, nullptr);
+  click(dlg, 1257);
+  set_text(dlg, 1015, "1");
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  q = probe();
+  EXPECT_EQ(q.number("nx"), 3);
+  EXPECT_EQ(q.number("ny"), 3);
+  EXPECT_EQ(q.number("painted_cells"), 9) << "the crop cut cells it kept";
+  // The top is the highest kept cell now, never below the top that was shown.
+  EXPECT_GE(q.real("top_z"), p.real("top_z"));
+  EXPECT_DOUBLE_EQ(q.real("bottom_z"), p.real("bottom_z"));
+  key('C');  // the model before the crop, for the block below
+  ASSERT_EQ(probe().text("work_grid_hash"), p.text("work_grid_hash"));
 
   // 100000 x 100000 at pitch 0.5: more cells than a grid can count.
   dlg = open(CMD_DEFINE_WORK_TWO_POINTS, "Define Work by 2-Points");
