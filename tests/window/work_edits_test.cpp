@@ -748,7 +748,10 @@ static void expect_effect(Effect e, double v, const BenchProbe& was, const Bench
 // stays; after Cancel the model and the controller file are as they were, byte for byte. A good
 // value still works, and "-0" is the number 0.
 // The checks of typed numbers, in a test program run of their own (work_edits_numbers_test).
-class DialogNumbers : public WorkEdits {};
+class DialogNumbers : public WorkEdits {
+ protected:
+  BenchProbe load_fine_model();
+};
 
 TEST_F(DialogNumbers, AreCheckedBeforeAnythingChanges) {
   start("checked", "PRODUCT NORMAL\nUNIT 1/1000\nDECIMAL POINT=YES\nMEMORY D01= 5.0\nMEMORY G54= (10.0,20.0,-30.0)\n");
@@ -840,32 +843,35 @@ TEST_F(DialogNumbers, AreCheckedBeforeAnythingChanges) {
   }
 }
 
-// A model whose top and bottom have more decimals than the XYZ-Cut fields show: OK with the fields
-// untouched changes no cell and no mark, nor after a crop. A block too large to be made leaves
-// that model, its file and its name as they were.
-TEST_F(DialogNumbers, LeftUntouchedOrForATooLargeBlockKeepTheModel) {
-  start("kept");
+// The loaded model of the tests below: 4 x 3 cells, one top cell at 12.3456749, moved to the
+// bottom 0.1234567 (more decimals than the XYZ-Cut fields show; its X and Y left as shown), then
+// every cell marked, so that a cut of any cell shows in the marks too. The probe of it.
+BenchProbe DialogNumbers::load_fine_model() {
   std::vector<float> heights;
   for (int iy = 0; iy < 3; iy++)
     for (int ix = 0; ix < 4; ix++) heights.push_back(ix == 3 && iy == 2 ? 12.3456749f : 1.0f + 0.5f * (float)ix);
-  ASSERT_TRUE(bench_write_dmf(dir_ + "\\fine.DMF", 4, 3, heights, 0.0, 0.0));
+  EXPECT_TRUE(bench_write_dmf(dir_ + "\\fine.DMF", 4, 3, heights, 0.0, 0.0));
   bench_post_command(&b_, CMD_LOAD_WORK);
-  ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\fine.DMF"));
-  ASSERT_EQ(probe().number("nx"), 4);
-  // The bottom to 0.1234567 by a move of the position (its X and Y left as shown), then every
-  // cell marked: a cut of any cell would show in the marks too.
+  EXPECT_TRUE(bench_choose_file(&b_, dir_ + "\\fine.DMF"));
+  EXPECT_EQ(probe().number("nx"), 4);
   HWND dlg = open(CMD_MOVE_WORK, "Move");
-  ASSERT_NE(dlg, nullptr);
+  EXPECT_NE(dlg, nullptr);
   click(dlg, 1044);
   set_text(dlg, 1049, "0.1234567");
-  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  EXPECT_TRUE(bench_answer(dlg, IDOK));
   bench_post_command(&b_, CMD_PAINT_ALL);
   BenchProbe p = probe();
   EXPECT_DOUBLE_EQ(p.real("bottom_z"), 0.1234567);
   EXPECT_DOUBLE_EQ(p.real("origin_x"), 0.0);
   EXPECT_EQ(p.number("painted_cells"), 12);
+  return p;
+}
 
-  dlg = open(CMD_XYZ_CUT, "XYZ-Cut");
+// XYZ-Cut OK with the Z fields untouched changes no cell and no mark, nor after a crop.
+TEST_F(DialogNumbers, XyzCutFieldsLeftUntouchedKeepTheModel) {
+  start("kept");
+  const BenchProbe p = load_fine_model();
+  HWND dlg = open(CMD_XYZ_CUT, "XYZ-Cut");
   ASSERT_NE(dlg, nullptr);
   EXPECT_EQ(bench_control_text(dlg, 1014), format("%12.5f", p.real("top_z")));
   EXPECT_EQ(bench_control_text(dlg, 1019), "     0.12346");
@@ -875,8 +881,8 @@ TEST_F(DialogNumbers, LeftUntouchedOrForATooLargeBlockKeepTheModel) {
   EXPECT_EQ(q.number("painted_cells"), 12);
   EXPECT_DOUBLE_EQ(q.real("top_z"), p.real("top_z"));
   EXPECT_DOUBLE_EQ(q.real("bottom_z"), p.real("bottom_z"));
-  // A crop from X 1 on with the Z fields untouched keeps the three columns with the top cell
-  // as they are: no cell of them is lowered to the shown top or loses its mark.
+  // A crop from X 1 on keeps the three columns with the top cell as they are: no cell of them
+  // is lowered to the shown top or loses its mark.
   dlg = open(CMD_XYZ_CUT, "XYZ-Cut");
   ASSERT_NE(dlg, nullptr);
   click(dlg, 1257);
@@ -889,11 +895,14 @@ TEST_F(DialogNumbers, LeftUntouchedOrForATooLargeBlockKeepTheModel) {
   // The top is the highest kept cell now, never below the top that was shown.
   EXPECT_GE(q.real("top_z"), p.real("top_z"));
   EXPECT_DOUBLE_EQ(q.real("bottom_z"), p.real("bottom_z"));
-  key('C');  // the model before the crop, for the block below
-  ASSERT_EQ(probe().text("work_grid_hash"), p.text("work_grid_hash"));
+}
 
-  // 100000 x 100000 at pitch 0.5: more cells than a grid can count.
-  dlg = open(CMD_DEFINE_WORK_TWO_POINTS, "Define Work by 2-Points");
+// A block too large to be made (100000 x 100000 at pitch 0.5: more cells than a grid can count)
+// leaves the loaded model, its file and its name as they were.
+TEST_F(DialogNumbers, ABlockTooLargeKeepsTheLoadedModelAndItsName) {
+  start("too_large");
+  const BenchProbe p = load_fine_model();
+  HWND dlg = open(CMD_DEFINE_WORK_TWO_POINTS, "Define Work by 2-Points");
   ASSERT_NE(dlg, nullptr);
   const FieldText corners[] = {{145, "100000"}, {146, "100000"}, {147, "10"}, {142, "0"}, {143, "0"},
                                {144, "0"},      {140, "0.5"}};
