@@ -21,6 +21,7 @@
 #include <cmath>
 
 #include "shell/files.h"
+#include "shell/numbers.h"
 #include "shell/system_info.h"
 #include "work/axis_swing.h"
 #include "work/stl_export.h"
@@ -105,7 +106,7 @@ void refuse_value(const Parser* ps) {
 }
 
 // Lengths and coordinates: finite and within +-1e9 mm, as the settings' block sizes are.
-const double k_coordinate_limit = 1e9;
+const double k_coordinate_limit = APP_LENGTH_LIMIT;
 // The largest grid and move pitch the settings take.
 const double k_pitch_limit = 10000.0;
 
@@ -181,15 +182,6 @@ int read_file(Parser* ps, char* dest, const char* ext, int stop_comma = 0) {
 
 // The next number from p on (the first character that can start one); p moves behind it.
 const char* number_start(const char* p) { return strpbrk(p, k_number_chars); }
-
-int read_double(const char** p, double* out) {
-  const char* s = number_start(*p);
-  if (!s) return 0;
-  char* e;
-  *out = strtod(s, &e);
-  *p = e == s ? s + 1 : e;
-  return 1;
-}
 
 // 1 and the integer; -1 when the number does not fit an int (nothing stored); 0 no number.
 int read_int(const char** p, int* out) {
@@ -448,15 +440,19 @@ void op_offset(Parser* ps) {
     size_t n = strlen(k.text);
     if (upper(ps->p[0]) != k.text[0] || (n == 2 && ps->p[1] != k.text[1])) continue;
     ps->p += n;
-    double v = 0.0;
-    if (!read_double(&ps->p, &v)) return;
-    if (!std::isfinite(v) || fabs(v) > FLT_MAX) {
+    // The value is the rest of the option's word, or the next word: never a later option.
+    const char* after_kind = ps->p;
+    while (blank(*ps->p)) ps->p++;
+    const char* value = ps->p;
+    while (*ps->p && !blank(*ps->p)) ps->p++;
+    double v;
+    if (!app_read_checked_number(value, ps->p, APP_FLOAT_LIMIT, &v)) {
       refuse_value(ps);  // the offset value is a float setting
+      if (*value == '-' || *value == '/') ps->p = after_kind;  // no value: the next option is read as one
       return;
     }
     g_offset_op = k.kind;
     g_cmdline.offset_value = (float)v;
-    need_blank(ps);
     return;
   }
 }

@@ -65,7 +65,21 @@ int app_read_digits(const char* text, const char* end, int base, uint64_t* value
 
 const char* app_text_end(const char* text) { return text + strlen(text); }
 
+static_assert(APP_FLOAT_LIMIT == FLT_MAX, "the typed-value limit of floats is FLT_MAX");
+
 int app_fits_float(double v) { return v >= -FLT_MAX && v <= FLT_MAX; }
+
+int app_read_checked_number(const char* text, const char* end, double limit, double* out) {
+  while (text < end && (*text == ' ' || *text == '\t')) text++;
+  double v;
+  int n = app_read_decimal(text, end, &v);
+  if (n == 0) return 0;
+  for (const char* p = text + n; p < end; p++)
+    if (*p != ' ' && *p != '\t') return 0;
+  if (!(v >= -limit && v <= limit)) return 0;
+  *out = v;
+  return 1;
+}
 
 int app_round_to_nc_units(double length_mm, int units_per_mm) {
   double v = length_mm * (units_per_mm > 0 ? (double)units_per_mm : 1000.0);

@@ -20,6 +20,8 @@
 //   app_fits_float     whether a value read as a double can be stored in a float (finite and
 //                      within the float range): readers refuse what does not fit rather than
 //                      narrowing it to an infinity.
+//   app_read_checked_number   a whole typed value (a command-line value, a dialog field): blanks
+//                      around one decimal number and nothing else, finite and within a limit.
 //
 // NC units: app_round_to_nc_units takes the controller's units per mm from its caller.
 #pragma once
@@ -32,6 +34,17 @@ inline int app_read_integer(const char* text, const char* end, long long min, lo
 int app_read_digits(const char* text, const char* end, int base, uint64_t* value, int* overflow);
 const char* app_text_end(const char* text);
 int app_fits_float(double v);
+
+// The limits of typed values: heights, offsets and Z values are stored as floats; lengths and
+// coordinates (moves, work coordinates, blocks) stay within +-1e9 mm, as the settings' block
+// sizes do.
+#define APP_FLOAT_LIMIT 3.40282346638528859812e+38
+#define APP_LENGTH_LIMIT 1e9
+// 1 and *out when [text, end) holds one decimal number (blanks before and after it allowed) whose
+// magnitude is at most limit; 0 and *out untouched for an empty text, letters, "nan", "inf",
+// characters after the number or a value beyond limit (a magnitude beyond the double range reads
+// as the largest double and so lies beyond every limit). "-0" is the number 0.
+int app_read_checked_number(const char* text, const char* end, double limit, double* out);
 
 // length x units_per_mm (the controller's unit; 1000 when it is not positive), rounded half away
 // from zero, clamped to the int range (NaN gives 0).

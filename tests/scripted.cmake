@@ -140,6 +140,12 @@ if(PALDEX_WINDOWS)
       ${CMAKE_BINARY_DIR}/test-scratch/work_edits)
   set_tests_properties(work_edits_test PROPERTIES TIMEOUT 300 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine
     ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/work_edits;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes")
+  # The typed numbers of the dialogs, checked before anything changes.
+  add_test(NAME work_edits_numbers_test
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/work_edits_numbers_test.sh $<TARGET_FILE:work_edits_tests>
+      ${CMAKE_BINARY_DIR}/test-scratch/work_edits)
+  set_tests_properties(work_edits_numbers_test PROPERTIES TIMEOUT 300 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine
+    ENVIRONMENT "PALDEX_EXE=$<TARGET_FILE:paldex>;PALDEX_SCRATCH=${CMAKE_BINARY_DIR}/test-scratch/work_edits;PALDEX_MES=${CMAKE_SOURCE_DIR}/resources/paldex.mes")
   # Once in a Japanese system: the dialogs' own texts.
   add_test(NAME work_edits_japanese_test
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/run_window_test.sh $<TARGET_FILE:work_edits_tests>

@@ -7,12 +7,15 @@
 
 #include <commdlg.h>
 #include <dlgs.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "shell/files.h"
+#include "shell/message_box.h"
 #include "shell/message_file.h"
+#include "shell/numbers.h"
 #include "shell/plugins.h"
 #include "ui/ui_state.h"
 
@@ -323,6 +326,67 @@ void ui_set_field_number(HWND dlg, int item, const char* format, double value) {
 static void field_text(HWND dlg, int item, char* text) {
   text[0] = 0;
   GetDlgItemTextA(dlg, item, text, 26);
+}
+
+void ui_show_field_number(HWND dlg, int item, const char* format, double value, char* shown) {
+  snprintf(shown, UI_FIELD_TEXT_SIZE, format, value);
+  SetDlgItemTextA(dlg, item, shown);
+}
+
+int ui_evaluate_checked_expression(const char* text, double limit, double* out) {
+  const char* end = text + strlen(text);
+  if (app_read_checked_number(text, end, limit, out)) return 1;
+  const char* p = text;
+  while (*p == ' ' || *p == '\t') p++;
+  double a, b;
+  int n = app_read_decimal(p, end, &a);
+  if (n == 0 || !(fabs(a) <= limit)) return 0;
+  for (p += n; *p == ' ' || *p == '\t'; p++) {
+  }
+  char op = *p;
+  if (op != '+' && op != '-' && op != '*' && op != '/') return 0;
+  if (!app_read_checked_number(p + 1, end, limit, &b)) return 0;
+  double v = op == '+' ? a + b : op == '-' ? a - b : op == '*' ? a * b : b != 0.0 ? a / b : a;
+  if (!(fabs(v) <= limit)) return 0;
+  *out = v;
+  return 1;
+}
+
+int ui_read_field(HWND dlg, int item, const char* shown, double kept, double limit, int expression, double* out) {
+  char text[UI_FIELD_TEXT_SIZE];
+  text[0] = 0;
+  GetDlgItemTextA(dlg, item, text, sizeof text);
+  if (shown && strcmp(text, shown) == 0) {
+    *out = kept;
+    return 1;
+  }
+  // A longer text than the field helpers read is no number they could take.
+  if (strlen(text) >= 26) return 0;
+  double v;
+  int ok = expression ? ui_evaluate_checked_expression(text, limit, &v)
+                      : app_read_checked_number(text, text + strlen(text), limit, &v);
+  if (!ok) return 0;
+  *out = v + 0.0;  // a typed "-0" is the value 0
+  return 1;
+}
+
+void ui_tell_refused_field(HWND dlg, int item) {
+  if (g_english_ui) app_message_box(dlg, "The value is not a number or lies out of its range.", "Warning", APP_BOX_OK);
+  else app_message_box(dlg, "数値でないか、範囲外の値です。", "警告", APP_BOX_OK);
+  HWND field = GetDlgItem(dlg, item);
+  if (!field) return;
+  SendMessageA(dlg, WM_NEXTDLGCTL, (WPARAM)field, TRUE);
+  SendMessageA(field, EM_SETSEL, 0, -1);
+}
+
+int ui_take_field(HWND dlg, int item, const char* shown, double kept, double limit, int expression, double* out) {
+  if (ui_read_field(dlg, item, shown, kept, limit, expression, out)) return 1;
+  ui_tell_refused_field(dlg, item);
+  return 0;
+}
+
+int ui_take_field_number(HWND dlg, int item, double limit, double* out) {
+  return ui_take_field(dlg, item, nullptr, 0.0, limit, 0, out);
 }
 
 double ui_get_field_number(HWND dlg, int item) {

@@ -59,6 +59,25 @@ int ui_append_plugin_filters(int length, int count, void* const* slots, const ch
 int ui_filter_with_plugins(int kind, const char* base, int base_size, char* out, int size);
 
 void ui_set_field_number(HWND dlg, int item, const char* format, double value);
+
+// Checked field numbers: every dialog that edits the model, the block, the controller tables or
+// the settings reads its numbers through these. A field is taken when its text is one number
+// (expression 1: a field expression, two numbers joined by one of + - * /), finite and within
+// +-limit (APP_FLOAT_LIMIT for values stored as floats, APP_LENGTH_LIMIT for lengths); an empty
+// field, letters, "nan", "inf" or a value out of range are refused and *out is left alone.
+// shown (UI_FIELD_TEXT_SIZE bytes, may be null) holds the text the dialog wrote into the field:
+// while the field still holds it the value is kept, exact behind its rounded text.
+// ui_take_field tells a refusal: "The value is not a number or lies out of its range." /
+// "数値でないか、範囲外の値です。" (caption "Warning" / "警告"), then the focus goes to the field.
+enum { UI_FIELD_TEXT_SIZE = 32 };
+void ui_show_field_number(HWND dlg, int item, const char* format, double value, char* shown);
+int ui_read_field(HWND dlg, int item, const char* shown, double kept, double limit, int expression, double* out);
+int ui_take_field(HWND dlg, int item, const char* shown, double kept, double limit, int expression, double* out);
+// A plain number field without a kept value, told when refused.
+int ui_take_field_number(HWND dlg, int item, double limit, double* out);
+int ui_evaluate_checked_expression(const char* text, double limit, double* out);
+void ui_tell_refused_field(HWND dlg, int item);
+
 double ui_get_field_number(HWND dlg, int item);
 double ui_get_field_expression(HWND dlg, int item);
 int ui_evaluate_field_expression(const char* text, double* out);

@@ -5,7 +5,9 @@
 // the current tab are read back into the copy before the tab changes and on OK. A field whose
 // text is still the one the dialog wrote keeps the copy's exact value, so that opening a tab and
 // pressing OK changes nothing (the fields show three decimals only) and leaves the controller
-// file alone.
+// file alone. A field that holds no number, or one out of range (offsets are floats, work
+// coordinates lengths), is refused: the tab stays, OK keeps the dialog open, the copy keeps its
+// value.
 #include "ui/offset_dialogs.h"
 
 #include <commctrl.h>
@@ -17,6 +19,7 @@
 #include "resources/dialogs_definitions.h"
 #include "resources/resource_ids.h"
 #include "shell/message_file.h"
+#include "shell/numbers.h"
 #include "shell/startup.h"
 #include "ui/file_dialogs.h"
 
@@ -27,7 +30,7 @@ namespace {
 enum {
   OFFSET_TABS = 50, OFFSET_ROWS = 20, OFFSET_LAST_CODE = CTL_TABLE_SIZE - 1,
   WORK_TABS = 20, WORK_ROWS = 10, WORK_LAST_ENTRY = CTL_WORK_COORD_COUNT - 1,
-  FIELD_TEXT_SIZE = 32
+  FIELD_TEXT_SIZE = UI_FIELD_TEXT_SIZE
 };
 
 // ---- helpers shared by both dialogs ----
@@ -42,18 +45,7 @@ void add_tab(HWND tabs, int index, const char* text) {
 int current_tab(HWND dlg) { return (int)SendDlgItemMessageA(dlg, IDC_TABLE_TABS, TCM_GETCURSEL, 0, 0); }
 
 void set_field(HWND dlg, int id, const char* format, double value, char* shown) {
-  snprintf(shown, FIELD_TEXT_SIZE, format, value);
-  SetDlgItemTextA(dlg, id, shown);
-}
-
-// The field's value: the copy's own when its text is unchanged, else the text read as a plain
-// number (expression 0) or as a field expression (expression 1).
-double field_value(HWND dlg, int id, const char* shown, double kept, int expression) {
-  char text[FIELD_TEXT_SIZE];
-  text[0] = 0;
-  GetDlgItemTextA(dlg, id, text, sizeof text);
-  if (strcmp(text, shown) == 0) return kept;
-  return expression ? ui_get_field_expression(dlg, id) : ui_get_field_number(dlg, id);
+  ui_show_field_number(dlg, id, format, value, shown);
 }
 
 void prepare_dialog(HWND dlg) {
@@ -101,14 +93,24 @@ void paint_offset_tab(HWND dlg, int tab) {
   }
 }
 
-void read_offset_tab(HWND dlg, int tab) {
+// One float field of a row into the copy; 0 (told, the copy unchanged) when it is refused.
+int take_float_field(HWND dlg, int id, const char* shown, float* value) {
+  double v;
+  if (!ui_take_field(dlg, id, shown, *value, APP_FLOAT_LIMIT, 0, &v)) return 0;
+  *value = (float)v;
+  return 1;
+}
+
+// 1 when every row of the tab was read into the copy; 0 at the first refused field.
+int read_offset_tab(HWND dlg, int tab) {
   OffsetCopy* c = g_offset_copy;
   for (int r = 1; r <= OFFSET_ROWS; r++) {
     int code = OFFSET_ROWS * tab + r;
     if (code > OFFSET_LAST_CODE) break;
-    c->offsets[code] = (float)field_value(dlg, IDC_CODE_OFFSET + r, c->shown_offset[r], c->offsets[code], 0);
-    if (c->wear) c->wears[code] = (float)field_value(dlg, IDC_CODE_WEAR + r, c->shown_wear[r], c->wears[code], 0);
+    if (!take_float_field(dlg, IDC_CODE_OFFSET + r, c->shown_offset[r], &c->offsets[code])) return 0;
+    if (c->wear && !take_float_field(dlg, IDC_CODE_WEAR + r, c->shown_wear[r], &c->wears[code])) return 0;
   }
+  return 1;
 }
 
 void init_offset_dialog(HWND dlg) {
@@ -138,10 +140,11 @@ void init_offset_dialog(HWND dlg) {
   paint_offset_tab(dlg, 0);
 }
 
-// OK: the copy becomes the table; the file is rewritten when asked and something changed.
-void accept_offsets(HWND dlg) {
+// OK: the copy becomes the table; the file is rewritten when asked and something changed. 0 when
+// a field was refused: nothing is stored.
+int accept_offsets(HWND dlg) {
   OffsetCopy* c = g_offset_copy;
-  read_offset_tab(dlg, current_tab(dlg));
+  if (!read_offset_tab(dlg, current_tab(dlg))) return 0;
   float* offsets = table_offsets(c->kind);
   float* wear = table_wear(c->kind);
   int changed = 0;
@@ -150,6 +153,7 @@ void accept_offsets(HWND dlg) {
   memcpy(offsets, c->offsets, sizeof c->offsets);
   if (c->wear) memcpy(wear, c->wears, sizeof c->wears);
   if (g_modify_ctl_file && changed) def_rewrite_ctl_offsets(c->kind);
+  return 1;
 }
 
 void end_offset_dialog(HWND dlg, int result) {
@@ -189,16 +193,26 @@ void paint_work_tab(HWND dlg, int tab) {
   }
 }
 
-// Evaluates one field into the copy and shows the value it now holds.
-void evaluate_work_field(HWND dlg, int tab, int field) {
+// Evaluates one field into the copy and shows the value it now holds. A field that holds no
+// number keeps its text and the copy its value; tell: it is refused with its message, and 0.
+int evaluate_work_field(HWND dlg, int tab, int field, int tell) {
   int entry = WORK_ROWS * tab + field / 3 + 1;
   double* v = work_value(&g_work_copy->coords[entry], field % 3);
-  *v = field_value(dlg, IDC_WORK_FIELD + field, g_work_copy->shown[field], *v, 1);
-  set_field(dlg, IDC_WORK_FIELD + field, "%10.3f", *v, g_work_copy->shown[field]);
+  int id = IDC_WORK_FIELD + field;
+  double value;
+  if (!ui_read_field(dlg, id, g_work_copy->shown[field], *v, APP_LENGTH_LIMIT, 1, &value)) {
+    if (tell) ui_tell_refused_field(dlg, id);
+    return 0;
+  }
+  *v = value;
+  set_field(dlg, id, "%10.3f", *v, g_work_copy->shown[field]);
+  return 1;
 }
 
-void read_work_tab(HWND dlg, int tab) {
-  for (int field = 0; field < WORK_ROWS * 3; field++) evaluate_work_field(dlg, tab, field);
+int read_work_tab(HWND dlg, int tab) {
+  for (int field = 0; field < WORK_ROWS * 3; field++)
+    if (!evaluate_work_field(dlg, tab, field, 1)) return 0;
+  return 1;
 }
 
 void init_work_dialog(HWND dlg) {
@@ -223,8 +237,8 @@ void init_work_dialog(HWND dlg) {
   paint_work_tab(dlg, 0);
 }
 
-void accept_work_coordinates(HWND dlg) {
-  read_work_tab(dlg, current_tab(dlg));
+int accept_work_coordinates(HWND dlg) {
+  if (!read_work_tab(dlg, current_tab(dlg))) return 0;
   int changed = 0;
   for (int n = 1; n <= WORK_LAST_ENTRY; n++) {
     const WorkCoord& a = g_controller.work_coords[n];
@@ -233,6 +247,7 @@ void accept_work_coordinates(HWND dlg) {
   }
   memcpy(g_controller.work_coords, g_work_copy->coords, sizeof g_work_copy->coords);
   if (g_modify_ctl_file && changed) def_rewrite_ctl_work_coordinates();
+  return 1;
 }
 
 void end_work_dialog(HWND dlg, int result) {
@@ -241,13 +256,17 @@ void end_work_dialog(HWND dlg, int result) {
   EndDialog(dlg, result);
 }
 
-// The tab change: the old tab is read before the switch, the new one painted after it.
-int on_tab_notify(HWND dlg, LPARAM lparam, void (*read)(HWND, int), void (*paint)(HWND, int)) {
+// The tab change: the old tab is read before the switch, the new one painted after it. A tab
+// with a refused field is not left: TRUE then stops the change.
+INT_PTR on_tab_notify(HWND dlg, LPARAM lparam, int (*read)(HWND, int), void (*paint)(HWND, int)) {
   const NMHDR* h = (const NMHDR*)lparam;
-  if (h->idFrom != IDC_TABLE_TABS) return 0;
-  if (h->code == TCN_SELCHANGING) read(dlg, current_tab(dlg));
-  else if (h->code == TCN_SELCHANGE) paint(dlg, current_tab(dlg));
-  return 0;
+  if (h->idFrom != IDC_TABLE_TABS) return FALSE;
+  if (h->code == TCN_SELCHANGING && !read(dlg, current_tab(dlg))) {
+    SetWindowLongPtrA(dlg, DWLP_MSGRESULT, TRUE);
+    return TRUE;
+  }
+  if (h->code == TCN_SELCHANGE) paint(dlg, current_tab(dlg));
+  return FALSE;
 }
 
 }  // namespace
@@ -258,16 +277,14 @@ INT_PTR CALLBACK ui_offset_codes_dialog_proc(HWND dlg, UINT msg, WPARAM wparam, 
       init_offset_dialog(dlg);
       return TRUE;
     case WM_NOTIFY:
-      if (g_offset_copy) on_tab_notify(dlg, lparam, read_offset_tab, paint_offset_tab);
-      return FALSE;
+      return g_offset_copy ? on_tab_notify(dlg, lparam, read_offset_tab, paint_offset_tab) : FALSE;
     case WM_COMMAND:
       switch (LOWORD(wparam)) {
         case IDC_MODIFY_CTL_FILE:
           g_modify_ctl_file = IsDlgButtonChecked(dlg, IDC_MODIFY_CTL_FILE) == BST_CHECKED;
           return TRUE;
         case IDOK:
-          accept_offsets(dlg);
-          end_offset_dialog(dlg, IDOK);
+          if (accept_offsets(dlg)) end_offset_dialog(dlg, IDOK);
           return TRUE;
         case IDCANCEL:
           end_offset_dialog(dlg, IDCANCEL);
@@ -284,12 +301,11 @@ INT_PTR CALLBACK ui_work_coordinates_dialog_proc(HWND dlg, UINT msg, WPARAM wpar
       init_work_dialog(dlg);
       return TRUE;
     case WM_NOTIFY:
-      if (g_work_copy) on_tab_notify(dlg, lparam, read_work_tab, paint_work_tab);
-      return FALSE;
+      return g_work_copy ? on_tab_notify(dlg, lparam, read_work_tab, paint_work_tab) : FALSE;
     case WM_COMMAND: {
       int id = LOWORD(wparam);
       if (id >= IDC_WORK_FIELD && id < IDC_WORK_FIELD + WORK_ROWS * 3 && HIWORD(wparam) == EN_KILLFOCUS) {
-        if (g_work_copy) evaluate_work_field(dlg, current_tab(dlg), id - IDC_WORK_FIELD);
+        if (g_work_copy) evaluate_work_field(dlg, current_tab(dlg), id - IDC_WORK_FIELD, 0);
         return TRUE;
       }
       switch (id) {
@@ -297,8 +313,7 @@ INT_PTR CALLBACK ui_work_coordinates_dialog_proc(HWND dlg, UINT msg, WPARAM wpar
           g_modify_ctl_file = IsDlgButtonChecked(dlg, IDC_MODIFY_CTL_FILE) == BST_CHECKED;
           return TRUE;
         case IDOK:
-          accept_work_coordinates(dlg);
-          end_work_dialog(dlg, IDOK);
+          if (accept_work_coordinates(dlg)) end_work_dialog(dlg, IDOK);
           return TRUE;
         case IDCANCEL:
           end_work_dialog(dlg, IDCANCEL);

@@ -10,6 +10,7 @@
 #include "resources/dialogs_options.h"
 #include "resources/resource_ids.h"
 #include "shell/message_box.h"
+#include "shell/numbers.h"
 #include "shell/message_file.h"
 #include "shell/settings.h"
 #include "shell/startup.h"
@@ -61,6 +62,23 @@ static INT_PTR end_on_command(HWND dlg, WPARAM wparam, int (*ok)(HWND dlg)) {
 }
 
 static const char k_cancel_en[] = "Cancel";
+
+// The number fields of the open dialog (one modal dialog here at a time): the text each showed
+// and the exact value behind it, so that OK with a field untouched keeps that value; slot i is
+// the dialog's i-th field.
+enum { OPTION_FIELDS = 8 };
+static char s_field_shown[OPTION_FIELDS][UI_FIELD_TEXT_SIZE];
+static double s_field_kept[OPTION_FIELDS];
+
+static void show_number(HWND dlg, int slot, int id, const char* format, double value) {
+  s_field_kept[slot] = value;
+  ui_show_field_number(dlg, id, format, value, s_field_shown[slot]);
+}
+
+// The field's number, checked (told and 0 when refused).
+static int take_number(HWND dlg, int slot, int id, double limit, double* out) {
+  return ui_take_field(dlg, id, s_field_shown[slot], s_field_kept[slot], limit, 0, out);
+}
 
 // The shape every dialog here shares: fill the controls when it opens (and make it topmost),
 // handle its own controls, store on OK.
@@ -124,15 +142,19 @@ static void disc_enable(HWND dlg) {
 static void disc_init(HWND dlg, LPARAM) {
   ui_set_english_texts(dlg, k_disc_texts, COUNT(k_disc_texts));
   check(dlg, IDC_DISC_MODE, g_discoloration_band.on);
-  ui_set_field_number(dlg, IDC_DISC_UPPER, "%9.3f", g_discoloration_band.upper);
-  ui_set_field_number(dlg, IDC_DISC_LOWER, "%9.3f", g_discoloration_band.lower);
+  show_number(dlg, 0, IDC_DISC_UPPER, "%9.3f", g_discoloration_band.upper);
+  show_number(dlg, 1, IDC_DISC_LOWER, "%9.3f", g_discoloration_band.lower);
   disc_enable(dlg);
 }
 
 static int disc_ok(HWND dlg) {
+  double upper, lower;
+  if (!take_number(dlg, 0, IDC_DISC_UPPER, APP_FLOAT_LIMIT, &upper) ||
+      !take_number(dlg, 1, IDC_DISC_LOWER, APP_FLOAT_LIMIT, &lower))
+    return 0;
   g_discoloration_band.on = checked(dlg, IDC_DISC_MODE);
-  g_discoloration_band.upper = (float)ui_get_field_number(dlg, IDC_DISC_UPPER);
-  g_discoloration_band.lower = (float)ui_get_field_number(dlg, IDC_DISC_LOWER);
+  g_discoloration_band.upper = (float)upper;
+  g_discoloration_band.lower = (float)lower;
   return 1;
 }
 
@@ -189,13 +211,11 @@ static void pitch_enable(HWND dlg) {
 static void pitch_init(HWND dlg, LPARAM) {
   g_pitch_dialog_ready = 0;
   ui_set_english_texts(dlg, k_pitch_texts, COUNT(k_pitch_texts));
-  ui_set_field_number(dlg, IDC_PITCH_WORK, "%5.3f", g_work.requested_pitch);
-  ui_set_field_number(dlg, IDC_PITCH_MOVE, "%5.3f", g_work.move_pitch);
-  ui_set_field_number(dlg, IDC_PITCH_MINIMUM, "%5.3f", g_work.minimum_pitch);
-  ui_set_field_number(dlg, IDC_PITCH_RATIO, "%5.3f", g_work.move_pitch_ratio);
-  char points[32];
-  snprintf(points, sizeof points, "%10d", (int)g_work.auto_cell_limit);
-  SetDlgItemTextA(dlg, IDC_PITCH_POINTS, points);
+  show_number(dlg, 0, IDC_PITCH_WORK, "%5.3f", g_work.requested_pitch);
+  show_number(dlg, 1, IDC_PITCH_MOVE, "%5.3f", g_work.move_pitch);
+  show_number(dlg, 2, IDC_PITCH_MINIMUM, "%5.3f", g_work.minimum_pitch);
+  show_number(dlg, 3, IDC_PITCH_RATIO, "%5.3f", g_work.move_pitch_ratio);
+  show_number(dlg, 4, IDC_PITCH_POINTS, "%10.0f", (double)g_work.auto_cell_limit);
   check(dlg, IDC_PITCH_AUTO, g_work.auto_pitch);
   check(dlg, IDC_PITCH_AUTO_MOVE, g_work.auto_move_pitch);
   pitch_enable(dlg);
@@ -203,18 +223,23 @@ static void pitch_init(HWND dlg, LPARAM) {
 }
 
 static int pitch_ok(HWND dlg) {
-  char points[32] = "";
-  GetDlgItemTextA(dlg, IDC_PITCH_POINTS, points, sizeof points);
-  g_work.auto_cell_limit = (int32_t)atoi(points);
-  g_work.requested_pitch = ui_get_field_number(dlg, IDC_PITCH_WORK);
-  g_work.minimum_pitch = ui_get_field_number(dlg, IDC_PITCH_MINIMUM);
-  g_work.move_pitch = ui_get_field_number(dlg, IDC_PITCH_MOVE);
+  double pitch, move, minimum, ratio, points;
+  if (!take_number(dlg, 0, IDC_PITCH_WORK, APP_LENGTH_LIMIT, &pitch) ||
+      !take_number(dlg, 1, IDC_PITCH_MOVE, APP_LENGTH_LIMIT, &move) ||
+      !take_number(dlg, 2, IDC_PITCH_MINIMUM, APP_LENGTH_LIMIT, &minimum) ||
+      !take_number(dlg, 3, IDC_PITCH_RATIO, APP_LENGTH_LIMIT, &ratio) ||
+      !take_number(dlg, 4, IDC_PITCH_POINTS, (double)INT32_MAX, &points))
+    return 0;  // nothing is stored
+  g_work.auto_cell_limit = (int32_t)points;  // its whole part
+  g_work.requested_pitch = pitch;
+  g_work.minimum_pitch = minimum;
+  g_work.move_pitch = move;
   if (!(g_work.requested_pitch > 0.0) || g_work.move_pitch < 0.0) {
     if (g_english_ui) app_message_box(dlg, "The pitch is 0.0 or less.", "Warning", APP_BOX_OK);
     else app_message_box(dlg, "ピッチが0.0以下になっています。", "警告", APP_BOX_OK);
     return 0;  // the dialog stays open; what was stored stays stored
   }
-  g_work.move_pitch_ratio = ui_get_field_number(dlg, IDC_PITCH_RATIO);
+  g_work.move_pitch_ratio = ratio;
   return 1;
 }
 
@@ -325,19 +350,21 @@ static void opt_init(HWND dlg, LPARAM) {
   if (g_settings.cut_data == 0 && g_settings.opt_nc == 0) set_radio(dlg, k_nc_radios, COUNT(k_nc_radios), 1);
   check(dlg, IDC_OPT_DATA_AUTO, g_settings.cut_data_name_mode);
   check(dlg, IDC_OPT_NC_AUTO, g_settings.opt_nc_name_mode);
-  ui_set_field_number(dlg, IDC_OPT_ESCAPE_HEIGHT, "%8.3f", g_settings.escape_height);
+  show_number(dlg, 0, IDC_OPT_ESCAPE_HEIGHT, "%8.3f", g_settings.escape_height);
   opt_enable(dlg);
   opt_names(dlg);
 }
 
 static int opt_ok(HWND dlg) {
+  double escape;
+  if (!take_number(dlg, 0, IDC_OPT_ESCAPE_HEIGHT, APP_FLOAT_LIMIT, &escape)) return 0;
   g_settings.opt_cut = radio_value(dlg, k_cut_radios, COUNT(k_cut_radios));
   g_settings.opt_aircut = radio_value(dlg, k_air_radios, COUNT(k_air_radios));
   g_settings.cut_data = radio_value(dlg, k_data_radios, COUNT(k_data_radios));
   g_settings.opt_nc = radio_value(dlg, k_nc_radios, COUNT(k_nc_radios));
   g_settings.cut_data_name_mode = checked(dlg, IDC_OPT_DATA_AUTO);
   g_settings.opt_nc_name_mode = checked(dlg, IDC_OPT_NC_AUTO);
-  g_settings.escape_height = (float)ui_get_field_number(dlg, IDC_OPT_ESCAPE_HEIGHT);
+  g_settings.escape_height = (float)escape;
   app_apply_settings();
   return 1;
 }
@@ -375,14 +402,17 @@ static void point_init(HWND dlg, LPARAM lparam) {
     char letter = g_controller.axis_letters[a] ? g_controller.axis_letters[a] : (char)('X' + a);
     snprintf(label, sizeof label, "%c :", letter);
     SetDlgItemTextA(dlg, labels[a], label);
-    ui_set_field_number(dlg, k_point_fields[a], "%9.3f", point[a]);
+    show_number(dlg, a, k_point_fields[a], "%9.3f", point[a]);
   }
   app_apply_dialog_theme(dlg);
 }
 
 static int point_ok(HWND dlg) {
   double* point = (double*)GetWindowLongPtrA(dlg, DWLP_USER);
-  for (int a = 0; a < 3; a++) point[a] = ui_get_field_number(dlg, k_point_fields[a]);
+  double v[3];
+  for (int a = 0; a < 3; a++)
+    if (!take_number(dlg, a, k_point_fields[a], APP_LENGTH_LIMIT, &v[a])) return 0;
+  memcpy(point, v, sizeof v);
   return 1;
 }
 
@@ -425,7 +455,8 @@ static const UiDialogText k_zoom_texts[] = {
 static int zoom_ok(HWND dlg) {
   // W multiplies the scale by the rate and S divides by it: a rate of 1 or less would leave the
   // view unchanged, reverse the keys or divide by zero.
-  double rate = ui_get_field_number(dlg, IDC_ZOOM_RATE);
+  double rate;
+  if (!take_number(dlg, 0, IDC_ZOOM_RATE, APP_LENGTH_LIMIT, &rate)) return 0;
   if (!(rate > 1.0)) {
     if (g_english_ui) app_message_box(dlg, "The expand rate must be above 1.0.", "Warning", APP_BOX_OK);
     else app_message_box(dlg, "拡大／縮小率は1.0より大きくしてください。", "警告", APP_BOX_OK);
@@ -437,7 +468,7 @@ static int zoom_ok(HWND dlg) {
 
 static void zoom_init(HWND dlg, LPARAM) {
   ui_set_english_texts(dlg, k_zoom_texts, COUNT(k_zoom_texts));
-  ui_set_field_number(dlg, IDC_ZOOM_RATE, "%4.2f", g_settings.expand_rate);
+  show_number(dlg, 0, IDC_ZOOM_RATE, "%4.2f", g_settings.expand_rate);
 }
 
 static const OptionDialog k_zoom_dialog = {zoom_init, nullptr, zoom_ok};
@@ -465,13 +496,16 @@ static float* hand_value(int i) {
 }
 
 static int hand_ok(HWND dlg) {
-  for (int i = 0; i < 8; i++) *hand_value(i) = (float)ui_get_field_number(dlg, IDC_HAND_FIRST + i);
+  double v[8];
+  for (int i = 0; i < 8; i++)
+    if (!take_number(dlg, i, IDC_HAND_FIRST + i, APP_FLOAT_LIMIT, &v[i])) return 0;
+  for (int i = 0; i < 8; i++) *hand_value(i) = (float)v[i];
   return 1;
 }
 
 static void hand_init(HWND dlg, LPARAM) {
   ui_set_english_texts(dlg, k_hand_texts, COUNT(k_hand_texts));
-  for (int i = 0; i < 8; i++) ui_set_field_number(dlg, IDC_HAND_FIRST + i, "%4.2f", *hand_value(i));
+  for (int i = 0; i < 8; i++) show_number(dlg, i, IDC_HAND_FIRST + i, "%4.2f", *hand_value(i));
 }
 
 static const OptionDialog k_hand_dialog = {hand_init, nullptr, hand_ok};
@@ -500,14 +534,26 @@ static const InitSwitch k_init_switches[] = {
     {IDC_INIT_BACKGROUND, &SaveSettings::background},
 };
 
+// The boxes as the dialog opened them. A switch may hold more than on and off (WORK COLOR=2):
+// it keeps its value unless its box now shows otherwise than it did.
+static int s_init_shown[COUNT(k_init_switches)];
+
 static int init_ok(HWND dlg) {
-  for (const InitSwitch& s : k_init_switches) g_settings.save.*s.value = checked(dlg, s.id);
+  for (int i = 0; i < COUNT(k_init_switches); i++) {
+    const InitSwitch& s = k_init_switches[i];
+    int on = checked(dlg, s.id);
+    if (on != s_init_shown[i]) g_settings.save.*s.value = on;
+  }
   return 1;
 }
 
 static void init_init(HWND dlg, LPARAM) {
   ui_set_english_texts(dlg, k_init_texts, COUNT(k_init_texts));
-  for (const InitSwitch& s : k_init_switches) check(dlg, s.id, g_settings.save.*s.value != 0);
+  for (int i = 0; i < COUNT(k_init_switches); i++) {
+    const InitSwitch& s = k_init_switches[i];
+    s_init_shown[i] = g_settings.save.*s.value != 0;
+    check(dlg, s.id, s_init_shown[i]);
+  }
 }
 
 static const OptionDialog k_init_dialog = {init_init, nullptr, init_ok};

@@ -52,14 +52,30 @@ static int shape_and_make_block(void) {
   return app_new_block();
 }
 
+// 1 when the block of the box from min to max at the requested pitch (or the automatic one)
+// fits: asked before the pitch, the box or the layers change, so that a block that cannot be
+// made leaves the loaded model, its file and its name as they are.
+static int block_fits(const double* min, const double* max, double requested_pitch) {
+  WorkModel* w = &g_work;
+  const double kept = w->requested_pitch;
+  w->requested_pitch = requested_pitch;
+  double pitch = work_pitch_for_box(min, max);
+  w->requested_pitch = kept;
+  if (!(pitch > 0.0)) return 0;
+  return work_grid_fits(work_grid_nodes(max[0] - min[0], pitch), work_grid_nodes(max[1] - min[1], pitch));
+}
+
+static void tell_memory_over(HWND wnd) { app_message_box(wnd, "Memory over! Try again!", "Work Size", APP_BOX_ERROR); }
+
 static int make_block(void) {
+  if (!block_fits(g_work.block_min, g_work.block_max, g_work.requested_pitch)) return 0;
   choose_block_pitch();
   return shape_and_make_block();
 }
 
 int ui_cmd_new_block(HWND wnd, int place_tool) {
   if (!make_block()) {
-    app_message_box(wnd, "Memory over! Try again!", "Work Size", APP_BOX_ERROR);
+    tell_memory_over(wnd);
     return 0;
   }
   g_work_path[0] = 0;  // the block has no file
@@ -111,7 +127,7 @@ static int build_defined_block(HWND wnd) {
   int ok = shape_and_make_block();
   SetCursor(old);
   if (!ok) {
-    app_message_box(wnd, "Memory over! Try again!", "Work Size", APP_BOX_ERROR);
+    tell_memory_over(wnd);
     InvalidateRect(wnd, nullptr, TRUE);
   }
   return ok;
@@ -146,6 +162,10 @@ void ui_cmd_define_work_2points(HWND wnd, int id, LPARAM lparam) {
     app_message_box(wnd, g_english_ui ? k_en[a] : k_ja[a], "PALDEX2000", APP_BOX_OK);
     return;
   }
+  if (!block_fits(b.min, b.max, b.pitch)) {
+    tell_memory_over(wnd);
+    return;
+  }
   memcpy(w->block_min, b.min, sizeof b.min);
   memcpy(w->block_max, b.max, sizeof b.max);
   w->requested_pitch = b.pitch;
@@ -167,10 +187,14 @@ void ui_cmd_define_work_origin(HWND wnd, int id, LPARAM lparam) {
   WorkModel* w = &g_work;
   const InitialSize2* d = &g_settings.initial_size2;
   // The automatic pitch is chosen for the whole new box, margins included.
-  for (int a = 0; a < 3; a++) {
-    w->block_min[a] = 0.0;
-    w->block_max[a] = d->size[a] + d->low_margin[a] + d->high_margin[a];
+  double box_min[3] = {0.0, 0.0, 0.0}, box_max[3];
+  for (int a = 0; a < 3; a++) box_max[a] = d->size[a] + d->low_margin[a] + d->high_margin[a];
+  if (!block_fits(box_min, box_max, w->requested_pitch)) {
+    tell_memory_over(wnd);
+    return;
   }
+  memcpy(w->block_min, box_min, sizeof box_min);
+  memcpy(w->block_max, box_max, sizeof box_max);
   choose_block_pitch();
   // The origin of the current work coordinate system in machine coordinates: the common shift,
   // and the selected system's entry.

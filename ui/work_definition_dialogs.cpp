@@ -10,6 +10,7 @@
 #include "resources/dialogs_work.h"
 #include "shell/message_box.h"
 #include "shell/message_file.h"
+#include "shell/numbers.h"
 #include "shell/profile.h"
 #include "shell/settings.h"
 #include "ui/command_arms.h"
@@ -119,7 +120,7 @@ static int define_command(HWND dlg, int id) {
 static int define_read_pitch(HWND dlg, double* pitch) {
   *pitch = g_work.requested_pitch;
   if (g_work.auto_pitch) return 1;
-  *pitch = ui_get_field_number(dlg, IDC_DEFINE_PITCH);
+  if (!ui_take_field_number(dlg, IDC_DEFINE_PITCH, APP_LENGTH_LIMIT, pitch)) return 0;
   if (*pitch > 0.0) return 1;
   if (g_english_ui) app_message_box(dlg, "The pitch is 0.0 or less.", "Warning", APP_BOX_OK);
   else app_message_box(dlg, "精度が0.0以下です。", "警告", APP_BOX_OK);
@@ -152,12 +153,14 @@ static INT_PTR CALLBACK ui_define_work_2points_dialog_proc(HWND dlg, UINT msg, W
   if (define_command(dlg, id)) return TRUE;
   if (id == IDOK) {
     BlockCorners* b = (BlockCorners*)GetWindowLongPtrA(dlg, DWLP_USER);
-    double pitch;
+    double pitch, min[3], max[3];
     if (!define_read_pitch(dlg, &pitch)) return TRUE;
-    for (int a = 0; a < 3; a++) {
-      b->min[a] = ui_get_field_number(dlg, k_min_fields[a]);
-      b->max[a] = ui_get_field_number(dlg, k_max_fields[a]);
-    }
+    for (int a = 0; a < 3; a++)
+      if (!ui_take_field_number(dlg, k_min_fields[a], APP_LENGTH_LIMIT, &min[a]) ||
+          !ui_take_field_number(dlg, k_max_fields[a], APP_LENGTH_LIMIT, &max[a]))
+        return TRUE;
+    memcpy(b->min, min, sizeof min);
+    memcpy(b->max, max, sizeof max);
     b->pitch = pitch;
     EndDialog(dlg, 1);
   } else if (id == IDCANCEL) {
@@ -206,9 +209,10 @@ static int origin_read(HWND dlg, InitialSize2* d) {
     const OriginAxisIds& ids = k_origin_ids[a];
     d->anchor[a] = ui_checked_radio(dlg, ids.radios, 3) - 1;
     if (d->anchor[a] < -1) d->anchor[a] = -1;
-    d->size[a] = ui_get_field_number(dlg, ids.size);
-    d->low_margin[a] = ui_get_field_number(dlg, ids.low);
-    d->high_margin[a] = ui_get_field_number(dlg, ids.high);
+    if (!ui_take_field_number(dlg, ids.size, APP_LENGTH_LIMIT, &d->size[a]) ||
+        !ui_take_field_number(dlg, ids.low, APP_LENGTH_LIMIT, &d->low_margin[a]) ||
+        !ui_take_field_number(dlg, ids.high, APP_LENGTH_LIMIT, &d->high_margin[a]))
+      return 0;
     if (!(d->size[a] > 0.0) || !(d->low_margin[a] >= 0.0) || !(d->high_margin[a] >= 0.0)) ok = 0;
   }
   if (ok) return 1;
@@ -317,10 +321,14 @@ static INT_PTR CALLBACK ui_axis_swing_dialog_proc(HWND dlg, UINT msg, WPARAM wpa
       swing_enable(dlg);
       break;
     case IDOK: {
+      double pivot[3], angle;
+      for (int a = 0; a < 3; a++)
+        if (!ui_take_field_number(dlg, k_swing_center_ids[a], APP_LENGTH_LIMIT, &pivot[a])) return TRUE;
+      if (!ui_take_field_number(dlg, IDC_SWING_ANGLE, APP_LENGTH_LIMIT, &angle)) return TRUE;
       int axis = ui_checked_radio(dlg, k_swing_axis_ids, GetDlgItem(dlg, IDC_SWING_Z) ? 3 : 2);
       g_axis_swing.axis = axis >= 0 ? axis : SWING_X;
-      for (int a = 0; a < 3; a++) g_axis_swing.pivot[a] = ui_get_field_number(dlg, k_swing_center_ids[a]);
-      g_axis_swing.angle = ui_get_field_number(dlg, IDC_SWING_ANGLE);
+      memcpy(g_axis_swing.pivot, pivot, sizeof pivot);
+      g_axis_swing.angle = angle;
       EndDialog(dlg, 1);
       break;
     }

@@ -10,6 +10,7 @@
 #include "shell/color_table.h"
 #include "shell/message_box.h"
 #include "shell/message_file.h"
+#include "shell/numbers.h"
 #include "shell/settings.h"
 #include "ui/file_dialogs.h"
 #include "work/backup.h"
@@ -128,6 +129,10 @@ int ui_rotate_mirror_dialog(HWND owner) { return ui_run_dialog(owner, IDD_ROTATE
 static const int k_shift_fields[3] = {IDC_MOVE_X, IDC_MOVE_Y, IDC_MOVE_Z};
 static const int k_position_fields[3] = {IDC_MOVE_MIN_X, IDC_MOVE_MIN_Y, IDC_MOVE_MIN_Z};
 
+// What the fields showed when the dialog opened: shift, then position.
+static char s_move_shown[2][3][UI_FIELD_TEXT_SIZE];
+static double s_move_kept[2][3];
+
 static void ui_move_enable(HWND dlg) {
   for (int i = 0; i < 3; i++) {
     ui_enable(dlg, k_shift_fields[i], g_move.by_shift);
@@ -146,8 +151,10 @@ static INT_PTR CALLBACK ui_move_work_dialog_proc(HWND dlg, UINT msg, WPARAM wpar
     ui_check(dlg, IDC_MOVE_POSITION, !g_move.by_shift);
     const double position[3] = {g_work.origin_x, g_work.origin_y, g_work.bottom_z};
     for (int i = 0; i < 3; i++) {
-      ui_set_field_number(dlg, k_shift_fields[i], "%8.3f", g_move.shift[i]);
-      ui_set_field_number(dlg, k_position_fields[i], "%8.3f", position[i]);
+      s_move_kept[0][i] = g_move.shift[i];
+      s_move_kept[1][i] = position[i];
+      ui_show_field_number(dlg, k_shift_fields[i], "%8.3f", g_move.shift[i], s_move_shown[0][i]);
+      ui_show_field_number(dlg, k_position_fields[i], "%8.3f", position[i], s_move_shown[1][i]);
     }
     ui_move_enable(dlg);
     return TRUE;
@@ -159,13 +166,19 @@ static INT_PTR CALLBACK ui_move_work_dialog_proc(HWND dlg, UINT msg, WPARAM wpar
       g_move.by_shift = ui_checked(dlg, IDC_MOVE_SHIFT);
       ui_move_enable(dlg);
       break;
-    case IDOK:
-      for (int i = 0; i < 3; i++) {
-        if (g_move.by_shift) g_move.shift[i] = ui_get_field_number(dlg, k_shift_fields[i]);
-        else g_move.position[i] = ui_get_field_number(dlg, k_position_fields[i]);
-      }
+    case IDOK: {
+      // Every field of the mode is checked before any is stored; a refused one keeps the dialog.
+      // A field left as shown keeps the exact value behind its three decimals.
+      const int mode = g_move.by_shift ? 0 : 1;
+      const int* fields = mode == 0 ? k_shift_fields : k_position_fields;
+      double v[3];
+      for (int i = 0; i < 3; i++)
+        if (!ui_take_field(dlg, fields[i], s_move_shown[mode][i], s_move_kept[mode][i], APP_LENGTH_LIMIT, 0, &v[i]))
+          return TRUE;
+      memcpy(g_move.by_shift ? g_move.shift : g_move.position, v, sizeof v);
       EndDialog(dlg, 1);
       break;
+    }
     case IDCANCEL:
       EndDialog(dlg, 0);
       break;
@@ -223,9 +236,11 @@ static INT_PTR CALLBACK ui_offset_work_dialog_proc(HWND dlg, UINT msg, WPARAM wp
       ui_offset_enable_blur(dlg);
       break;
     case IDOK: {
+      double amount;
+      if (!ui_take_field_number(dlg, IDC_OFFSET_VALUE, APP_FLOAT_LIMIT, &amount)) return TRUE;
       int i = ui_checked_radio(dlg, k_offset_ids, 3);
       if (i >= 0) g_offset.direction = i + 1;
-      g_offset.amount = (float)ui_get_field_number(dlg, IDC_OFFSET_VALUE);
+      g_offset.amount = (float)amount;
       EndDialog(dlg, 1);
       break;
     }
@@ -272,13 +287,19 @@ static double ui_cut_max(int which) { return which == CUT_XMAX || which == CUT_X
 
 static void ui_cut_show(HWND dlg, int which) { ui_set_field_number(dlg, k_cut_fields[which], "%9.3f", s_cut_limits[which]); }
 
-// Reads the field of a limit in use and snaps it; a value that changes is written back.
-static void ui_cut_snap(HWND dlg, int which) {
-  if (!g_cut_limit_used[which]) return;
-  double v = ui_get_field_number(dlg, k_cut_fields[which]);
+// Reads the field of a limit in use and snaps it; a value that changes is written back. A field
+// without a number keeps the limit as it was: 0 (tell: refused with its message).
+static int ui_cut_snap(HWND dlg, int which, int tell) {
+  if (!g_cut_limit_used[which]) return 1;
+  double v;
+  if (!ui_read_field(dlg, k_cut_fields[which], nullptr, 0.0, APP_LENGTH_LIMIT, 0, &v)) {
+    if (tell) ui_tell_refused_field(dlg, k_cut_fields[which]);
+    return 0;
+  }
   double s = ui_snap_cut_limit(which, v, s_cut_limits, ui_cut_origin(which), ui_cut_max(which), g_work.pitch);
   s_cut_limits[which] = s;
   if (s != v) ui_cut_show(dlg, which);
+  return 1;
 }
 
 static void ui_cut_enable(HWND dlg, int which) {
@@ -286,9 +307,28 @@ static void ui_cut_enable(HWND dlg, int which) {
   ui_enable(dlg, k_cut_spins[which], g_cut_limit_used[which]);
 }
 
-static void ui_cut_take_z(HWND dlg) {
-  g_xyz_cut.cut_z = (float)ui_get_field_number(dlg, IDC_CUT_Z);
-  g_xyz_cut.min_z = (float)ui_get_field_number(dlg, IDC_CUT_Z_MIN);
+// The Z fields and the texts the dialog wrote into them: a field the user left as shown keeps
+// the exact top or bottom behind its five decimals.
+static const int k_cut_z_fields[2] = {IDC_CUT_Z, IDC_CUT_Z_MIN};
+static char s_cut_z_shown[2][UI_FIELD_TEXT_SIZE];
+
+// Takes the Z fields that hold a number. tell: a field that does not is refused with its message
+// and 0 is returned; otherwise it is skipped and keeps the value taken before.
+static int ui_cut_take_z(HWND dlg, int tell) {
+  const double kept[2] = {g_work.top_z, g_work.bottom_z};
+  float* const dest[2] = {&g_xyz_cut.cut_z, &g_xyz_cut.min_z};
+  double v[2];
+  for (int i = 0; i < 2; i++) {
+    if (ui_read_field(dlg, k_cut_z_fields[i], s_cut_z_shown[i], kept[i], APP_FLOAT_LIMIT, 0, &v[i])) continue;
+    if (!tell) {
+      v[i] = *dest[i];
+      continue;
+    }
+    ui_tell_refused_field(dlg, k_cut_z_fields[i]);
+    return 0;
+  }
+  for (int i = 0; i < 2; i++) *dest[i] = (float)v[i];
+  return 1;
 }
 
 // One step of a spin control by the pitch, within the work box and the other limit.
@@ -333,9 +373,12 @@ static INT_PTR CALLBACK ui_xyz_cut_dialog_proc(HWND dlg, UINT msg, WPARAM wparam
     case WM_INITDIALOG:
       ui_dialog_open(dlg, "XYZ-Cut", texts, 4);
       g_xyz_cut.cut_to_bottom = g_xyz_cut.bottom_to_min = 0;
-      ui_set_field_number(dlg, IDC_CUT_Z, "%12.5f", g_work.top_z);
-      ui_set_field_number(dlg, IDC_CUT_Z_MIN, "%12.5f", g_work.bottom_z);
-      ui_cut_take_z(dlg);
+      s_cut_z_shown[0][0] = s_cut_z_shown[1][0] = 0;
+      g_xyz_cut.cut_z = (float)g_work.top_z;
+      g_xyz_cut.min_z = (float)g_work.bottom_z;
+      ui_show_field_number(dlg, IDC_CUT_Z, "%12.5f", g_work.top_z, s_cut_z_shown[0]);
+      ui_show_field_number(dlg, IDC_CUT_Z_MIN, "%12.5f", g_work.bottom_z, s_cut_z_shown[1]);
+      ui_cut_take_z(dlg, 0);
       for (int i = 0; i < 4; i++) {
         g_cut_limit_used[i] = 0;
         s_cut_limits[i] = ui_cut_box(i);
@@ -347,7 +390,7 @@ static INT_PTR CALLBACK ui_xyz_cut_dialog_proc(HWND dlg, UINT msg, WPARAM wparam
     case WM_NOTIFY: {
       int id = 0, step = ui_spin_step(lparam, &id), i = ui_cut_index(k_cut_spins, id);
       if (!step || i < 0) return FALSE;
-      ui_cut_snap(dlg, i);
+      ui_cut_snap(dlg, i, 0);
       ui_cut_spin(dlg, i, step > 0);
       SetWindowLongPtrA(dlg, DWLP_MSGRESULT, 1);  // the control keeps its own position
       return TRUE;
@@ -355,12 +398,12 @@ static INT_PTR CALLBACK ui_xyz_cut_dialog_proc(HWND dlg, UINT msg, WPARAM wparam
     case WM_COMMAND: {
       int id = LOWORD(wparam), code = HIWORD(wparam);
       if ((id == IDC_CUT_Z || id == IDC_CUT_Z_MIN) && code == EN_CHANGE) {
-        ui_cut_take_z(dlg);  // the Z values are taken at every change
+        ui_cut_take_z(dlg, 0);  // the Z values are taken at every change
         return TRUE;
       }
       int field = ui_cut_index(k_cut_fields, id);
       if (field >= 0 && code == EN_KILLFOCUS) {  // snapped when the user leaves the field
-        ui_cut_snap(dlg, field);
+        ui_cut_snap(dlg, field, 0);
         return TRUE;
       }
       int check = ui_cut_index(k_cut_checks, id);
@@ -377,8 +420,9 @@ static INT_PTR CALLBACK ui_xyz_cut_dialog_proc(HWND dlg, UINT msg, WPARAM wparam
       else if (id == IDC_CUT_BOTTOM_FOLLOWS) g_xyz_cut.bottom_to_min = ui_checked(dlg, id);
       else if (id == IDCANCEL) EndDialog(dlg, 0);
       else if (id == IDOK) {
-        for (int i = 0; i < 4; i++) ui_cut_snap(dlg, i);
-        ui_cut_take_z(dlg);
+        if (!ui_cut_take_z(dlg, 1)) return TRUE;
+        for (int i = 0; i < 4; i++)
+          if (!ui_cut_snap(dlg, i, 1)) return TRUE;
         g_xyz_cut.crop_max[0] = s_cut_limits[CUT_XMAX];
         g_xyz_cut.crop_max[1] = s_cut_limits[CUT_YMAX];
         g_xyz_cut.crop_min[0] = s_cut_limits[CUT_XMIN];
@@ -524,9 +568,11 @@ static INT_PTR CALLBACK ui_emphasis_dialog_proc(HWND dlg, UINT msg, WPARAM wpara
       return FALSE;
     case WM_COMMAND:
       if (LOWORD(wparam) == IDOK) {
+        double width;
+        if (!ui_take_field_number(dlg, IDC_WIDTH, APP_LENGTH_LIMIT, &width)) return TRUE;
         int i = ui_checked_radio(dlg, k_emphasis_ids, 8);
         if (i >= 0) g_emphasis_pen = i == 7 ? PAINT_PEN : i + 1;
-        g_emphasis_width = ui_get_field_number(dlg, IDC_WIDTH);
+        g_emphasis_width = width;
         EndDialog(dlg, 1);
       } else if (LOWORD(wparam) == IDCANCEL) {
         EndDialog(dlg, 0);
@@ -577,13 +623,17 @@ static INT_PTR CALLBACK ui_difference_paint_dialog_proc(HWND dlg, UINT msg, WPAR
       ui_warn(dlg, "Pen No = 1-7", "Warning");  // stays open
       return TRUE;
     }
+    double margin, spread;
+    if (!ui_take_field_number(dlg, IDC_DIFF_MARGIN, APP_LENGTH_LIMIT, &margin) ||
+        !ui_take_field_number(dlg, IDC_WIDTH, APP_LENGTH_LIMIT, &spread))
+      return TRUE;
     DifferenceSettings* w = &g_difference;
     w->area = ui_checked(dlg, IDC_DIFF_MINUS) ? -1 : 1;
     if (use_pen) w->pen = pen;
-    w->margin = ui_get_field_number(dlg, IDC_DIFF_MARGIN);
+    w->margin = margin;
     w->use_pen = use_pen;
     w->along_normal = ui_checked(dlg, IDC_DIFF_NORMAL);
-    w->spread = ui_get_field_number(dlg, IDC_WIDTH);
+    w->spread = spread;
     w->unmark_same = ui_checked(dlg, IDC_DIFF_KEEP) ? 0 : 1;
     EndDialog(dlg, 1);
   }
@@ -645,9 +695,17 @@ void ui_format_count(int64_t v, char* text) {
 
 static int s_thin_add_x, s_thin_add_y;  // the end conditions as stored when 274 opened
 
+// The typed thin count (its whole part); 0 when the field holds no number within the int range.
+static int ui_thin_count(HWND dlg, int* n) {
+  double v;
+  if (!ui_read_field(dlg, IDC_THIN_COUNT, nullptr, 0.0, 2147483647.0, 0, &v)) return 0;
+  *n = (int)v;
+  return 1;
+}
+
 static void ui_thin_refresh(HWND dlg) {
-  int n = (int)ui_get_field_number(dlg, IDC_THIN_COUNT);
-  if (n < 2) n = 1;
+  int n = 1;
+  if (!ui_thin_count(dlg, &n) || n < 2) n = 1;
   ThinPrediction p;
   ui_thin_prediction(g_work.nx, g_work.ny, g_work.top_z, g_work.bottom_z, n, s_thin_add_x, s_thin_add_y,
                      g_work.save_level, &p);
@@ -684,9 +742,10 @@ static INT_PTR CALLBACK ui_thin_dialog_proc(HWND dlg, UINT msg, WPARAM wparam, L
     case WM_NOTIFY: {
       int id = 0, step = ui_spin_step(lparam, &id);
       if (!step || id != IDC_THIN_SPIN) return FALSE;
-      int n = (int)ui_get_field_number(dlg, IDC_THIN_COUNT);
-      if (step > 0) n++;
-      else if (n > 2) n--;
+      int n = 2;
+      if (!ui_thin_count(dlg, &n) || n < 2) n = 2;  // the arrows start from the least count
+      else if (step > 0 && n < 2147483647) n++;
+      else if (step < 0 && n > 2) n--;
       char text[16];
       snprintf(text, sizeof text, "%d", n);
       SetDlgItemTextA(dlg, IDC_THIN_COUNT, text);
@@ -698,7 +757,11 @@ static INT_PTR CALLBACK ui_thin_dialog_proc(HWND dlg, UINT msg, WPARAM wparam, L
         KillTimer(dlg, THIN_TIMER);
         EndDialog(dlg, 0);
       } else if (LOWORD(wparam) == IDOK) {
-        int n = (int)ui_get_field_number(dlg, IDC_THIN_COUNT);
+        int n;
+        if (!ui_thin_count(dlg, &n)) {
+          ui_tell_refused_field(dlg, IDC_THIN_COUNT);
+          return TRUE;
+        }
         if (n < 2) {
           // The English interface shows English: the Japanese text alone would be unreadable there.
           if (g_english_ui) ui_warn(dlg, "Set the count to 2 or more.", "Thinning Count Error");

@@ -310,6 +310,9 @@ void ui_cmd_xyz_cut(HWND wnd, int id, LPARAM lparam) {
   const WorkModel* w = &g_work;
   int crop = c->crop_min[0] > w->origin_x || c->crop_min[1] > w->origin_y || c->crop_max[0] < w->max_x ||
              c->crop_max[1] < w->max_y;
+  // A band that cuts nothing leaves the model, its marks and its backup copy as they are (the
+  // fields left as shown hold the exact top and bottom).
+  if (!crop && !work_z_band_changes()) return;
   ui_wait_cursor();
   int rc = crop ? work_crop_xy(c->crop_min[0], c->crop_min[1], c->crop_max[0], c->crop_max[1]) : work_cut_z();
   ui_arrow_cursor();
@@ -374,9 +377,9 @@ void ui_cmd_move_work(HWND wnd, int id, LPARAM lparam) {
   }
   ui_wait_cursor();
   ui_forget_base_model();
-  int rc = work_move();  // takes the backup copy of the model before the move
-  // Interactively the backup copy then matches the moved work: an undo keeps it where it is.
-  if (rc == WORK_EDIT_OK && lparam <= 0) work_save_backup();
+  // The move takes the backup copy of the model before it, as every edit does: an undo brings
+  // the model back from a mistyped move.
+  int rc = work_move();
   ui_arrow_cursor();
   if (ui_edit_failed(wnd, rc, "Move") || lparam > 0) return;
   ui_edit_redraw(wnd);

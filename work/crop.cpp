@@ -46,6 +46,12 @@ static void work_apply_z_band(void) {
   w->top_z = top;
 }
 
+int work_z_band_changes(void) {
+  const WorkModel* w = &g_work;
+  const XyzCutSettings* c = &g_xyz_cut;
+  return c->cut_z < w->top_z || (c->cut_to_bottom && c->cut_z == w->top_z) || c->min_z != (float)w->file_bottom_z;
+}
+
 int work_cut_z(void) {
   if (!work_edit_model_present()) return WORK_EDIT_NO_MODEL;
   work_save_backup();
@@ -102,11 +108,7 @@ int work_crop_xy(double x0, double y0, double x1, double y1) {
   w->max_x = w->block_max[0] = ox + i1 * w->pitch;
   w->max_y = w->block_max[1] = oy + j1 * w->pitch;
   w->top_z = work_highest_height(-9999999.0);
-  const XyzCutSettings* c = &g_xyz_cut;
-  if (w->top_z <= c->cut_z && (!c->cut_to_bottom || c->cut_z != w->top_z) &&
-      c->min_z == (float)w->file_bottom_z)
-    return WORK_EDIT_OK;
-  work_apply_z_band();
+  if (work_z_band_changes()) work_apply_z_band();
   return WORK_EDIT_OK;
 }
 

@@ -1,5 +1,6 @@
 // crop.h - cut, crop and thin the work model (g_work), and raise it to its bottom.
 //
+//   work_z_band_changes   whether the Z band of g_xyz_cut would change the model at all
 //   work_cut_z            limits every height to the Z band of g_xyz_cut
 //   work_crop_xy          keeps the cells inside a rectangle, then applies the Z band
 //   work_thin_grid        keeps every factor-th cell (g_thin) and multiplies the pitch
@@ -33,6 +34,10 @@ struct ThinSettings {
 extern XyzCutSettings g_xyz_cut;
 extern ThinSettings g_thin;  // factor 5, both edges at start
 
+// 0 when the Z band leaves the model as it is: the cut level at or above the top (and not at it
+// while cut parts drop to the bottom) and the minimum at the bottom. The XYZ-cut command then
+// does nothing, and the crop stops after the copy.
+int work_z_band_changes(void);
 int work_cut_z(void);
 int work_crop_xy(double x0, double y0, double x1, double y1);
 int work_thin_grid(void);

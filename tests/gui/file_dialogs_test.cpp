@@ -33,6 +33,24 @@ TEST(FieldExpression, EvaluatesOneOperatorAfterTheLeadingNumber) {
   }
 }
 
+// The checked form of a field expression: a number, or two numbers joined by one operator, each
+// part and the result finite and within the limit; anything else is refused, out untouched.
+TEST(FieldExpression, CheckedFormTakesOnlyWholeFiniteValues) {
+  struct Case {
+    const char* text;
+    int ok;
+    double value;
+  } cases[] = {{"12.5", 1, 12.5},  {" 10+2.5 ", 1, 12.5}, {"-3*2", 1, -6.0}, {"10/0", 1, 10.0},
+               {"7-1", 1, 6.0},    {"4 * 1.5", 1, 6.0},   {"7-", 0, 0},      {"", 0, 0},
+               {"abc", 0, 0},      {"nan", 0, 0},         {"1+nan", 0, 0},   {"inf", 0, 0},
+               {"1e9*10", 0, 0},   {"2e9", 0, 0},         {"1+2+3", 0, 0},   {"5x", 0, 0}};
+  for (const Case& c : cases) {
+    double out = -99.0;
+    EXPECT_EQ(ui_evaluate_checked_expression(c.text, 1e9, &out), c.ok) << c.text;
+    EXPECT_DOUBLE_EQ(out, c.ok ? c.value : -99.0) << c.text;
+  }
+}
+
 TEST(ThousandsSeparators, GroupsFromTheRightNeverInFront) {
   struct Case {
     const char *in, *out;

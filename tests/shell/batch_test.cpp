@@ -148,7 +148,7 @@ TEST_F(BatchDriver, SendsEachRequestAsItsCommands) {
       {"-D in.dmf -XPAC -O out.dmf", "32784:0 paint 32820:8 32786:1 destroy", 0},
       {"-D in.dmf -XAL low.dmf -O out.dmf", "32784:0 paint 32895:-1 32786:1 destroy", 0},
       {"-D in.dmf -XMO(1,2,3) -O out.dmf", "32784:0 paint 32827:2 32786:1 destroy", 0},
-      {"-D in.dmf -XD0.1H -O out.dmf", "32784:0 paint 32893:0 32786:1 destroy", 0},
+      {"-D in.dmf -K base.dmf -XD0.1H -O out.dmf", "32784:0 paint 32893:0 32786:1 destroy", 0},
       {"-D in.dmf -XON2 1.5 -O out.dmf $/prog.nc", "32784:0 paint 32788:2 32786:1 destroy", 0},
       // Runs.
       {"-X6s2 $/prog.nc", "32771:0 32942:0 destroy", 0},
@@ -223,6 +223,12 @@ TEST_F(BatchDriver, EndsAnUnattendedBatchOnEveryFailure) {
        BATCH_EXIT_NC_MISSING, "$/prog.nc - The NC data does not exist."},
       {"-X6 -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->run_error = RUN_ERROR_NO_NC_FILE; },
        "32784:0 32771:0 32776:0 destroy", BATCH_EXIT_NC_MISSING, "exit code 3; nothing was saved"},
+      // A difference without a base model of its own (no -K, or -K naming the work) would only
+      // clear every mark: refused before anything is loaded.
+      {"-D in.dmf -XD0.1H -O out.dmf", [](Answers*) {}, "destroy", BATCH_EXIT_REFUSED,
+       "a difference (-XD) needs a base model (-K) other than the work"},
+      {"-D in.dmf -K IN.DMF -XD+0.5HP -O out.dmf", [](Answers*) {}, "destroy", BATCH_EXIT_REFUSED,
+       "needs a base model (-K) other than the work"},
       // The base model named by -K cannot be read: the difference is not saved as if made.
       {"-D in.dmf -K base.dmf -XD+0.5HP -O out.dmf", [](Answers* a) { a->refuse = BATCH_CMD_DIFFERENCE_PAINT; },
        "32784:0 paint 32893:0 destroy", BATCH_EXIT_MODEL, "base.dmf - the base model could not be read"},
@@ -349,6 +355,9 @@ TEST_F(BatchDriver, RefusedValuesEndTheBatchNamingTheWord) {
       {run, "-D(1e999,100,30,0,0,0)", run_tail},
       {run, "-DX(0,0,1e999) x.dmf", run_tail},
       {"-D in.dmf", "-XOZ 1e999", "-O out.dmf"},      {"-D in.dmf", "-XMS(1,2,1e999)", "-O out.dmf"},
+      {"-D in.dmf", "-XOZ nan", "-O out.dmf"},        {"-D in.dmf", "-XON inf", "-O out.dmf"},
+      {"-D in.dmf", "-XOZ 1e39", "-O out.dmf"},       {"-D in.dmf", "-XOZ 1.5x", "-O out.dmf"},
+      {"-D in.dmf", "-XOZ", "-O out.dmf"},
       {"-D in.dmf", "-XMO(1,2)", "-O out.dmf"},       {"-D in.dmf", "-XD+0.5H9", "-O out.dmf"},
       {"-D in.dmf", "-XD+1e999H", "-O out.dmf"},      {"-D in.dmf", "-XD+0.5HP,1e999", "-O out.dmf"},
   };

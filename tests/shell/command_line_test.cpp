@@ -265,6 +265,14 @@ TEST_F(CommandLine, WorkOperationsNeedAModelAndAnOutput) {
        "model=in.dmf model_named out=out.dmf format=1 nc=$/prog.nc abort_exit offset=2:1.5 batch pending"},
       {"-D in.dmf -XOZ2 0.5 -O out.dmf", "model=in.dmf model_named out=out.dmf format=1 offset=12:0.5 batch pending"},
       {"-D in.dmf -XOH 2 -O out.dmf", "model=in.dmf model_named out=out.dmf format=1 offset=21:2 batch pending"},
+      // The offset value is the option's own word or the next one, never a later option: a value
+      // that is not a float is refused and the -O after it still read.
+      {"-D in.dmf -XOZ1.5 -O out.dmf", "model=in.dmf model_named out=out.dmf format=1 offset=11:1.5 batch pending"},
+      {"-D in.dmf -XOZ nan -O out.dmf", "model=in.dmf model_named out=out.dmf format=1 refused=-XOZ batch pending"},
+      {"-D in.dmf -XON inf -O out.dmf", "model=in.dmf model_named out=out.dmf format=1 refused=-XON batch pending"},
+      {"-D in.dmf -XOZ -O out.dmf", "model=in.dmf model_named out=out.dmf format=1 refused=-XOZ batch pending"},
+      {"-D in.dmf -XOZ 1e39 -O out.dmf", "model=in.dmf model_named out=out.dmf format=1 refused=-XOZ batch pending"},
+      {"-D in.dmf -XOZ 2mm -O out.dmf", "model=in.dmf model_named out=out.dmf format=1 refused=-XOZ batch pending"},
       {"-D in.dmf -XAH top -O out.dmf", "model=in.dmf model_named merge=top.DMF out=out.dmf format=1 merge_op=1 batch pending"},
       {"-D in.dmf -XMS(1,2,-3) -O out.dmf", "model=in.dmf model_named out=out.dmf format=1 move=1:1,2,-3 batch pending"},
       {"-D in.dmf -XMO(0,0,1) -O out.dmf", "model=in.dmf model_named out=out.dmf format=1 move=2:0,0,1 batch pending"},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <climits>
 #include <cstring>
 
@@ -41,6 +42,46 @@ TEST(ReadDecimal, ReadsDecimalTextOnly) {
     EXPECT_EQ(c.used, used) << c.text;
     EXPECT_EQ(c.value, v) << c.text;
   }
+}
+
+// A whole typed value: one number with blanks around it, finite and within the limit; anything
+// else is refused and leaves the destination as it was.
+TEST(ReadCheckedNumber, TakesOneFiniteNumberWithinItsLimit) {
+  struct Case {
+    const char* text;
+    double limit;
+    int ok;
+    double value;
+  };
+  const double f = FLT_MAX;
+  const Case cases[] = {
+      {"12.5", f, 1, 12.5},      {"  -3 ", f, 1, -3.0},       {"\t7\t", 1e9, 1, 7.0},
+      {"-0", f, 1, -0.0},        {"1e9", 1e9, 1, 1e9},         {"-1e9", 1e9, 1, -1e9},
+      {"1.0000001e9", 1e9, 0, 0}, {"3.4028234e38", f, 1, 3.4028234e38},
+      {"3.5e38", f, 0, 0},       {"1e39", f, 0, 0},            {"1e400", f, 0, 0},
+      {"-1e400", 1e300, 0, 0},   {"1e400", DBL_MAX, 1, DBL_MAX},  // the reader's own saturation
+      {"", f, 0, 0},             {"   ", f, 0, 0},             {"abc", f, 0, 0},
+      {"nan", f, 0, 0},          {"inf", f, 0, 0},             {"-inf", f, 0, 0},
+      {"1.5x", f, 0, 0},         {"1 2", f, 0, 0},             {"-", f, 0, 0},
+      {"0x10", f, 0, 0},         {"1,5", f, 0, 0},             {"-O", f, 0, 0},
+  };
+  for (const Case& c : cases) {
+    double v = 42.0;
+    int ok = app_read_checked_number(c.text, c.text + strlen(c.text), c.limit, &v);
+    EXPECT_EQ(c.ok, ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(c.value, v) << c.text;
+      EXPECT_EQ(std::signbit(c.value), std::signbit(v)) << c.text;
+    } else {
+      EXPECT_EQ(42.0, v) << c.text;
+    }
+  }
+  // The end given is the end: the digits after it are not part of the value.
+  const char text[] = "12 34";
+  double v = 0;
+  EXPECT_EQ(1, app_read_checked_number(text, text + 2, 100.0, &v));
+  EXPECT_EQ(12.0, v);
+  EXPECT_EQ(0, app_read_checked_number(text, text + 4, 100.0, &v));
 }
 
 TEST(ReadDecimal, IsCorrectlyRounded) {

@@ -1295,6 +1295,10 @@ TEST_F(BatchRun, TheBaseModelOfADifferenceIsTheFileKNames) {
     expect_model(("native_differs:" + files).c_str(), out);
   }
   expect_failed_operation(dir, "-K nowhere.dmf -XD+0.5HP", 2, "nowhere.dmf - the base model could not be read");
+  // Without a base model of its own (no -K, or -K naming the work) a difference would only clear
+  // every mark: refused with exit 8, nothing saved.
+  expect_failed_operation(dir, "-XD+0.5HP", 8, "a difference (-XD) needs a base model (-K) other than the work");
+  expect_failed_operation(dir, "-K small.DMF -XD+0.5HP", 8, "needs a base model (-K) other than the work");
 }
 
 // A numeric value the program refuses ends the batch with exit 9 and a log line naming the
@@ -1323,7 +1327,9 @@ TEST_F(BatchRun, RefusedNumbersEndTheBatchWithNine) {
   }
   // Operations: -XO, -XM and -XD values.
   copy_small_model(dir, false);
-  for (const char* word : {"-XMS(1,2,1e999)", "-XD+0.5H9", "-XOZ 1e999"}) {
+  // A value that is no number at all is refused as one out of range; the -O after it is read as
+  // its own option, so no box asks for a model and an output.
+  for (const char* word : {"-XMS(1,2,1e999)", "-XD+0.5H9", "-XOZ 1e999", "-XOZ nan", "-XON inf", "-XOZ"}) {
     DeleteFileA((dir + "\\paldex.log").c_str());
     BatchResult r = run_paldex(dir, std::string("-D small.DMF ") + word + " -O o.dmf", 30000);
     ASSERT_TRUE(r.ended) << word;

@@ -362,6 +362,73 @@ TEST_F(OptionDialogs, BadPitchesAndRatesWarnAndKeepTheDialogOpen) {
   }
 }
 
+// Every number field of the settings dialogs: a field that is empty, not a number or beyond what
+// it is stored in is refused with a message, the dialog stays open, and after Cancel the setting
+// is as it was (no field of the dialog stored either).
+TEST_F(OptionDialogs, EveryNumberFieldRefusesWhatIsNoNumber) {
+  start("refused_numbers");
+  struct Field {
+    int command, id;
+    const char* key;
+  };
+  const Field fields[] = {
+      {CMD_DISCOLORATION, 1019, "disc_upper"}, {CMD_DISCOLORATION, 1018, "disc_lower"},
+      {CMD_PITCH, 140, "requested_pitch"},     {CMD_PITCH, 141, "move_pitch"},
+      {CMD_PITCH, 142, "minimum_pitch"},       {CMD_PITCH, 1174, "move_ratio"},
+      {CMD_PITCH, 1172, "auto_cells"},         {CMD_CONTROL_POINT, 156, "control_point0"},
+      {CMD_CONTROL_POINT, 158, "control_point2"}, {CMD_ZOOM_RATE, 164, "expand_rate"},
+      {CMD_HAND_TOOL_PARAMS, k_hand_fields, "hand0"}, {CMD_HAND_TOOL_PARAMS, k_hand_fields + 7, "hand7"},
+  };
+  const char* const keys[] = {"disc_upper", "disc_lower", "requested_pitch", "move_pitch", "minimum_pitch",
+                              "move_ratio", "auto_cells", "control_point0", "control_point1", "control_point2",
+                              "expand_rate", "hand0", "hand7"};
+  const BenchProbe before = probe();
+  for (const Field& f : fields) {
+    HWND dlg = open(f.command, false);
+    ASSERT_NE(dlg, nullptr) << f.key;
+    for (const char* text : {"", "abc", "nan", "1e39", "2x"}) {
+      type(dlg, f.id, text);
+      PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+      answer_box(&b_, dlg, "The value is not a number or lies out of its range.", "Warning");
+      EXPECT_TRUE(IsWindowVisible(dlg)) << f.key << " \"" << text << "\": the dialog stays open";
+    }
+    ASSERT_TRUE(bench_answer(dlg, IDCANCEL)) << f.key;
+  }
+  const BenchProbe after = probe();
+  for (const char* key : keys) EXPECT_EQ(after.text(key), before.text(key)) << key;
+}
+
+// A start-up switch the dialog shows as a box may hold more than on and off (the colours saved
+// as 2): OK with no box clicked leaves every one of them, and the settings file written at exit
+// is the one written without the dialog, byte for byte.
+TEST_F(OptionDialogs, StartUpStateOkWithoutAClickChangesNoSetting) {
+  std::string settings = k_settings;
+  settings.replace(settings.find("WORK COLOR=0"), 12, "WORK COLOR=2");
+  settings.replace(settings.find("LINE COLOR=0"), 12, "LINE COLOR=2");
+  std::string written[2];
+  for (int with_dialog = 0; with_dialog < 2; with_dialog++) {
+    SCOPED_TRACE(with_dialog ? "dialog opened, OK" : "no dialog");
+    start(with_dialog ? "startup_ok" : "startup_plain", true, settings.c_str());
+    BenchProbe before = probe();
+    EXPECT_EQ(before.number("save_work_color"), 2);
+    if (with_dialog) {
+      HWND dlg = open(CMD_STARTUP_STATE, false);
+      ASSERT_NE(dlg, nullptr);
+      EXPECT_EQ(is_checked(dlg, 211), 1) << "a colour saved as 2 is shown ticked";
+      ASSERT_TRUE(bench_answer(dlg, IDOK));
+      BenchProbe after = probe();
+      for (const char* key : {"save_display", "save_view_p", "save_view_t", "save_work_color", "save_tool_color",
+                              "save_line_color", "save_background"})
+        EXPECT_EQ(after.text(key), before.text(key)) << key;
+    }
+    started_ = false;
+    ASSERT_EQ(bench_close(&b_), 0);
+    written[with_dialog] = bench_read_text(dir_ + "\\paldex.ini");
+    EXPECT_NE(written[with_dialog].find("WORK COLOR=2"), std::string::npos) << written[with_dialog];
+  }
+  EXPECT_EQ(written[1], written[0]);
+}
+
 TEST_F(OptionDialogs, BlockSkipAnyFlagCountsSwitchesOneToNine) {
   start("block_skip");
   HWND dlg = open(CMD_BLOCK_SKIP);

@@ -368,11 +368,22 @@ TEST_F(SoundEditor, TheWorkEditsPlayTheirSounds) {
   Plays lowered = sounds_of(CMD_OFFSET_WORK, 11, &state);
   EXPECT_EQ(lowered, (Plays{{S_GRINDER2, state == 1 ? M_WAIT : M_LOOP}, {S_STOP_ID, M_STOP}, {S_GRINDOFF, M_ONCE}}));
 
-  // The XYZ cut grinds to its end whatever the state.
+  // The XYZ cut grinds to its end whatever the state; with its fields as shown it cuts nothing
+  // and is silent.
   size_t before = probe().played.size();
   bench_post_command(&b_, CMD_XYZ_CUT);
   HWND dlg = bench_wait_window(&b_, "#32770", "XYZ-Cut", 10000);
   ASSERT_NE(dlg, nullptr);
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  p = probe();
+  EXPECT_EQ(Plays(p.played.begin() + before, p.played.end()), Plays{});
+  before = p.played.size();
+  char below[32];
+  snprintf(below, sizeof below, "%.3f", p.real("top_z") - 1.0);
+  bench_post_command(&b_, CMD_XYZ_CUT);
+  dlg = bench_wait_window(&b_, "#32770", "XYZ-Cut", 10000);
+  ASSERT_NE(dlg, nullptr);
+  SendMessageA(GetDlgItem(dlg, 1014), WM_SETTEXT, 0, (LPARAM)below);
   ASSERT_TRUE(bench_answer(dlg, IDOK));
   p = probe();
   EXPECT_EQ(Plays(p.played.begin() + before, p.played.end()),

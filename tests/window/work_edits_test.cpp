@@ -20,7 +20,7 @@ enum {
   CMD_REMOVED_VOLUME = 32822, CMD_ROTATE_MIRROR = 32826, CMD_MOVE_WORK = 32827, CMD_SAVE_IMAGE = 32889,
   CMD_DIFFERENCE_PAINT = 32893, CMD_EMPHASIS = 32894, CMD_CHOOSE_BASE_MODEL = 32851, CMD_MERGE_WORK = 32895, CMD_THIN_WORK = 32896,
   CMD_LOAD_WORK_REVERSED = 32785, CMD_LOAD_WORK_SWING = 32850, CMD_DEFINE_WORK_TWO_POINTS = 32787,
-  CMD_DEFINE_WORK_ORIGIN = 32901,
+  CMD_DEFINE_WORK_ORIGIN = 32901, CMD_D_CODES = 32841, CMD_WORK_COORDINATES = 32884,
 };
 
 // A 30 x 20 block of pitch 1, 10 high; offsets of -2.
@@ -48,6 +48,16 @@ static void click_spin(HWND dlg, int id, bool up) {
   LPARAM at = MAKELPARAM(r.right / 2, up ? r.bottom / 4 : r.bottom * 3 / 4);
   PostMessageA(spin, WM_LBUTTONDOWN, MK_LBUTTON, at);
   PostMessageA(spin, WM_LBUTTONUP, 0, at);
+}
+
+// Presses a button of a modal dialog and waits until the dialog is gone from the screen. The
+// message after the press wakes the dialog's modal loop, which otherwise notices its end only
+// with the next message that happens to arrive.
+static bool answer_quickly(HWND dlg, int button) {
+  PostMessageA(dlg, WM_COMMAND, (WPARAM)button, 0);
+  PostMessageA(dlg, WM_NULL, 0, 0);
+  for (int t = 0; t < 5000 && IsWindow(dlg) && IsWindowVisible(dlg); t += 10) Sleep(10);
+  return !IsWindow(dlg) || !IsWindowVisible(dlg);
 }
 
 static std::string format(const char* f, double v) {
@@ -103,7 +113,7 @@ class WorkEdits : public ::testing::Test {
         GetWindowThreadProcessId(w, &pid);
         if (w == over || pid != b_.pi.dwProcessId || !IsWindowVisible(w)) continue;
         std::string got = bench_control_text(w, 0xFFFF) + "|" + bench_window_text(w);
-        EXPECT_TRUE(bench_answer(w, IDOK));
+        EXPECT_TRUE(answer_quickly(w, IDOK));
         return got;
       }
       Sleep(50);
@@ -218,8 +228,15 @@ TEST_F(WorkEdits, DialogsAndBatchEditsChangeTheWorkAsTheirCommandsSay) {
   EXPECT_DOUBLE_EQ(moved.real("origin_x"), p.real("origin_x") + 5.0);
   EXPECT_DOUBLE_EQ(moved.real("bottom_z"), p.real("bottom_z") + 1.0);
   EXPECT_DOUBLE_EQ(moved.real("top_z"), 7.0);
-  key('C');  // after an interactive move the undo gives the moved work
+  // The undo gives the model from before the move; a second exchange the moved one again.
+  key('C');
+  BenchProbe undone = probe();
+  EXPECT_DOUBLE_EQ(undone.real("origin_x"), p.real("origin_x"));
+  EXPECT_DOUBLE_EQ(undone.real("bottom_z"), p.real("bottom_z"));
+  EXPECT_EQ(undone.text("work_grid_hash"), p.text("work_grid_hash"));
+  key('C');
   EXPECT_DOUBLE_EQ(probe().real("origin_x"), moved.real("origin_x"));
+  EXPECT_EQ(probe().text("work_grid_hash"), moved.text("work_grid_hash"));
 
   // Merge +1 through the dialogs, then -1 by the batch lParam on the same model: a step at 12
   // over columns 0-9 and 4 elsewhere.
@@ -701,6 +718,206 @@ TEST_F(WorkEdits, BlockDefinitionsCheckPlaceAndRememberTheirBlocks) {
   fprintf(e, "DMFdata INITIAL SIZE2 (RIGHT,10,0,0,CENTER,6,1,1,BOTTOM,4,1,2)\n");
   fprintf(e, "DMFdata INITIAL SIZE (-10,-4,-1,0,4,5)\n");
   fclose(e);
+}
+
+// What a dialog says of a field that holds no number it can take.
+static const char k_refused_field[] = "The value is not a number or lies out of its range.|Warning";
+
+// How a value that a field takes shows in the model (top and bottom before and after; the block
+// stays uniform, so every one of its 600 cells stands at the top).
+enum Effect { NO_CHANGE, RAISES_TOP, SHIFTS_BOTH, SETS_BOTTOM, CUTS_TOP, SETS_MINIMUM, TABLE_VALUE };
+
+static void expect_effect(Effect e, double v, const BenchProbe& was, const BenchProbe& is, const std::string& what) {
+  double top = was.real("top_z"), bottom = was.real("bottom_z");
+  switch (e) {
+    case NO_CHANGE: EXPECT_EQ(is.text("work_grid_hash"), was.text("work_grid_hash")) << what; break;
+    case RAISES_TOP: top += v; break;
+    case SHIFTS_BOTH: top += v, bottom += v; break;
+    case SETS_BOTTOM: top += v - bottom, bottom = v; break;
+    case CUTS_TOP: top = v; break;
+    case SETS_MINIMUM: bottom = v; break;
+    case TABLE_VALUE: break;
+  }
+  EXPECT_DOUBLE_EQ(is.real("top_z"), top) << what;
+  EXPECT_DOUBLE_EQ(is.real("bottom_z"), bottom) << what;
+  EXPECT_DOUBLE_EQ(is.real("height_sum"), 600.0 * top) << what << ": every cell at the top";
+}
+
+// Every number field of the dialogs that edit the model or the controller tables: a field that
+// is empty, not a number or beyond what it is stored in is refused with a message and the dialog
+// stays; after Cancel the model and the controller file are as they were, byte for byte. A good
+// value still works, and "-0" is the number 0.
+// The checks of typed numbers, in a test program run of their own (work_edits_numbers_test).
+class DialogNumbers : public WorkEdits {
+ protected:
+  BenchProbe load_fine_model();
+};
+
+TEST_F(DialogNumbers, AreCheckedBeforeAnythingChanges) {
+  start("checked", "PRODUCT NORMAL\nUNIT 1/1000\nDECIMAL POINT=YES\nMEMORY D01= 5.0\nMEMORY G54= (10.0,20.0,-30.0)\n");
+  const std::string ctl = dir_ + "\\own.ctl";
+  // "Modify CTL-File" on for the run: a table edit that got through would reach the file.
+  HWND dlg = open(CMD_D_CODES, "Setting of D-CODE");
+  ASSERT_NE(dlg, nullptr);
+  click(dlg, 1131);
+  ASSERT_EQ(checked(dlg, 1131), 1);
+  ASSERT_TRUE(bench_answer(dlg, IDCANCEL));
+
+  struct Field {
+    const char* name;
+    int command;
+    const char* title;
+    int mode;   // the radio to click first, 0 none
+    int field;
+    const char* good;
+    Effect good_effect, zero_effect;
+    const char* shown_after;  // the table fields: the text the reopened dialog shows
+    const char* shown_zero;
+  };
+  const Field fields[] = {
+      {"Offset Z", CMD_OFFSET_WORK, "Offset", 205, 206, "1.5", RAISES_TOP, NO_CHANGE, nullptr, nullptr},
+      {"Offset Normal", CMD_OFFSET_WORK, "Offset", 204, 206, "-1", RAISES_TOP, NO_CHANGE, nullptr, nullptr},
+      {"Move Shift Z", CMD_MOVE_WORK, "Move", 1043, 1047, "2", SHIFTS_BOTH, NO_CHANGE, nullptr, nullptr},
+      {"Move Position MIN-Z", CMD_MOVE_WORK, "Move", 1044, 1049, "-3", SETS_BOTTOM, SETS_BOTTOM, nullptr, nullptr},
+      {"XYZ-Cut Z-Cut", CMD_XYZ_CUT, "XYZ-Cut", 0, 1014, "5", CUTS_TOP, CUTS_TOP, nullptr, nullptr},
+      {"XYZ-Cut Z-Min", CMD_XYZ_CUT, "XYZ-Cut", 0, 1019, "-1", SETS_MINIMUM, SETS_MINIMUM, nullptr, nullptr},
+      {"D-code value", CMD_D_CODES, "Setting of D-CODE", 0, 1091, "7.25", TABLE_VALUE, TABLE_VALUE, "    7.250",
+       "    0.000"},
+      {"work-coordinate value", CMD_WORK_COORDINATES, "Setting of Workpiece Coordinate", 0, 1290, "12.5",
+       TABLE_VALUE, TABLE_VALUE, "    12.500", "     0.000"},
+  };
+  const char* const refused[] = {"", "abc", "nan", "inf", "1e39", "1e400"};
+  auto fill = [&](const Field& f, const char* text) -> HWND {
+    HWND d = open(f.command, f.title);
+    if (!d) return d;
+    if (f.mode) click(d, f.mode);
+    if (f.mode == 1043) {  // the other shifts of the move: none
+      set_text(d, 1045, "0");
+      set_text(d, 1046, "0");
+    }
+    set_text(d, f.field, text);
+    return d;
+  };
+  for (const Field& f : fields) {
+    // Every refused value in one opening of the dialog: each is told and keeps the dialog open.
+    BenchProbe was = probe();
+    const std::string file = read_text(ctl);
+    HWND d = fill(f, refused[0]);
+    ASSERT_NE(d, nullptr) << f.name;
+    for (const char* text : refused) {
+      std::string what = std::string(f.name) + " \"" + text + "\"";
+      set_text(d, f.field, text);
+      PostMessageA(d, WM_COMMAND, IDOK, 0);
+      EXPECT_EQ(answer_box(d), k_refused_field) << what;
+      EXPECT_TRUE(IsWindowVisible(d)) << what << ": the dialog stays open";
+    }
+    ASSERT_TRUE(answer_quickly(d, IDCANCEL)) << f.name;
+    BenchProbe is = probe();
+    EXPECT_EQ(is.text("work_grid_hash"), was.text("work_grid_hash")) << f.name;
+    EXPECT_DOUBLE_EQ(is.real("top_z"), was.real("top_z")) << f.name;
+    EXPECT_DOUBLE_EQ(is.real("bottom_z"), was.real("bottom_z")) << f.name;
+    EXPECT_DOUBLE_EQ(is.real("origin_x"), was.real("origin_x")) << f.name;
+    EXPECT_EQ(read_text(ctl), file) << f.name;
+    const struct {
+      const char* text;
+      double value;
+      Effect effect;
+      const char* shown;
+    } takes[] = {{f.good, atof(f.good), f.good_effect, f.shown_after}, {"-0", 0.0, f.zero_effect, f.shown_zero}};
+    for (const auto& t : takes) {
+      std::string what = std::string(f.name) + " \"" + t.text + "\"";
+      BenchProbe before = probe();
+      HWND taking = fill(f, t.text);
+      ASSERT_NE(taking, nullptr) << what;
+      ASSERT_TRUE(answer_quickly(taking, IDOK)) << what << ": the value is taken";
+      expect_effect(t.effect, t.value, before, probe(), what);
+      if (!t.shown) continue;
+      HWND table = open(f.command, f.title);
+      ASSERT_NE(table, nullptr) << what;
+      EXPECT_EQ(bench_control_text(table, f.field), t.shown) << what;
+      ASSERT_TRUE(answer_quickly(table, IDCANCEL));
+      if (t.value == 0.0) continue;
+      const char* line = f.command == CMD_D_CODES ? "MEMORY D01= 7.250000" : "MEMORY G54= (12.500000,20.000000,-30.000000)";
+      EXPECT_NE(read_text(ctl).find(line), std::string::npos) << read_text(ctl);
+    }
+  }
+}
+
+// The loaded model of the tests below: 4 x 3 cells, one top cell at 12.3456749, moved to the
+// bottom 0.1234567 (more decimals than the XYZ-Cut fields show; its X and Y left as shown), then
+// every cell marked, so that a cut of any cell shows in the marks too. The probe of it.
+BenchProbe DialogNumbers::load_fine_model() {
+  std::vector<float> heights;
+  for (int iy = 0; iy < 3; iy++)
+    for (int ix = 0; ix < 4; ix++) heights.push_back(ix == 3 && iy == 2 ? 12.3456749f : 1.0f + 0.5f * (float)ix);
+  EXPECT_TRUE(bench_write_dmf(dir_ + "\\fine.DMF", 4, 3, heights, 0.0, 0.0));
+  bench_post_command(&b_, CMD_LOAD_WORK);
+  EXPECT_TRUE(bench_choose_file(&b_, dir_ + "\\fine.DMF"));
+  EXPECT_EQ(probe().number("nx"), 4);
+  HWND dlg = open(CMD_MOVE_WORK, "Move");
+  EXPECT_NE(dlg, nullptr);
+  click(dlg, 1044);
+  set_text(dlg, 1049, "0.1234567");
+  EXPECT_TRUE(bench_answer(dlg, IDOK));
+  bench_post_command(&b_, CMD_PAINT_ALL);
+  BenchProbe p = probe();
+  EXPECT_DOUBLE_EQ(p.real("bottom_z"), 0.1234567);
+  EXPECT_DOUBLE_EQ(p.real("origin_x"), 0.0);
+  EXPECT_EQ(p.number("painted_cells"), 12);
+  return p;
+}
+
+// XYZ-Cut OK with the Z fields untouched changes no cell and no mark, nor after a crop.
+TEST_F(DialogNumbers, XyzCutFieldsLeftUntouchedKeepTheModel) {
+  start("kept");
+  const BenchProbe p = load_fine_model();
+  HWND dlg = open(CMD_XYZ_CUT, "XYZ-Cut");
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(bench_control_text(dlg, 1014), format("%12.5f", p.real("top_z")));
+  EXPECT_EQ(bench_control_text(dlg, 1019), "     0.12346");
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  BenchProbe q = probe();
+  EXPECT_EQ(q.text("work_grid_hash"), p.text("work_grid_hash")) << "OK with nothing touched changed cells";
+  EXPECT_EQ(q.number("painted_cells"), 12);
+  EXPECT_DOUBLE_EQ(q.real("top_z"), p.real("top_z"));
+  EXPECT_DOUBLE_EQ(q.real("bottom_z"), p.real("bottom_z"));
+  // A crop from X 1 on keeps the three columns with the top cell as they are: no cell of them
+  // is lowered to the shown top or loses its mark.
+  dlg = open(CMD_XYZ_CUT, "XYZ-Cut");
+  ASSERT_NE(dlg, nullptr);
+  click(dlg, 1257);
+  set_text(dlg, 1015, "1");
+  ASSERT_TRUE(bench_answer(dlg, IDOK));
+  q = probe();
+  EXPECT_EQ(q.number("nx"), 3);
+  EXPECT_EQ(q.number("ny"), 3);
+  EXPECT_EQ(q.number("painted_cells"), 9) << "the crop cut cells it kept";
+  // The top is the highest kept cell now, never below the top that was shown.
+  EXPECT_GE(q.real("top_z"), p.real("top_z"));
+  EXPECT_DOUBLE_EQ(q.real("bottom_z"), p.real("bottom_z"));
+}
+
+// A block too large to be made (100000 x 100000 at pitch 0.5: more cells than a grid can count)
+// leaves the loaded model, its file and its name as they were.
+TEST_F(DialogNumbers, ABlockTooLargeKeepsTheLoadedModelAndItsName) {
+  start("too_large");
+  const BenchProbe p = load_fine_model();
+  HWND dlg = open(CMD_DEFINE_WORK_TWO_POINTS, "Define Work by 2-Points");
+  ASSERT_NE(dlg, nullptr);
+  const FieldText corners[] = {{145, "100000"}, {146, "100000"}, {147, "10"}, {142, "0"}, {143, "0"},
+                               {144, "0"},      {140, "0.5"}};
+  for (const FieldText& f : corners) set_text(dlg, f.id, f.text);
+  PostMessageA(dlg, WM_COMMAND, IDOK, 0);
+  EXPECT_EQ(answer_box(dlg), "Memory over! Try again!|Work Size");
+  BenchProbe r = probe();
+  EXPECT_EQ(r.number("work_exists"), 1);
+  EXPECT_EQ(r.text("work_grid_hash"), p.text("work_grid_hash"));
+  EXPECT_EQ(r.number("nx"), 4);
+  EXPECT_EQ(r.number("ny"), 3);
+  EXPECT_DOUBLE_EQ(r.real("pitch"), 1.0);
+  EXPECT_DOUBLE_EQ(r.real("block_max0"), p.real("block_max0"));
+  EXPECT_EQ(r.text("work_path"), p.text("work_path"));
+  EXPECT_NE(r.text("work_path").find("fine.DMF"), std::string::npos);
 }
 
 // The block about the work origin stands on the origin of the selected work system (G54 after

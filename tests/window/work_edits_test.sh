@@ -7,7 +7,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 exe=$1
 scratch=$2
-bash "$here/run_window_test.sh" "$exe"
+bash "$here/run_window_test.sh" "$exe" --gtest_filter=-DialogNumbers.*
 . "$here/check_settings.sh"
 
 # check_model <folder> <model> <nx> <ny> <heights line>

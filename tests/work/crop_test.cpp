@@ -191,6 +191,39 @@ TEST(WorkCutZ, BandRules) {
   }
 }
 
+// Whether the band would change anything, against a model of top 8 and bottom 0: the XYZ-cut
+// command does nothing when it would not, and the crop stops after its copy. Each case that says
+// 0 would leave every height and the bottom as they were (the bottom cells of "Bottom-Part to Minimum" would only
+// lose their marks: the command leaves them).
+TEST(WorkCutZ, KnowsABandThatChangesNothing) {
+  const struct {
+    XyzCutSettings c;
+    int changes;
+  } cases[] = {
+      {{8, 0, 0, 0, {}, {}}, 0},      // the fields as the dialog shows them
+      {{9, 0, 0, 0, {}, {}}, 0},      // above the top
+      {{8, 0, 0, 1, {}, {}}, 0},      // bottom cells to a minimum that is the bottom
+      {{9, 0, 1, 0, {}, {}}, 0},      // dropping what stands above the top: nothing
+      {{7.99f, 0, 0, 0, {}, {}}, 1},  // below the top
+      {{8, 0, 1, 0, {}, {}}, 1},      // at the top, dropping to the bottom
+      {{8, 0.5f, 0, 0, {}, {}}, 1},   // a new minimum above
+      {{8, -0.5f, 0, 0, {}, {}}, 1},  // and below the bottom
+  };
+  for (const auto& c : cases) {
+    work_fresh();
+    ASSERT_TRUE(work_make_block(2, 2, 1.0, 0.0, 10.0));
+    const float h[4] = {2, 5, 8, 0};
+    for (int k = 0; k < 4; k++) g_work.heights[k] = h[k], g_work.attrs[k] = 0x4F;
+    g_work.top_z = 8.0;
+    g_work.state = WORK_MODIFIED;
+    g_xyz_cut = c.c;
+    EXPECT_EQ(work_z_band_changes(), c.changes) << c.c.cut_z << " " << c.c.min_z << " " << c.c.cut_to_bottom;
+    ASSERT_EQ(work_cut_z(), WORK_EDIT_OK);
+    EXPECT_EQ(heights() != std::vector<float>(h, h + 4) || g_work.bottom_z != 0.0, c.changes)
+        << c.c.cut_z << " " << c.c.min_z;
+  }
+}
+
 TEST(WorkThin, Counts) {
   const struct {
     int32_t n;
