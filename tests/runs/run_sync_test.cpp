@@ -410,8 +410,9 @@ struct SyncPartner {
         blocks_run++;
       }
       while (!done && !late()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      if (!done) {
+      if (!done) {  // as a copy whose run ended
         let_go = true;
+        b[1] = SYNC_ARRIVED;
         b[2] = SYNC_CONTROL_END;
       }
     });
