@@ -380,3 +380,96 @@ TEST_F(RunOutputs, AMapFileRunWhosePartnerDiesOrNeverAnswersEndsByTheAbortKeyOrT
     started_ = false;
   }
 }
+
+// The columns of the GO pane (client 55,132 - 95,147, its frame left out) that hold text: the
+// darkest pixels of the pane, far darker than its face.
+static std::vector<int> go_pane_text_columns(HWND wnd) {
+  RECT r = {58, 135, 92, 145};
+  std::vector<uint32_t> px = bench_client_pixels(wnd, r);
+  std::vector<int> columns;
+  int w = r.right - r.left;
+  if (px.size() != (size_t)(w * (r.bottom - r.top))) return columns;
+  for (int x = 0; x < w; x++)
+    for (int y = 0; y < r.bottom - r.top; y++) {
+      uint32_t c = px[(size_t)y * w + x];
+      if (((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255) < 3 * 80) {
+        columns.push_back(x);
+        break;
+      }
+    }
+  return columns;
+}
+
+// A SYNC copy (SYNC TOTAL=2) whose partner dies after some blocks, or never starts, pauses at
+// the barrier where it waits instead of blocking its window: the window answers, the GO pane
+// says SYNC (a word of four letters where GO stands), G leaves the wait alone. The abort key as
+// a user presses it (the window focused, the key through the X server) ends the wait, the ESC
+// pane too; the end mark is left for a partner that comes back, and the program closes.
+TEST_F(RunOutputs, ASyncRunWhosePartnerDiesOrNeverStartsEndsByTheAbortKeyOrTheEscPane) {
+  struct Case {
+    const char* folder;
+    int blocks;   // barriers the partner passes before it dies; 0: it never starts
+    bool by_key;  // the abort key, else a click on the ESC pane
+  } cases[] = {{"sync_dies", 10, true}, {"sync_silent", 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    std::string name = std::string("PALDEXSYNCEND_") + c.folder + "_" + std::to_string(GetCurrentProcessId());
+    Bench& b = b_;
+    std::string dir, extra = "[Sync]\nSYNC MODE=SYNC\nSHARE NAME=" + name + "\nSYNC TOTAL=2\nSYNC NO=1\n";
+    ASSERT_NO_FATAL_FAILURE(start_copy(&b, &dir, c.folder, extra.c_str(), "raster.nc"));
+    started_ = true;  // a failure below leaves the program to TearDown
+    EXPECT_TRUE(go_pane_text_columns(b.wnd).empty()) << "no run: the GO pane is blank";
+    Partner partner;
+    ASSERT_TRUE(partner.open(name, 9));
+    volatile uint8_t* s = partner.bytes;
+    bench_post_command(&b, CMD_RUN_RESULT);
+    ASSERT_TRUE(wait_until(30000, [&] { return s[0] == 2; })) << "the run never reached its first barrier";
+    // This test is copy 2 for some blocks: it arrives, is released by copy 1, runs; then it dies.
+    for (int k = 0; k < c.blocks; k++) {
+      s[1] = 2;
+      ASSERT_TRUE(wait_until(30000, [&] { return s[1] == 1; })) << "block " << k;
+      s[1] = 0;
+    }
+    BenchProbe p;
+    ASSERT_TRUE(wait_until(30000, [&] { return bench_probe(&b, &p) && p.number("run_paused") == 1; }))
+        << "the window does not answer while the run waits";
+    EXPECT_EQ(p.number("run_wait"), 1);
+    EXPECT_EQ(p.number("run_sync_barriers"), c.blocks);
+    EXPECT_EQ(s[0], 2) << "copy 1 waits at the barrier";
+    std::vector<int> text;
+    ASSERT_TRUE(wait_until(5000, [&] {
+      text = go_pane_text_columns(b.wnd);
+      return !text.empty();
+    })) << "the GO pane says nothing";
+    EXPECT_GE(text.back() - text.front(), 18) << "a word of four letters, not GO";
+    bench_key(&b, 'G');  // G leaves the partner's wait alone
+    ASSERT_TRUE(bench_probe(&b, &p));
+    EXPECT_EQ(p.number("run_paused"), 1);
+    EXPECT_EQ(s[0], 2);
+    if (c.by_key) {
+      SetForegroundWindow(b.wnd);
+      ASSERT_TRUE(wait_until(5000, [&] { return GetForegroundWindow() == b.wnd; }));
+      ASSERT_TRUE(bench_x_input("key Escape"));
+    } else {
+      // The ESC pane of the info panel: the press reads where the pointer is.
+      POINT at = {115, 140};
+      ClientToScreen(b.wnd, &at);
+      ASSERT_TRUE(wait_until(1000, [&] {
+        POINT now;
+        SetCursorPos(at.x, at.y);
+        return GetCursorPos(&now) && now.x == at.x && now.y == at.y;
+      }));
+      DWORD_PTR result;
+      SendMessageTimeoutA(b.wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(115, 140), SMTO_NORMAL, 10000, &result);
+      SendMessageTimeoutA(b.wnd, WM_LBUTTONUP, 0, MAKELPARAM(115, 140), SMTO_NORMAL, 10000, &result);
+    }
+    ASSERT_TRUE(wait_until(10000, [&] { return bench_probe(&b, &p) && p.number("run_paused") == 0; }));
+    EXPECT_EQ(p.number("run_busy"), 0);
+    EXPECT_EQ(p.number("run_wait"), 0);
+    EXPECT_EQ(p.number("timer5"), 0);
+    EXPECT_EQ(s[0], 2) << "copy 1 counts as arrived";
+    EXPECT_EQ(s[2], 2) << "the end mark for a partner that comes back";
+    EXPECT_EQ(bench_close(&b), 0) << "the window closes once the run is abandoned";
+    started_ = false;
+  }
+}
