@@ -703,8 +703,9 @@ TEST_F(BatchRun, AReaderPlugInThatNeverEndsEndsTheBatchWithItsExitCode) {
   plugin_copy(exe, "reader", "pdread");
   plugin_copy(exe, "sim", "pdsim");
   // "line kind x y z cx cy cz plane feed type": three records, the reader's block total.
-  write_text(dir + "\\part.pth", "1 0 20 50 40 0 0 0 17 0 0\n2 1 20 50 20 0 0 0 17 300 0\n3 1 80 50 20 0 0 0 17 300 0\n");
+  write_text(dir + "\\part.pth", "1 0 20 50 40 0 0 0 17 0 0\n2 1 20 50 25 0 0 0 17 300 0\n3 1 80 50 25 0 0 0 17 300 0\n");
   SetEnvironmentVariableA("PDT_pdread_PDREADPATH_ENDLESS", "1");
+  SetEnvironmentVariableA("PDT_pdread_PDREADSTARTPOINT", "20 50 40");  // above the block
   for (const char* run : {"-X6", "-X6s"}) {
     SCOPED_TRACE(run);
     std::string out = dir + "\\endless.dmf";
@@ -721,6 +722,7 @@ TEST_F(BatchRun, AReaderPlugInThatNeverEndsEndsTheBatchWithItsExitCode) {
     EXPECT_TRUE(read_text(out) == "ORIGINAL\n") << "the -O file was overwritten";
   }
   SetEnvironmentVariableA("PDT_pdread_PDREADPATH_ENDLESS", nullptr);
+  SetEnvironmentVariableA("PDT_pdread_PDREADSTARTPOINT", nullptr);
 }
 
 // The grid size of a DMF (0 x 0 for a file too short to have one).
@@ -967,11 +969,7 @@ TEST_F(BatchRun, ASyncRunWhosePartnerIsKilledOrNeverStartsEndsWithItsExitCode) {
                            &copies[0].partner_pi, bench_exe()));
   // The pair runs in step: the partner's slot goes round its states at every block. After some
   // hundred blocks seen, the partner is killed as kill -9 would.
-  HANDLE mapping = nullptr;
-  for (int t = 0; t < 30000 && !mapping; t += 10) {
-    mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, copies[0].name.c_str());
-    if (!mapping) Sleep(10);
-  }
+  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 9, copies[0].name.c_str());
   ASSERT_NE(mapping, nullptr);
   volatile uint8_t* states = (volatile uint8_t*)MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 9);
   ASSERT_NE(states, nullptr);

@@ -929,7 +929,7 @@ TEST_F(PluginWindow, TheAbortKeyEndsARunThroughAReaderThatNeverEnds) {
     SetForegroundWindow(b.wnd);
     ASSERT_TRUE(bench_x_input("key Escape"));
     bool ended = false;
-    for (int t = 0; t < 20000 && !ended; t += 100) {
+    for (DWORD t0 = GetTickCount(); !ended && GetTickCount() - t0 < 20000;) {
       ended = bench_probe(&b, &p) && p.number("run_mode") == 0 && p.number("run_busy") == 0;
       if (!ended) Sleep(100);
     }
