@@ -953,7 +953,8 @@ TEST_F(BatchRun, ASyncRunWhosePartnerIsKilledOrNeverStartsEndsWithItsExitCode) {
   std::string partner_dir = example_folder("batch_sync_killed_partner");
   for (Copy& c : copies) {
     c.dir = example_folder(c.folder);
-    c.name = std::string("PALDEXBATCHSYNCEND_") + c.folder + "_" + std::to_string(GetCurrentProcessId());
+    // SHARE NAME holds 36 characters.
+    c.name = std::string("PALDEXSYNCEND_") + (c.partner ? "K" : "A") + std::to_string(GetCurrentProcessId());
     write_text(c.dir + "\\raster.nc", raster_program(c.partner ? 30 : 6));
     sync_ini(c.dir, c.name, 1);
     if (c.kept) write_text(c.dir + "\\m.dmf", original);
