@@ -294,13 +294,19 @@ static int prepare_new_run(int id) {
   return STAGE_LOOP_HEAD;
 }
 
+// The run is paused at the barrier because its partners have not all come (wait_flag is set
+// with it): the paused-run timer resumes it once they have, the abort key and the ESC pane
+// abandon it. It lives here, not in g_run, as the wait of the SYNC barrier only.
+static int s_sync_waiting;
+
 int run_take_window(int next) {
   view_set_run_display(g_run_batch.no_display, 1, g_run.sound_state == RUN_SOUND_ALARM);
   view_set_run_paths(g_run.hide_rapid_paths, g_run.mode == RUN_COMMAND_POINT_PATH);
   if (!g_run_batch.unattended && g_run_settings.sync_mode == RUN_SYNC_OFF && g_run_window.bring_to_front)
     g_run_window.bring_to_front();
   if (display_on()) view_begin_draw(g_run_window.window);
-  if (g_nc_modal.end_state >= NC_ENDED) return STAGE_FINISH;
+  // A run paused before its end for its partners passes that last barrier first.
+  if (g_nc_modal.end_state >= NC_ENDED && !s_sync_waiting) return STAGE_FINISH;
   return next;
 }
 
@@ -422,10 +428,6 @@ static int sync_slot_waits(void) {
   return s == SYNC_HELD || s == SYNC_RELEASED;
 }
 
-// The run is paused at the barrier because its partners have not all come (wait_flag is set
-// with it): the paused-run timer resumes it once they have, the abort key and the ESC pane
-// abandon it. It lives here, not in g_run, as the wait of the SYNC barrier only.
-static int s_sync_waiting;
 
 // A window run waits this long in the barrier before it pauses there: the thread goes back to
 // its messages, the screen says the run waits for a partner.
@@ -445,24 +447,36 @@ static int sync_ended(void) {
 static int mapfile_line(int owed);
 
 // The partners have not all come in time: the run pauses before the block it is about to run
-// (fetched and held here unless a resumed run holds it already), waiting for them. A run that
-// cannot pause logs why first; the batch then abandons it (exit code 7). -1 when no block can
-// be held (the program has ended): the barrier goes on waiting.
+// (fetched and held here unless a resumed run holds it already), or before its end when the
+// program has no block left, waiting for them. A run that cannot pause logs why first; the
+// batch then abandons it (exit code 7).
 static int pause_for_partners(int may_pause) {
+  int at_end = 0;
   if (!g_run.resume) {
     int owed = block_owes_moves();
-    if (!nc_fetch_block()) return -1;
+    if (nc_fetch_block()) {
+      nc_hold_line();
+      mapfile_line(owed);
+    } else {
+      at_end = 1;  // resumed, the next move is the end
+    }
     g_run.resume = 1;
-    nc_hold_line();
-    mapfile_line(owed);
   }
   if (!may_pause) {
+    int en = g_run_batch.unattended || g_english_ui;
+    double seconds = g_run_settings.mapfile_wait_ms / 1000.0;
     char text[160];
-    snprintf(text, sizeof text,
-             g_run_batch.unattended || g_english_ui
-                 ? "The other synchronised copies did not reach line %d within %g seconds; the run stopped there.\n"
-                 : "同期している他のプログラムが%d行目に%g秒以内に到達しなかったため、加工を停止しました。\n",
-             mapfile_line(1), g_run_settings.mapfile_wait_ms / 1000.0);
+    if (at_end)
+      snprintf(text, sizeof text,
+               en ? "The other synchronised copies did not reach the end of the program within %g seconds; the run "
+                    "stopped there.\n"
+                  : "同期している他のプログラムがプログラムの終わりに%g秒以内に到達しなかったため、加工を停止しました。\n",
+               seconds);
+    else
+      snprintf(text, sizeof text,
+               en ? "The other synchronised copies did not reach line %d within %g seconds; the run stopped there.\n"
+                  : "同期している他のプログラムが%d行目に%g秒以内に到達しなかったため、加工を停止しました。\n",
+               mapfile_line(1), seconds);
     app_log_once(text);
   }
   g_run.wait_flag = 1;
@@ -479,7 +493,6 @@ static int pass_barrier(int may_pause) {
   int r;
   uint32_t since = app_os_tick_ms();
   uint32_t bound = may_pause ? (uint32_t)SYNC_SPIN_MS : (uint32_t)g_run_settings.mapfile_wait_ms;
-  int bounded = 1;
   for (unsigned pass = 1;; pass++) {
     r = run_sync_step();
     if (r == SYNC_HOLD && !may_pause) r = -1;
@@ -489,11 +502,8 @@ static int pass_barrier(int may_pause) {
       return STAGE_FINISH;
     }
     // A window run looks at the abort key a few times before it pauses.
-    if (bounded && pass % 64 == 0 && (!may_pause || pass >= 1024) && app_os_tick_ms() - since >= bound) {
-      int next = pause_for_partners(may_pause);
-      if (next >= 0) return next;
-      bounded = 0;
-    }
+    if (pass % 64 == 0 && (!may_pause || pass >= 1024) && app_os_tick_ms() - since >= bound)
+      return pause_for_partners(may_pause);
     app_os_sleep_ms(0);
   }
   g_run.sync_result = r;

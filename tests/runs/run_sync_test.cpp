@@ -41,6 +41,8 @@ void attach_mapfile(void) {
 }
 
 const char SYNC_PROGRAM[] = "G90 G00 X10. Y10. Z5.\nG01 Z-1. F300\nX20.\nY20.\nG00 Z10.\nM30\n";
+// The same without its end code: after the last block the barrier comes before the end of the text.
+const char SYNC_PROGRAM_TO_EOF[] = "G90 G00 X10. Y10. Z5.\nG01 Z-1. F300\nX20.\nY20.\nG00 Z10.\n";
 
 }  // namespace
 
@@ -426,13 +428,15 @@ struct SyncPartner {
 }  // namespace
 
 // An unattended copy whose partner dies after some blocks, or never starts, stops before the
-// block it waits at once the bounded wait is over, says so in the log naming that block's line,
-// and is left paused for the batch to abandon; abandoned, it ends the partner when it comes back.
+// block it waits at once the bounded wait is over (before the end of a program that has no
+// block left), says so in the log naming that block's line, and is left paused for the batch to
+// abandon; abandoned, it ends the partner when it comes back.
 TEST_F(SyncRun, AnUnattendedSyncRunStopsWhenItsPartnerDiesOrNeverStarts) {
   struct Case {
+    const char* nc;
     int blocks;  // barriers the partner passes before it dies; 0: it never starts
-    int line;    // the line the run stops at
-  } cases[] = {{0, 1}, {3, 4}};
+    int line;    // the line the run stops at, 0: the end of the program
+  } cases[] = {{SYNC_PROGRAM, 0, 1}, {SYNC_PROGRAM, 3, 4}, {SYNC_PROGRAM, 5, 6}, {SYNC_PROGRAM_TO_EOF, 5, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.blocks);
     attach_states(2, 0);
@@ -443,7 +447,7 @@ TEST_F(SyncRun, AnUnattendedSyncRunStopsWhenItsPartnerDiesOrNeverStarts) {
     std::string log_dir = scratch_dir();
     app_set_log_dir(log_dir.c_str());
     ASSERT_NE(app_open_log(), nullptr);
-    program(SYNC_PROGRAM);
+    program(c.nc);
     SyncPartner partner;
     partner.start(c.blocks, 5000);
     auto t0 = std::chrono::steady_clock::now();
@@ -460,7 +464,8 @@ TEST_F(SyncRun, AnUnattendedSyncRunStopsWhenItsPartnerDiesOrNeverStarts) {
     app_close_log();
     std::string log = read_file(log_dir + "paldex.log");
     char want[128];
-    snprintf(want, sizeof want, "The other synchronised copies did not reach line %d within 0.3 seconds", c.line);
+    if (c.line) snprintf(want, sizeof want, "The other synchronised copies did not reach line %d within 0.3 seconds", c.line);
+    else snprintf(want, sizeof want, "The other synchronised copies did not reach the end of the program within 0.3 seconds");
     EXPECT_NE(log.find(want), std::string::npos) << log;
     run_abandon_paused_run();  // what the batch does with a paused run
     EXPECT_FALSE(g_run.resume);
@@ -474,28 +479,43 @@ TEST_F(SyncRun, AnUnattendedSyncRunStopsWhenItsPartnerDiesOrNeverStarts) {
 // In a window the copy pauses at a barrier whose partner has not come (the thread goes back to
 // its messages) and says that it waits for a partner: G leaves it paused, the timer goes on once
 // the partner has come, and the run then keeps in step to its end. Without the partner the
-// abandonment (abort key, ESC pane) ends it and the partner with it.
+// abandonment (abort key, ESC pane) ends it and the partner with it. A partner that dies before
+// the end of a program with no block left leaves the run paused before its end.
 TEST_F(SyncRun, AWindowRunPausesAtABarrierWhosePartnerDoesNotComeAndGoesOnWhenItDoes) {
-  for (bool partner_comes : {true, false}) {
-    SCOPED_TRACE(partner_comes);
+  struct Case {
+    const char* nc;
+    int blocks;  // barriers the first partner passes before it dies; 0: it never starts
+    bool partner_comes;
+  } cases[] = {{SYNC_PROGRAM, 0, true}, {SYNC_PROGRAM, 0, false}, {SYNC_PROGRAM_TO_EOF, 5, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blocks + (c.partner_comes ? 100 : 0));
     make_block(201, 201, 0.5, 0.0);
     set_start(50.0, 50.0, 20.0);
     attach_states(2, 0);
     g_run_settings.sync_mode = RUN_SYNC_STATES;
     g_run = RunState();
-    program(SYNC_PROGRAM);
-    SyncPartner dead;  // never starts
-    dead.start(0, 5000);
+    program(c.nc);
+    SyncPartner dead;
+    dead.start(c.blocks, 5000);
     run_machining_command(g_run_window.window, RUN_COMMAND_RESULT);
+    // A partner later than the run's spin pauses it early: it goes on once the partner has come.
+    for (auto t0 = std::chrono::steady_clock::now();
+         g_run.resume && dead.blocks_run < c.blocks && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(10);) {
+      int id = run_poll_paused_run();
+      if (id > 0) run_machining_command(g_run_window.window, id);
+      else std::this_thread::yield();
+    }
     dead.stop();
     EXPECT_FALSE(dead.let_go) << "the run waited for ever in the window procedure";
+    EXPECT_EQ(dead.blocks_run.load(), c.blocks);
+    EXPECT_EQ(g_run.sync_barriers, c.blocks);
     ASSERT_TRUE(g_run.resume);
     EXPECT_TRUE(g_run.wait_flag);
     EXPECT_TRUE(run_waits_for_partner());
     EXPECT_EQ(run_release_paused_run(), 0) << "G does not end a partner's wait";
     EXPECT_EQ(run_poll_paused_run(), 0);
     EXPECT_EQ(g_block[0], SYNC_ARRIVED);
-    if (!partner_comes) {
+    if (!c.partner_comes) {
       run_abandon_paused_run();
       EXPECT_EQ(g_run.mode, RUN_IDLE);
       EXPECT_FALSE(g_run.resume);
@@ -523,8 +543,8 @@ TEST_F(SyncRun, AWindowRunPausesAtABarrierWhosePartnerDoesNotComeAndGoesOnWhenIt
     EXPECT_EQ(g_run.mode, RUN_IDLE);
     EXPECT_EQ(g_run.aborted, 0);
     EXPECT_GE(resumes, 1);
-    EXPECT_GE(g_run.sync_barriers, 6);
-    EXPECT_EQ(partner.blocks_run.load(), g_run.sync_barriers);
+    EXPECT_EQ(g_run.sync_barriers, 6);  // one before each block, the last before the end of the text
+    EXPECT_EQ(dead.blocks_run + partner.blocks_run, g_run.sync_barriers);
     EXPECT_GT(removed_volume(), 0.0);
   }
 }
