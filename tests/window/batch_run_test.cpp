@@ -1015,7 +1015,10 @@ TEST_F(BatchRun, ASyncRunWhosePartnerIsKilledOrNeverStartsEndsWithItsExitCode) {
   EXPECT_EQ(states[2], 2) << "the end mark";
   UnmapViewOfFile((void*)states);
   CloseHandle(mapping);
+  // Copy 1 waited the bound after the kill, and not much more (the clock ticks in steps; the
+  // slack is for a loaded machine).
   EXPECT_GE(after_kill, 29000u);
+  EXPECT_LT(after_kill, 60000u);
   EXPECT_LT(took, 100000u);
 }
 
