@@ -425,8 +425,12 @@ void nc_interpret_plugin_record(void);
 // The start of a pass, right after the NC reset: the reader opens its file again and gives its
 // tool and start point.
 void nc_plugin_start_pass(void);
-// The end of a pass over the reader's program (PDREADCLOSE).
+// The end of a pass over the reader's program (PDREADCLOSE, once for the pass's open).
 void nc_plugin_close(void);
+// 1 when the pass's reader still had records past its bound (its block total, else INT_MAX
+// records): the fetch ended the program there. The bound of the pass.
+int nc_plugin_overran(void);
+long nc_plugin_record_bound(void);
 // The probe record: the move an NC search found through the reader (kind and end point, in
 // program coordinates); found 0 when the program ended before the searched line.
 struct NcProbeMove {

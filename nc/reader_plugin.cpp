@@ -5,6 +5,7 @@
 // arc centre, plane, feed) or a tool change (1000 + tool number). Whatever it writes is bounded
 // before use: the path type to 0..9, the plane to 17..19, the kind to a move kind, a tool or
 // no move at all.
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -20,6 +21,16 @@ NcProbeMove g_nc_probe_move;
 // Records the run or check pass has read since the reader was last opened for it: an NC search
 // during a pause reads them again to put the reader back where the run stopped.
 static long s_records_read;
+
+// The reader was opened for a pass and not yet closed: the next open closes it first, so that
+// every PDREADOPEN is followed by its PDREADCLOSE.
+static int s_reader_open;
+
+// The records a pass may read: the reader's own block total when it states one, else the range
+// of the record counter (main_line). A reader that still has more after that never ends; the
+// pass ends there and says so (nc_plugin_overran).
+static long s_record_bound = INT_MAX;
+static int s_overran;
 
 enum { RECORD_TOOL_BASE = 1000, PLANE_XY = 17, PLANE_YZ = 19 };
 
@@ -67,6 +78,10 @@ int nc_plugin_read_path(void) {
   r->fn.path(&rec->line, &rec->kind, area, rec->end, rec->centre, &rec->plane, &rec->feed, rec->data,
              &rec->path_type, &more);
   if (!more) return 0;
+  if (s_records_read >= s_record_bound) {
+    s_overran = 1;
+    return 0;
+  }
   s_records_read++;
   rec->path_type = app_plugin_clamp(rec->path_type, 0, PLUGIN_MAX_PATH_TYPES - 1);
   if (rec->plane < PLANE_XY || rec->plane > PLANE_YZ) rec->plane = PLANE_XY;
@@ -79,8 +94,25 @@ int nc_plugin_read_path(void) {
 }
 
 void nc_plugin_close(void) {
+  if (!s_reader_open) return;
+  s_reader_open = 0;
   const PluginReaderSlot* r = active_reader();
   if (r && r->fn.close) r->fn.close();
+}
+
+int nc_plugin_overran(void) { return s_overran; }
+long nc_plugin_record_bound(void) { return s_record_bound; }
+
+enum { READER_PATH_SIZE = 1024 };
+
+// The reader's block total for the pass (PDREADTOTALBLOCK), or INT_MAX when it states none.
+static long stated_bound(const PluginReaderSlot* r) {
+  if (!r->fn.total_block) return INT_MAX;
+  char copy[READER_PATH_SIZE];
+  snprintf(copy, sizeof copy, "%s", g_nc_path);
+  int32_t total = 0;
+  r->fn.total_block(copy, &total);
+  return total > 0 ? total : INT_MAX;
 }
 
 void nc_interpret_plugin_record(void) {
@@ -111,10 +143,17 @@ void nc_interpret_plugin_record(void) {
 }
 
 void nc_plugin_start_pass(void) {
-  if (!active_reader()) return;
+  const PluginReaderSlot* r = active_reader();
+  s_overran = 0;
+  s_record_bound = INT_MAX;
+  if (!r) return;
+  nc_plugin_close();
   s_records_read = 0;
+  s_reader_open = 1;
   double p[3];
-  if (!def_get_plugin_tool_from_reader(g_active_reader_plugin, g_nc_path, p)) return;
+  int started = def_get_plugin_tool_from_reader(g_active_reader_plugin, g_nc_path, p);
+  s_record_bound = stated_bound(r);
+  if (!started) return;
   // The reader's start point is where the tool stands before its first record.
   memcpy(g_nc_modal.current_position, p, sizeof p);
   memcpy(g_nc_move.start, p, sizeof p);
@@ -146,8 +185,6 @@ int nc_plugin_read_probe_path(void) {
   return 1;
 }
 
-enum { READER_PATH_SIZE = 1024 };
-
 static void open_reader(const PluginReaderSlot* r, const char* path) {
   if (!r->fn.open) return;
   char copy[READER_PATH_SIZE];  // the plug-in gets a buffer of its own
@@ -161,7 +198,9 @@ int nc_plugin_search_line(const char* path, long line, int run_paused) {
   memset(p, 0, sizeof *p);
   // A path cut to the buffer would name another file.
   if (!r || line <= 0 || strlen(path) >= READER_PATH_SIZE) return 0;
+  // Closed first whatever it was: the search reads the program again from its start.
   if (r->fn.close) r->fn.close();
+  s_reader_open = 0;
   open_reader(r, path);
   // The reader's current line: its record's own number, or one more than the last when it
   // gives none, as the run counts them.
@@ -177,6 +216,7 @@ int nc_plugin_search_line(const char* path, long line, int run_paused) {
   if (r->fn.close) r->fn.close();
   if (run_paused) {
     open_reader(r, path);
+    s_reader_open = 1;
     int32_t l, k;
     double e[3];
     for (long n = 0; n < s_records_read; n++)

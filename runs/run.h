@@ -110,7 +110,7 @@ struct RunSettings {
   int32_t create_mode_length;  // APPEND 1
   char length_dir[256];   // Target_LENGTHdir
   double rapid_feed_limit;     // RAPID FEEDRATE
-  int32_t mapfile_wait_ms;     // an unattended MAPFILE run waits this long for each release
+  int32_t mapfile_wait_ms;     // an unattended MAPFILE or SYNC run waits this long for its partner
 };
 
 // How long an unattended MAPFILE run waits for its partner to release a block before it stops

@@ -43,6 +43,7 @@
 #include "runs/run_limits.h"
 #include "runs/run_messages.h"
 #include "runs/run_outputs.h"
+#include "runs/run_plugin.h"
 #include "runs/run_required.h"
 #include "runs/run_sync.h"
 #include "shell/files.h"
@@ -294,13 +295,19 @@ static int prepare_new_run(int id) {
   return STAGE_LOOP_HEAD;
 }
 
+// The run is paused at the barrier because its partners have not all come (wait_flag is set
+// with it): the paused-run timer resumes it once they have, the abort key and the ESC pane
+// abandon it. It lives here, not in g_run, as the wait of the SYNC barrier only.
+static int s_sync_waiting;
+
 int run_take_window(int next) {
   view_set_run_display(g_run_batch.no_display, 1, g_run.sound_state == RUN_SOUND_ALARM);
   view_set_run_paths(g_run.hide_rapid_paths, g_run.mode == RUN_COMMAND_POINT_PATH);
   if (!g_run_batch.unattended && g_run_settings.sync_mode == RUN_SYNC_OFF && g_run_window.bring_to_front)
     g_run_window.bring_to_front();
   if (display_on()) view_begin_draw(g_run_window.window);
-  if (g_nc_modal.end_state >= NC_ENDED) return STAGE_FINISH;
+  // A run paused before its end for its partners passes that last barrier first.
+  if (g_nc_modal.end_state >= NC_ENDED && !s_sync_waiting) return STAGE_FINISH;
   return next;
 }
 
@@ -422,6 +429,13 @@ static int sync_slot_waits(void) {
   return s == SYNC_HELD || s == SYNC_RELEASED;
 }
 
+
+// A window run waits this long in the barrier before it pauses there: the thread goes back to
+// its messages, the screen says the run waits for a partner.
+enum { SYNC_SPIN_MS = 50 };
+
+static int partner_paces(void) { return g_run_settings.sync_mode == RUN_SYNC_MAPFILE || s_sync_waiting; }
+
 // Another copy's run ended: this one ends too, and says so (a batch run exits non-zero).
 static int sync_ended(void) {
   g_run.sync_result = SYNC_END;
@@ -431,12 +445,55 @@ static int sync_ended(void) {
   return STAGE_FINISH;
 }
 
+static int mapfile_line(int owed);
+
+// The partners have not all come in time: the run pauses before the block it is about to run
+// (fetched and held here unless a resumed run holds it already), or before its end when the
+// program has no block left, waiting for them. A run that cannot pause logs why first; the
+// batch then abandons it (exit code 7).
+static int pause_for_partners(int may_pause) {
+  int at_end = 0;
+  if (!g_run.resume) {
+    int owed = block_owes_moves();
+    if (nc_fetch_block()) {
+      nc_hold_line();
+      mapfile_line(owed);
+    } else {
+      at_end = 1;  // resumed, the next move is the end
+    }
+    g_run.resume = 1;
+  }
+  if (!may_pause) {
+    int en = g_run_batch.unattended || g_english_ui;
+    double seconds = g_run_settings.mapfile_wait_ms / 1000.0;
+    char text[160];
+    if (at_end)
+      snprintf(text, sizeof text,
+               en ? "The other synchronised copies did not reach the end of the program within %g seconds; the run "
+                    "stopped there.\n"
+                  : "同期している他のプログラムがプログラムの終わりに%g秒以内に到達しなかったため、加工を停止しました。\n",
+               seconds);
+    else
+      snprintf(text, sizeof text,
+               en ? "The other synchronised copies did not reach line %d within %g seconds; the run stopped there.\n"
+                  : "同期している他のプログラムが%d行目に%g秒以内に到達しなかったため、加工を停止しました。\n",
+               mapfile_line(1), seconds);
+    app_log_once(text);
+  }
+  g_run.wait_flag = 1;
+  s_sync_waiting = 1;
+  return STAGE_PAUSED;
+}
+
 // The barrier before a block. A hold pauses a run that may pause; an unattended one waits in
-// the barrier until the partner lets go. A person can leave a barrier whose partners never
-// come with the abort key: the run ends, and with it the others at their next barrier.
-// Returns the next stage, or -1 to go on.
+// the barrier until the partner lets go. Partners that do not come (one died, or never started)
+// are waited for SYNC_SPIN_MS in a window run, mapfile_wait_ms in one that cannot pause; then
+// the run pauses there (pause_for_partners). The abort key leaves the barrier too: the run
+// ends, and with it the others at their next barrier. Returns the next stage, or -1 to go on.
 static int pass_barrier(int may_pause) {
   int r;
+  uint32_t since = app_os_tick_ms();
+  uint32_t bound = may_pause ? (uint32_t)SYNC_SPIN_MS : (uint32_t)g_run_settings.mapfile_wait_ms;
   for (unsigned pass = 1;; pass++) {
     r = run_sync_step();
     if (r == SYNC_HOLD && !may_pause) r = -1;
@@ -445,6 +502,9 @@ static int pass_barrier(int may_pause) {
       run_abort();
       return STAGE_FINISH;
     }
+    // A window run looks at the abort key a few times before it pauses.
+    if (pass % 64 == 0 && (!may_pause || pass >= 1024) && app_os_tick_ms() - since >= bound)
+      return pause_for_partners(may_pause);
     app_os_sleep_ms(0);
   }
   g_run.sync_result = r;
@@ -566,7 +626,7 @@ static int stage_paused(void) {
   }
   if (g_run.high_speed && g_run.mode == RUN_SKIP) {
     // The skip run's picture is up to date: only the tool and the triad are drawn again.
-    if (g_run_settings.sync_mode != RUN_SYNC_MAPFILE && g_run_window.disable_menus) g_run_window.disable_menus();
+    if (!partner_paces() && g_run_window.disable_menus) g_run_window.disable_menus();
     if (display_on()) {
       view_begin_draw(g_run_window.window);
       if (g_run_settings.tool_display) view_show_tool_at(position());
@@ -574,7 +634,7 @@ static int stage_paused(void) {
       view_end_draw(g_run_window.window);
     }
     view_restore_cursor();
-  } else if (g_run_settings.sync_mode != RUN_SYNC_MAPFILE) {
+  } else if (!partner_paces()) {
     if (g_run_window.disable_menus) g_run_window.disable_menus();
     view_project_grid();
     view_request_full_render();
@@ -589,7 +649,7 @@ static int stage_paused(void) {
   }
   view_set_run_display(g_run_batch.no_display, 0, 0);
   int ms = PAUSE_TIMER_MS;
-  if (g_run.wait_flag) ms = g_run_settings.sync_mode == RUN_SYNC_MAPFILE ? 0 : WAIT_TIMER_MS;
+  if (g_run.wait_flag) ms = partner_paces() ? 0 : WAIT_TIMER_MS;
   if (sync_slot_waits()) ms = WAIT_TIMER_MS;  // a held copy goes on soon after the partner lets go
   if (g_run_window.start_pause_timer) g_run_window.start_pause_timer(ms);
   if (g_run_window.update_caption) g_run_window.update_caption();
@@ -598,11 +658,13 @@ static int stage_paused(void) {
 
 static int run_resume(void) {
   g_run.mode = s_move.command_id - (g_run.high_speed ? RUN_COMMAND_HIGH_SPEED_BASE : RUN_COMMAND_BASE);
-  // A held copy enters the barrier again before the held block; held once more, it pauses
-  // again on the same block.
-  if (sync_slot_waits()) {
+  // A held copy, or one that waited for its partners, enters the barrier again before the held
+  // block; held once more, or its partners still not there, it pauses again on the same block.
+  if (s_sync_waiting || sync_slot_waits()) {
+    s_sync_waiting = 0;
+    g_run.wait_flag = 0;
     int next = pass_barrier(run_may_pause());
-    if (next == STAGE_FINISH) return STAGE_FINISH;
+    if (next == STAGE_FINISH || next == STAGE_PAUSED) return next;
     if (next == STAGE_STOP_TEST) {
       g_run.pause_request = 0;
       return STAGE_PAUSED;
@@ -1124,6 +1186,7 @@ static void release_run(void) {
   g_run.aborted = 0;
   g_run.resume = 0;
   g_run.wait_flag = 0;
+  s_sync_waiting = 0;
   g_run.pause_request = 0;
   g_run.sound_state = RUN_SOUND_IDLE;
   g_run.high_speed = 0;
@@ -1152,6 +1215,7 @@ static int run_finish(void) {
   g_run.resume = 0;
   m->last_g = 0, m->machine_coords_block = 0;
   close_nc_input();
+  if (run_report_reader_overrun()) g_run.aborted = 1;  // the program was not read to its end
   cut_stop_pool();
   show_block_panes();
   int alarm = g_run.sound_state == RUN_SOUND_ALARM;
@@ -1264,8 +1328,13 @@ int run_machining_command(void* window, int command_id) {
 
 void run_abandon_paused_run(void) {
   if (!g_run.resume || s_move.inside) return;
-  // A held copy is ended through the control byte: every copy then ends at its barrier.
-  if (sync_slot_waits()) {
+  // A copy that waits for partners that may never come is abandoned here, and ends the others
+  // at their next barrier; a held copy is ended through the control byte: every copy then ends
+  // at its barrier.
+  if (s_sync_waiting) {
+    s_sync_waiting = 0;
+    run_sync_end_run();
+  } else if (sync_slot_waits()) {
     g_run_sync.states[g_run_sync.total] = SYNC_CONTROL_END;
     return;
   }
@@ -1286,10 +1355,11 @@ void run_abandon_paused_run(void) {
   release_run();
 }
 
-int run_waits_for_partner(void) { return g_run.resume && g_run.wait_flag && mapfile_on(); }
+int run_waits_for_partner(void) { return g_run.resume && g_run.wait_flag && (mapfile_on() || s_sync_waiting); }
 
 int run_poll_paused_run(void) {
   if (!g_run.resume || s_move.inside) return -1;
+  if (s_sync_waiting) return run_sync_partners_in() ? run_resume_command_id() : 0;
   // A held copy goes on when the partner lets go, or when the first copy has already opened the
   // barrier for it: the partner may hold again before this timer looks, and the first copy then
   // waits for this one at the next barrier.

@@ -12,10 +12,12 @@
 //                         -> messages
 //
 // The run has no stop decisions, no pause, no checks, no sounds but the error sound, no
-// progress display and no output files; its mode is RUN_RESULT throughout. A CUTWORK answer of
+// progress display and no output files; its mode is RUN_RESULT throughout. The abort key ends
+// it between blocks as failed. A CUTWORK answer of
 // 0 ends the run as a normal end, below 0 with the run message of minus the answer.
 #include "runs/run_plugin.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +30,7 @@
 #include "nc/interpreter.h"
 #include "nc/nurbs.h"
 #include "runs/run.h"
+#include "runs/run_internal.h"
 #include "runs/run_messages.h"
 #include "shell/files.h"
 #include "shell/log.h"
@@ -342,6 +345,22 @@ static int refuse_broken_heights(void) {
   return 1;
 }
 
+int run_report_reader_overrun(void) {
+  if (!nc_plugin_overran()) return 0;
+  long bound = nc_plugin_record_bound();
+  int stated = bound != INT_MAX;
+  char en[200], ja[200];
+  snprintf(en, sizeof en,
+           "The reader plug-in still had records after %ld (%s); the run stopped there, before the end of the "
+           "NC data.",
+           bound, stated ? "its own block total" : "the most a run can count");
+  snprintf(ja, sizeof ja, "リーダープラグインが%ld件(%s)を超えてもデータの終わりを返さないため、加工を中止しました。",
+           bound, stated ? "ブロック総数" : "上限");
+  run_report_text(g_run_window.window, g_run.log_errors, g_nc_path, en, ja);
+  g_run_batch.own_error = 1;
+  return 1;
+}
+
 static void close_input(void) {
   nc_reset_levels();
   nc_plugin_close();
@@ -363,6 +382,10 @@ static void run_plugin_finish(void) {
   NcModalState* m = &g_nc_modal;
   if (s_plugin.sim->fn.end) s_plugin.sim->fn.end();
   close_input();
+  if (run_report_reader_overrun()) {
+    s_plugin.stopped = 1;
+    s_plugin.result = -1;
+  }
   if (refuse_broken_heights()) {
     s_plugin.stopped = 1;
     s_plugin.result = -1;
@@ -480,6 +503,13 @@ int run_plugin_command(void* window, int command_id) {
   if (g_nc_file || g_nc_reader_plugin_active) {
     while (g_nc_modal.end_state < NC_ENDED) {
       if (run_block()) break;
+      // The abort key ends the run as failed: what was cut so far is no result.
+      if (run_key_pressed(g_run_settings.escape_key)) {
+        run_abort();
+        s_plugin.stopped = 1;
+        s_plugin.result = -1;
+        break;
+      }
     }
   }
   run_plugin_finish();

@@ -69,6 +69,17 @@ int run_sync_step(void) {
   }
 }
 
+int run_sync_partners_in(void) {
+  int s = g_run_sync.slot;
+  switch (states()[s]) {
+    case SYNC_RUNNING:
+    case SYNC_RELEASED: return 1;
+    case SYNC_ARRIVED: return run_sync_others_arrived(s);
+    case SYNC_HELD: return run_sync_others_held(s);
+    default: return 0;
+  }
+}
+
 int run_sync_wait(void) {
   if (!states()) return SYNC_GO_ON;
   for (;;) {

@@ -9,7 +9,7 @@
 //             and waits until an outside partner writes 0 into the record's state.
 //
 //   barrier  run_sync_first_active, run_sync_others_arrived, run_sync_others_held,
-//            run_sync_wait, run_sync_start_run, run_sync_end_run
+//            run_sync_wait, run_sync_partners_in, run_sync_start_run, run_sync_end_run
 //   mapfile  run_mapfile_publish, run_mapfile_released, run_mapfile_end_run
 //
 // Every access is a single byte or an aligned 32-bit word of the shared block; the waits spin
@@ -48,6 +48,9 @@ int run_sync_others_held(int own);
 int run_sync_wait(void);
 // One pass of the barrier: -1 when it must be passed again.
 int run_sync_step(void);
+// 1 when the barrier has something for this copy at its next passes: its slot was released, or
+// every other copy has come (arrived, or held while this one is held). Reads only.
+int run_sync_partners_in(void);
 // Run start: the block is cleared unless another copy is in the middle of a run (its slot
 // waits or runs and no run has ended), which a clear would release or wipe.
 void run_sync_start_run(void);

@@ -113,7 +113,10 @@ void ui_cmd_select_nc(HWND wnd, int id, LPARAM lparam) {
   nc_select_reader_plugin(nc_reader_for_path(g_nc_path));
   def_drop_plugin_tool();
   def_get_plugin_tool_from_file(g_nc_path);
+  // The reader's requests of the selection are a pass of their own: closed before any run or
+  // check opens the file again.
   nc_plugin_start_pass();
+  nc_plugin_close();
   if (!g_batch_mode) ui_update_caption(wnd);
   show_selected(wnd);
   if (wants_block(wnd, id, later)) ui_fit_work_to_nc(wnd);

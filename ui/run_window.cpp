@@ -42,9 +42,21 @@ static int poll_due(PolledState* p, DWORD now) {
   return 1;
 }
 
+// The abort key's press waiting in the thread's queue, taken out (it has been acted on). A run
+// takes no input messages: under Wine the key state changes only when the thread looks at its
+// queue, and a short press is over before then; the queued key-down tells it all the same.
+static int abort_key_queued(int vk) {
+  MSG msg;
+  if (vk != g_run_settings.escape_key) return 0;
+  if (!PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE | PM_NOYIELD)) return 0;
+  if ((int)msg.wParam != vk) return 0;
+  PeekMessageA(&msg, msg.hwnd, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE | PM_NOYIELD);
+  return 1;
+}
+
 static int key_down(int vk) {
   PolledState* p = &s_keys[vk & 0xff];
-  if (poll_due(p, GetTickCount())) p->value = (GetAsyncKeyState(vk) & 0x8000) != 0;
+  if (poll_due(p, GetTickCount())) p->value = abort_key_queued(vk) || (GetAsyncKeyState(vk) & 0x8000) != 0;
   if (!p->value && vk == g_run_settings.stop_key) ui_probe_mark_run(PROBE_STOP_KEY_UP);
   return p->value;
 }

@@ -202,4 +202,97 @@ TEST_F(ReaderPlugin, NcSearchDuringAPauseLeavesTheRunWhereItStopped) {
   EXPECT_EQ(nc_plugin_read_path(), 0);
 }
 
+
+// A pass started while the reader is still open (the NC selection's requests, a run's pass)
+// closes it first: over a selection and two runs every PDREADOPEN is followed by its
+// PDREADCLOSE before the next one, and each run's records come from its own open.
+TEST_F(ReaderPlugin, TheReaderIsOpenedAndClosedInPairsOverASelectionAndTwoRuns) {
+  paths("1 0 20 50 5 0 0 0 17 0 0\n"
+        "2 1 20 50 -1 0 0 0 17 300 0\n"
+        "3 1 80 50 -1 0 0 0 17 300 0\n");
+  nc_plugin_close();  // whatever an earlier test's pass left open
+  plugin_calls_clear(f_);
+  nc_plugin_start_pass();  // the selection's tool and start-point requests
+  for (int k = 0; k < 2; k++) {
+    run();
+    EXPECT_EQ(g_run.error_code, 0) << box_captions();
+  }
+  run_plugin_command(nullptr, PLUGIN_CMD_SIMULATOR);
+  Names pairs;
+  for (const std::string& e : entries())
+    if (e == "pdread PDREADOPEN" || e == "pdread PDREADCLOSE") pairs.push_back(e);
+  EXPECT_EQ(pairs, (Names{"pdread PDREADOPEN", "pdread PDREADCLOSE", "pdread PDREADOPEN", "pdread PDREADCLOSE",
+                          "pdread PDREADOPEN", "pdread PDREADCLOSE", "pdread PDREADOPEN", "pdread PDREADCLOSE"}));
+  // Each run read the three records and the end from the start of the file.
+  EXPECT_EQ(plugin_calls_of(f_, "PDREADPATH").size(), 12u);
+  EXPECT_FLOAT_EQ(height_at(50.0, 50.0), -1.0f);
+}
+
+// A reader whose records never end: every run stops after the records its own block total
+// stated (the file's three lines, or the total it answers), as failed, and says why; nothing
+// beyond the bound is read. The machining run gives the start position back, the plug-in run
+// counts as failed for a batch.
+TEST_F(ReaderPlugin, AReaderThatGoesPastItsBlockTotalEndsTheRunAsFailed) {
+  struct Case {
+    const char* total;  // the reader's answer, null: its file's line count
+    int bound;
+    bool plugin_run;
+  } cases[] = {{nullptr, 3, false}, {"7", 7, false}, {"7", 7, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bound + (c.plugin_run ? 100 : 0));
+    make_block(201, 201, 0.5, 10.0);
+    set_start(20.0, 50.0, 20.0);
+    plugin_answer(&f_, "pdread", "PDREADPATH_ENDLESS", "1");
+    if (c.total) plugin_answer(&f_, "pdread", "PDREADTOTALBLOCK", c.total);
+    else plugin_answer_clear(&f_, "pdread", "PDREADTOTALBLOCK");
+    paths("1 0 20 50 5 0 0 0 17 0 0\n"
+          "2 1 20 50 -1 0 0 0 17 300 0\n"
+          "3 1 80 50 -1 0 0 0 17 300 0\n");
+    plugin_calls_clear(f_);
+    g_gui_double.boxes.clear();
+    g_run_batch.own_error = 0;
+    if (c.plugin_run) run_plugin_command(nullptr, PLUGIN_CMD_SIMULATOR);
+    else run();
+    EXPECT_EQ(g_run.mode, RUN_IDLE);
+    EXPECT_EQ(g_run_batch.own_error, 1) << "a batch learns that the run failed";
+    char want[96];
+    snprintf(want, sizeof want, "The reader plug-in still had records after %d (its own block total)", c.bound);
+    EXPECT_NE(box_captions().find(want), std::string::npos) << box_captions();
+    // The endless records run to and fro along Y 10 at Z 9: with a bound of 7 four of them were
+    // read and cut there, with 3 none; the last record taken is the bound's.
+    if (c.plugin_run) {
+      int last = 0;
+      for (const std::string& cut : plugin_calls_of(f_, "PDSIMCUTWORK")) last = std::max(last, atoi(cut.c_str() + 19));
+      EXPECT_EQ(last, c.bound);
+    } else {
+      EXPECT_FLOAT_EQ(height_at(50.0, 10.0), c.bound > 3 ? 9.0f : 10.0f);
+      EXPECT_EQ(g_nc_modal.main_line, c.bound);
+    }
+    EXPECT_DOUBLE_EQ(g_nc_modal.current_position[2], 20.0) << "the start position given back";
+  }
+  plugin_answer_clear(&f_, "pdread", "PDREADPATH_ENDLESS");
+  plugin_answer_clear(&f_, "pdread", "PDREADTOTALBLOCK");
+}
+
+// The abort key ends a run that reads through a reader with no end and no block total, the
+// plug-in run as well as the machining run.
+TEST_F(ReaderPlugin, TheAbortKeyEndsARunThroughAReaderThatNeverEnds) {
+  plugin_answer(&f_, "pdread", "PDREADPATH_ENDLESS", "1");
+  plugin_answer(&f_, "pdread", "PDREADTOTALBLOCK", "0");
+  for (bool plugin_run : {false, true}) {
+    SCOPED_TRACE(plugin_run);
+    paths("1 0 20 50 5 0 0 0 17 0 0\n");
+    gui_double_reset();
+    gui_double_install_run_hooks();
+    g_gui_double.key_down_after[27] = 200;  // Esc, held down from its 200th poll on
+    if (plugin_run) run_plugin_command(nullptr, PLUGIN_CMD_SIMULATOR);
+    else run();
+    EXPECT_EQ(g_run.mode, RUN_IDLE);
+    EXPECT_FALSE(g_run.resume);
+    EXPECT_EQ(g_gui_double.boxes.size(), 0u) << box_captions();
+  }
+  plugin_answer_clear(&f_, "pdread", "PDREADPATH_ENDLESS");
+  plugin_answer_clear(&f_, "pdread", "PDREADTOTALBLOCK");
+}
+
 }  // namespace

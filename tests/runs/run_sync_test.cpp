@@ -41,6 +41,8 @@ void attach_mapfile(void) {
 }
 
 const char SYNC_PROGRAM[] = "G90 G00 X10. Y10. Z5.\nG01 Z-1. F300\nX20.\nY20.\nG00 Z10.\nM30\n";
+// The same without its end code: after the last block the barrier comes before the end of the text.
+const char SYNC_PROGRAM_TO_EOF[] = "G90 G00 X10. Y10. Z5.\nG01 Z-1. F300\nX20.\nY20.\nG00 Z10.\n";
 
 }  // namespace
 
@@ -385,4 +387,164 @@ TEST_F(SyncRun, AnUnattendedMapFileRunStopsWhenItsPartnerDiesOrNeverAnswers) {
     EXPECT_EQ(g_record_block[0].state, SYNC_MAP_ENDED);
   }
   app_set_log_dir("");
+}
+
+namespace {
+
+// A partner copy in slot 1 that follows the layout for `blocks` barriers and then stops answering
+// (it died; 0: it never started). A run that has not come back after `watchdog_ms` is let go with
+// the end mark, so that a run that would wait for ever fails the checks instead of hanging them.
+struct SyncPartner {
+  std::atomic<bool> done{false};
+  std::atomic<int> blocks_run{0};
+  std::atomic<bool> let_go{false};
+  std::thread thread;
+  void start(int blocks, int watchdog_ms) {
+    thread = std::thread([this, blocks, watchdog_ms] {
+      volatile uint8_t* b = g_block;
+      auto t0 = std::chrono::steady_clock::now();
+      auto late = [&] { return std::chrono::steady_clock::now() - t0 > std::chrono::milliseconds(watchdog_ms); };
+      for (int k = 0; k < blocks && !done; k++) {
+        b[1] = SYNC_ARRIVED;
+        while (b[1] == SYNC_ARRIVED && !done && !late()) std::this_thread::yield();
+        if (b[1] != SYNC_RELEASED) break;
+        b[1] = SYNC_RUNNING;
+        blocks_run++;
+      }
+      while (!done && !late()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (!done) {  // as a copy whose run ended
+        let_go = true;
+        b[1] = SYNC_ARRIVED;
+        b[2] = SYNC_CONTROL_END;
+      }
+    });
+  }
+  void stop(void) {
+    done = true;
+    thread.join();
+  }
+};
+
+}  // namespace
+
+// An unattended copy whose partner dies after some blocks, or never starts, stops before the
+// block it waits at once the bounded wait is over (before the end of a program that has no
+// block left), says so in the log naming that block's line, and is left paused for the batch to
+// abandon; abandoned, it ends the partner when it comes back.
+TEST_F(SyncRun, AnUnattendedSyncRunStopsWhenItsPartnerDiesOrNeverStarts) {
+  struct Case {
+    const char* nc;
+    int blocks;  // barriers the partner passes before it dies; 0: it never starts
+    int line;    // the line the run stops at, 0: the end of the program
+  } cases[] = {{SYNC_PROGRAM, 0, 1}, {SYNC_PROGRAM, 3, 4}, {SYNC_PROGRAM, 5, 6}, {SYNC_PROGRAM_TO_EOF, 5, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blocks);
+    attach_states(2, 0);
+    g_run_settings.sync_mode = RUN_SYNC_STATES;
+    g_run_settings.mapfile_wait_ms = 300;
+    g_run_batch.unattended = 1;
+    g_run = RunState();
+    std::string log_dir = scratch_dir();
+    app_set_log_dir(log_dir.c_str());
+    ASSERT_NE(app_open_log(), nullptr);
+    program(c.nc);
+    SyncPartner partner;
+    partner.start(c.blocks, 5000);
+    auto t0 = std::chrono::steady_clock::now();
+    run_machining_command(nullptr, RUN_COMMAND_RESULT);
+    auto waited = std::chrono::steady_clock::now() - t0;
+    partner.stop();
+    EXPECT_FALSE(partner.let_go) << "the run waited for ever";
+    EXPECT_EQ(partner.blocks_run.load(), c.blocks);
+    EXPECT_GE(waited, std::chrono::milliseconds(250));  // the clock ticks in steps
+    EXPECT_EQ(g_run.sync_barriers, c.blocks);
+    ASSERT_TRUE(g_run.resume);  // paused at the block it waits for
+    EXPECT_TRUE(g_run.wait_flag);
+    EXPECT_TRUE(run_waits_for_partner());
+    app_close_log();
+    std::string log = read_file(log_dir + "paldex.log");
+    char want[128];
+    if (c.line) snprintf(want, sizeof want, "The other synchronised copies did not reach line %d within 0.3 seconds", c.line);
+    else snprintf(want, sizeof want, "The other synchronised copies did not reach the end of the program within 0.3 seconds");
+    EXPECT_NE(log.find(want), std::string::npos) << log;
+    run_abandon_paused_run();  // what the batch does with a paused run
+    EXPECT_FALSE(g_run.resume);
+    EXPECT_EQ(g_run.mode, RUN_IDLE);
+    EXPECT_EQ(g_block[0], SYNC_ARRIVED);
+    EXPECT_EQ(g_block[2], SYNC_CONTROL_END) << "a partner that comes back ends at its next barrier";
+  }
+  app_set_log_dir("");
+}
+
+// In a window the copy pauses at a barrier whose partner has not come (the thread goes back to
+// its messages) and says that it waits for a partner: G leaves it paused, the timer goes on once
+// the partner has come, and the run then keeps in step to its end. Without the partner the
+// abandonment (abort key, ESC pane) ends it and the partner with it. A partner that dies before
+// the end of a program with no block left leaves the run paused before its end.
+TEST_F(SyncRun, AWindowRunPausesAtABarrierWhosePartnerDoesNotComeAndGoesOnWhenItDoes) {
+  struct Case {
+    const char* nc;
+    int blocks;  // barriers the first partner passes before it dies; 0: it never starts
+    bool partner_comes;
+  } cases[] = {{SYNC_PROGRAM, 0, true}, {SYNC_PROGRAM, 0, false}, {SYNC_PROGRAM_TO_EOF, 5, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blocks + (c.partner_comes ? 100 : 0));
+    make_block(201, 201, 0.5, 0.0);
+    set_start(50.0, 50.0, 20.0);
+    attach_states(2, 0);
+    g_run_settings.sync_mode = RUN_SYNC_STATES;
+    g_run = RunState();
+    program(c.nc);
+    SyncPartner dead;
+    dead.start(c.blocks, 5000);
+    run_machining_command(g_run_window.window, RUN_COMMAND_RESULT);
+    // A partner later than the run's spin pauses it early: it goes on once the partner has come.
+    for (auto t0 = std::chrono::steady_clock::now();
+         g_run.resume && dead.blocks_run < c.blocks && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(10);) {
+      int id = run_poll_paused_run();
+      if (id > 0) run_machining_command(g_run_window.window, id);
+      else std::this_thread::yield();
+    }
+    dead.stop();
+    EXPECT_FALSE(dead.let_go) << "the run waited for ever in the window procedure";
+    EXPECT_EQ(dead.blocks_run.load(), c.blocks);
+    EXPECT_EQ(g_run.sync_barriers, c.blocks);
+    ASSERT_TRUE(g_run.resume);
+    EXPECT_TRUE(g_run.wait_flag);
+    EXPECT_TRUE(run_waits_for_partner());
+    EXPECT_EQ(run_release_paused_run(), 0) << "G does not end a partner's wait";
+    EXPECT_EQ(run_poll_paused_run(), 0);
+    EXPECT_EQ(g_block[0], SYNC_ARRIVED);
+    if (!c.partner_comes) {
+      run_abandon_paused_run();
+      EXPECT_EQ(g_run.mode, RUN_IDLE);
+      EXPECT_FALSE(g_run.resume);
+      EXPECT_EQ(g_block[0], SYNC_ARRIVED);
+      EXPECT_EQ(g_block[2], SYNC_CONTROL_END);
+      EXPECT_EQ(removed_volume(), 0.0);
+      continue;
+    }
+    SyncPartner partner;
+    partner.start(1000, 20000);
+    int resumes = 0;
+    for (auto t0 = std::chrono::steady_clock::now();
+         g_run.resume && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(10);) {
+      int id = run_poll_paused_run();
+      if (id <= 0) {
+        std::this_thread::yield();
+        continue;
+      }
+      EXPECT_EQ(id, RUN_COMMAND_RESULT);
+      resumes++;
+      run_machining_command(g_run_window.window, id);
+    }
+    partner.stop();
+    EXPECT_FALSE(g_run.resume);
+    EXPECT_EQ(g_run.mode, RUN_IDLE);
+    EXPECT_EQ(g_run.aborted, 0);
+    EXPECT_GE(resumes, 1);
+    EXPECT_EQ(g_run.sync_barriers, 6);  // one before each block, the last before the end of the text
+    EXPECT_EQ(dead.blocks_run + partner.blocks_run, g_run.sync_barriers);
+    EXPECT_GT(removed_volume(), 0.0);
+  }
 }

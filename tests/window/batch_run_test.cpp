@@ -726,6 +726,37 @@ TEST_F(BatchRun, ASimulatorPlugInRunsUnattendedAndItsFailuresEndNonZero) {
   SetEnvironmentVariableA("PDT_LOG", nullptr);
 }
 
+// A reader plug-in whose records never end (its more-data flag stays 1) ends the unattended run
+// after the records its own block total states, the machining run (-X6) and the simulator's
+// (-X6s) alike: exit code 6, the log says why, and the -O file keeps what it held.
+TEST_F(BatchRun, AReaderPlugInThatNeverEndsEndsTheBatchWithItsExitCode) {
+  std::string dir = example_folder("batch_endless_reader");
+  std::string exe = program_copy(dir);
+  plugin_copy(exe, "reader", "pdread");
+  plugin_copy(exe, "sim", "pdsim");
+  // "line kind x y z cx cy cz plane feed type": three records, the reader's block total.
+  write_text(dir + "\\part.pth", "1 0 20 50 40 0 0 0 17 0 0\n2 1 20 50 25 0 0 0 17 300 0\n3 1 80 50 25 0 0 0 17 300 0\n");
+  SetEnvironmentVariableA("PDT_pdread_PDREADPATH_ENDLESS", "1");
+  SetEnvironmentVariableA("PDT_pdread_PDREADSTARTPOINT", "20 50 40");  // above the block
+  for (const char* run : {"-X6", "-X6s"}) {
+    SCOPED_TRACE(run);
+    std::string out = dir + "\\endless.dmf";
+    write_text(out, "ORIGINAL\n");
+    DeleteFileA((dir + "\\paldex.log").c_str());
+    BatchResult r = run_paldex(dir, std::string(run) + " " + k_block + " part.pth -O " + out, 60000, exe.c_str());
+    ASSERT_TRUE(r.ended) << "the batch never ended";
+    EXPECT_EQ(r.exit_code, 6u);
+    std::string log = read_text(dir + "\\paldex.log");
+    EXPECT_NE(log.find("The reader plug-in still had records after 3 (its own block total); the run stopped there"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("nothing was saved"), std::string::npos) << log;
+    EXPECT_TRUE(read_text(out) == "ORIGINAL\n") << "the -O file was overwritten";
+  }
+  SetEnvironmentVariableA("PDT_pdread_PDREADPATH_ENDLESS", nullptr);
+  SetEnvironmentVariableA("PDT_pdread_PDREADSTARTPOINT", nullptr);
+}
+
 // The grid size of a DMF (0 x 0 for a file too short to have one).
 void dmf_size(const std::string& path, int32_t* nx, int32_t* ny) {
   std::string d = read_text(path);
@@ -928,6 +959,99 @@ TEST_F(BatchRun, AMapFileRunWhosePartnerDiesOrNeverAnswersEndsWithItsExitCode) {
   }
   EXPECT_GE(took, 30000u);
   EXPECT_LT(took, 90000u);
+}
+
+// Unattended SYNC copies (SYNC TOTAL=2) whose partner copy is killed mid-run, or never starts,
+// end after the bounded wait the README states (30 seconds) with exit code 7, a log line naming
+// the line they stopped at, no model (the -O file a user kept there keeps its bytes, none appears
+// where there was none), and the end mark in the state block for a partner that comes back.
+// Both run side by side, each pair with its own shared memory.
+TEST_F(BatchRun, ASyncRunWhosePartnerIsKilledOrNeverStartsEndsWithItsExitCode) {
+  struct Copy {
+    const char* folder;
+    bool partner;  // a second copy runs with it and is killed mid-run
+    bool kept;     // a file of the user's is there under the -O name
+    std::string dir, name;
+    PROCESS_INFORMATION pi = {}, partner_pi = {};
+    std::vector<std::string> files;  // the folder's files before the run
+  } copies[2] = {{"batch_sync_killed", true, false}, {"batch_sync_alone", false, true}};
+  const std::string original = "ORIGINAL\n";
+  auto sync_ini = [](const std::string& dir, const std::string& name, int number) {
+    std::string ini = read_text(dir + "\\paldex.ini");
+    ini += "\r\n[Sync]\r\nSYNC MODE=SYNC\r\nSHARE NAME=" + name + "\r\nSYNC TOTAL=2\r\nSYNC NO=" +
+           std::to_string(number) + "\r\n";
+    write_text(dir + "\\paldex.ini", ini);
+  };
+  std::string partner_dir = example_folder("batch_sync_killed_partner");
+  for (Copy& c : copies) {
+    c.dir = example_folder(c.folder);
+    // SHARE NAME holds 36 characters.
+    c.name = std::string("PALDEXSYNCEND_") + (c.partner ? "K" : "A") + std::to_string(GetCurrentProcessId());
+    write_text(c.dir + "\\raster.nc", raster_program(c.partner ? 30 : 6));
+    sync_ini(c.dir, c.name, 1);
+    if (c.kept) write_text(c.dir + "\\m.dmf", original);
+    c.files = folder_files(c.dir);
+    c.files.erase(std::remove(c.files.begin(), c.files.end(), std::string("paldex.log")), c.files.end());
+  }
+  write_text(partner_dir + "\\raster.nc", raster_program(30));
+  sync_ini(partner_dir, copies[0].name, 2);
+  DWORD t0 = GetTickCount();
+  for (Copy& c : copies)
+    ASSERT_TRUE(start_paldex(c.dir, std::string("-X6 ") + k_block + " raster.nc -O " + c.dir + "\\m.dmf", &c.pi, bench_exe()));
+  ASSERT_TRUE(start_paldex(partner_dir, std::string("-X6 ") + k_block + " raster.nc -O " + partner_dir + "\\p.dmf",
+                           &copies[0].partner_pi, bench_exe()));
+  // The pair runs in step: the partner's slot goes round its states at every block. After some
+  // hundred blocks seen, the partner is killed as kill -9 would.
+  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 9, copies[0].name.c_str());
+  ASSERT_NE(mapping, nullptr);
+  volatile uint8_t* states = (volatile uint8_t*)MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 9);
+  ASSERT_NE(states, nullptr);
+  int changes = 0;
+  uint8_t last = states[1];
+  for (DWORD t1 = GetTickCount(); changes < 600 && GetTickCount() - t1 < 60000;) {
+    uint8_t now = states[1];
+    if (now != last) changes++, last = now;
+  }
+  EXPECT_GE(changes, 600) << "the pair did not run in step";
+  TerminateProcess(copies[0].partner_pi.hProcess, 137);
+  WaitForSingleObject(copies[0].partner_pi.hProcess, 10000);
+  CloseHandle(copies[0].partner_pi.hThread);
+  CloseHandle(copies[0].partner_pi.hProcess);
+  DWORD killed_at = GetTickCount();
+  BatchResult r[2] = {wait_paldex(copies[0].pi, 120000), wait_paldex(copies[1].pi, 120000)};
+  DWORD took = GetTickCount() - t0, after_kill = GetTickCount() - killed_at;
+  int lines[2] = {0, 0};
+  for (int k = 0; k < 2; k++) {
+    Copy& c = copies[k];
+    SCOPED_TRACE(c.folder);
+    ASSERT_TRUE(r[k].ended);
+    EXPECT_EQ(r[k].exit_code, 7u);
+    std::string log = read_text(c.dir + "\\paldex.log");
+    const char head[] = "The other synchronised copies did not reach line ";
+    size_t at = log.find(head);
+    ASSERT_NE(at, std::string::npos) << log;
+    lines[k] = atoi(log.c_str() + at + strlen(head));
+    EXPECT_NE(log.find(" within 30 seconds; the run stopped there.", at), std::string::npos) << log;
+    EXPECT_NE(log.find("it was abandoned and nothing was saved"), std::string::npos) << log;
+    if (c.kept) EXPECT_TRUE(read_text(c.dir + "\\m.dmf") == original) << "the -O file was overwritten";
+    else EXPECT_FALSE(exists(c.dir + "\\m.dmf"));
+    std::vector<std::string> after = folder_files(c.dir);
+    after.erase(std::remove(after.begin(), after.end(), std::string("paldex.log")), after.end());
+    EXPECT_EQ(after, c.files);
+  }
+  // Copy 1 of the killed pair got past its first blocks before it waited; the end mark waits
+  // for a partner that comes back.
+  EXPECT_GT(lines[0], lines[1]);
+  EXPECT_GT(lines[0], 100);
+  EXPECT_EQ(states[0], 2) << "copy 1 counts as arrived";
+  EXPECT_EQ(states[2], 2) << "the end mark";
+  UnmapViewOfFile((void*)states);
+  CloseHandle(mapping);
+  // Copy 1 waited the bound after the kill, and not much more (the clock ticks in steps; the
+  // slack is for a loaded machine).
+  EXPECT_GE(after_kill, 29000u);
+  EXPECT_LT(after_kill, 60000u);
+  EXPECT_LT(took, 100000u);
 }
 
 // The definition files named on the command line (options and positional words) replace those

@@ -872,3 +872,70 @@ TEST_F(PluginWindow, ACommentAnswerOfTwoIsAskedOnceARun) {
   EXPECT_GT(s.middle_red, 10);
   if (bench_close(&b) != 0) bench_kill(&b);
 }
+
+// The reader is opened and closed in pairs: the NC selection's requests, then each run, every
+// PDREADOPEN followed by its PDREADCLOSE before the next one.
+TEST_F(PluginWindow, TheReaderIsOpenedAndClosedInPairsOverASelectionAndTwoRuns) {
+  plugin("reader", program_dir_, "pdread");
+  set("PDT_pdread_PDREADSTARTPOINT", "20 50 30");  // above the block
+  const char paths[] = "1 1001 0 0 0 0 0 0 17 0 0\n2 0 20 50 20 0 0 0 17 0 0\n3 1 20 50 9 0 0 0 17 300 0\n"
+                       "4 1 80 50 9 0 0 0 17 300 0\n";
+  Bench b = {};
+  start_with_program(&b, run_files("part.pth", paths, "1.0"), "part.pth");
+  if (HasFatalFailure()) return;
+  BenchProbe p;
+  for (int k = 0; k < 2; k++) {
+    run_to_end(&b, 32774, &p);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(p.number("run_error"), 0);
+  }
+  std::vector<std::string> pairs;
+  int reads = 0;
+  for (const std::string& c : calls(log_)) {
+    if (c == "pdread PDREADOPEN" || c == "pdread PDREADCLOSE") pairs.push_back(c);
+    reads += c == "pdread PDREADPATH";
+  }
+  std::vector<std::string> want;
+  for (int k = 0; k < 3; k++) want.insert(want.end(), {"pdread PDREADOPEN", "pdread PDREADCLOSE"});
+  EXPECT_EQ(pairs, want);
+  EXPECT_EQ(reads, 10) << "each run read the four records and the end";
+  EXPECT_DOUBLE_EQ(p.real("work_lowest"), 9.0);
+  ASSERT_EQ(bench_close(&b), 0);
+}
+
+// A reader whose records never end and that states no block total: the abort key, pressed as a
+// user does with the window in front, ends the machining run and the simulator plug-in's run
+// (F8) that read through it.
+TEST_F(PluginWindow, TheAbortKeyEndsARunThroughAReaderThatNeverEnds) {
+  plugin("reader", program_dir_, "pdread");
+  plugin("sim", program_dir_, "pdsim");
+  set("PDT_pdread_PDREADPATH_ENDLESS", "1");
+  set("PDT_pdread_PDREADTOTALBLOCK", "0");
+  set("PDT_pdread_PDREADSTARTPOINT", "20 50 30");
+  // Tool 1 above the block, then the reader's endless passes along Y 10 at Z 9 (the block's top
+  // is 10).
+  const char paths[] = "1 1001 0 0 0 0 0 0 17 0 0\n2 0 20 50 20 0 0 0 17 0 0\n";
+  Bench b = {};
+  start_with_program(&b, run_files("part.pth", paths, "1.0"), "part.pth");
+  if (HasFatalFailure()) return;
+  for (int command : {32776, 32941}) {
+    SCOPED_TRACE(command);
+    bench_post_command(&b, 32784, 1);  // a fresh block
+    BenchProbe p;
+    ASSERT_TRUE(bench_probe(&b, &p));
+    ASSERT_DOUBLE_EQ(p.real("work_lowest"), 10.0);
+    bench_post_command(&b, command);
+    Sleep(1500);  // well into the endless records
+    SetForegroundWindow(b.wnd);
+    ASSERT_TRUE(bench_x_input("key Escape"));
+    bool ended = false;
+    for (DWORD t0 = GetTickCount(); !ended && GetTickCount() - t0 < 20000;) {
+      ended = bench_probe(&b, &p) && p.number("run_mode") == 0 && p.number("run_busy") == 0;
+      if (!ended) Sleep(100);
+    }
+    if (!ended) bench_kill(&b);
+    ASSERT_TRUE(ended) << "the run did not end on the abort key";
+    EXPECT_DOUBLE_EQ(p.real("work_lowest"), 9.0) << "the endless records were cut";
+  }
+  ASSERT_EQ(bench_close(&b), 0);
+}

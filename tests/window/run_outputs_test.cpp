@@ -176,8 +176,10 @@ struct Partner {
   }
 };
 
+// Waits by the clock: a check that itself waits (a probe of a program that does not answer)
+// must not stretch the wait.
 static bool wait_until(int ms, const std::function<bool()>& done) {
-  for (int t = 0; t < ms; t += 2) {
+  for (DWORD t0 = GetTickCount(); GetTickCount() - t0 < (DWORD)ms;) {
     if (done()) return true;
     Sleep(2);
   }
@@ -376,6 +378,120 @@ TEST_F(RunOutputs, AMapFileRunWhosePartnerDiesOrNeverAnswersEndsByTheAbortKeyOrT
     EXPECT_EQ(p.number("run_wait"), 0);
     EXPECT_EQ(p.number("timer5"), 0);
     EXPECT_EQ(r->state, 2) << "the record says the run ended";
+    EXPECT_EQ(bench_close(&b), 0) << "the window closes once the run is abandoned";
+    started_ = false;
+  }
+}
+
+// The columns of the GO pane (client 55,132 - 95,147, its frame left out) that hold text: the
+// darkest pixels of the pane, far darker than its face.
+static std::vector<int> go_pane_text_columns(HWND wnd) {
+  RECT r = {58, 135, 92, 145};
+  std::vector<uint32_t> px = bench_client_pixels(wnd, r);
+  std::vector<int> columns;
+  int w = r.right - r.left;
+  if (px.size() != (size_t)(w * (r.bottom - r.top))) return columns;
+  for (int x = 0; x < w; x++)
+    for (int y = 0; y < r.bottom - r.top; y++) {
+      uint32_t c = px[(size_t)y * w + x];
+      if (((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255) < 3 * 80) {
+        columns.push_back(x);
+        break;
+      }
+    }
+  return columns;
+}
+
+// A SYNC copy (SYNC TOTAL=2) whose partner copy is killed mid-run, or never starts, pauses at
+// the barrier where it waits instead of blocking its window: the window answers, the GO pane
+// says SYNC (a word of four letters where GO stands), G leaves the wait alone. The abort key as
+// a user presses it (the window focused, the key through the X server) ends the wait, the ESC
+// pane too; the end mark is left for a partner that comes back, and the program closes.
+TEST_F(RunOutputs, ASyncRunWhosePartnerDiesOrNeverStartsEndsByTheAbortKeyOrTheEscPane) {
+  struct Case {
+    const char* folder;
+    bool partner;  // copy 2 runs with it and is killed mid-run; else it never starts
+    bool by_key;   // the abort key, else a click on the ESC pane
+  } cases[] = {{"sync_killed", true, true}, {"sync_alone", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    std::string name = std::string("PALDEXSYNCEND_") + c.folder + "_" + std::to_string(GetCurrentProcessId());
+    Bench& b = b_;
+    auto sync = [&](int number) {
+      return "[Sync]\nSYNC MODE=SYNC\nSHARE NAME=" + name + "\nSYNC TOTAL=2\nSYNC NO=" + std::to_string(number) + "\n";
+    };
+    std::string dir, extra = sync(1);
+    ASSERT_NO_FATAL_FAILURE(start_copy(&b, &dir, c.folder, extra.c_str(), "raster.nc"));
+    started_ = true;  // a failure below leaves the program to TearDown
+    // Copy 2 in a folder of its own; killed below, or by this guard when a check fails first.
+    struct Killed {
+      Bench b{};
+      ~Killed() { bench_kill(&b); }
+    } copy2;
+    if (c.partner) {
+      std::string partner_dir, partner_extra = sync(2);
+      std::string folder = std::string(c.folder) + "_2";
+      ASSERT_NO_FATAL_FAILURE(start_copy(&copy2.b, &partner_dir, folder.c_str(), partner_extra.c_str(), "raster.nc"));
+    }
+    EXPECT_TRUE(go_pane_text_columns(b.wnd).empty()) << "no run: the GO pane is blank";
+    Partner partner;
+    ASSERT_TRUE(partner.open(name, 9));
+    volatile uint8_t* s = partner.bytes;
+    bench_post_command(&b, CMD_RUN_RESULT);
+    ASSERT_TRUE(wait_until(30000, [&] { return s[0] == 2; })) << "the run never reached its first barrier";
+    if (c.partner) {
+      // The pair runs in step: copy 2's slot goes round its states at every block. After some
+      // blocks seen, copy 2 is killed as kill -9 would.
+      bench_post_command(&copy2.b, CMD_RUN_RESULT);
+      int changes = 0;
+      uint8_t last = s[1];
+      for (DWORD t0 = GetTickCount(); changes < 200 && GetTickCount() - t0 < 60000;) {
+        uint8_t now = s[1];
+        if (now != last) changes++, last = now;
+      }
+      ASSERT_GE(changes, 200) << "the pair did not run in step";
+      bench_kill(&copy2.b);
+    }
+    BenchProbe p;
+    ASSERT_TRUE(wait_until(30000, [&] { return bench_probe(&b, &p) && p.number("run_paused") == 1; }))
+        << "the window does not answer while the run waits";
+    EXPECT_EQ(p.number("run_wait"), 1);
+    if (c.partner) EXPECT_GT(p.number("run_sync_barriers"), 50) << "copy 1 got past its first blocks";
+    else EXPECT_EQ(p.number("run_sync_barriers"), 0);
+    EXPECT_EQ(s[0], 2) << "copy 1 waits at the barrier";
+    std::vector<int> text;
+    ASSERT_TRUE(wait_until(5000, [&] {
+      text = go_pane_text_columns(b.wnd);
+      return !text.empty();
+    })) << "the GO pane says nothing";
+    EXPECT_GE(text.back() - text.front(), 18) << "a word of four letters, not GO";
+    bench_key(&b, 'G');  // G leaves the partner's wait alone
+    ASSERT_TRUE(bench_probe(&b, &p));
+    EXPECT_EQ(p.number("run_paused"), 1);
+    EXPECT_EQ(s[0], 2);
+    if (c.by_key) {
+      SetForegroundWindow(b.wnd);
+      ASSERT_TRUE(wait_until(5000, [&] { return GetForegroundWindow() == b.wnd; }));
+      ASSERT_TRUE(bench_x_input("key Escape"));
+    } else {
+      // The ESC pane of the info panel: the press reads where the pointer is.
+      POINT at = {115, 140};
+      ClientToScreen(b.wnd, &at);
+      ASSERT_TRUE(wait_until(1000, [&] {
+        POINT now;
+        SetCursorPos(at.x, at.y);
+        return GetCursorPos(&now) && now.x == at.x && now.y == at.y;
+      }));
+      DWORD_PTR result;
+      SendMessageTimeoutA(b.wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(115, 140), SMTO_NORMAL, 10000, &result);
+      SendMessageTimeoutA(b.wnd, WM_LBUTTONUP, 0, MAKELPARAM(115, 140), SMTO_NORMAL, 10000, &result);
+    }
+    ASSERT_TRUE(wait_until(10000, [&] { return bench_probe(&b, &p) && p.number("run_paused") == 0; }));
+    EXPECT_EQ(p.number("run_busy"), 0);
+    EXPECT_EQ(p.number("run_wait"), 0);
+    EXPECT_EQ(p.number("timer5"), 0);
+    EXPECT_EQ(s[0], 2) << "copy 1 counts as arrived";
+    EXPECT_EQ(s[2], 2) << "the end mark for a partner that comes back";
     EXPECT_EQ(bench_close(&b), 0) << "the window closes once the run is abandoned";
     started_ = false;
   }

@@ -10,6 +10,9 @@
 //
 // The reader delivers the moves of a path file, one per line:
 //   line kind x y z cx cy cz plane feed type
+// and then the end; with PDT_<library>_PDREADPATH_ENDLESS it never ends: after the file's moves
+// it goes on with feed moves to and fro along Y 10 at Z 9 for ever (unrecorded). Its block total
+// is the file's line count unless PDT_<library>_PDREADTOTALBLOCK says another.
 // The simulator cuts: every step lowers the cell nearest its end point to the end's Z.
 #include <math.h>
 #include <stdarg.h>
@@ -170,6 +173,18 @@ PDT_EXPORT void NAME(PDREADPATH)(int32_t* line, int32_t* kind, void* area, doubl
   char text[512];
   *more = 0;
   if (!g_path_file || !fgets(text, sizeof text, g_path_file)) {
+    if (answer("PDREADPATH_ENDLESS")) {
+      static int to_and_fro;
+      to_and_fro = !to_and_fro;
+      *line = 0;
+      *kind = 1;
+      end[0] = to_and_fro ? 90.0 : 10.0, end[1] = 10.0, end[2] = 9.0;
+      *plane = 17;
+      *feed = 300.0;
+      *type = 0;
+      *more = 1;
+      return;
+    }
     record("PDREADPATH", "end");
     return;
   }
@@ -198,7 +213,12 @@ PDT_EXPORT void NAME(PDREADPATHCOLOR)(int32_t* count, uint32_t* colours) {
 }
 PDT_EXPORT void NAME(PDREADTOTALBLOCK)(char* path, int32_t* total) {
   record("PDREADTOTALBLOCK", "%s", path);
-  *total = answer_int("PDREADTOTALBLOCK", 3);
+  int lines = 0;
+  if (FILE* f = fopen(path, "r")) {
+    for (int c; (c = fgetc(f)) != EOF;) lines += c == '\n';
+    fclose(f);
+  }
+  *total = answer_int("PDREADTOTALBLOCK", lines);
 }
 PDT_EXPORT void NAME(PDREADOPEN)(char* path) {
   record("PDREADOPEN", "%s", path);
