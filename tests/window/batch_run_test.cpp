@@ -413,8 +413,10 @@ TEST_F(BatchRun, InteractiveRunShowsTheProgressDialog) {
   std::string seq;
   for (size_t i = 0; i < positions.size(); i++) seq += std::to_string(positions[i]) + " [" + texts[i] + "] ";
   for (size_t i = 0; i < positions.size(); i++) {
-    if (i > 0) EXPECT_GT(positions[i], positions[i - 1]) << seq;  // forward only
-    EXPECT_LE(positions[i], 1000) << seq;
+    if (i > 0) {
+      EXPECT_GT(positions[i], positions[i - 1]) << seq;  // forward only
+      EXPECT_LE(positions[i], 1000) << seq;
+    }
     // The text is a per-mille value as "%5.1f%" (read a message later than the bar, it may be
     // a step ahead of it), and it grows too.
     double v = atof(texts[i].c_str());
@@ -422,7 +424,9 @@ TEST_F(BatchRun, InteractiveRunShowsTheProgressDialog) {
     snprintf(want, sizeof want, "%5.1f%%", v);
     EXPECT_EQ(texts[i], want) << seq;
     EXPECT_GE(v + 1e-9, positions[i] * 0.1) << seq;
-    if (i > 0) EXPECT_GT(v, atof(texts[i - 1].c_str())) << seq;
+    if (i > 0) {
+      EXPECT_GT(v, atof(texts[i - 1].c_str())) << seq;
+    }
   }
 }
 

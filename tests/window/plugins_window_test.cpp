@@ -804,7 +804,9 @@ TEST_F(PluginWindow, ACommentToolCutsTheGridOfTheSameToolFromATtl) {
       set("PDT_NCCOM_MARK", "EM8");
     }
     std::string settings = run_files("part.nc", program, "0.5");
-    if (!with_plugin) ASSERT_TRUE(bench_write_text(work_dir_ + "\\run.ttl", "MAGAZINE 1 FLAT 8, 20\nI1\n"));
+    if (!with_plugin) {
+      ASSERT_TRUE(bench_write_text(work_dir_ + "\\run.ttl", "MAGAZINE 1 FLAT 8, 20\nI1\n"));
+    }
     Bench b = {};
     BenchStart how = {settings.c_str(), true, nullptr};
     ASSERT_TRUE(bench_start(&b, work_dir_, how));
@@ -819,7 +821,9 @@ TEST_F(PluginWindow, ACommentToolCutsTheGridOfTheSameToolFromATtl) {
     EXPECT_GT(p.number("work_cut_cells"), 0);
     EXPECT_EQ(p.text("active_tool"), with_plugin ? "0 2 8" : "1 2 8");
     hashes[with_plugin] = p.text("work_grid_hash");
-    if (with_plugin) EXPECT_GE(index_of(calls(log_), "pdnccom DAZORUVTOOL"), 0);
+    if (with_plugin) {
+      EXPECT_GE(index_of(calls(log_), "pdnccom DAZORUVTOOL"), 0);
+    }
     if (bench_close(&b) != 0) bench_kill(&b);
   }
   EXPECT_EQ(hashes[1], hashes[0]);

@@ -101,7 +101,9 @@ class WorkEdits : public ::testing::Test {
     // The time to the dialog on the screen, for the record (the bench looks every 20 ms).
     if (dlg) printf("timing: %s opened within %lu ms\n", title, (unsigned long)(GetTickCount() - t0));
     EXPECT_NE(dlg, nullptr) << title;
-    if (dlg) EXPECT_TRUE(GetWindowLongA(dlg, GWL_EXSTYLE) & WS_EX_TOPMOST) << title;
+    if (dlg) {
+      EXPECT_TRUE(GetWindowLongA(dlg, GWL_EXSTYLE) & WS_EX_TOPMOST) << title;
+    }
     return dlg;
   }
   // Answers the message box over a dialog and returns "text|caption".
@@ -125,7 +127,9 @@ class WorkEdits : public ::testing::Test {
     probe();
   }
   void TearDown() override {
-    if (started_) EXPECT_EQ(bench_close(&b_), 0);
+    if (started_) {
+      EXPECT_EQ(bench_close(&b_), 0);
+    }
   }
   Bench b_ = {};
   std::string dir_;
@@ -295,7 +299,9 @@ TEST_F(WorkEdits, DialogsAndBatchEditsChangeTheWorkAsTheirCommandsSay) {
   set_text(dlg, 1000, "4");
   Sleep(400);  // the prediction follows within a timer tick
   // 20 x 30 by 4 with both ends added: 6 x 9 cells, 4 bytes each at save level 1.
-  if (p.number("save_level") == 1) EXPECT_EQ(bench_control_text(dlg, 1008), "384");
+  if (p.number("save_level") == 1) {
+    EXPECT_EQ(bench_control_text(dlg, 1008), "384");
+  }
   set_text(dlg, 1000, "1");
   PostMessageA(dlg, WM_COMMAND, IDOK, 0);
   EXPECT_EQ(answer_box(dlg), "Set the count to 2 or more.|Thinning Count Error");
