@@ -29,17 +29,6 @@ std::string examples_dir(void) {
 
 bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-std::string read_text(const std::string& path) {
-  std::string s;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return s;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  fclose(f);
-  return s;
-}
-
 void write_text(const std::string& path, const std::string& text) {
   FILE* f = fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr) << path;
@@ -252,11 +241,11 @@ TEST_F(BatchRun, RunsTheExampleAndSavesEveryFormat) {
   EXPECT_EQ(r.exit_code, 0u);
   expect_model(("dmf_same_as:" + dir + "\\cut.dmf").c_str(), dir + "\\back.dmf");
   // The run logged its NC program and the driver closed the log with a line feed after it.
-  std::string log = read_text(dir + "\\paldex.log");
+  std::string log = bench_read_bytes(dir + "\\paldex.log");
   EXPECT_NE(log.find("sample.nc"), std::string::npos) << log;
   EXPECT_EQ(log.find("Invalid"), std::string::npos) << log;
   // An unattended run never writes the settings back.
-  EXPECT_EQ(read_text(dir + "\\paldex.ini"), read_text(examples_dir() + "\\paldex.ini"));
+  EXPECT_EQ(bench_read_bytes(dir + "\\paldex.ini"), bench_read_bytes(examples_dir() + "\\paldex.ini"));
 }
 
 // Both VRML forms are drawn in the work colour of the settings, whatever [Save] WORK COLOR (write
@@ -274,7 +263,7 @@ TEST_F(BatchRun, VrmlFilesTakeTheWorkColour) {
                         {"set_save1", "(3,250,96)", 1, "3,250,96"}};
   for (const Case& c : cases) {
     std::string dir = example_folder((std::string("batch_vrml_") + c.name).c_str());
-    std::string ini = read_text(dir + "\\paldex.ini");
+    std::string ini = bench_read_bytes(dir + "\\paldex.ini");
     size_t define = ini.find("[Define]\n"), save = ini.find("[Save]\n");
     ASSERT_TRUE(define != std::string::npos && save != std::string::npos && define < save);
     ini.insert(save + 7, "WORK COLOR=" + std::to_string(c.save_color) + "\n");
@@ -458,7 +447,7 @@ TEST_F(BatchRun, FailuresEndWithTheirExitCodeAndALogLine) {
     BatchResult r = run_paldex(dir, c.args);
     ASSERT_TRUE(r.ended) << c.args << ": a modal box or a window left open";
     EXPECT_EQ(r.exit_code, c.exit_code) << c.args;
-    std::string log = read_text(dir + "\\paldex.log");
+    std::string log = bench_read_bytes(dir + "\\paldex.log");
     if (c.logged[0]) {
       EXPECT_NE(log.find(c.logged), std::string::npos) << c.args << "\nlog: " << log;
     }
@@ -469,7 +458,7 @@ TEST_F(BatchRun, FailuresEndWithTheirExitCodeAndALogLine) {
   }
   // A stop in the program does not hold an unattended run, and the model saved is the whole run:
   // the cut after M00 is in it.
-  std::string ctl = read_text(dir + "\\zezuv.ctl");
+  std::string ctl = bench_read_bytes(dir + "\\zezuv.ctl");
   size_t at = ctl.find("STOP OPTION NORMAL");
   ASSERT_NE(at, std::string::npos);
   ctl.replace(at, strlen("STOP OPTION NORMAL"), "STOP OPTION SINGLE");  // a stop at every block
@@ -537,14 +526,14 @@ TEST_F(BatchRun, AFailedBatchKeepsTheOutputFile) {
       std::vector<std::string> before = folder_files(dir);
       BatchResult r = run_paldex(dir, args);
       ASSERT_TRUE(r.ended) << "a modal box or a window left open";
-      EXPECT_EQ(r.exit_code, c.exit_code) << "log: " << read_text(dir + "\\paldex.log");
-      if (kept) EXPECT_TRUE(read_text(out) == original) << "the -O file was overwritten";
+      EXPECT_EQ(r.exit_code, c.exit_code) << "log: " << bench_read_bytes(dir + "\\paldex.log");
+      if (kept) EXPECT_TRUE(bench_read_bytes(out) == original) << "the -O file was overwritten";
       else EXPECT_FALSE(exists(out));
       std::vector<std::string> after = folder_files(dir);
       after.erase(std::remove(after.begin(), after.end(), std::string("paldex.log")), after.end());
       EXPECT_EQ(after, before);
-      EXPECT_NE(read_text(dir + "\\paldex.log").find(out + " - the batch ends with exit code"), std::string::npos)
-          << read_text(dir + "\\paldex.log");
+      EXPECT_NE(bench_read_bytes(dir + "\\paldex.log").find(out + " - the batch ends with exit code"), std::string::npos)
+          << bench_read_bytes(dir + "\\paldex.log");
     }
   }
   // The save itself fails (another program holds the -O file without sharing): exit 5, the file
@@ -559,7 +548,7 @@ TEST_F(BatchRun, AFailedBatchKeepsTheOutputFile) {
   CloseHandle(held);
   ASSERT_TRUE(r.ended);
   EXPECT_EQ(r.exit_code, 5u);
-  EXPECT_TRUE(read_text(locked) == original) << "the -O file was overwritten";
+  EXPECT_TRUE(bench_read_bytes(locked) == original) << "the -O file was overwritten";
   std::vector<std::string> after = folder_files(dir);
   after.erase(std::remove(after.begin(), after.end(), std::string("paldex.log")), after.end());
   EXPECT_EQ(after, before);
@@ -570,7 +559,7 @@ TEST_F(BatchRun, AFailedBatchKeepsTheOutputFile) {
   r = run_paldex(dir, std::string("-X6 ") + k_block + " sample.nc -O nolog.dmf");
   ASSERT_TRUE(r.ended);
   EXPECT_EQ(r.exit_code, 10u);
-  EXPECT_TRUE(read_text(dir + "\\nolog.dmf") == original) << "the -O file was overwritten";
+  EXPECT_TRUE(bench_read_bytes(dir + "\\nolog.dmf") == original) << "the -O file was overwritten";
   r = run_paldex(dir, std::string("-X6 ") + k_block + " sample.nc -O nolog_new.dmf");
   ASSERT_TRUE(r.ended);
   EXPECT_EQ(r.exit_code, 10u);
@@ -581,7 +570,7 @@ TEST_F(BatchRun, AFailedBatchKeepsTheOutputFile) {
   r = run_paldex(dir, std::string("-X6 ") + k_block + " sample.nc -O good.dmf");
   ASSERT_TRUE(r.ended);
   EXPECT_EQ(r.exit_code, 0u);
-  EXPECT_EQ(read_text(dir + "\\good.dmf").substr(0, 6), "PALDEX");
+  EXPECT_EQ(bench_read_bytes(dir + "\\good.dmf").substr(0, 6), "PALDEX");
   expect_model("dmf_cut", dir + "\\good.dmf");
 }
 
@@ -593,7 +582,7 @@ TEST_F(BatchRun, TheReportTheHighSpeedAndTheOptimisedRunsRunUnattended) {
   ASSERT_TRUE(r.ended) << "a modal box or a window left open";
   EXPECT_EQ(r.exit_code, 0u);
   EXPECT_TRUE(r.minimised);
-  std::string report = read_text(dir + "\\verify.txt");
+  std::string report = bench_read_bytes(dir + "\\verify.txt");
   ASSERT_FALSE(report.empty());
   std::string nc = report.substr(0, report.find_first_of("\r\n"));
   EXPECT_EQ(nc, "NC=sample.nc");  // the program as the command line named it
@@ -609,7 +598,7 @@ TEST_F(BatchRun, TheReportTheHighSpeedAndTheOptimisedRunsRunUnattended) {
   r = run_paldex(dir, std::string("-X6 ") + k_block + " sample.nc -VA -O " + dir + "\\va.dmf");
   ASSERT_TRUE(r.ended);
   EXPECT_EQ(r.exit_code, 0u);
-  report = read_text(dir + "\\verify.txt");
+  report = bench_read_bytes(dir + "\\verify.txt");
   size_t v = report.find("V=");
   ASSERT_NE(v, std::string::npos) << report;
   EXPECT_LT(atof(report.c_str() + v + 2), -100.0) << report;
@@ -628,20 +617,20 @@ TEST_F(BatchRun, TheReportTheHighSpeedAndTheOptimisedRunsRunUnattended) {
   r = run_paldex(dir, std::string("-X7 ") + k_block + " sample.nc -O " + dir + "\\x7.dmf");
   ASSERT_TRUE(r.ended);
   EXPECT_EQ(r.exit_code, 0u);
-  std::string opt = read_text(dir + "\\OPTNC.NC");
+  std::string opt = bench_read_bytes(dir + "\\OPTNC.NC");
   ASSERT_FALSE(opt.empty());
   EXPECT_EQ(opt[0], '%');
   EXPECT_NE(opt.find("G01"), std::string::npos) << opt;
   EXPECT_NE(opt.find("G02"), std::string::npos) << opt;  // the arcs stay arcs
   EXPECT_NE(opt.find("F"), std::string::npos) << opt;
   EXPECT_NE(opt.find("M30"), std::string::npos) << opt;
-  EXPECT_EQ(read_text(dir + "\\sample.nc"), read_text(examples_dir() + "\\sample.nc"));
+  EXPECT_EQ(bench_read_bytes(dir + "\\sample.nc"), bench_read_bytes(examples_dir() + "\\sample.nc"));
   expect_model("dmf_cut", dir + "\\x7.dmf");
 }
 
 // The first height of a DMF with a height layer (0 and false for a uniform or short file).
 bool dmf_first_height(const std::string& path, float* h) {
-  std::string d = read_text(path);
+  std::string d = bench_read_bytes(path);
   if (d.size() < 160) return false;
   int32_t uniform;
   memcpy(&uniform, d.data() + 152, 4);
@@ -686,8 +675,8 @@ TEST_F(BatchRun, ASimulatorPlugInRunsUnattendedAndItsFailuresEndNonZero) {
     if (c.variable) SetEnvironmentVariableA(c.variable, nullptr);
     ASSERT_TRUE(r.ended) << c.run << " " << (c.variable ? c.variable : "");
     EXPECT_EQ(r.exit_code, c.exit_code) << c.run << " " << (c.variable ? c.variable : "");
-    EXPECT_EQ(read_text(out) != "ORIGINAL\n", c.saved) << c.run << " " << (c.variable ? c.variable : "");
-    std::string log = read_text(dir + "\\paldex.log");
+    EXPECT_EQ(bench_read_bytes(out) != "ORIGINAL\n", c.saved) << c.run << " " << (c.variable ? c.variable : "");
+    std::string log = bench_read_bytes(dir + "\\paldex.log");
     if (c.logged[0]) {
       EXPECT_NE(log.find(c.logged), std::string::npos) << c.run << "\nlog: " << log;
     }
@@ -701,7 +690,7 @@ TEST_F(BatchRun, ASimulatorPlugInRunsUnattendedAndItsFailuresEndNonZero) {
   ASSERT_TRUE(r.ended);
   EXPECT_EQ(r.exit_code, 0u);
   std::vector<std::string> entries, lines;
-  std::string text = read_text(calls), getwork;
+  std::string text = bench_read_bytes(calls), getwork;
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find_first_of("\r\n", at);
     if (end == std::string::npos) end = text.size();
@@ -750,12 +739,12 @@ TEST_F(BatchRun, AReaderPlugInThatNeverEndsEndsTheBatchWithItsExitCode) {
     BatchResult r = run_paldex(dir, std::string(run) + " " + k_block + " part.pth -O " + out, 60000, exe.c_str());
     ASSERT_TRUE(r.ended) << "the batch never ended";
     EXPECT_EQ(r.exit_code, 6u);
-    std::string log = read_text(dir + "\\paldex.log");
+    std::string log = bench_read_bytes(dir + "\\paldex.log");
     EXPECT_NE(log.find("The reader plug-in still had records after 3 (its own block total); the run stopped there"),
               std::string::npos)
         << log;
     EXPECT_NE(log.find("nothing was saved"), std::string::npos) << log;
-    EXPECT_TRUE(read_text(out) == "ORIGINAL\n") << "the -O file was overwritten";
+    EXPECT_TRUE(bench_read_bytes(out) == "ORIGINAL\n") << "the -O file was overwritten";
   }
   SetEnvironmentVariableA("PDT_pdread_PDREADPATH_ENDLESS", nullptr);
   SetEnvironmentVariableA("PDT_pdread_PDREADSTARTPOINT", nullptr);
@@ -763,7 +752,7 @@ TEST_F(BatchRun, AReaderPlugInThatNeverEndsEndsTheBatchWithItsExitCode) {
 
 // The grid size of a DMF (0 x 0 for a file too short to have one).
 void dmf_size(const std::string& path, int32_t* nx, int32_t* ny) {
-  std::string d = read_text(path);
+  std::string d = bench_read_bytes(path);
   *nx = *ny = 0;
   if (d.size() < 120) return;
   memcpy(nx, d.data() + 112, 4);
@@ -835,7 +824,7 @@ TEST_F(BatchRun, PlugInsThatAnswerWronglyEndAsTheirFailuresSay) {
     DeleteFileA((dir + "\\paldex.log").c_str());
     BatchResult r = run_paldex(dir, std::string(c.args) + " -O " + out, 60000, exe.c_str());
     for (const std::string& n : names) SetEnvironmentVariableA(n.c_str(), nullptr);
-    std::string log = read_text(dir + "\\paldex.log");
+    std::string log = bench_read_bytes(dir + "\\paldex.log");
     ASSERT_TRUE(r.ended);
     EXPECT_EQ(r.exit_code, c.exit_code) << log;
     if (c.logged[0]) {
@@ -848,7 +837,7 @@ TEST_F(BatchRun, PlugInsThatAnswerWronglyEndAsTheirFailuresSay) {
       // Whatever was saved reads back.
       BatchResult back = run_paldex(dir, "-D " + out + " -O " + dir + "\\back.dmf", 60000, exe.c_str());
       ASSERT_TRUE(back.ended);
-      EXPECT_EQ(back.exit_code, 0u) << read_text(dir + "\\paldex.log");
+      EXPECT_EQ(back.exit_code, 0u) << bench_read_bytes(dir + "\\paldex.log");
     }
   }
   // The runs that got another size back saved the block at its own size, lowered by the plug-in.
@@ -861,7 +850,7 @@ TEST_F(BatchRun, PlugInsThatAnswerWronglyEndAsTheirFailuresSay) {
     ASSERT_TRUE(dmf_first_height(dir + "\\" + name, &h)) << name;
     EXPECT_FLOAT_EQ(h, 29.0f) << name;
   }
-  EXPECT_EQ(read_text(dir + "\\saved.svm").substr(0, 4), "4 3 ");
+  EXPECT_EQ(bench_read_bytes(dir + "\\saved.svm").substr(0, 4), "4 3 ");
 }
 
 // Two unattended copies in step: the one with the shorter program ends, and the other ends at
@@ -873,7 +862,7 @@ TEST_F(BatchRun, ASynchronisationEndEndsTheOtherCopyWithMinusOne) {
   for (int k = 0; k < 2; k++) {
     dirs[k] = example_folder(k == 0 ? "batch_sync1" : "batch_sync2");
     write_text(dirs[k] + "\\raster.nc", raster_program(4));
-    std::string ini = read_text(dirs[k] + "\\paldex.ini");
+    std::string ini = bench_read_bytes(dirs[k] + "\\paldex.ini");
     ini += "\r\n[Sync]\r\nSYNC MODE=SYNC\r\nSHARE NAME=" + name + "\r\nSYNC TOTAL=2\r\nSYNC NO=" + std::to_string(k + 1) + "\r\n";
     write_text(dirs[k] + "\\paldex.ini", ini);
   }
@@ -887,10 +876,10 @@ TEST_F(BatchRun, ASynchronisationEndEndsTheOtherCopyWithMinusOne) {
   ASSERT_TRUE(shorter.ended && longer.ended);
   EXPECT_EQ(shorter.exit_code, 0u);
   EXPECT_EQ(longer.exit_code, 0xFFFFFFFFu);  // -1
-  EXPECT_TRUE(read_text(dirs[1] + "\\s.dmf") == "ORIGINAL\n") << "a failed copy saves nothing";
-  std::string log = read_text(dirs[1] + "\\paldex.log");
+  EXPECT_TRUE(bench_read_bytes(dirs[1] + "\\s.dmf") == "ORIGINAL\n") << "a failed copy saves nothing";
+  std::string log = bench_read_bytes(dirs[1] + "\\paldex.log");
   EXPECT_NE(log.find("The run was ended by another synchronised copy."), std::string::npos) << log;
-  EXPECT_EQ(read_text(dirs[0] + "\\paldex.log").find("synchronised"), std::string::npos);
+  EXPECT_EQ(bench_read_bytes(dirs[0] + "\\paldex.log").find("synchronised"), std::string::npos);
   expect_model("dmf_cut", dirs[0] + "\\s.dmf");  // the shorter copy ran its whole program
 }
 
@@ -919,7 +908,7 @@ TEST_F(BatchRun, AMapFileRunWhosePartnerDiesOrNeverAnswersEndsWithItsExitCode) {
     c.record = (volatile int32_t*)MapViewOfFile(c.mapping, FILE_MAP_ALL_ACCESS, 0, 0, 120);
     ASSERT_NE(c.record, nullptr);
     c.record[0] = 0;
-    std::string ini = read_text(c.dir + "\\paldex.ini");
+    std::string ini = bench_read_bytes(c.dir + "\\paldex.ini");
     ini += "\r\n[Sync]\r\nSYNC MODE=MAPFILE\r\nSHARE NAME=" + c.name + "\r\n";
     write_text(c.dir + "\\paldex.ini", ini);
     if (c.kept) write_text(c.dir + "\\m.dmf", original);
@@ -944,12 +933,12 @@ TEST_F(BatchRun, AMapFileRunWhosePartnerDiesOrNeverAnswersEndsWithItsExitCode) {
     SCOPED_TRACE(c.folder);
     ASSERT_TRUE(r[k].ended);
     EXPECT_EQ(r[k].exit_code, 7u);
-    std::string log = read_text(c.dir + "\\paldex.log");
+    std::string log = bench_read_bytes(c.dir + "\\paldex.log");
     std::string line = "The synchronisation partner did not release line " + std::to_string(c.record[1]) +
                        " within 30 seconds; the run stopped there.";
     EXPECT_NE(log.find(line), std::string::npos) << log;
     EXPECT_NE(log.find("it was abandoned and nothing was saved"), std::string::npos) << log;
-    if (c.kept) EXPECT_TRUE(read_text(c.dir + "\\m.dmf") == original) << "the -O file was overwritten";
+    if (c.kept) EXPECT_TRUE(bench_read_bytes(c.dir + "\\m.dmf") == original) << "the -O file was overwritten";
     else EXPECT_FALSE(exists(c.dir + "\\m.dmf"));
     std::vector<std::string> after = folder_files(c.dir);
     after.erase(std::remove(after.begin(), after.end(), std::string("paldex.log")), after.end());
@@ -981,7 +970,7 @@ TEST_F(BatchRun, ASyncRunWhosePartnerIsKilledOrNeverStartsEndsWithItsExitCode) {
   } copies[2] = {{"batch_sync_killed", true, false}, {"batch_sync_alone", false, true}};
   const std::string original = "ORIGINAL\n";
   auto sync_ini = [](const std::string& dir, const std::string& name, int number) {
-    std::string ini = read_text(dir + "\\paldex.ini");
+    std::string ini = bench_read_bytes(dir + "\\paldex.ini");
     ini += "\r\n[Sync]\r\nSYNC MODE=SYNC\r\nSHARE NAME=" + name + "\r\nSYNC TOTAL=2\r\nSYNC NO=" +
            std::to_string(number) + "\r\n";
     write_text(dir + "\\paldex.ini", ini);
@@ -1030,14 +1019,14 @@ TEST_F(BatchRun, ASyncRunWhosePartnerIsKilledOrNeverStartsEndsWithItsExitCode) {
     SCOPED_TRACE(c.folder);
     ASSERT_TRUE(r[k].ended);
     EXPECT_EQ(r[k].exit_code, 7u);
-    std::string log = read_text(c.dir + "\\paldex.log");
+    std::string log = bench_read_bytes(c.dir + "\\paldex.log");
     const char head[] = "The other synchronised copies did not reach line ";
     size_t at = log.find(head);
     ASSERT_NE(at, std::string::npos) << log;
     lines[k] = atoi(log.c_str() + at + strlen(head));
     EXPECT_NE(log.find(" within 30 seconds; the run stopped there.", at), std::string::npos) << log;
     EXPECT_NE(log.find("it was abandoned and nothing was saved"), std::string::npos) << log;
-    if (c.kept) EXPECT_TRUE(read_text(c.dir + "\\m.dmf") == original) << "the -O file was overwritten";
+    if (c.kept) EXPECT_TRUE(bench_read_bytes(c.dir + "\\m.dmf") == original) << "the -O file was overwritten";
     else EXPECT_FALSE(exists(c.dir + "\\m.dmf"));
     std::vector<std::string> after = folder_files(c.dir);
     after.erase(std::remove(after.begin(), after.end(), std::string("paldex.log")), after.end());
@@ -1067,7 +1056,7 @@ TEST_F(BatchRun, DefinitionFilesNamedOnTheCommandLine) {
   for (const char* f : {"atc.ttl", "zezuv.ctl", "zivar.mtl"}) {
     ASSERT_TRUE(MoveFileExA((dir + "\\" + f).c_str(), (defs + "\\" + f).c_str(), MOVEFILE_REPLACE_EXISTING)) << f;
   }
-  std::string ini = read_text(dir + "\\paldex.ini");
+  std::string ini = bench_read_bytes(dir + "\\paldex.ini");
   for (const char* key : {"TOOL_TABLE=atc.ttl", "CONTROLLER_TABLE=zezuv.ctl", "MACHINE_TABLE=zivar.mtl"}) {
     size_t at = ini.find(key);
     ASSERT_NE(at, std::string::npos) << key;
@@ -1090,7 +1079,7 @@ TEST_F(BatchRun, DefinitionFilesNamedOnTheCommandLine) {
     std::string out = dir + "\\d" + std::to_string(k++) + ".dmf";
     BatchResult r = run_paldex(dir, "-X6 " + c.definitions + " " + k_block + " sample.nc -O " + out);
     ASSERT_TRUE(r.ended) << c.definitions;
-    EXPECT_EQ(r.exit_code, c.exit_code) << c.definitions << "\nlog: " << read_text(dir + "\\paldex.log");
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.definitions << "\nlog: " << bench_read_bytes(dir + "\\paldex.log");
     ASSERT_TRUE(exists(out)) << c.definitions;
     expect_model("dmf_cut", out);
   }
@@ -1100,7 +1089,7 @@ TEST_F(BatchRun, DefinitionFilesNamedOnTheCommandLine) {
   ASSERT_TRUE(r.ended);
   EXPECT_EQ(r.exit_code, 11u);
   EXPECT_FALSE(exists(dir + "\\none.dmf"));
-  std::string log = read_text(dir + "\\paldex.log");
+  std::string log = bench_read_bytes(dir + "\\paldex.log");
   EXPECT_NE(log.find("The TTL-file is not found."), std::string::npos) << log;
   EXPECT_NE(log.find("the definition file could not be read"), std::string::npos) << log;
 }
@@ -1115,7 +1104,7 @@ TEST_F(BatchRun, TheWatchersFindingsGoToTheLogOnce) {
     BatchResult r = run_paldex(dir, std::string(x) + " " + k_block + " sample.nc -O " + dir + "\\w.dmf");
     ASSERT_TRUE(r.ended) << x << ": a message box or a window left open";
     EXPECT_EQ(r.exit_code, 11u) << x;
-    std::string log = read_text(dir + "\\paldex.log");
+    std::string log = bench_read_bytes(dir + "\\paldex.log");
     size_t ctl = log.find("The CTL-file is not found.");
     size_t mtl = log.find("The MTL-file is not found.");
     ASSERT_NE(ctl, std::string::npos) << x << "\nlog: " << log;
@@ -1129,7 +1118,7 @@ TEST_F(BatchRun, TheWatchersFindingsGoToTheLogOnce) {
 
 // The heights of a DMF with a height layer, row by row (empty for a uniform or short file).
 std::vector<float> dmf_heights(const std::string& path, int* nx, int* ny) {
-  std::string d = read_text(path);
+  std::string d = bench_read_bytes(path);
   std::vector<float> h;
   if (d.size() < 160) return h;
   int32_t n[2], uniform;
@@ -1154,7 +1143,7 @@ TEST_F(BatchRun, AReversedLoadFromTheCommandLine) {
   // Turned over about X: what was cut is now underneath, the model differs from the cut one.
   r = run_paldex(dir, "-DPX " + dir + "\\cut.dmf -O " + dir + "\\reversed.dmf");
   ASSERT_TRUE(r.ended);
-  EXPECT_EQ(r.exit_code, 0u) << read_text(dir + "\\paldex.log");
+  EXPECT_EQ(r.exit_code, 0u) << bench_read_bytes(dir + "\\paldex.log");
   int rx = 0, ry = 0;
   std::vector<float> reversed = dmf_heights(dir + "\\reversed.dmf", &rx, &ry);
   ASSERT_EQ(reversed.size(), cut.size());
@@ -1184,7 +1173,7 @@ TEST_F(BatchRun, SwingLoadsFromTheCommandLine) {
     std::string out = dir + "\\" + c.out;
     BatchResult r = run_paldex(dir, std::string(c.option) + " small.DMF -O " + out);
     ASSERT_TRUE(r.ended) << c.option;
-    EXPECT_EQ(r.exit_code, 0u) << c.option << ": " << read_text(dir + "\\paldex.log");
+    EXPECT_EQ(r.exit_code, 0u) << c.option << ": " << bench_read_bytes(dir + "\\paldex.log");
     EXPECT_TRUE(exists(out)) << c.option;
     expect_model((std::string("swung:") + c.turn + "," + source).c_str(), out);
   }
@@ -1196,7 +1185,7 @@ TEST_F(BatchRun, SwingLoadsFromTheCommandLine) {
   for (const std::string& args : {"tet.stl -O " + plain, "-DZ (0,0,90) tet.stl -O " + turned}) {
     BatchResult r = run_paldex(dir, args);
     ASSERT_TRUE(r.ended) << args;
-    EXPECT_EQ(r.exit_code, 0u) << args << ": " << read_text(dir + "\\paldex.log");
+    EXPECT_EQ(r.exit_code, 0u) << args << ": " << bench_read_bytes(dir + "\\paldex.log");
   }
   expect_model(("quarter_z:" + plain).c_str(), turned);
   DeleteFileA((dir + "\\paldex.log").c_str());
@@ -1204,7 +1193,7 @@ TEST_F(BatchRun, SwingLoadsFromTheCommandLine) {
   ASSERT_TRUE(r.ended);
   EXPECT_EQ(r.exit_code, 2u);
   EXPECT_FALSE(exists(dir + "\\z.dmf"));
-  std::string log = read_text(dir + "\\paldex.log");
+  std::string log = bench_read_bytes(dir + "\\paldex.log");
   EXPECT_NE(log.find("A grid work cannot be swung about the Z axis."), std::string::npos) << log;
   EXPECT_EQ(log.find("does not exist"), std::string::npos) << "the file is there: " << log;
 }
@@ -1221,7 +1210,7 @@ TEST_F(BatchRun, AnStlImportHoldsOnlyTheMeshsMaterial) {
   fclose(f);
   BatchResult r = run_paldex(dir, "gear.stl -O " + out);
   ASSERT_TRUE(r.ended);
-  EXPECT_EQ(r.exit_code, 0u) << read_text(dir + "\\paldex.log");
+  EXPECT_EQ(r.exit_code, 0u) << bench_read_bytes(dir + "\\paldex.log");
   ASSERT_TRUE(exists(out));
   expect_model(("stl_import:" + stl).c_str(), out);
 }
@@ -1240,10 +1229,10 @@ TEST_F(BatchRun, ASwingLoadOfALoaderPlugInsModel) {
   std::string plain = dir + "\\plain.dmf", swung = dir + "\\swung.dmf";
   BatchResult r = run_paldex(dir, "part.ldm -O " + plain, 60000, exe.c_str());
   ASSERT_TRUE(r.ended);
-  EXPECT_EQ(r.exit_code, 0u) << read_text(dir + "\\paldex.log");
+  EXPECT_EQ(r.exit_code, 0u) << bench_read_bytes(dir + "\\paldex.log");
   r = run_paldex(dir, "-DX (1,0,90) part.ldm -O " + swung, 60000, exe.c_str());
   ASSERT_TRUE(r.ended);
-  EXPECT_EQ(r.exit_code, 0u) << read_text(dir + "\\paldex.log");
+  EXPECT_EQ(r.exit_code, 0u) << bench_read_bytes(dir + "\\paldex.log");
   expect_model(("swung:X,1,0,90," + plain).c_str(), swung);
   EXPECT_FALSE(exists(dir + "\\###furitmp###.dmf"));
   // No turn about Z for the plug-in's grid either: nothing is saved as if it had been turned.
@@ -1266,15 +1255,15 @@ TEST_F(BatchRun, ACommandLineModelFoundOnlyInTheProgramFolder) {
   std::string out = dir + "\\copy.dmf";
   BatchResult r = run_paldex(dir, "-D only_here.DMF -O " + out, 60000, exe.c_str());
   ASSERT_TRUE(r.ended);
-  EXPECT_EQ(r.exit_code, 0u) << read_text(dir + "\\paldex.log");
+  EXPECT_EQ(r.exit_code, 0u) << bench_read_bytes(dir + "\\paldex.log");
   expect_model(("copy_of:" + program + "\\only_here.DMF").c_str(), out);
-  std::string log = read_text(dir + "\\paldex.log");
+  std::string log = bench_read_bytes(dir + "\\paldex.log");
   EXPECT_NE(log.find("only_here.DMF - taken from the program side folder."), std::string::npos) << log;
   DeleteFileA((dir + "\\paldex.log").c_str());
   r = run_paldex(dir, "-D nowhere.DMF -O " + dir + "\\none.dmf", 60000, exe.c_str());
   ASSERT_TRUE(r.ended);
   EXPECT_EQ(r.exit_code, 2u);
-  log = read_text(dir + "\\paldex.log");
+  log = bench_read_bytes(dir + "\\paldex.log");
   size_t at = log.find("nowhere.DMF - The Work data does not exist.");
   EXPECT_NE(at, std::string::npos) << log;
   EXPECT_EQ(log.find("does not exist", log.find("does not exist") + 1), std::string::npos) << "told once: " << log;
@@ -1289,7 +1278,7 @@ void copy_small_model(const std::string& dir, bool flipped) {
   if (!flipped) return;
   BatchResult r = run_paldex(dir, "-DPX small.DMF -O " + dir + "\\flipped.dmf");
   ASSERT_TRUE(r.ended);
-  ASSERT_EQ(r.exit_code, 0u) << read_text(dir + "\\paldex.log");
+  ASSERT_EQ(r.exit_code, 0u) << bench_read_bytes(dir + "\\paldex.log");
 }
 
 // A work operation on small.DMF in dir that must fail: it ends (no box waits for a person) with
@@ -1301,7 +1290,7 @@ void expect_failed_operation(const std::string& dir, const std::string& operatio
   ASSERT_TRUE(r.ended) << operation << ": no box waits for a person";
   EXPECT_EQ(r.exit_code, exit_code) << operation;
   EXPECT_FALSE(exists(dir + "\\none.dmf")) << operation;
-  std::string log = read_text(dir + "\\paldex.log");
+  std::string log = bench_read_bytes(dir + "\\paldex.log");
   EXPECT_NE(log.find(logged), std::string::npos) << operation << "\nlog: " << log;
   expect_log_lines(log);
 }
@@ -1333,7 +1322,7 @@ TEST_F(BatchRun, WorkOperationsFromTheCommandLine) {
     std::string out = dir + "\\" + c.out;
     r = run_paldex(dir, std::string("-D small.DMF ") + c.operation + " -O " + out);
     ASSERT_TRUE(r.ended) << c.operation;
-    EXPECT_EQ(r.exit_code, 0u) << c.operation << ": " << read_text(dir + "\\paldex.log");
+    EXPECT_EQ(r.exit_code, 0u) << c.operation << ": " << bench_read_bytes(dir + "\\paldex.log");
     std::string kind = c.kind;
     if (kind.rfind("merged:", 0) == 0) kind += other + ",";
     expect_model((kind + source).c_str(), out);
@@ -1346,7 +1335,7 @@ TEST_F(BatchRun, WorkOperationsFromTheCommandLine) {
 // characters. It must cut exactly what the same lines split by hand cut.
 TEST_F(BatchRun, LongNcLinesCutWhatTheirLinesSplitByHandCut) {
   std::string dir = example_folder("batch_long_lines");
-  std::vector<std::string> lines = text_lines(read_text(dir + "\\sample.nc"));
+  std::vector<std::string> lines = text_lines(bench_read_bytes(dir + "\\sample.nc"));
   ASSERT_GE(lines.size(), 24u);
   ASSERT_EQ(lines[7], "X40. Y0.");
   ASSERT_EQ(lines[13], "G01 Y0.");
@@ -1389,8 +1378,8 @@ TEST_F(BatchRun, LongNcLinesCutWhatTheirLinesSplitByHandCut) {
     DeleteFileA((dir + "\\paldex.log").c_str());
     BatchResult r = run_paldex(dir, std::string("-X6 ") + k_block + " " + name + ".nc -O " + dir + "\\" + name + ".dmf");
     ASSERT_TRUE(r.ended) << name;
-    EXPECT_EQ(r.exit_code, 0u) << name << ": " << read_text(dir + "\\paldex.log");
-    std::string log = read_text(dir + "\\paldex.log");
+    EXPECT_EQ(r.exit_code, 0u) << name << ": " << bench_read_bytes(dir + "\\paldex.log");
+    std::string log = bench_read_bytes(dir + "\\paldex.log");
     EXPECT_EQ(log.find(" - "), std::string::npos) << name << ": no run error: " << log;
     expect_log_lines(log);
   }
@@ -1408,7 +1397,7 @@ TEST_F(BatchRun, TheBaseModelOfADifferenceIsTheFileKNames) {
   copy_small_model(dir, true);
   BatchResult r;
   // The marks are saved with the model: the attribute layer is written from save level 2 on.
-  std::string ini = read_text(dir + "\\paldex.ini");
+  std::string ini = bench_read_bytes(dir + "\\paldex.ini");
   size_t at = ini.find("[DMFdata]");
   ASSERT_NE(at, std::string::npos);
   ini.insert(at + strlen("[DMFdata]"), "\r\nSAVE_LEVEL=2");
@@ -1417,7 +1406,7 @@ TEST_F(BatchRun, TheBaseModelOfADifferenceIsTheFileKNames) {
     std::string out = dir + "\\diff" + (margin[0] == '0' && !margin[1] ? "0" : "5") + ".dmf";
     r = run_paldex(dir, std::string("-D small.DMF -K flipped.dmf -XD+") + margin + "HP -O " + out);
     ASSERT_TRUE(r.ended) << margin;
-    EXPECT_EQ(r.exit_code, 0u) << margin << ": " << read_text(dir + "\\paldex.log");
+    EXPECT_EQ(r.exit_code, 0u) << margin << ": " << bench_read_bytes(dir + "\\paldex.log");
     std::string files = std::string("+") + margin + "," + base + "," + source;
     expect_model(("differs:" + files).c_str(), out);
     expect_model(("native_differs:" + files).c_str(), out);
@@ -1441,7 +1430,7 @@ TEST_F(BatchRun, RefusedNumbersEndTheBatchWithNine) {
     std::string args = std::string("-X6 ") + k_block + " " + word + " sample.nc -O r.dmf";
     BatchResult r = run_paldex(dir, args, 30000);
     ASSERT_TRUE(r.ended) << args;
-    std::string log = read_text(dir + "\\paldex.log");
+    std::string log = bench_read_bytes(dir + "\\paldex.log");
     std::string shown = std::string(word).substr(0, std::string(word).find(' '));
     if (std::string(word) == "-P(0.5,0)") {
       // A move pitch of 0 gives none: the settings' pitch is taken, as 0 always meant.
@@ -1463,7 +1452,7 @@ TEST_F(BatchRun, RefusedNumbersEndTheBatchWithNine) {
     ASSERT_TRUE(r.ended) << word;
     EXPECT_EQ(r.exit_code, 9u) << word;
     std::string shown = std::string(word).substr(0, std::string(word).find(' '));
-    std::string log = read_text(dir + "\\paldex.log");
+    std::string log = bench_read_bytes(dir + "\\paldex.log");
     EXPECT_NE(log.find("\"" + shown + "\" is refused"), std::string::npos) << word << "\nlog: " << log;
     EXPECT_FALSE(exists(dir + "\\o.dmf")) << word;
   }
@@ -1473,7 +1462,7 @@ TEST_F(BatchRun, RefusedNumbersEndTheBatchWithNine) {
 // of a memory run, of which 1000 are indexed.
 TEST_F(BatchRun, AConditionIsLoggedOncePerRun) {
   std::string dir = example_folder("batch_log_once");
-  std::vector<std::string> lines = text_lines(read_text(dir + "\\sample.nc"));
+  std::vector<std::string> lines = text_lines(bench_read_bytes(dir + "\\sample.nc"));
   std::string nc;
   for (const std::string& l : lines) {
     if (l == "M30") nc += "M98 P1\r\n";
@@ -1486,8 +1475,8 @@ TEST_F(BatchRun, AConditionIsLoggedOncePerRun) {
   DeleteFileA((dir + "\\paldex.log").c_str());
   BatchResult r = run_paldex(dir, std::string("-X6 ") + k_block + " subs.nc -O " + dir + "\\subs.dmf");
   ASSERT_TRUE(r.ended);
-  EXPECT_EQ(r.exit_code, 0u) << read_text(dir + "\\paldex.log");
-  std::string log = read_text(dir + "\\paldex.log");
+  EXPECT_EQ(r.exit_code, 0u) << bench_read_bytes(dir + "\\paldex.log");
+  std::string log = bench_read_bytes(dir + "\\paldex.log");
   EXPECT_EQ(1u, count_of(log, "more than 1000 subprograms")) << log.substr(0, 2000);
   expect_log_lines(log);
   expect_model("dmf_cut", dir + "\\subs.dmf");
@@ -1499,7 +1488,7 @@ TEST_F(BatchRun, AConditionIsLoggedOncePerRun) {
 // without look-ahead.
 TEST_F(BatchRun, EachCompensationAlarmIsALineOfTheLog) {
   std::string dir = example_folder("batch_compensation_alarm");
-  const std::string example_ctl = read_text(dir + "\\zezuv.ctl");
+  const std::string example_ctl = bench_read_bytes(dir + "\\zezuv.ctl");
   // The example's tool, spindle and length offset, then a pocket with a slot 4 mm wide in its top
   // wall cut with G41 and the 10 mm D01: the slot's end (line 12) and the way out (line 13)
   // cannot be offset.
@@ -1521,11 +1510,11 @@ TEST_F(BatchRun, EachCompensationAlarmIsALineOfTheLog) {
     DeleteFileA((dir + "\\slot.dmf").c_str());
     BatchResult r = run_paldex(dir, std::string(c.run) + " " + k_block + " slot.nc -O slot.dmf");
     ASSERT_TRUE(r.ended) << "a modal box or a window left open";
-    std::string log = read_text(dir + "\\paldex.log");
+    std::string log = bench_read_bytes(dir + "\\paldex.log");
     EXPECT_EQ(r.exit_code, 0u) << log;
     EXPECT_TRUE(exists(dir + "\\slot.dmf"));
     // alarm.txt by its layout: per alarm "INTERFERENCE IN RADIUS(<D>) OFFSET" and "<line>:<text>".
-    std::vector<std::string> alarm = text_lines(read_text(dir + "\\alarm.txt"));
+    std::vector<std::string> alarm = text_lines(bench_read_bytes(dir + "\\alarm.txt"));
     std::vector<std::string> want;
     for (size_t i = 0; i + 1 < alarm.size(); i++) {
       if (alarm[i].rfind("INTERFERENCE IN RADIUS(", 0) != 0) continue;
@@ -1534,7 +1523,7 @@ TEST_F(BatchRun, EachCompensationAlarmIsALineOfTheLog) {
       ASSERT_NE(colon, std::string::npos) << ref;
       want.push_back("(" + ref.substr(0, colon) + ") - " + alarm[i] + ": " + ref.substr(colon + 1));
     }
-    ASSERT_EQ(want.size(), 2u) << read_text(dir + "\\alarm.txt");
+    ASSERT_EQ(want.size(), 2u) << bench_read_bytes(dir + "\\alarm.txt");
     EXPECT_EQ(want[0].substr(0, 5), "(12) ");
     EXPECT_EQ(want[1].substr(0, 5), "(13) ");
     std::vector<std::string> lines = text_lines(log);
@@ -1549,7 +1538,7 @@ TEST_F(BatchRun, EachCompensationAlarmIsALineOfTheLog) {
 TEST_F(BatchRun, ABatchThatCannotWriteItsLogEndsWithTen) {
   std::string dir = example_folder("batch_full_log");
   std::string logs = dir + "\\logs";
-  std::string ini = read_text(dir + "\\paldex.ini");
+  std::string ini = bench_read_bytes(dir + "\\paldex.ini");
   write_text(dir + "\\paldex.ini", ini + "\r\n[OUTPUTdata]\r\nTarget_LOGdir=" + logs + "\r\n");
   BatchResult r = run_paldex(dir, std::string("-X6 ") + k_block + " sample.nc -O " + dir + "\\full.dmf");
   ASSERT_TRUE(r.ended);
@@ -1579,7 +1568,7 @@ TEST_F(BatchRun, TheExampleMovePitchLeavesNoFins) {
   for (const Cut& c : cuts) {
     BatchResult r = run_paldex(dir, std::string("-X6 ") + k_block + " " + c.pitch + " sample.nc -O " + dir + "\\" + c.out);
     ASSERT_TRUE(r.ended) << c.out;
-    ASSERT_EQ(r.exit_code, 0u) << c.out << ": " << read_text(dir + "\\paldex.log");
+    ASSERT_EQ(r.exit_code, 0u) << c.out << ": " << bench_read_bytes(dir + "\\paldex.log");
     int nx = 0, ny = 0;
     heights.push_back(dmf_heights(dir + "\\" + c.out, &nx, &ny));
     ASSERT_EQ(201 * 201, (int)heights.back().size()) << c.out;
@@ -1690,7 +1679,7 @@ TEST_F(BatchRun, CodecLibrariesComeOnlyFromTheirOwnFolders) {
     EXPECT_TRUE(r.ended) << layout.where;
     EXPECT_NE(r.exit_code, 0u) << layout.where;
     EXPECT_FALSE(exists(dir + "\\refused.dmf")) << layout.where;
-    std::string log = read_text(dir + "\\paldex.log");
+    std::string log = bench_read_bytes(dir + "\\paldex.log");
     EXPECT_NE(log.find("libwim-15.dll is not in the program's folder"), std::string::npos) << log;
     EXPECT_NE(log.find("no Compression API (cabinet.dll)"), std::string::npos) << log;
     for (const std::string& m : markers) EXPECT_FALSE(exists(m + ".loaded")) << m << " was loaded (" << layout.where << ")";
@@ -1700,10 +1689,10 @@ TEST_F(BatchRun, CodecLibrariesComeOnlyFromTheirOwnFolders) {
                              exe.c_str());
   EXPECT_TRUE(r.ended);
   EXPECT_EQ(r.exit_code, 0u);
-  std::string stored = read_text(dir + "\\stored.dmfz");
+  std::string stored = bench_read_bytes(dir + "\\stored.dmfz");
   EXPECT_EQ(stored.size(), 24u + 4u + 161772u);
   EXPECT_EQ(stored.substr(28, 6), "PALDEX");
-  EXPECT_NE(read_text(dir + "\\paldex.log").find("blocks written stored"), std::string::npos);
+  EXPECT_NE(bench_read_bytes(dir + "\\paldex.log").find("blocks written stored"), std::string::npos);
 
   // The codec beside the program: it compresses and reads.
   std::string build_dir = std::string(bench_exe()).substr(0, std::string(bench_exe()).find_last_of("\\/"));
@@ -1711,7 +1700,7 @@ TEST_F(BatchRun, CodecLibrariesComeOnlyFromTheirOwnFolders) {
   r = run_paldex(dir, "-D " + in + " -O " + dir + "\\again.dmfz", 60000, exe.c_str());
   EXPECT_TRUE(r.ended);
   EXPECT_EQ(r.exit_code, 0u);
-  EXPECT_LT(read_text(dir + "\\again.dmfz").size(), 1000u);
+  EXPECT_LT(bench_read_bytes(dir + "\\again.dmfz").size(), 1000u);
   expect_model(("dmfz_same_dmf_as:" + in).c_str(), dir + "\\again.dmfz");
   SetEnvironmentVariableA("PATH", old_path);
   for (const std::string& m : all) EXPECT_FALSE(exists(m + ".loaded")) << m << " was loaded";

@@ -186,6 +186,23 @@ static bool wait_until(int ms, const std::function<bool()>& done) {
   return done();
 }
 
+// A click on the ESC pane of the info panel; the press reads where the pointer is, so the
+// pointer goes there first. False when it cannot be put there.
+static bool press_esc_pane(HWND wnd) {
+  POINT at = {115, 140};
+  ClientToScreen(wnd, &at);
+  if (!wait_until(1000, [&] {
+        POINT now;
+        SetCursorPos(at.x, at.y);
+        return GetCursorPos(&now) && now.x == at.x && now.y == at.y;
+      }))
+    return false;
+  DWORD_PTR result;
+  SendMessageTimeoutA(wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(115, 140), SMTO_NORMAL, 10000, &result);
+  SendMessageTimeoutA(wnd, WM_LBUTTONUP, 0, MAKELPARAM(115, 140), SMTO_NORMAL, 10000, &result);
+  return true;
+}
+
 class SyncCopies : public ::testing::TestWithParam<int> {
  protected:
   std::vector<Bench> copies_;
@@ -361,17 +378,7 @@ TEST_F(RunOutputs, AMapFileRunWhosePartnerDiesOrNeverAnswersEndsByTheAbortKeyOrT
     if (c.by_key) {
       bench_key(&b, VK_ESCAPE);
     } else {
-      // The ESC pane of the info panel: the press reads where the pointer is.
-      POINT at = {115, 140};
-      ClientToScreen(b.wnd, &at);
-      ASSERT_TRUE(wait_until(1000, [&] {
-        POINT now;
-        SetCursorPos(at.x, at.y);
-        return GetCursorPos(&now) && now.x == at.x && now.y == at.y;
-      }));
-      DWORD_PTR result;
-      SendMessageTimeoutA(b.wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(115, 140), SMTO_NORMAL, 10000, &result);
-      SendMessageTimeoutA(b.wnd, WM_LBUTTONUP, 0, MAKELPARAM(115, 140), SMTO_NORMAL, 10000, &result);
+      ASSERT_TRUE(press_esc_pane(b.wnd));
     }
     ASSERT_TRUE(wait_until(10000, [&] { return bench_probe(&b, &p) && p.number("run_paused") == 0; }));
     EXPECT_EQ(p.number("run_busy"), 0);
@@ -474,17 +481,7 @@ TEST_F(RunOutputs, ASyncRunWhosePartnerDiesOrNeverStartsEndsByTheAbortKeyOrTheEs
       ASSERT_TRUE(wait_until(5000, [&] { return GetForegroundWindow() == b.wnd; }));
       ASSERT_TRUE(bench_x_input("key Escape"));
     } else {
-      // The ESC pane of the info panel: the press reads where the pointer is.
-      POINT at = {115, 140};
-      ClientToScreen(b.wnd, &at);
-      ASSERT_TRUE(wait_until(1000, [&] {
-        POINT now;
-        SetCursorPos(at.x, at.y);
-        return GetCursorPos(&now) && now.x == at.x && now.y == at.y;
-      }));
-      DWORD_PTR result;
-      SendMessageTimeoutA(b.wnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(115, 140), SMTO_NORMAL, 10000, &result);
-      SendMessageTimeoutA(b.wnd, WM_LBUTTONUP, 0, MAKELPARAM(115, 140), SMTO_NORMAL, 10000, &result);
+      ASSERT_TRUE(press_esc_pane(b.wnd));
     }
     ASSERT_TRUE(wait_until(10000, [&] { return bench_probe(&b, &p) && p.number("run_paused") == 0; }));
     EXPECT_EQ(p.number("run_busy"), 0);
