@@ -2,8 +2,8 @@
 //
 // libpng reports errors by calling the error handler, which by default prints and aborts the
 // process. Here every libpng call runs under setjmp: an error (a short write on a full disk, an
-// impossible header) comes back as a long jump, the structures are destroyed, the partial file
-// is closed and removed, and the result is 0. The version passed is the one the program was
+// impossible header) comes back as a long jump, the structures are destroyed, the partial
+// scratch file is closed and removed, and the result is 0. The version passed is the one the program was
 // built against, so the library's version check always passes.
 #include <png.h>
 #include <stdio.h>
@@ -57,12 +57,16 @@ static int encode(FILE* f, uint8_t* const* rows, int w, int h) {
   return 1;
 }
 
+// The image goes to a scratch file beside path and is put in place whole: a failed or killed
+// write leaves the previous picture of that name as it was.
 int view_write_png(const char* path, uint8_t* const* rows, int w, int h) {
   if (!path || !rows || w <= 0 || h <= 0) return 0;
-  FILE* f = app_open_file(path, "wb");
+  AppOutputFile out;
+  FILE* f = app_begin_output(&out, path, APP_OUTPUT_REPLACE, 1, nullptr, 0);
   if (!f) return 0;
-  int ok = encode(f, rows, w, h);
-  if (fclose(f) != 0) ok = 0;
-  if (!ok) app_os_remove_file(path);
-  return ok;
+  if (!encode(f, rows, w, h)) {
+    app_discard_output(&out);
+    return 0;
+  }
+  return app_commit_output(&out) == APP_OUTPUT_DONE;
 }

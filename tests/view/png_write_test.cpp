@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch.h"
 #include "view/view.h"
 
 namespace {
@@ -79,5 +80,19 @@ TEST(PngWrite, AWriteThatFailsHalfwayGivesZeroAndRemovesThePartialFile) {
   signal(SIGXFSZ, old_handler);
   EXPECT_EQ(0, got);
   EXPECT_FALSE(file_exists("full.png"));
+}
+
+TEST(PngWrite, AWriteThatFailsHalfwayKeepsThePreviousPicture) {
+  const std::string dir = scratch_dir(), path = dir + "kept.png";
+  Rgb small_img(4, 4), img(400, 400);
+  ASSERT_EQ(1, view_write_png(path.c_str(), small_img.rows.data(), small_img.w, small_img.h));
+  const std::string before = read_file(path);
+  ASSERT_FALSE(before.empty());
+  limit_file_size(2000);
+  int got = view_write_png(path.c_str(), img.rows.data(), img.w, img.h);
+  limit_file_size(-1);
+  EXPECT_EQ(0, got);
+  EXPECT_EQ(read_file(path), before) << "the previous picture keeps its bytes";
+  EXPECT_EQ(folder_names(dir), std::vector<std::string>{"kept.png"}) << "no scratch file is left";
 }
 #endif
