@@ -23,6 +23,7 @@
 #include "nc/interpreter.h"
 #include "runs/run.h"
 #include "shell/command_line.h"
+#include "shell/editor_link.h"
 #include "shell/log.h"
 #include "shell/message_file.h"
 #include "shell/model_commands.h"
@@ -161,17 +162,10 @@ int save_model(const BatchPass* b) {
 
 // ---- A: one work operation ----
 
-// 1 when two paths name the same file as the system compares names (letter case ignored).
-int same_name(const char* a, const char* b) {
-  for (; *a && *b; a++, b++)
-    if (toupper((unsigned char)*a) != toupper((unsigned char)*b)) return 0;
-  return *a == *b;
-}
-
 void run_work_operation(const BatchPass* b) {
   // A difference needs a base model other than the work: against itself nothing differs, and
   // the operation would only clear every mark.
-  if (g_difference_op && (!g_base_model_file[0] || same_name(g_base_model_file, g_model_file))) {
+  if (g_difference_op && (!g_base_model_file[0] || app_editor_same_path(g_base_model_file, g_model_file))) {
     fail(b, BATCH_EXIT_REFUSED,
          "Command line: a difference (-XD) needs a base model (-K) other than the work; nothing was done.");
     g_difference_op = 0;

@@ -124,7 +124,6 @@ FILE* app_begin_output(AppOutputFile* o, const char* target, int kind, int binar
                        int show_message) {
   o->f = nullptr;
   o->kind = kind;
-  o->binary = binary;
   o->scratch[0] = 0;
   if (snprintf(o->target, sizeof o->target, "%s", target) >= (int)sizeof o->target) {
     o->target[0] = 0;

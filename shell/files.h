@@ -49,7 +49,6 @@ enum AppOutputKind { APP_OUTPUT_REPLACE = 0, APP_OUTPUT_APPEND = 1 };
 struct AppOutputFile {
   FILE* f;      // the stream to write; nullptr when nothing is open
   int kind;     // AppOutputKind
-  int binary;
   char target[APP_PATH_SIZE * 2];
   char scratch[APP_PATH_SIZE * 2 + 32];
 };

@@ -96,8 +96,9 @@ FILE* app_os_open_append(const char* path, const char* mode) {
     g_last_open_error = APP_OS_ACCESS_DENIED;
     return nullptr;
   }
-  // Append data only, no write data: the system puts every write at the end of the file.
-  HANDLE h = CreateFileA(path, FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  // Append data only, no write data: the system puts every write at the end of the file. Read
+  // data too: a byte-range lock (app_os_hold_appends) needs read or write access to the handle.
+  HANDLE h = CreateFileA(path, FILE_READ_DATA | FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     g_last_open_error = map_error(GetLastError());
