@@ -429,7 +429,6 @@ static int sync_slot_waits(void) {
   return s == SYNC_HELD || s == SYNC_RELEASED;
 }
 
-
 // A window run waits this long in the barrier before it pauses there: the thread goes back to
 // its messages, the screen says the run waits for a partner.
 enum { SYNC_SPIN_MS = 50 };

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   if (ttl && (!set_def_path(DEF_FILE_TTL, ttl) || !def_load_tool_file()))
     fprintf(stderr, "nc_trace: tool table %s not loaded\n", ttl);
   int code = nc_trace_program(program, start, stdout, 100000000L);
-
+  nc_show_alarm_report();  // the pass's end: alarm.txt, when the program had alarms, is put in place
   if (code < 0) {
     fprintf(stderr, "nc_trace: cannot open %s\n", program);
     return 2;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include "nc/report_display.h"
@@ -94,6 +95,21 @@ TEST(NcCompensationAlarms, EachAlarmIsToldOnceWithItsLine) {
   g_nc_report_link = NcReportLink{};
   remove("alarm.txt");
 }
+
+#ifndef _WIN32
+// nc_trace ends its pass as a run does: a program with alarms leaves alarm.txt in place, whole,
+// and no scratch file beside it.
+TEST(NcCompensationAlarms, NcTracePutsTheReportInPlace) {
+  const std::string dir = scratch_dir();
+  ASSERT_TRUE(write_file(dir + "slot.nc", kSlot));
+  ASSERT_TRUE(write_file(dir + "alarm.ctl",
+                         "PRODUCT NORMAL\nDECIMAL POINT=YES\nCHECK RADIUS OFFSET = LIST\nMEMORY D01= 5.0\n"));
+  std::string cmd = "cd '" + dir + "' && '" + std::string(PALDEX_NC_TRACE) + "' -c alarm.ctl slot.nc >/dev/null 2>&1";
+  ASSERT_EQ(0, system(cmd.c_str()));
+  EXPECT_NE(read_file(dir + "alarm.txt").find("INTERFERENCE IN RADIUS(5.000) OFFSET"), std::string::npos);
+  EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"alarm.ctl", "alarm.txt", "slot.nc"}));
+}
+#endif
 
 }  // namespace
 
