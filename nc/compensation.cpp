@@ -350,9 +350,8 @@ int nc_join_inside_corner(void) {
 static void tell_interference(void) {
   if (!g_nc_report_link.tell_finding) return;
   char text[NC_LINE_SIZE + 64];
-  int n = snprintf(text, sizeof text, "INTERFERENCE IN RADIUS(%.3f) OFFSET: %s", g_nc_modal.d_value, g_nc_line);
-  for (n = n < (int)sizeof text ? n : (int)sizeof text - 1; n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r');)
-    text[--n] = 0;
+  int n = snprintf(text, sizeof text, "INTERFERENCE IN RADIUS(%.3f) OFFSET: ", g_nc_modal.d_value);
+  app_copy_text(text + n, sizeof text - (size_t)n, g_nc_line);  // the block without its line end
   g_nc_report_link.tell_finding(text);
 }
 
