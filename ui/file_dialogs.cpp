@@ -323,9 +323,12 @@ void ui_set_field_number(HWND dlg, int item, const char* format, double value) {
   SetDlgItemTextA(dlg, item, text);
 }
 
+// The field helpers read at most this many characters of a field, its end included.
+enum { FIELD_READ_SIZE = 26 };
+
 static void field_text(HWND dlg, int item, char* text) {
   text[0] = 0;
-  GetDlgItemTextA(dlg, item, text, 26);
+  GetDlgItemTextA(dlg, item, text, FIELD_READ_SIZE);
 }
 
 void ui_show_field_number(HWND dlg, int item, const char* format, double value, char* shown) {
@@ -361,7 +364,7 @@ int ui_read_field(HWND dlg, int item, const char* shown, double kept, double lim
     return 1;
   }
   // A longer text than the field helpers read is no number they could take.
-  if (strlen(text) >= 26) return 0;
+  if (strlen(text) >= FIELD_READ_SIZE) return 0;
   double v;
   int ok = expression ? ui_evaluate_checked_expression(text, limit, &v)
                       : app_read_checked_number(text, text + strlen(text), limit, &v);
