@@ -29,8 +29,7 @@ namespace {
 
 enum {
   OFFSET_TABS = 50, OFFSET_ROWS = 20, OFFSET_LAST_CODE = CTL_TABLE_SIZE - 1,
-  WORK_TABS = 20, WORK_ROWS = 10, WORK_LAST_ENTRY = CTL_WORK_COORD_COUNT - 1,
-  FIELD_TEXT_SIZE = UI_FIELD_TEXT_SIZE
+  WORK_TABS = 20, WORK_ROWS = 10, WORK_LAST_ENTRY = CTL_WORK_COORD_COUNT - 1
 };
 
 // ---- helpers shared by both dialogs ----
@@ -43,10 +42,6 @@ void add_tab(HWND tabs, int index, const char* text) {
 }
 
 int current_tab(HWND dlg) { return (int)SendDlgItemMessageA(dlg, IDC_TABLE_TABS, TCM_GETCURSEL, 0, 0); }
-
-void set_field(HWND dlg, int id, const char* format, double value, char* shown) {
-  ui_show_field_number(dlg, id, format, value, shown);
-}
 
 void prepare_dialog(HWND dlg) {
   app_apply_dialog_theme(dlg);
@@ -62,7 +57,7 @@ struct OffsetCopy {
   int kind;  // DefRewriteKind
   int wear;  // 1 when the controller keeps wear values
   float offsets[CTL_TABLE_SIZE], wears[CTL_TABLE_SIZE];
-  char shown_offset[OFFSET_ROWS + 1][FIELD_TEXT_SIZE], shown_wear[OFFSET_ROWS + 1][FIELD_TEXT_SIZE];
+  char shown_offset[OFFSET_ROWS + 1][UI_FIELD_TEXT_SIZE], shown_wear[OFFSET_ROWS + 1][UI_FIELD_TEXT_SIZE];
 };
 
 int g_offset_kind;  // the command's choice for the next dialog
@@ -81,8 +76,8 @@ void paint_offset_tab(HWND dlg, int tab) {
     SetDlgItemTextA(dlg, IDC_CODE_LABEL + r, label);
     c->shown_offset[r][0] = c->shown_wear[r][0] = 0;
     if (used) {
-      set_field(dlg, IDC_CODE_OFFSET + r, "%9.3f", c->offsets[code], c->shown_offset[r]);
-      set_field(dlg, IDC_CODE_WEAR + r, "%9.3f", c->wears[code], c->shown_wear[r]);
+      ui_show_field_number(dlg, IDC_CODE_OFFSET + r, "%9.3f", c->offsets[code], c->shown_offset[r]);
+      ui_show_field_number(dlg, IDC_CODE_WEAR + r, "%9.3f", c->wears[code], c->shown_wear[r]);
     } else {
       SetDlgItemTextA(dlg, IDC_CODE_OFFSET + r, "");
       SetDlgItemTextA(dlg, IDC_CODE_WEAR + r, "");
@@ -166,7 +161,7 @@ void end_offset_dialog(HWND dlg, int result) {
 
 struct WorkCopy {
   WorkCoord coords[CTL_WORK_COORD_COUNT];
-  char shown[WORK_ROWS * 3][FIELD_TEXT_SIZE];
+  char shown[WORK_ROWS * 3][UI_FIELD_TEXT_SIZE];
 };
 
 WorkCopy* g_work_copy;
@@ -187,7 +182,7 @@ void paint_work_tab(HWND dlg, int tab) {
     SetDlgItemTextA(dlg, IDC_WORK_LABEL + r, label);
     for (int a = 0; a < 3; a++) {
       int field = 3 * (r - 1) + a;
-      set_field(dlg, IDC_WORK_FIELD + field, "%10.3f", *work_value(&g_work_copy->coords[entry], a),
+      ui_show_field_number(dlg, IDC_WORK_FIELD + field, "%10.3f", *work_value(&g_work_copy->coords[entry], a),
                 g_work_copy->shown[field]);
     }
   }
@@ -205,7 +200,7 @@ int evaluate_work_field(HWND dlg, int tab, int field, int tell) {
     return 0;
   }
   *v = value;
-  set_field(dlg, id, "%10.3f", *v, g_work_copy->shown[field]);
+  ui_show_field_number(dlg, id, "%10.3f", *v, g_work_copy->shown[field]);
   return 1;
 }
 
