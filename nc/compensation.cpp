@@ -32,11 +32,12 @@ FILE* g_alarm_file;
 // pass that never gets there (a kill) leaves the previous report whole.
 static AppOutputFile s_alarm_output;
 
-void nc_close_alarm_file(int keep) {
-  if (!g_alarm_file) return;
-  if (keep) app_commit_output(&s_alarm_output);
-  else app_discard_output(&s_alarm_output);
+int nc_close_alarm_file(int keep) {
+  if (!g_alarm_file) return 0;
   g_alarm_file = nullptr;
+  if (keep) return app_commit_output_logged(&s_alarm_output) == APP_OUTPUT_DONE;
+  app_discard_output(&s_alarm_output);
+  return 0;
 }
 int32_t g_nc_z_lines[NC_Z_QUEUE_SIZE];
 double g_nc_z_feeds[NC_Z_QUEUE_SIZE];

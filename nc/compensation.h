@@ -95,8 +95,9 @@ void nc_comp_keep_modal_radius(void);
 
 extern NcLookaheadQueue g_nc_lookahead;
 // Closes the open alarm report: keep 1 puts it in place whole, 0 drops it (alarm.txt keeps
-// its bytes). Nothing when none is open.
-void nc_close_alarm_file(int keep);
+// its bytes). 1 when the report is in place; 0 when it was dropped, could not be put in place
+// (logged: the previous report is kept) or none was open.
+int nc_close_alarm_file(int keep);
 extern FILE* g_alarm_file;               // "alarm.txt" while a pass has reported interference
 extern int32_t g_nc_z_lines[NC_Z_QUEUE_SIZE];  // line of each queued tool-axis move (look-ahead)
 // The feed of each queued tool-axis move: its own block's, not that of the element before it.

@@ -96,22 +96,7 @@ FILE* run_begin_output_file(AppOutputFile* out, const char* path, int binary) {
 }
 
 int run_commit_output_file(AppOutputFile* out) {
-  if (!out->f) return 0;
-  int rc = app_commit_output(out);
-  if (rc == APP_OUTPUT_DONE) return 1;
-  char line[sizeof out->target + 160];
-  if (rc == APP_OUTPUT_IN_USE)
-    snprintf(line, sizeof line,
-             g_english_ui ? "%s is in use by another program; it is not replaced (the previous file is kept).\n"
-                          : "%s は他のプログラムが使用中のため置き換えません（前のファイルを残します）。\n",
-             out->target);
-  else
-    snprintf(line, sizeof line,
-             g_english_ui ? "%s could not be written (disk full?); the previous file is kept.\n"
-                          : "%s を書き込めませんでした（ディスク容量不足？）。前のファイルを残します。\n",
-             out->target);
-  app_log_once(line);
-  return 0;
+  return out->f && app_commit_output_logged(out) == APP_OUTPUT_DONE;
 }
 
 void run_reset_output_state(void) {

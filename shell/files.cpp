@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "shell/log.h"
 #include "shell/message_box.h"
 #include "shell/message_file.h"
 #include "shell/os.h"
@@ -173,6 +174,25 @@ int app_commit_output(AppOutputFile* o) {
   // After a rename the scratch name is gone; otherwise it goes now.
   if (rc != APP_OUTPUT_DONE || o->kind == APP_OUTPUT_APPEND) app_os_remove_file(o->scratch);
   o->scratch[0] = 0;
+  return rc;
+}
+
+int app_commit_output_logged(AppOutputFile* o) {
+  if (!o->f) return APP_OUTPUT_FAILED;
+  int rc = app_commit_output(o);
+  if (rc == APP_OUTPUT_DONE) return rc;
+  char line[sizeof o->target + 160];
+  if (rc == APP_OUTPUT_IN_USE)
+    snprintf(line, sizeof line,
+             g_english_ui ? "%s is in use by another program; it is not replaced (the previous file is kept).\n"
+                          : "%s は他のプログラムが使用中のため置き換えません（前のファイルを残します）。\n",
+             o->target);
+  else
+    snprintf(line, sizeof line,
+             g_english_ui ? "%s could not be written (disk full?); the previous file is kept.\n"
+                          : "%s を書き込めませんでした（ディスク容量不足？）。前のファイルを残します。\n",
+             o->target);
+  app_log_once(line);
   return rc;
 }
 

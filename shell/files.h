@@ -3,8 +3,9 @@
 //   app_open_file            the one open call for every file ("\" or "/" separators)
 //   app_open_output_file     output files: creates one missing folder level, else "Write protect"
 //   app_open_scratch_beside  the scratch file of a safe save, beside its target, made new
-//   app_begin_output         an output file written whole: app_commit_output puts it in place,
-//                            app_discard_output drops it (the target keeps its bytes)
+//   app_begin_output         an output file written whole: app_commit_output puts it in place
+//                            (app_commit_output_logged logs a failure), app_discard_output drops
+//                            it (the target keeps its bytes)
 //   app_find_last_char       last occurrence of a character, never inside a double-byte character
 //   app_copy_text            the one copy of a text out of a line read from a file
 //   app_is_lead_byte         the Shift-JIS lead byte test
@@ -62,6 +63,9 @@ FILE* app_begin_output(AppOutputFile* o, const char* target, int kind, int binar
 // retries, APP_OUTPUT_FAILED for the rest (a write or the close failed: a full disk). Closes o->f.
 enum AppOutputResult { APP_OUTPUT_DONE = 1, APP_OUTPUT_FAILED = 0, APP_OUTPUT_IN_USE = -1 };
 int app_commit_output(AppOutputFile* o);
+// app_commit_output, and a log line naming the target and the cause when the output is not put
+// in place (the previous file is kept): a user who opens the file must know it is the old one.
+int app_commit_output_logged(AppOutputFile* o);
 // Closes o->f and removes the scratch file; the target keeps its bytes. Nothing when not open.
 void app_discard_output(AppOutputFile* o);
 const char* app_find_last_char(const char* text, int ch);

@@ -8,6 +8,9 @@
 
 #include "nc/compensation.h"
 #include "nc/report_display.h"
+#include "shell/log.h"
+#include "shell/message_file.h"
+#include "shell/os.h"
 #include "nc_support.h"
 
 namespace {
@@ -530,6 +533,46 @@ TEST(NcCompensation, InterferenceReportOnWideGaps) {
   nc_show_alarm_report();
   EXPECT_EQ(1u, opened.size());  // unattended: left on disk
   EXPECT_NE("", read_file("alarm.txt"));
+  g_nc_report_link = NcReportLink{};
+  remove("alarm.txt");
+}
+
+// An alarm report that cannot be put in place (the rename fails: another program holds the
+// file) keeps the previous alarm.txt, is not shown as if it were this pass's, and says so in
+// the log.
+TEST(NcCompensation, AReportThatCannotBePutInPlaceKeepsThePreviousOneAndIsLogged) {
+  const char* program = "G90 G17 G00 X0 Y-1\nG41 G01 X0 Y0 D3 F100\nX10\nX0\nG40 X0 Y-1\n";
+  const std::string previous = "the previous pass's report\r\n";
+  ASSERT_TRUE(write_file("alarm.txt", previous));
+  ASSERT_TRUE(use_controller("D3=0.01\nCHECK RADIUS OFFSET OPEN\n"));
+  static int s_opened;
+  s_opened = 0;
+  g_nc_report_link.open_document = [](const char*) { s_opened++; };
+  FILE* log = tmpfile();
+  ASSERT_NE(log, nullptr);
+  g_log_file = log;
+  int english = g_english_ui;
+  g_english_ui = 1;
+  TraceResult r = trace_text(program);
+  ASSERT_EQ("END", r.last) << r.text;
+  app_os_inject_fault(APP_OS_FAULT_REPLACE, 1);
+  nc_show_alarm_report();
+  app_os_inject_fault(APP_OS_FAULT_REPLACE, 0);
+  g_log_file = nullptr;
+  g_english_ui = english;
+  EXPECT_EQ(previous, read_file("alarm.txt"));
+  EXPECT_EQ(0, s_opened);
+  std::string logged(4096, '\0');
+  rewind(log);
+  logged.resize(fread(&logged[0], 1, logged.size(), log));
+  fclose(log);
+  EXPECT_NE(std::string::npos, logged.find("alarm.txt could not be written (disk full?); the previous file is kept."))
+      << logged;
+  // The next pass that can put its report in place does, and shows it.
+  r = trace_text(program);
+  nc_show_alarm_report();
+  EXPECT_EQ(1, s_opened);
+  EXPECT_NE(std::string::npos, lf_text(read_file("alarm.txt")).find("INTERFERENCE IN RADIUS(0.010) OFFSET"));
   g_nc_report_link = NcReportLink{};
   remove("alarm.txt");
 }

@@ -1,7 +1,7 @@
 // Output files written whole (app_begin_output, app_commit_output, app_discard_output): the
-// target keeps its bytes until the complete output replaces it, every failure keeps it and
-// leaves no scratch file, appended outputs are added in one piece, and scratch files of
-// processes that no longer run go at the next output to their target.
+// target keeps its bytes until the complete output replaces it, every failure keeps it, leaves
+// no scratch file and is logged by the logged commit, appended outputs are added in one piece,
+// and scratch files of processes that no longer run go at the next output to their target.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #endif
 
 #include "shell/files.h"
+#include "shell/log.h"
 #include "shell/os.h"
 #include "support/scratch.h"
 
@@ -154,10 +155,20 @@ TEST(OutputFile, EveryFailureKeepsTheTargetAndLeavesNothing) {
       fputs(text.c_str(), o.f);
       if (c.fault == APP_OS_FAULT_REPLACE) app_os_inject_fault(APP_OS_FAULT_REPLACE, 1);
       if (append_open_fails) app_os_inject_fault(APP_OS_FAULT_OPEN, 2);  // the scratch's read, then the target's
-      EXPECT_EQ(app_commit_output(&o), APP_OUTPUT_FAILED);
+      // The logged commit: the same result, and a line that names the file kept.
+      FILE* log = tmpfile();
+      ASSERT_NE(log, nullptr);
+      g_log_file = log;
+      EXPECT_EQ(app_commit_output_logged(&o), APP_OUTPUT_FAILED);
+      g_log_file = nullptr;
 #ifndef _WIN32
       limit_file_size(-1);
 #endif
+      std::string logged(4096, '\0');
+      rewind(log);
+      logged.resize(fread(&logged[0], 1, logged.size(), log));
+      fclose(log);
+      EXPECT_NE(logged.find(target), std::string::npos) << logged;
     }
     for (int k = 0; k < APP_OS_FAULT_KINDS; k++) app_os_inject_fault(k, 0);
     // A disk that fills during the append itself may keep a part of it after the previous bytes.
