@@ -15,14 +15,8 @@ set -u
 exe=$1 trace=$2 scratch=$3
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-export WINEDEBUG=-all
 . "$here/wine_lane.sh"
-wine_lane_take_turn
-failed=0
-fail() { echo "FAILED: $*"; failed=1; }
-rm -rf "$scratch"
-mkdir -p "$scratch"
-bash "$here/run_window_test.sh" --desktop || exit 1
+wine_test_begin "$scratch"
 run="$scratch/run"
 cp -r "$root/examples" "$run"
 cp "$root/resources/paldex.mes" "$run/"

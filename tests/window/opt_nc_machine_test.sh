@@ -13,15 +13,9 @@ set -u
 exe=$(realpath "$1") trace=$(realpath "$2") scratch=$3
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-export WINEDEBUG=-all
-. "$here/wine_lane.sh"
-wine_lane_take_turn
-failed=0
-fail() { echo "FAILED: $*"; failed=1; }
 command -v rs274 >/dev/null || { echo "FAILED: rs274 (linuxcnc-uspace) is missing: scripts/setup.sh installs it"; exit 1; }
-rm -rf "$scratch"
-mkdir -p "$scratch"
-bash "$here/run_window_test.sh" --desktop || exit 1
+. "$here/wine_lane.sh"
+wine_test_begin "$scratch"
 block="-D(100,100,30,0,0,0)"  # the example settings' block, maximum corner first
 
 # Each program starts as the example does: tool 2 with its length offset H02, G54.

@@ -8,15 +8,8 @@ set -u
 exe=$1 scratch=$2
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-export WINEDEBUG=-all
 . "$here/wine_lane.sh"
-# Taking turns with the other window tests of its lane when the lanes share one desktop.
-wine_lane_take_turn
-failed=0
-fail() { echo "FAILED: $*"; failed=1; }
-rm -rf "$scratch"
-mkdir -p "$scratch"
-bash "$here/run_window_test.sh" --desktop || exit 1
+wine_test_begin "$scratch"
 run="$scratch/examples-run"
 out=$(PALDEX_EXAMPLES_EXE="$exe" PALDEX_EXAMPLES_RUN="$run" bash "$root/scripts/run_examples.sh" 2>&1)
 status=$?

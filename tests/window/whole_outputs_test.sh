@@ -14,14 +14,8 @@ set -u
 exe=$(realpath "$1") holder=$(realpath "$2") scratch=$3
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-export WINEDEBUG=-all
 . "$here/wine_lane.sh"
-wine_lane_take_turn
-failed=0
-fail() { echo "FAILED: $*"; failed=1; }
-rm -rf "$scratch"
-mkdir -p "$scratch"
-bash "$here/run_window_test.sh" --desktop || exit 1
+wine_test_begin "$scratch"
 # The block of the example settings, maximum corner first.
 size=$(sed -n 's/^INITIAL SIZE=(\(.*\)).*/\1/p' "$root/examples/paldex.ini" | tr -d ' \r')
 IFS=, read -r x1 y1 z1 x2 y2 z2 <<<"$size"

@@ -5,7 +5,8 @@
 # test per lane at a time. Run any other way, every lane shares the caller's prefix and display
 # and the tests take turns through a lock file in the prefix (wine_lane_lock). A script that the
 # test script runs sources this again: the lane's prefix comes from the same base prefix
-# (PALDEX_WINE_LANE_BASE), not from the lane's copy.
+# (PALDEX_WINE_LANE_BASE), not from the lane's copy. A batch test script starts with
+# wine_test_begin and marks failures with fail.
 wine_lane_lock=""
 wine_lane_setup() {
   local lane=${PALDEX_WINE_LANE:-}
@@ -28,3 +29,16 @@ wine_lane_take_turn() {
   exec 9>"$wine_lane_lock"
   flock 9
 }
+wine_lane_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# The start of a batch test script: its lane's turn, a scratch folder made empty, and the Wine
+# desktop running (the script ends when it cannot start). fail marks the test failed; the
+# script ends with "exit $failed".
+wine_test_begin() {
+  export WINEDEBUG=-all
+  wine_lane_take_turn
+  failed=0
+  rm -rf "$1"
+  mkdir -p "$1"
+  bash "$wine_lane_dir/run_window_test.sh" --desktop || exit 1
+}
+fail() { echo "FAILED: $*"; failed=1; }
