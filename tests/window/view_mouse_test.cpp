@@ -205,6 +205,21 @@ class Mouse : public ::testing::Test {
   }
   static void left_button(bool down) { mouse_event(down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP, 0, 0, 0, 0); }
   static void ctrl_key(bool down) { keybd_event(VK_CONTROL, 0, down ? 0 : KEYEVENTF_KEYUP, 0); }
+  // sample.nc selected and run for its result, to its end; the probe then.
+  BenchProbe result_run() {
+    enum { CMD_RUN_RESULT = 32776 };
+    bench_post_command(&b_, CMD_SELECT_NC);
+    EXPECT_TRUE(bench_choose_file(&b_, dir_ + "\\sample.nc"));
+    bench_post_command(&b_, CMD_RUN_RESULT);
+    BenchProbe p = probe();
+    for (int t = 0; t < 60000 && p.number("run_busy"); t += 100) {
+      Sleep(100);
+      p = probe();
+    }
+    EXPECT_EQ(0, p.number("run_busy"));
+    EXPECT_GT(p.number("work_cut_cells"), 0);
+    return p;
+  }
   // The view's middle in client coordinates.
   void middle(const BenchProbe& p, int* x, int* y) {
     *x = 140 + p.number("view_width") / 2;
@@ -621,15 +636,7 @@ TEST_F(Mouse, MeasurePicksAndNcSearch) {
 
 // NC search on a cell the program cut shows its line number and its line of the NC file.
 TEST_F(Mouse, NcSearchShowsTheLineThatCutTheCell) {
-  enum { CMD_RUN_RESULT = 32776 };
-  bench_post_command(&b_, CMD_SELECT_NC);
-  ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\sample.nc"));
-  bench_post_command(&b_, CMD_RUN_RESULT);
-  BenchProbe p = probe();
-  for (int t = 0; t < 60000 && p.number("run_busy"); t += 100) {
-    Sleep(100);
-    p = probe();
-  }
+  BenchProbe p = result_run();
   ASSERT_EQ(0, p.number("run_busy"));
   ASSERT_GT(p.number("work_cut_cells"), 0);
   // Measure picks (quick, without the search's blinking) find a pixel over a cut cell.
@@ -1394,20 +1401,6 @@ class ViewKeys : public Mouse {
  protected:
   std::vector<std::pair<const char*, const char*>> section_lines() override {
     return {{"Define", "SOUND=OFF\r\nPROGRESS BAR=OFF\r\nEXPAND RATE=2.0\r\n"}};
-  }
-  BenchProbe result_run() {
-    enum { CMD_RUN_RESULT = 32776 };
-    bench_post_command(&b_, CMD_SELECT_NC);
-    EXPECT_TRUE(bench_choose_file(&b_, dir_ + "\\sample.nc"));
-    bench_post_command(&b_, CMD_RUN_RESULT);
-    BenchProbe p = probe();
-    for (int t = 0; t < 60000 && p.number("run_busy"); t += 100) {
-      Sleep(100);
-      p = probe();
-    }
-    EXPECT_EQ(0, p.number("run_busy"));
-    EXPECT_GT(p.number("work_cut_cells"), 0);
-    return p;
   }
   // The view rectangle as the screen shows it, once two reads a moment apart agree (the window
   // surface reaches the X screen a little later).
