@@ -27,14 +27,13 @@
 #include "shell/files.h"
 
 NcLookaheadQueue g_nc_lookahead;
-FILE* g_alarm_file;
 // alarm.txt is written to a scratch file beside it and put in place when its pass shows it, so a
-// pass that never gets there (a kill) leaves the previous report whole.
+// pass that never gets there (a kill) leaves the previous report whole. Its stream is open while
+// a pass has reported interference.
 static AppOutputFile s_alarm_output;
 
 int nc_close_alarm_file(int keep) {
-  if (!g_alarm_file) return 0;
-  g_alarm_file = nullptr;
+  if (!s_alarm_output.f) return 0;
   if (keep) return app_commit_output_logged(&s_alarm_output) == APP_OUTPUT_DONE;
   app_discard_output(&s_alarm_output);
   return 0;
@@ -362,14 +361,15 @@ void nc_report_interference(void) {
   tell_interference();
   int report = g_controller.radius_check_report;
   if (report != NC_REPORT_LIST && report != NC_REPORT_OPEN) return;
-  if (!g_alarm_file) {
-    g_alarm_file = app_begin_output(&s_alarm_output, kAlarmFile, APP_OUTPUT_REPLACE, 0, nullptr, 0);
-    if (!g_alarm_file) return;
-    fputs("<<< ALARM INFORMATION >>>\n--------------", g_alarm_file);
+  FILE* f = s_alarm_output.f;
+  if (!f) {
+    f = app_begin_output(&s_alarm_output, kAlarmFile, APP_OUTPUT_REPLACE, 0, nullptr, 0);
+    if (!f) return;
+    fputs("<<< ALARM INFORMATION >>>\n--------------", f);
   }
-  fprintf(g_alarm_file, "\nINTERFERENCE IN RADIUS(%.3f) OFFSET\n", m->d_value);
-  fprintf(g_alarm_file, "%d:%s", m->main_line, g_nc_line);
-  fflush(g_alarm_file);
+  fprintf(f, "\nINTERFERENCE IN RADIUS(%.3f) OFFSET\n", m->d_value);
+  fprintf(f, "%d:%s", m->main_line, g_nc_line);
+  fflush(f);
 }
 
 // ---- queues ----

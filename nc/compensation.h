@@ -6,7 +6,7 @@
 // nc_comp_step; with it nc_next_move hands every call to nc_step_compensated (lookahead.cpp),
 // which replays the blocks it read ahead one line per call. Corner moves go to g_nc_cycle_points
 // without look-ahead and to the corner queues of g_nc_lookahead with it. Interference (offset
-// elements that do not meet) is written to "alarm.txt" (g_alarm_file).
+// elements that do not meet) is written to "alarm.txt" (nc_close_alarm_file puts it in place).
 #pragma once
 #include <cstdio>
 
@@ -98,7 +98,6 @@ extern NcLookaheadQueue g_nc_lookahead;
 // its bytes). 1 when the report is in place; 0 when it was dropped, could not be put in place
 // (logged: the previous report is kept) or none was open.
 int nc_close_alarm_file(int keep);
-extern FILE* g_alarm_file;               // "alarm.txt" while a pass has reported interference
 extern int32_t g_nc_z_lines[NC_Z_QUEUE_SIZE];  // line of each queued tool-axis move (look-ahead)
 // The feed of each queued tool-axis move: its own block's, not that of the element before it.
 extern double g_nc_z_feeds[NC_Z_QUEUE_SIZE];

@@ -9,8 +9,7 @@ NcReportLink g_nc_report_link;
 
 void nc_show_alarm_report(void) {
   g_nc_modal.block_stop = 0;
-  if (!g_alarm_file) return;
-  // A report that could not be put in place is not shown: alarm.txt is the previous one.
+  // No report, or one that could not be put in place (alarm.txt is then the previous one): nothing shown.
   if (!nc_close_alarm_file(1)) return;
   if (!g_nc_report_link.batch_mode && g_controller.radius_check_report == NC_REPORT_OPEN &&
       g_nc_report_link.open_document)

@@ -55,8 +55,7 @@ void run_open_cut_data(void) {
     o->cut_data_path[0] = 0;
     return;
   }
-  o->cut_data = run_begin_output_file(&o->cut_data_output, o->cut_data_path, binary_kind(kind));
-  if (!o->cut_data) {
+  if (!run_begin_output_file(&o->cut_data_output, o->cut_data_path, binary_kind(kind))) {
     o->cut_data_path[0] = 0;
     return;
   }
@@ -75,13 +74,13 @@ void run_open_cut_data(void) {
     return;
   }
   const char* eor = g_controller.start_code;
-  if (eor[0] && eor[0] != ' ') fprintf(o->cut_data, "%s\n", eor);
+  if (eor[0] && eor[0] != ' ') fprintf(o->cut_data_output.f, "%s\n", eor);
 }
 
 static int step_direction(void) { return g_cut_result.cut ? g_cut_result.direction : -1; }
 
 static void write_text_record(int k) {
-  FILE* f = g_opt_output.cut_data;
+  FILE* f = g_opt_output.cut_data_output.f;
   const NcModalState* m = &g_nc_modal;
   const double* p = m->current_position;
   if (g_nc_move.kind == NC_NURBS) fprintf(f, "N%d(%04d)NURBSX%fY%fZ%f", m->counted_line, k, p[0], p[1], p[2]);
@@ -107,7 +106,7 @@ static void put_float(FILE* f, float v) {
 
 static void write_binary_record(void) {
   OptOutputState* o = &g_opt_output;
-  FILE* f = o->cut_data;
+  FILE* f = o->cut_data_output.f;
   CuttingDataRecord* b = &o->base;
   if (o->first_record) {
     put_float(f, b->x);
@@ -154,36 +153,35 @@ static void write_binary_record(void) {
 void run_write_cut_data_record(int cut, int k) {
   (void)cut;
   const OptOutputState* o = &g_opt_output;
-  if (!o->cut_data) return;
+  if (!o->cut_data_output.f) return;
   if (binary_kind(o->cut_data_kind)) write_binary_record();
   else write_text_record(k);
 }
 
 void run_cut_data_g92(const double* p) {
   OptOutputState* o = &g_opt_output;
-  if (!o->cut_data) return;
+  if (!o->cut_data_output.f) return;
   if (binary_kind(o->cut_data_kind)) {
     if (!o->first_record) return;  // the reader holds the last record: the base must stay it
     o->base.x = (float)p[0], o->base.y = (float)p[1], o->base.z = (float)p[2];
     return;
   }
   int factor = g_run_output_settings.lathe ? 2 : 1;
-  fprintf(o->cut_data, "G92X%fY%fZ%f\n", p[0] * factor, p[1], p[2]);
+  fprintf(o->cut_data_output.f, "G92X%fY%fZ%f\n", p[0] * factor, p[1], p[2]);
 }
 
 void run_output_tool_change(int t) {
   const OptOutputState* o = &g_opt_output;
-  if (o->cut_data && !binary_kind(o->cut_data_kind)) fprintf(o->cut_data, "T%02d\n", t);
+  if (o->cut_data_output.f && !binary_kind(o->cut_data_kind)) fprintf(o->cut_data_output.f, "T%02d\n", t);
 }
 
 int run_close_cut_data(void) {
   OptOutputState* o = &g_opt_output;
-  if (!o->cut_data) return 0;
+  if (!o->cut_data_output.f) return 0;
   if (!binary_kind(o->cut_data_kind)) {
     const char* eor = g_controller.start_code;
-    if (eor[0] && eor[0] != ' ') fprintf(o->cut_data, "%s\n", eor);
+    if (eor[0] && eor[0] != ' ') fprintf(o->cut_data_output.f, "%s\n", eor);
   }
-  o->cut_data = nullptr;
   o->cut_data_kind = CUT_DATA_NO;
   return run_commit_output_file(&o->cut_data_output);
 }

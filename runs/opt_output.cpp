@@ -37,7 +37,7 @@ static const char OPT_NC_FIXED_NAME[] = "OPTNC.NC";
 static const double RETURN_CLEARANCE = 2.0;  // the feed back into the work starts this far above
 
 static const RunOutputSettings& settings(void) { return g_run_output_settings; }
-static FILE* nc_file(void) { return g_opt_output.nc; }
+static FILE* nc_file(void) { return g_opt_output.nc_output.f; }
 static double* tool_position(void) { return g_nc_modal.current_position; }
 static int diameter_factor(void) { return settings().lathe ? 2 : 1; }
 
@@ -87,8 +87,7 @@ static void open_opt_nc(void) {
     return;
   }
   if (run_output_would_replace_input(o->nc_path)) return;
-  o->nc = run_begin_output_file(&o->nc_output, o->nc_path, 0);
-  if (o->nc) write_eor_line(o->nc);
+  if (run_begin_output_file(&o->nc_output, o->nc_path, 0)) write_eor_line(o->nc_output.f);
 }
 
 FILE* run_begin_output_file(AppOutputFile* out, const char* path, int binary) {
@@ -117,7 +116,6 @@ void run_discard_output_files(void) {
   OptOutputState* o = &g_opt_output;
   app_discard_output(&o->nc_output);
   app_discard_output(&o->cut_data_output);
-  o->nc = o->cut_data = nullptr;
   o->cut_data_kind = CUT_DATA_NO;
 }
 
@@ -139,15 +137,14 @@ static void open_output(const char* program, const char* path) {
 
 void run_close_output_files(int show) {
   OptOutputState* o = &g_opt_output;
-  if (o->nc || o->cut_data) run_write_opt_block(1);
-  if (o->nc) {
-    write_eor_line(o->nc);
-    o->nc = nullptr;
+  if (o->nc_output.f || o->cut_data_output.f) run_write_opt_block(1);
+  if (o->nc_output.f) {
+    write_eor_line(o->nc_output.f);
     int done = run_commit_output_file(&o->nc_output);
     if (done && show && settings().opt_nc == OPT_NC_OPEN) open_output(settings().opt_nc_program, o->nc_path);
   }
   int kind = o->cut_data_kind;
-  int done = o->cut_data && run_close_cut_data();
+  int done = o->cut_data_output.f && run_close_cut_data();
   int open = kind == CUT_DATA_TEXT_OPEN || kind == CUT_DATA_BINARY_OPEN;
   if (done && show && open && o->cut_data_path[0]) open_output(settings().cut_data_program, o->cut_data_path);
 }
@@ -470,8 +467,8 @@ void run_output_step(int cut, int k) {
   int m = cut ? (s.opt_cut == OPT_CUT_ESCAPE ? OPT_ESCAPE : OPT_FEED)
               : (s.opt_aircut == OPT_AIR_ESCAPE ? OPT_ESCAPE : OPT_FEED);
   o->step_feed = run_choose_output_feed(m);
-  if (o->cut_data) run_write_cut_data_record(cut, k);
-  if (!o->nc) return;
+  if (o->cut_data_output.f) run_write_cut_data_record(cut, k);
+  if (!o->nc_output.f) return;
   if (o->pending_mode == OPT_NOTHING) {
     start_block(cut, m);
   } else if (!step_extends_block(m, k)) {
@@ -518,20 +515,20 @@ void run_output_tms_line(int t, int m, int s) {
 // The moves before the G92 are written first: the new origin must not swallow them.
 void run_output_g92(void) {
   OptOutputState* o = &g_opt_output;
-  if (o->nc && o->pending_mode == OPT_ESCAPE) write_escape_block(0);
-  else if (o->nc && o->pending_mode == OPT_FEED) write_feed_block();
+  if (o->nc_output.f && o->pending_mode == OPT_ESCAPE) write_escape_block(0);
+  else if (o->nc_output.f && o->pending_mode == OPT_FEED) write_feed_block();
   o->written_cut = o->written_mode = o->pending_cut = o->pending_mode = -1;
   const double* p = g_nc_move.end;
-  if (o->nc) {
+  if (o->nc_output.f) {
     long v[3] = {increments(p[0]), increments(p[1]), increments(p[2])};
-    fputs("G92", o->nc);
+    fputs("G92", o->nc_output.f);
     run_write_nc_word("X", word_value((double)v[0] * diameter_factor()));
     run_write_nc_word("Y", v[1]);
     run_write_nc_word("Z", v[2]);
     line_end();
     for (int a = 0; a < 3; a++) o->written_xyz[a] = (int32_t)v[a], o->xyz_known[a] = 1;
   }
-  if (o->cut_data) run_cut_data_g92(p);
+  if (o->cut_data_output.f) run_cut_data_g92(p);
   memcpy(o->start_point, p, sizeof o->start_point);
   memcpy(o->end_point, p, sizeof o->end_point);
 }

@@ -46,9 +46,8 @@ struct OptOutputState {
   int32_t first_record;
   CuttingDataRecord base;
   // files: each is written into a scratch file beside its name and put in place whole at the end
-  // of the run (a run that never reaches its end leaves the previous file)
-  FILE* nc;        // nc_output.f while it is open
-  FILE* cut_data;  // cut_data_output.f while it is open
+  // of the run (a run that never reaches its end leaves the previous file); .f is the open
+  // stream, nullptr when none is open
   AppOutputFile nc_output, cut_data_output;
   int32_t cut_data_kind;  // RunCutDataKind of the open file
   char nc_path[256];

@@ -21,16 +21,16 @@ void run_open_limit_log(int tool) {
   int mode = run_tool_limit_mode(tool);
   int kind = mode == LOAD_LIMITP ? LIMIT_LOG_AREA : mode == LOAD_LIMITSP ? LIMIT_LOG_RATE : 0;
   if (!kind) return;
-  if (g_limit_log.file) run_commit_output_file(&g_limit_log.output);
-  g_limit_log.file = run_begin_output_file(&g_limit_log.output, LOG_NAMES[kind], 0);
+  run_commit_output_file(&g_limit_log.output);
+  run_begin_output_file(&g_limit_log.output, LOG_NAMES[kind], 0);
   g_limit_log.records = 0;
   g_limit_log.kind = kind;
 }
 
 void run_write_limit_tool(int tool) {
   if (run_tool_limit_mode(tool) <= 10) return;
-  if (!g_limit_log.file) run_open_limit_log(tool);
-  if (g_limit_log.file) fprintf(g_limit_log.file, "T%02d\n", tool);
+  if (!g_limit_log.output.f) run_open_limit_log(tool);
+  if (g_limit_log.output.f) fprintf(g_limit_log.output.f, "T%02d\n", tool);
 }
 
 static const char* direction_tag(int direction) {
@@ -63,16 +63,15 @@ void run_check_load_limit(void) {
     for (int i = 0; i < 3; i++) g_cut_contact.position[i] = p[i];
     return;
   }
-  if (!g_limit_log.file) run_open_limit_log(tool);
-  if (!g_limit_log.file) return;
-  fprintf(g_limit_log.file, "%d:X%fY%fZ%f:%f%s", g_nc_modal.main_line, p[0], p[1], p[2], measure,
+  if (!g_limit_log.output.f) run_open_limit_log(tool);
+  if (!g_limit_log.output.f) return;
+  fprintf(g_limit_log.output.f, "%d:X%fY%fZ%f:%f%s", g_nc_modal.main_line, p[0], p[1], p[2], measure,
           direction_tag(direction));
   g_limit_log.records++;
 }
 
 void run_close_limit_log(int show) {
-  if (!g_limit_log.file) return;
-  g_limit_log.file = nullptr;
+  if (!g_limit_log.output.f) return;
   int done = run_commit_output_file(&g_limit_log.output);
   int kind = g_limit_log.kind;
   if (!done || !show || g_limit_log.records < 1 || !g_run_window.shell_open) return;

@@ -18,8 +18,7 @@
 enum LimitLogKind { LIMIT_LOG_NONE = 0, LIMIT_LOG_AREA = 1, LIMIT_LOG_RATE = 2 };
 
 struct LimitLog {
-  FILE* file;  // output.f while the log is open: it is put in place whole when it is closed
-  AppOutputFile output;
+  AppOutputFile output;  // .f while the log is open: it is put in place whole when it is closed
   int32_t records;
   int32_t kind;  // LimitLogKind
 };

@@ -75,11 +75,11 @@ static void clear_values(void) {
 void run_open_required_value_file(void) {
   if (g_run.mode >= RUN_TOOL_TIP_PATH) return;
   RequiredValueFile* r = &g_required_file;
-  if (r->file) run_commit_output_file(&r->output), r->file = nullptr;
+  run_commit_output_file(&r->output);
   if (run_required_value_path(g_nc_path, r->path, sizeof r->path)) {
-    r->file = app_begin_output(&r->output, r->path, g_run_settings.create_mode_length ? APP_OUTPUT_APPEND : APP_OUTPUT_REPLACE,
+    FILE* f = app_begin_output(&r->output, r->path, g_run_settings.create_mode_length ? APP_OUTPUT_APPEND : APP_OUTPUT_REPLACE,
                                0, g_run_settings.length_dir, 0);
-    if (r->file) fprintf(r->file, "%s\n", g_nc_path);
+    if (f) fprintf(f, "%s\n", g_nc_path);
   }
   clear_values();
 }
@@ -128,7 +128,7 @@ static const char* stop_reason(int aborted, int code, int e) {
 }
 
 void run_write_required_value_line(int aborted, int error_code) {
-  FILE* f = g_required_file.file;
+  FILE* f = g_required_file.output.f;
   if (!f || !run_required_values_wanted() || g_run.mode >= RUN_TOOL_TIP_PATH || !g_run.tool_moved) return;
   int e = g_english_ui;
   char name[128];
@@ -147,7 +147,6 @@ void run_write_required_value_line(int aborted, int error_code) {
 
 void run_close_required_value_file(int show) {
   RequiredValueFile* r = &g_required_file;
-  if (!r->file) return;
-  r->file = nullptr;
+  if (!r->output.f) return;
   if (run_commit_output_file(&r->output) && show && g_run_window.shell_open) g_run_window.shell_open(r->path);
 }

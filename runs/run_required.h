@@ -10,8 +10,7 @@
 #include "shell/files.h"
 
 struct RequiredValueFile {
-  FILE* file;  // output.f while the file is open: it is put in place (or appended) whole at its close
-  AppOutputFile output;
+  AppOutputFile output;  // .f while the file is open: put in place (or appended) whole at its close
   char path[256];
 };
 

@@ -214,14 +214,14 @@ TEST_F(OptOutput, WordsKeepTheFewestDecimalsOrIntegers) {
   for (const Case& c : cases) {
     g_controller.decimal_point_mode = c.decimal_mode;
     g_controller.length_units = c.unit;
-    g_opt_output.nc = fopen((dir + "words.txt").c_str(), "w+b");  // not the shared temporary folder
-    ASSERT_NE(g_opt_output.nc, nullptr);
+    g_opt_output.nc_output.f = fopen((dir + "words.txt").c_str(), "w+b");  // not the shared temporary folder
+    ASSERT_NE(g_opt_output.nc_output.f, nullptr);
     run_write_nc_word("X", c.v);
     char buf[32] = {0};
-    rewind(g_opt_output.nc);
-    fgets(buf, sizeof buf, g_opt_output.nc);
-    fclose(g_opt_output.nc);
-    g_opt_output.nc = nullptr;
+    rewind(g_opt_output.nc_output.f);
+    fgets(buf, sizeof buf, g_opt_output.nc_output.f);
+    fclose(g_opt_output.nc_output.f);
+    g_opt_output.nc_output.f = nullptr;
     EXPECT_STREQ(buf, c.out) << c.v << " unit " << c.unit;
   }
 }

@@ -234,7 +234,7 @@ TEST_F(RunStopTest, AbandoningAPausedRunReleasesItsResources) {
   run_machining_command(g_run_window.window, RUN_COMMAND_BASE + RUN_RESULT);
   run_machining_command(g_run_window.window, RUN_COMMAND_BASE + RUN_RESULT);
   ASSERT_EQ(1, g_run.resume);
-  EXPECT_NE(nullptr, g_limit_log.file);
+  EXPECT_NE(nullptr, g_limit_log.output.f);
   EXPECT_EQ(1, g_cut_pool.started);  // a paused run keeps its workers
   EXPECT_EQ(1, g_gui_double.progress_open);  // and its progress display
   run_abandon_paused_run();
@@ -242,7 +242,7 @@ TEST_F(RunStopTest, AbandoningAPausedRunReleasesItsResources) {
   EXPECT_EQ(0, g_gui_double.progress_open);
   EXPECT_EQ(0, run_is_active());
   EXPECT_EQ(0, g_cut_pool.started);
-  EXPECT_EQ(nullptr, g_limit_log.file);
+  EXPECT_EQ(nullptr, g_limit_log.output.f);
   EXPECT_EQ(nullptr, g_nc_file);
   EXPECT_DOUBLE_EQ(20.0, g_nc_modal.current_position[2]);
   EXPECT_EQ(3, gui_double_count("enable_menus"));  // two resumes and the abandon
