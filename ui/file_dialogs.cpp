@@ -336,6 +336,15 @@ void ui_show_field_number(HWND dlg, int item, const char* format, double value, 
   SetDlgItemTextA(dlg, item, shown);
 }
 
+void ui_show_number(HWND dlg, int item, const char* format, double value, UiShownNumber* shown) {
+  shown->value = value;
+  ui_show_field_number(dlg, item, format, value, shown->text);
+}
+
+int ui_take_shown_number(HWND dlg, int item, const UiShownNumber* shown, double limit, double* out) {
+  return ui_take_field(dlg, item, shown->text, shown->value, limit, 0, out);
+}
+
 int ui_evaluate_checked_expression(const char* text, double limit, double* out) {
   const char* end = text + strlen(text);
   if (app_read_checked_number(text, end, limit, out)) return 1;
@@ -396,32 +405,6 @@ double ui_get_field_number(HWND dlg, int item) {
   char text[32];
   field_text(dlg, item, text);
   return atof(text);
-}
-
-double ui_get_field_expression(HWND dlg, int item) {
-  char text[32];
-  field_text(dlg, item, text);
-  double value;
-  ui_evaluate_field_expression(text, &value);
-  return value;
-}
-
-int ui_evaluate_field_expression(const char* text, double* out) {
-  double a = atof(text);
-  *out = a;
-  const char* p = text;
-  while (*p && !((*p >= '0' && *p <= '9') || *p == '-' || *p == '.' || *p == '\n')) p++;
-  if (!*p) return 0;
-  const char* op = strpbrk(p + 1, "-+*/");
-  if (!op) return 0;
-  double b = atof(op + 1);
-  switch (*op) {
-    case '+': *out = a + b; break;
-    case '-': *out = a - b; break;
-    case '*': *out = a * b; break;
-    default: if (b != 0.0) *out = a / b; break;
-  }
-  return 1;
 }
 
 void ui_insert_thousands_separators(char* text) {

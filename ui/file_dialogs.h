@@ -8,8 +8,8 @@
 //   ui_match_extension_list, ui_extension_list_to_filter, ui_append_plugin_filters,
 //   ui_filter_with_plugins   the loaded plug-ins' kinds after a dialog's own filter
 //   ui_strip_file_name       the folder of a path ("\" or "/", Shift-JIS safe)
-//   field helpers            ui_set_field_number, ui_get_field_number, ui_get_field_expression,
-//                            ui_evaluate_field_expression, ui_insert_thousands_separators
+//   field helpers            ui_set_field_number, ui_get_field_number (a lenient preview read),
+//                            the checked readers below, ui_insert_thousands_separators
 #pragma once
 #include <windows.h>
 
@@ -71,6 +71,14 @@ void ui_set_field_number(HWND dlg, int item, const char* format, double value);
 // "数値でないか、範囲外の値です。" (caption "Warning" / "警告"), then the focus goes to the field.
 enum { UI_FIELD_TEXT_SIZE = 32 };
 void ui_show_field_number(HWND dlg, int item, const char* format, double value, char* shown);
+// A number a dialog wrote into a field: the text shown and the exact value behind it.
+struct UiShownNumber {
+  char text[UI_FIELD_TEXT_SIZE];
+  double value;
+};
+void ui_show_number(HWND dlg, int item, const char* format, double value, UiShownNumber* shown);
+// ui_take_field with the text and value of shown.
+int ui_take_shown_number(HWND dlg, int item, const UiShownNumber* shown, double limit, double* out);
 int ui_read_field(HWND dlg, int item, const char* shown, double kept, double limit, int expression, double* out);
 int ui_take_field(HWND dlg, int item, const char* shown, double kept, double limit, int expression, double* out);
 // A plain number field without a kept value, told when refused.
@@ -78,7 +86,7 @@ int ui_take_field_number(HWND dlg, int item, double limit, double* out);
 int ui_evaluate_checked_expression(const char* text, double limit, double* out);
 void ui_tell_refused_field(HWND dlg, int item);
 
+// The field's leading number, 0.0 when there is none: only for a preview while the user types;
+// what a dialog stores is read by the checked readers above.
 double ui_get_field_number(HWND dlg, int item);
-double ui_get_field_expression(HWND dlg, int item);
-int ui_evaluate_field_expression(const char* text, double* out);
 void ui_insert_thousands_separators(char* text);

@@ -67,17 +67,15 @@ static const char k_cancel_en[] = "Cancel";
 // and the exact value behind it, so that OK with a field untouched keeps that value; slot i is
 // the dialog's i-th field.
 enum { OPTION_FIELDS = 8 };
-static char s_field_shown[OPTION_FIELDS][UI_FIELD_TEXT_SIZE];
-static double s_field_kept[OPTION_FIELDS];
+static UiShownNumber s_fields[OPTION_FIELDS];
 
 static void show_number(HWND dlg, int slot, int id, const char* format, double value) {
-  s_field_kept[slot] = value;
-  ui_show_field_number(dlg, id, format, value, s_field_shown[slot]);
+  ui_show_number(dlg, id, format, value, &s_fields[slot]);
 }
 
 // The field's number, checked (told and 0 when refused).
 static int take_number(HWND dlg, int slot, int id, double limit, double* out) {
-  return ui_take_field(dlg, id, s_field_shown[slot], s_field_kept[slot], limit, 0, out);
+  return ui_take_shown_number(dlg, id, &s_fields[slot], limit, out);
 }
 
 // The shape every dialog here shares: fill the controls when it opens (and make it topmost),

@@ -130,8 +130,7 @@ static const int k_shift_fields[3] = {IDC_MOVE_X, IDC_MOVE_Y, IDC_MOVE_Z};
 static const int k_position_fields[3] = {IDC_MOVE_MIN_X, IDC_MOVE_MIN_Y, IDC_MOVE_MIN_Z};
 
 // What the fields showed when the dialog opened: shift, then position.
-static char s_move_shown[2][3][UI_FIELD_TEXT_SIZE];
-static double s_move_kept[2][3];
+static UiShownNumber s_move_shown[2][3];
 
 static void ui_move_enable(HWND dlg) {
   for (int i = 0; i < 3; i++) {
@@ -151,10 +150,8 @@ static INT_PTR CALLBACK ui_move_work_dialog_proc(HWND dlg, UINT msg, WPARAM wpar
     ui_check(dlg, IDC_MOVE_POSITION, !g_move.by_shift);
     const double position[3] = {g_work.origin_x, g_work.origin_y, g_work.bottom_z};
     for (int i = 0; i < 3; i++) {
-      s_move_kept[0][i] = g_move.shift[i];
-      s_move_kept[1][i] = position[i];
-      ui_show_field_number(dlg, k_shift_fields[i], "%8.3f", g_move.shift[i], s_move_shown[0][i]);
-      ui_show_field_number(dlg, k_position_fields[i], "%8.3f", position[i], s_move_shown[1][i]);
+      ui_show_number(dlg, k_shift_fields[i], "%8.3f", g_move.shift[i], &s_move_shown[0][i]);
+      ui_show_number(dlg, k_position_fields[i], "%8.3f", position[i], &s_move_shown[1][i]);
     }
     ui_move_enable(dlg);
     return TRUE;
@@ -173,8 +170,7 @@ static INT_PTR CALLBACK ui_move_work_dialog_proc(HWND dlg, UINT msg, WPARAM wpar
       const int* fields = mode == 0 ? k_shift_fields : k_position_fields;
       double v[3];
       for (int i = 0; i < 3; i++)
-        if (!ui_take_field(dlg, fields[i], s_move_shown[mode][i], s_move_kept[mode][i], APP_LENGTH_LIMIT, 0, &v[i]))
-          return TRUE;
+        if (!ui_take_shown_number(dlg, fields[i], &s_move_shown[mode][i], APP_LENGTH_LIMIT, &v[i])) return TRUE;
       memcpy(g_move.by_shift ? g_move.shift : g_move.position, v, sizeof v);
       EndDialog(dlg, 1);
       break;

@@ -17,22 +17,6 @@
 
 namespace {
 
-TEST(FieldExpression, EvaluatesOneOperatorAfterTheLeadingNumber) {
-  struct Case {
-    const char* text;
-    double value;
-    int applied;
-  } cases[] = {
-      {"12.5", 12.5, 0}, {"-3*2", -6.0, 1}, {"10/0", 10.0, 1}, {"7-", 7.0, 1},
-      {"4+2.5", 6.5, 1}, {"-8/4", -2.0, 1}, {"abc", 0.0, 0},  {"1.5-0.5", 1.0, 1},
-  };
-  for (const Case& c : cases) {
-    double out = -99.0;
-    EXPECT_EQ(ui_evaluate_field_expression(c.text, &out), c.applied) << c.text;
-    EXPECT_DOUBLE_EQ(out, c.value) << c.text;
-  }
-}
-
 // The checked form of a field expression: a number, or two numbers joined by one operator, each
 // part and the result finite and within the limit; anything else is refused, out untouched.
 TEST(FieldExpression, CheckedFormTakesOnlyWholeFiniteValues) {
@@ -43,7 +27,8 @@ TEST(FieldExpression, CheckedFormTakesOnlyWholeFiniteValues) {
   } cases[] = {{"12.5", 1, 12.5},  {" 10+2.5 ", 1, 12.5}, {"-3*2", 1, -6.0}, {"10/0", 1, 10.0},
                {"7-1", 1, 6.0},    {"4 * 1.5", 1, 6.0},   {"7-", 0, 0},      {"", 0, 0},
                {"abc", 0, 0},      {"nan", 0, 0},         {"1+nan", 0, 0},   {"inf", 0, 0},
-               {"1e9*10", 0, 0},   {"2e9", 0, 0},         {"1+2+3", 0, 0},   {"5x", 0, 0}};
+               {"1e9*10", 0, 0},   {"2e9", 0, 0},         {"1+2+3", 0, 0},   {"5x", 0, 0},
+               {"4+2.5", 1, 6.5},  {"-8/4", 1, -2.0},     {"1.5-0.5", 1, 1.0}};
   for (const Case& c : cases) {
     double out = -99.0;
     EXPECT_EQ(ui_evaluate_checked_expression(c.text, 1e9, &out), c.ok) << c.text;
