@@ -268,14 +268,9 @@ int read_whole(const char* path, std::string* out) {
   return ok;
 }
 
-// Writes bytes to a scratch file of its own beside target, then puts it in the place of target;
-// the scratch file is removed on failure.
+// Puts bytes in the place of target, whole, through a scratch file of its own; 1 done.
 int replace_with(const char* target, const std::string& bytes) {
-  char scratch[DEF_PATH_SIZE + 32];
-  if (!app_scratch_name_beside(target, scratch, sizeof scratch)) return 0;
-  if (app_os_write_file(scratch, bytes.data(), bytes.size()) && app_os_replace_file(scratch, target)) return 1;
-  app_os_remove_file(scratch);
-  return 0;
+  return app_replace_whole_file(target, bytes.data(), bytes.size(), 1) == APP_REPLACE_DONE;
 }
 
 enum RewriteMessage { MESSAGE_UNREADABLE, MESSAGE_CHANGED, MESSAGE_NOT_WRITTEN };

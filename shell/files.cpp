@@ -113,12 +113,27 @@ FILE* app_open_scratch_beside(const char* target, const char* mode, char* out, s
   return nullptr;
 }
 
-int app_scratch_name_beside(const char* target, char* out, size_t size) {
-  remove_stale_scratch(target);
-  for (int attempt = 0; attempt < 64 && next_scratch_name(target, out, size); attempt++)
-    if (!app_os_file_exists(out)) return 1;
-  if (size) out[0] = 0;
-  return 0;
+unsigned app_retry_wait_ms(int attempt) { return 10u << (attempt < 5 ? attempt - 1 : 4); }
+
+int app_replace_whole_file(const char* target, const void* data, size_t size, int rename_tries) {
+  char scratch[APP_PATH_SIZE * 2 + 32];
+  FILE* f = app_open_scratch_beside(target, "wb", scratch, sizeof scratch);
+  if (!f) return APP_REPLACE_NO_SCRATCH;
+  fclose(f);  // the name is ours now; the whole-file writer fills it
+  int rc = APP_REPLACE_DONE;
+  if (!app_os_write_file(scratch, data, size)) {
+    rc = APP_REPLACE_WRITE_FAILED;
+  } else {
+    for (int attempt = 1; !app_os_replace_file(scratch, target); attempt++) {
+      if (app_os_replace_error() == APP_OS_ACCESS_DENIED || attempt >= rename_tries) {
+        rc = APP_REPLACE_RENAME_FAILED;
+        break;
+      }
+      app_os_sleep_ms(app_retry_wait_ms(attempt));
+    }
+  }
+  if (rc != APP_REPLACE_DONE) app_os_remove_file(scratch);
+  return rc;
 }
 
 FILE* app_begin_output(AppOutputFile* o, const char* target, int kind, int binary, const char* folder,

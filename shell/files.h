@@ -3,6 +3,7 @@
 //   app_open_file            the one open call for every file ("\" or "/" separators)
 //   app_open_output_file     output files: creates one missing folder level, else "Write protect"
 //   app_open_scratch_beside  the scratch file of a safe save, beside its target, made new
+//   app_replace_whole_file   a whole file's bytes put in place of a file through such a scratch
 //   app_begin_output         an output file written whole: app_commit_output puts it in place
 //                            (app_commit_output_logged logs a failure), app_discard_output drops
 //                            it (the target keeps its bytes)
@@ -34,9 +35,20 @@ FILE* app_open_output_file(int append, const char* path, const char* folder, int
 // files of the target left by a process that no longer runs (killed during its save) are
 // removed here, those of running processes (this one too) are left to them.
 FILE* app_open_scratch_beside(const char* target, const char* mode, char* out, size_t size);
-// The same name for a whole-file writer (app_os_write_file) that makes the file itself: one that
-// no file has now; 0 (out empty) when none fits.
-int app_scratch_name_beside(const char* target, char* out, size_t size);
+// A whole file's bytes in place of target: written into a scratch file made new beside it, then
+// renamed over it. A rename that fails other than on a file in use (which app_os_replace_file
+// has already waited out) is tried rename_tries times in all, after waits of
+// app_retry_wait_ms. On any failure the target keeps its bytes and no scratch file is left.
+enum AppReplaceResult {
+  APP_REPLACE_DONE = 0,
+  APP_REPLACE_NO_SCRATCH = 1,     // no scratch file could be made beside the target
+  APP_REPLACE_WRITE_FAILED = 2,   // the scratch file could not be written whole (a full disk)
+  APP_REPLACE_RENAME_FAILED = 3   // the scratch file could not take the target's place
+};
+int app_replace_whole_file(const char* target, const void* data, size_t size, int rename_tries);
+// The wait before try attempt + 1 of a step that another process may block for a moment: 10 ms
+// growing to 160 ms.
+unsigned app_retry_wait_ms(int attempt);
 
 // An output file that appears whole or not at all. The writer streams into f, a scratch file
 // beside the target; app_commit_output puts the complete output in place: with replace, the

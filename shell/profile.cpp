@@ -58,11 +58,9 @@ int load_file(const char* path, std::string* text) {
 }
 
 // A file another process holds for a moment (another copy renaming its new text over it, a
-// virus scanner) can be opened or replaced a moment later: a step that fails is tried again,
-// after waits of 10 ms growing to 160 ms, about two thirds of a second in all.
+// virus scanner) can be read or replaced a moment later: a step that fails is tried again, after
+// the growing waits of app_retry_wait_ms, about two thirds of a second in all.
 enum { BUSY_TRIES = 8 };
-
-unsigned busy_wait_ms(int attempt) { return 10u << (attempt < 5 ? attempt - 1 : 4); }
 
 // One line of the file: [start, end) without its line break; [trim_start, trim_end) without blanks;
 // next: just past its line break (CRLF, LF or CR).
@@ -198,31 +196,15 @@ const char* line_break_of(const std::string& t) {
   return "\r\n";
 }
 
-// Puts the new text in place of the file: written whole into a scratch file made new beside it
-// (a name no other process uses), which is then renamed over the file. Whatever fails, the file
-// keeps every byte it had and the scratch file is removed.
+// Puts the new text in place of the file, whole (app_replace_whole_file): whatever fails, the
+// file keeps every byte it had.
 int store_file(const char* path, const std::string& text) {
-  char scratch[APP_PATH_SIZE * 2];
-  FILE* f = app_open_scratch_beside(path, "wb", scratch, sizeof scratch);
-  if (!f) return APP_INI_NO_SCRATCH;
-  fclose(f);
-  int rc = APP_INI_DONE;
-  if (!app_os_write_file(scratch, text.data(), text.size())) {
-    rc = APP_INI_WRITE_FAILED;
-  } else {
-    // The system layer already waits out a file held by another process (about five seconds
-    // on Windows); a failure it reports as a held file is final, other failures are tried again.
-    int attempt = 0;
-    while (!app_os_replace_file(scratch, path)) {
-      if (app_os_replace_error() == APP_OS_ACCESS_DENIED || ++attempt == BUSY_TRIES) {
-        rc = APP_INI_RENAME_FAILED;
-        break;
-      }
-      app_os_sleep_ms(busy_wait_ms(attempt));
-    }
+  switch (app_replace_whole_file(path, text.data(), text.size(), BUSY_TRIES)) {
+    case APP_REPLACE_DONE: return APP_INI_DONE;
+    case APP_REPLACE_NO_SCRATCH: return APP_INI_NO_SCRATCH;
+    case APP_REPLACE_WRITE_FAILED: return APP_INI_WRITE_FAILED;
+    default: return APP_INI_RENAME_FAILED;
   }
-  if (rc != APP_INI_DONE) app_os_remove_file(scratch);
-  return rc;
 }
 
 // The write's rules (profile.h) applied to text.
@@ -297,7 +279,7 @@ int app_ini_edit_load(AppIniEdit* e, const char* path) {
   // A missing folder is no file in use.
   for (int attempt = 1; loaded == LOAD_FAILED && app_os_open_error() != APP_OS_PATH_NOT_FOUND && attempt < BUSY_TRIES;
        attempt++) {
-    app_os_sleep_ms(busy_wait_ms(attempt));
+    app_os_sleep_ms(app_retry_wait_ms(attempt));
     loaded = load_file(path, &e->text);
   }
   e->read_failed = loaded == LOAD_FAILED;

@@ -234,8 +234,8 @@ TEST_F(CtlRewrite, ASecondRewriteReplacesTheBackupAndNeedsNoReload) {
   expect_read_back_equal(l.path);
 }
 
-// Each step of the rewrite fails in turn: the file and its backup keep their bytes, no ".new"
-// remains, and the user is told.
+// Each step of the rewrite fails in turn: the file and its backup keep their bytes, no scratch
+// file remains, and the user is told.
 TEST_F(CtlRewrite, EachFailingStepLeavesBothFilesAsTheyWere) {
   struct Step {
     const char* what;
@@ -244,14 +244,16 @@ TEST_F(CtlRewrite, EachFailingStepLeavesBothFilesAsTheyWere) {
   const Step steps[] = {
       {"reading the file", APP_OS_FAULT_OPEN, 1},
       {"reading the old backup", APP_OS_FAULT_OPEN, 2},
-      {"opening .new for the backup copy", APP_OS_FAULT_OPEN, 3},
+      {"making the backup copy's scratch file", APP_OS_FAULT_OPEN, 3},
+      {"opening the scratch file for the backup copy", APP_OS_FAULT_OPEN, 4},
       {"writing the backup copy", APP_OS_FAULT_WRITE, 1},
       {"closing the backup copy", APP_OS_FAULT_CLOSE, 1},
       {"renaming the copy to .bak", APP_OS_FAULT_REPLACE, 1},
-      {"opening .new for the new contents", APP_OS_FAULT_OPEN, 4},
+      {"making the new contents' scratch file", APP_OS_FAULT_OPEN, 5},
+      {"opening the scratch file for the new contents", APP_OS_FAULT_OPEN, 6},
       {"writing the new contents", APP_OS_FAULT_WRITE, 2},
       {"closing the new contents", APP_OS_FAULT_CLOSE, 2},
-      {"renaming .new to the file", APP_OS_FAULT_REPLACE, 2},
+      {"renaming the new contents to the file", APP_OS_FAULT_REPLACE, 2},
   };
   for (int with_backup = 0; with_backup < 2; with_backup++) {
     for (const Step& s : steps) {
@@ -283,6 +285,11 @@ TEST_F(CtlRewrite, EachFailingStepLeavesBothFilesAsTheyWere) {
         EXPECT_FALSE(app_os_file_exists(bak.c_str()));
       }
       EXPECT_FALSE(app_os_file_exists((l.path + ".new").c_str()));
+      // Nothing but the file and its backup: no scratch file of either write is left.
+      std::vector<std::string> left = folder_names(l.path.substr(0, l.path.size() - strlen("MILL.CTL")));
+      std::vector<std::string> expect = {"MILL.CTL"};
+      if (with_backup) expect.push_back("MILL.CTL.bak");
+      EXPECT_EQ(left, expect);
       ASSERT_EQ(g_gui_double.boxes.size(), 1u);
       EXPECT_EQ(g_gui_double.boxes[0].caption, "PALDEX2000");
       EXPECT_EQ(g_def_files[DEF_FILE_CTL].write_time, time_before);
