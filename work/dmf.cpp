@@ -198,6 +198,11 @@ static int work_write_dmf_stream(FILE* f) {
   return fflush(f) == 0;
 }
 
+int work_commit_model_output(AppOutputFile* out) {
+  int rc = app_commit_output(out);
+  return rc == APP_OUTPUT_DONE ? DMF_WRITE_DONE : rc == APP_OUTPUT_IN_USE ? DMF_WRITE_IN_USE : DMF_WRITE_FAILED;
+}
+
 static int work_write_failure(void) { return errno == ENOMEM ? DMF_WRITE_NO_RESOURCES : 0; }
 
 int work_write_dmf(const char* path) {
@@ -218,9 +223,8 @@ int work_write_dmf(const char* path) {
   if (rc != DMF_WRITE_DONE) {
     app_discard_output(&out);
   } else {
-    int put = app_commit_output(&out);
-    if (put == APP_OUTPUT_IN_USE) rc = DMF_WRITE_IN_USE;
-    else if (put != APP_OUTPUT_DONE) rc = work_write_failure();
+    rc = work_commit_model_output(&out);
+    if (rc == DMF_WRITE_FAILED) rc = work_write_failure();
   }
   free(buffer);  // the stream is closed
   return rc;

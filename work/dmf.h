@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "shell/files.h"
 #include "work/work_model.h"
 
 enum DmfLayerCode { DMF_LAYERS_HEIGHTS = 0, DMF_LAYERS_ATTR = 1, DMF_LAYERS_ALL = 5 };
@@ -45,6 +46,9 @@ enum DmfLoadResult {
 // Results of the writer.
 // DMF_WRITE_IN_USE: the target stayed held by another process; the previous file is kept.
 enum DmfWriteResult { DMF_WRITE_DONE = 1, DMF_WRITE_FAILED = 0, DMF_WRITE_IN_USE = -2, DMF_WRITE_NO_RESOURCES = -9 };
+// Puts a model file's complete output in place (app_commit_output): DMF_WRITE_DONE, IN_USE or
+// FAILED, the previous file kept on both.
+int work_commit_model_output(AppOutputFile* out);
 
 enum { DMF_HEADER_SIZE = 156, DMF_TRAILER_SIZE = 12, DMF_VERSION = 2 };
 extern const char DMF_SIGNATURE[17];  // "PALDEX" and ten blanks

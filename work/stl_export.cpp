@@ -20,11 +20,10 @@ namespace {
 int write_stl_triangle(int kind, FILE* stream, const float* a, const float* b, const float* c,
                        uint32_t* counter);
 
-// The export in progress: the output (a scratch file put in place whole at the end), its
-// stream, its kind and what it has written.
+// The export in progress: the output (a scratch file put in place whole at the end, out.f its
+// stream), its kind and what it has written.
 struct Export {
   AppOutputFile out;
-  FILE* f;
   int kind;
   uint32_t facets;
   int ok;  // 0 after the first failed write; later writes are skipped
@@ -35,7 +34,7 @@ int stl_kind(int kind) {
 }
 
 void put(Export* e, const void* p, size_t n) {
-  if (e->ok && fwrite(p, 1, n, e->f) != n) e->ok = 0;
+  if (e->ok && fwrite(p, 1, n, e->out.f) != n) e->ok = 0;
 }
 
 void text(Export* e, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -43,7 +42,7 @@ void text(Export* e, const char* format, ...) {
   if (!e->ok) return;
   va_list args;
   va_start(args, format);
-  if (vfprintf(e->f, format, args) < 0) e->ok = 0;
+  if (vfprintf(e->out.f, format, args) < 0) e->ok = 0;
   va_end(args);
 }
 
@@ -61,7 +60,7 @@ inline float node_y(int32_t iy) { return (float)(g_work.origin_y + g_work.pitch 
 void quad(Export* e, float x0, float y0, float z0, float x1, float y1, float z1, float x2,
           float y2, float z2, float x3, float y3, float z3) {
   const float q[12] = {x0, y0, z0, x1, y1, z1, x2, y2, z2, x3, y3, z3};
-  if (e->ok && !work_write_stl_quad(e->kind, e->f, q, &e->facets)) e->ok = 0;
+  if (e->ok && !work_write_stl_quad(e->kind, e->out.f, q, &e->facets)) e->ok = 0;
 }
 
 struct Point {
@@ -69,7 +68,7 @@ struct Point {
 };
 
 void triangle(Export* e, const Point& a, const Point& b, const Point& c) {
-  if (e->ok && !write_stl_triangle(e->kind, e->f, a.p, b.p, c.p, &e->facets)) e->ok = 0;
+  if (e->ok && !write_stl_triangle(e->kind, e->out.f, a.p, b.p, c.p, &e->facets)) e->ok = 0;
 }
 
 Point node_point(int32_t ix, int32_t iy) { return Point{{node_x(ix), node_y(iy), h(ix, iy)}}; }
@@ -475,8 +474,7 @@ int begin(Export* e, int kind, const char* path, int binary) {
   e->kind = kind;
   e->facets = 0;
   e->ok = 1;
-  e->f = app_begin_output(&e->out, path, APP_OUTPUT_REPLACE, binary, nullptr, 0);
-  return e->f != nullptr;
+  return app_begin_output(&e->out, path, APP_OUTPUT_REPLACE, binary, nullptr, 0) != nullptr;
 }
 
 // Puts the file in place; after a failed write, or when the target stays held by another
@@ -486,15 +484,14 @@ int finish(Export* e) {
     app_discard_output(&e->out);
     return DMF_WRITE_FAILED;
   }
-  int rc = app_commit_output(&e->out);
-  return rc == APP_OUTPUT_DONE ? DMF_WRITE_DONE : rc == APP_OUTPUT_IN_USE ? DMF_WRITE_IN_USE : DMF_WRITE_FAILED;
+  return work_commit_model_output(&e->out);
 }
 
 void binary_count(Export* e) {
   uint32_t n = e->facets;
   if (e->kind == MODEL_STL_BINARY_SWAPPED) work_swap_bytes32(&n, 1);
   uint8_t b[4] = {(uint8_t)n, (uint8_t)(n >> 8), (uint8_t)(n >> 16), (uint8_t)(n >> 24)};
-  if (e->ok && fseek(e->f, STL_HEADER_SIZE, SEEK_SET) != 0) e->ok = 0;
+  if (e->ok && fseek(e->out.f, STL_HEADER_SIZE, SEEK_SET) != 0) e->ok = 0;
   put(e, b, 4);
 }
 
