@@ -348,10 +348,10 @@ static void run_write_wait_marker(int i) {
   const char* name = g_controller.wait_files[i];
   if (!name[0] || strpbrk(name, "\\/:") || strstr(name, "..")) return;
   if (!app_os_file_exists(name)) {
-    FILE* f = app_open_file(name, "w");
-    if (!f) return;
-    fputs("", f);
-    fclose(f);
+    // Made new only: a file another copy made in the meantime is never opened or truncated.
+    FILE* f = app_os_create_new(name, "w");
+    if (!f && !app_os_file_exists(name)) return;
+    if (f) fclose(f);
   }
   g_run.wait_entry = i;
   g_run.wait_flag = 1;

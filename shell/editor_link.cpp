@@ -235,14 +235,16 @@ int app_write_editor_jump_macro(int kind, int line, const char* program, const c
   if (kind != EDITOR_HIDEMARU) return 0;
   char path[EDITOR_PATH_SIZE];
   if (!app_editor_macro_path(program, macro_name, path)) return 0;
-  FILE* f = app_open_file(path, "w");
+  // Put in place whole: the editor, which reads it at once, never finds half a macro, and a
+  // failed write leaves the previous one.
+  AppOutputFile out;
+  FILE* f = app_begin_output(&out, path, APP_OUTPUT_REPLACE, 0, nullptr, 0);
   if (!f) return 0;
-  int written = fprintf(f, "moveto 0,%d;\n", line > 0 ? line - 1 : 0) > 0;
-  if (fclose(f) != 0) written = 0;
-  // Read once more so that the editor, which reads it at once, finds it complete on disk.
-  FILE* again = app_open_file(path, "r");
-  if (again) fclose(again);
-  return written;
+  if (fprintf(f, "moveto 0,%d;\n", line > 0 ? line - 1 : 0) <= 0) {
+    app_discard_output(&out);
+    return 0;
+  }
+  return app_commit_output(&out) == APP_OUTPUT_DONE;
 }
 
 int app_editor_can_jump(int kind) {

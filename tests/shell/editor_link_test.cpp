@@ -10,6 +10,7 @@
 
 #include "doubles/gui_double.h"
 #include "shell/editor_link.h"
+#include "shell/os.h"
 #include "shell/plugins.h"
 #include "shell/settings.h"
 #include "support/scratch.h"
@@ -356,6 +357,12 @@ TEST_F(EditorLinkTest, TheJumpMacroHoldsTheLineMinusOne) {
   }
   EXPECT_EQ(app_write_editor_jump_macro(EDITOR_TERAPAD, 5, program.c_str(), "PALDEXJUMP.MAC"), 0);
   EXPECT_EQ(lf_text(read_file(macro)), "moveto 0,56;\n");
+  // A macro that cannot be put in place leaves the previous one whole, and nothing beside it.
+  app_os_inject_fault(APP_OS_FAULT_REPLACE, 1);
+  EXPECT_EQ(app_write_editor_jump_macro(EDITOR_HIDEMARU, 9, program.c_str(), "PALDEXJUMP.MAC"), 0);
+  app_os_inject_fault(APP_OS_FAULT_REPLACE, 0);
+  EXPECT_EQ(lf_text(read_file(macro)), "moveto 0,56;\n");
+  EXPECT_EQ(folder_names(dir), std::vector<std::string>{"PALDEXJUMP.MAC"});
 }
 
 // ---- the Hidemaru window search ----
