@@ -11,6 +11,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <string>
@@ -1426,6 +1427,17 @@ class ViewKeys : public Mouse {
     command(CMD_MESH);
     return screen();
   }
+  // The tool position the probe shows.
+  std::array<double, 3> tool_at() {
+    BenchProbe p = probe();
+    return {p.real("tool_x"), p.real("tool_y"), p.real("tool_z")};
+  }
+  // The window shows the tool only where it is: a fresh paint shows the same picture.
+  void expect_no_tool_left(const std::string& what) {
+    Picture shown = screen();
+    InvalidateRect(b_.wnd, nullptr, FALSE);
+    EXPECT_EQ(0, pixels_differing(screen(), shown)) << "no tool picture is left where the tool was, " << what;
+  }
   // Real keys through the X server (the handlers read Shift and Ctrl, and Ctrl+P and Ctrl+C need
   // the window in the foreground), handled once the full renders counted reach renders.
   void keys(const char* xdotool_keys) {
@@ -1582,28 +1594,18 @@ TEST_F(ViewKeys, MWAndSCentreOnTheCellUnderThePointer) {
 // I swaps the tool with the start of the last run and back; the window then shows the tool only
 // where it is (a fresh paint shows the same view).
 TEST_F(ViewKeys, ISwapsTheToolWithTheRunsStartAndBack) {
-  BenchProbe p = probe();
-  double start[3] = {p.real("tool_x"), p.real("tool_y"), p.real("tool_z")};
-  p = result_run();
-  double end[3] = {p.real("tool_x"), p.real("tool_y"), p.real("tool_z")};
-  ASSERT_TRUE(start[0] != end[0] || start[1] != end[1] || start[2] != end[2]);
+  const std::array<double, 3> start = tool_at();
+  result_run();
+  const std::array<double, 3> end = tool_at();
+  ASSERT_NE(start, end);
   for (int round = 0; round < 2; round++) {
-    const double* want = round == 0 ? start : end;
     bench_key(&b_, 'I');
-    p = probe();
-    EXPECT_EQ(want[0], p.real("tool_x")) << round;
-    EXPECT_EQ(want[1], p.real("tool_y")) << round;
-    EXPECT_EQ(want[2], p.real("tool_z")) << round;
-    Picture shown = screen();
-    InvalidateRect(b_.wnd, nullptr, FALSE);
-    EXPECT_EQ(0, pixels_differing(screen(), shown)) << "no tool picture is left where the tool was, " << round;
+    EXPECT_EQ(round == 0 ? start : end, tool_at()) << round;
+    expect_no_tool_left("round " + std::to_string(round));
   }
   // The run recorded no load alarm: J leaves the tool where it is.
   bench_key(&b_, 'J');
-  p = probe();
-  EXPECT_EQ(end[0], p.real("tool_x"));
-  EXPECT_EQ(end[1], p.real("tool_y"));
-  EXPECT_EQ(end[2], p.real("tool_z"));
+  EXPECT_EQ(end, tool_at());
 }
 
 // Tool 2 of the sample program with a load limit it passes at once (LIMIT: the load alarm).
@@ -1631,24 +1633,19 @@ TEST_F(ViewKeysLoadAlarm, JSwapsTheToolWithTheLoadAlarmPositionAndBack) {
   EXPECT_TRUE(bench_answer(box, IDOK));
   for (int t = 0; t < 30000 && (p = probe()).number("run_busy"); t += 100) Sleep(100);
   ASSERT_EQ(0, p.number("run_busy"));
-  double start[3] = {p.real("tool_x"), p.real("tool_y"), p.real("tool_z")};
+  const std::array<double, 3> start = tool_at();
   // The first step into the block is on the plunge at X0 Y0 from Z10. to Z-2., half the tool in
   // the block: the tool position carries the H02 length of zezuv.ctl (98.5), so the plunge runs
   // from 108.5 down to 96.5 (the start is the control point, Z30).
   bench_key(&b_, 'J');
-  p = probe();
-  EXPECT_EQ(0.0, p.real("tool_x"));
-  EXPECT_EQ(0.0, p.real("tool_y"));
-  EXPECT_GE(p.real("tool_z"), 96.5);
-  EXPECT_LT(p.real("tool_z"), 108.5);
-  Picture shown = screen();
-  InvalidateRect(b_.wnd, nullptr, FALSE);
-  EXPECT_EQ(0, pixels_differing(screen(), shown)) << "no tool picture is left where the tool was";
+  const std::array<double, 3> alarm = tool_at();
+  EXPECT_EQ(0.0, alarm[0]);
+  EXPECT_EQ(0.0, alarm[1]);
+  EXPECT_GE(alarm[2], 96.5);
+  EXPECT_LT(alarm[2], 108.5);
+  expect_no_tool_left("at the alarm");
   bench_key(&b_, 'J');
-  p = probe();
-  EXPECT_EQ(start[0], p.real("tool_x"));
-  EXPECT_EQ(start[1], p.real("tool_y"));
-  EXPECT_EQ(start[2], p.real("tool_z"));
+  EXPECT_EQ(start, tool_at());
 }
 
 // The progress dialog of a real run, over the view.
