@@ -286,11 +286,7 @@ int ui_begin_kept_picture(HWND wnd, HBITMAP* saved) {
   full_detail_prompt(wnd);
   // The work image under the overlays, put back afterwards: the back buffer holds the work only.
   *saved = copy_of_view(back);
-  if (g_view_options.tool_display) {  // as the paint draws it
-    view_project_tool(g_nc_modal.current_position);
-    view_draw_tool_on(back);
-  }
-  view_draw_axis_triad_on(back);
+  view_draw_tool_and_triad_on(back);  // as the paint draws them
   return 1;
 }
 

@@ -67,11 +67,6 @@ void ui_full_redraw(HWND wnd) {
 void ui_copy_back_buffer(HWND wnd) {
   if (!view_model_exists() || !view_begin_draw(wnd)) return;
   view_copy_back_buffer();
-  if (g_view_options.tool_display) {
-    view_project_tool(g_nc_modal.current_position);
-    view_draw_tool();
-  }
-  view_draw_axis_triad();
   view_end_draw(wnd);
 }
 

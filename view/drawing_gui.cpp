@@ -240,11 +240,7 @@ void view_paint(void* window) {
     } else {
       fill_view_rect(dc);
     }
-    if (g_view_options.tool_display && model) {
-      view_project_tool(g_nc_modal.current_position);
-      view_draw_tool_on(dc);
-    }
-    view_draw_axis_triad_on(dc);
+    view_draw_tool_and_triad_on(dc);
   }
   g_draw.painting = 0;
   EndPaint(wnd, &ps);
@@ -283,6 +279,11 @@ void view_copy_back_buffer(void) {
   if (!dc || view_display_off() || !g_draw.back_dc) return;
   if (view_model_exists()) copy_view_rect(dc);
   else fill_view_rect(dc);
+  view_draw_tool_and_triad_on(dc);
+}
+
+void view_draw_tool_and_triad_on(void* target) {
+  HDC dc = (HDC)target;
   if (g_view_options.tool_display && view_model_exists()) {
     view_project_tool(g_nc_modal.current_position);
     view_draw_tool_on(dc);

@@ -24,8 +24,11 @@ void view_project_tool(const double* position);
 void view_draw_tool(void);
 void view_draw_axis_triad(void);
 void view_draw_info_panel(void);
-// The back buffer's view rectangle to the window.
+// The back buffer's view rectangle to the window, with the tool and the triad on top.
 void view_copy_back_buffer(void);
+// What every whole picture of the view carries over the work: the tool where it stands (when it
+// is shown, over a model) and the axis triad.
+void view_draw_tool_and_triad_on(void* dc);
 // Sets the full re-render flag: the next paint renders the whole picture (view_state.cpp).
 void view_request_full_render(void);
 // Draws the current NC move with a pen set (ViewPathPens).
