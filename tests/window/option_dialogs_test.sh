@@ -7,14 +7,9 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 exe=$1
 scratch=$2
-# Without a window manager, Wine waits up to 2 s for every captioned window it hides to be
-# withdrawn; for hundreds of dialog rounds the tests run a copy of the program whose windows
-# Wine does not hand to a window manager (a setting of that copy's name only).
-copy="$scratch/paldex_dialogs.exe"
-cp "$PALDEX_EXE" "$copy" || exit 1
-bash "$here/run_window_test.sh" reg add 'HKCU\Software\Wine\AppDefaults\paldex_dialogs.exe\X11 Driver' \
-  /v Managed /d N /f >/dev/null || exit 1
-export PALDEX_EXE="$copy"
+# Hundreds of dialog rounds: the tests run an unmanaged copy of the program.
+. "$here/wine_lane.sh"
+wine_unmanaged_copy "$scratch" paldex_dialogs.exe || exit 1
 . "$here/check_settings.sh"
 bash "$here/run_window_test.sh" "$exe" --gtest_filter=-*Japanese* || exit 1
 found=0

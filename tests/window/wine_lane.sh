@@ -42,3 +42,13 @@ wine_test_begin() {
   bash "$wine_lane_dir/run_window_test.sh" --desktop || exit 1
 }
 fail() { echo "FAILED: $*"; failed=1; }
+# Makes PALDEX_EXE a copy of the program, named $2 in the folder $1, whose windows Wine does not
+# hand to a window manager (a setting of that copy's name only): without a window manager Wine
+# waits up to 2 s for every captioned window it hides, and a dialog test hides hundreds.
+wine_unmanaged_copy() {
+  local copy="$1/$2"
+  cp "$PALDEX_EXE" "$copy" || return 1
+  bash "$wine_lane_dir/run_window_test.sh" reg add "HKCU\\Software\\Wine\\AppDefaults\\$2\\X11 Driver" \
+    /v Managed /d N /f >/dev/null || return 1
+  export PALDEX_EXE="$copy"
+}
