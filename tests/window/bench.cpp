@@ -359,6 +359,12 @@ bool bench_choose_file(Bench* b, const std::string& path, int ms) {
   return false;
 }
 
+bool bench_select_nc(Bench* b, const std::string& path) {
+  enum { CMD_SELECT_NC = 32771 };
+  bench_post_command(b, CMD_SELECT_NC);
+  return bench_choose_file(b, path);
+}
+
 void bench_drop_files(Bench* b, const std::vector<std::string>& paths, bool ctrl) {
   std::string data(1, ctrl ? '\1' : '\0');
   for (const std::string& p : paths) {

@@ -99,6 +99,8 @@ bool bench_answer(HWND dlg, int button, int ms = 5000);
 // Answers the program's open dialog with path (typed into its file name field, then OK); false
 // when no open dialog appeared or it did not close.
 bool bench_choose_file(Bench* b, const std::string& path, int ms = 10000);
+// The program's NC program selection (its File menu command) with path chosen in its open dialog.
+bool bench_select_nc(Bench* b, const std::string& path);
 // Drops files on the main window as the shell does: the program builds the HDROP of the list
 // and posts WM_DROPFILES to itself (ctrl: as if Ctrl was held).
 void bench_drop_files(Bench* b, const std::vector<std::string>& paths, bool ctrl = false);

@@ -225,13 +225,12 @@ RECT box_of(const BenchProbe& p) {
 // The view follows a tool file read again: the tool drawn at its position is the new one, and
 // nothing of the old picture is left on the screen (a full repaint shows the same pixels).
 TEST_F(DefinitionWatchRun, TheViewsToolFollowsAToolFileReadAgain) {
-  enum { CMD_LOAD_WORK = 32784, CMD_SELECT_NC = 32771, CMD_RUN_REAL = 32774, CMD_STOP_NONE = 32853 };
+  enum { CMD_LOAD_WORK = 32784, CMD_RUN_REAL = 32774, CMD_STOP_NONE = 32853 };
   // A run leaves the tool drawn where it ended.
   const std::string nc = dir_ + "\\part.nc";
   put_file(nc, "T1 M06\nG90 G00 X10. Y5. Z10.\nG01 Z-1. F100.\nX12.\nG00 Z2.\nM30\n");
   bench_post_command(&b_, CMD_LOAD_WORK, 1);
-  bench_post_command(&b_, CMD_SELECT_NC);
-  ASSERT_TRUE(bench_choose_file(&b_, nc));
+  ASSERT_TRUE(bench_select_nc(&b_, nc));
   bench_post_command(&b_, CMD_STOP_NONE);
   bench_post_command(&b_, CMD_RUN_REAL);
   BenchProbe p = probe();
@@ -291,12 +290,11 @@ TEST_F(DefinitionWatchJapanese, ChangedAndMissingFilesAreToldInJapanese) {
 // A tool file saved while a run waits at a single-block stop is read only after the run: the
 // resumed run cuts with the tool it started with and leaves the grid of a run that never stopped.
 TEST_F(DefinitionWatchRun, AFileChangedDuringAPauseIsReadAfterTheRunAndTheRunIsUndisturbed) {
-  enum { CMD_LOAD_WORK = 32784, CMD_SELECT_NC = 32771, CMD_RUN_REAL = 32774, CMD_STOP_NONE = 32853,
+  enum { CMD_LOAD_WORK = 32784, CMD_RUN_REAL = 32774, CMD_STOP_NONE = 32853,
          CMD_STOP_SINGLE = 32856 };
   const std::string nc = dir_ + "\\part.nc";
   put_file(nc, "T1 M06\nG90 G00 X5. Y5. Z10.\nG01 Z-1. F100.\nX15.\nY8.\nX5.\nG00 Z10.\nM30\n");
-  bench_post_command(&b_, CMD_SELECT_NC);
-  ASSERT_TRUE(bench_choose_file(&b_, nc));
+  ASSERT_TRUE(bench_select_nc(&b_, nc));
   ASSERT_EQ(probe().number("nc_selected"), 1);
   // The undisturbed run.
   bench_post_command(&b_, CMD_LOAD_WORK, 1);

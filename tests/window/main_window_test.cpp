@@ -231,8 +231,7 @@ TEST_F(MainWindow, SelectingAnNcFileNamesItInTheCaption) {
   ASSERT_NE(f, nullptr);
   fputs("G90 G00 X0 Y0 Z10\nM30\n", f);
   fclose(f);
-  bench_post_command(&b_, CMD_SELECT_NC);
-  ASSERT_TRUE(bench_choose_file(&b_, nc));
+  ASSERT_TRUE(bench_select_nc(&b_, nc));
   // Without a work model the selection offers the best-fitting block; refused, it asks for one.
   HWND ask = bench_wait_window(&b_, "#32770", nullptr, 10000);
   ASSERT_NE(ask, nullptr);
@@ -546,8 +545,7 @@ static void start_slot_run(Bench* b, std::string* dir, bool* started, const char
   ASSERT_TRUE(bench_probe(b, &p));
   ASSERT_NE(p.number("work_state"), 0);
   EXPECT_EQ(p.number("work_cut_cells"), 0);
-  bench_post_command(b, CMD_SELECT_NC);
-  ASSERT_TRUE(bench_choose_file(b, *dir + "\\part1.nc"));
+  ASSERT_TRUE(bench_select_nc(b, *dir + "\\part1.nc"));
 }
 
 TEST_F(MainWindow, AResultRunCutsTheBlockInTheWindow) {
@@ -645,8 +643,7 @@ TEST_F(MainWindow, AResultRunWritesItsCheckFilesInTheWindow) {
   started_ = true;
   enum { CMD_LOAD_WORK = 32784 };
   bench_post_command(&b_, CMD_LOAD_WORK, 1);
-  bench_post_command(&b_, CMD_SELECT_NC);
-  ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\part1.nc"));
+  ASSERT_TRUE(bench_select_nc(&b_, dir_ + "\\part1.nc"));
   bench_post_command(&b_, CMD_RUN_RESULT);
   BenchProbe p = probe();
   EXPECT_EQ(p.number("run_error"), 0);
@@ -861,8 +858,7 @@ class RunWindow : public MainWindow {
     bench_post_command(&b_, 32784, 1);  // the example block (the empty work path handed over)
   }
   void select(const std::string& nc) {
-    bench_post_command(&b_, CMD_SELECT_NC);
-    ASSERT_TRUE(bench_choose_file(&b_, nc));
+    ASSERT_TRUE(bench_select_nc(&b_, nc));
   }
   // Presses the pause key while a run cuts; true with the probe the stopped run answered.
   bool pause_now(BenchProbe* p) {

@@ -791,7 +791,7 @@ TEST_F(PluginWindow, TheReadersToolInTheToolWindowByItsAnswer) {
 // read from a tool file cuts, bit for bit.
 TEST_F(PluginWindow, ACommentToolCutsTheGridOfTheSameToolFromATtl) {
   const char program[] = "G90 G00 X20. Y30. Z30. (EM8)\nG01 Z8. F300.\nX70. Y40.\nG02 X60. Y60. R15.\nG00 Z30.\nM30\n";
-  enum { CMD_SELECT_NC = 32771, CMD_RUN_REAL = 32774, CMD_NEW_BLOCK = 32784, CMD_STOP_NONE = 32853 };
+  enum { CMD_RUN_REAL = 32774, CMD_NEW_BLOCK = 32784, CMD_STOP_NONE = 32853 };
   std::string hashes[2];
   for (int with_plugin = 1; with_plugin >= 0; with_plugin--) {
     SCOPED_TRACE(with_plugin ? "the comment plug-in's tool" : "the tool file's tool");
@@ -811,8 +811,7 @@ TEST_F(PluginWindow, ACommentToolCutsTheGridOfTheSameToolFromATtl) {
     BenchStart how = {settings.c_str(), true, nullptr};
     ASSERT_TRUE(bench_start(&b, work_dir_, how));
     bench_post_command(&b, CMD_NEW_BLOCK, 1);
-    bench_post_command(&b, CMD_SELECT_NC);
-    ASSERT_TRUE(bench_choose_file(&b, work_dir_ + "\\part.nc"));
+    ASSERT_TRUE(bench_select_nc(&b, work_dir_ + "\\part.nc"));
     bench_post_command(&b, CMD_STOP_NONE);
     BenchProbe p;
     run_to_end(&b, CMD_RUN_REAL, &p);

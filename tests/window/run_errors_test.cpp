@@ -16,7 +16,7 @@
 
 namespace {
 
-enum { CMD_SELECT_NC = 32771, CMD_RUN_REAL = 32774, CMD_RUN_RESULT = 32776, CMD_LOAD_WORK = 32784 };
+enum { CMD_RUN_REAL = 32774, CMD_RUN_RESULT = 32776, CMD_LOAD_WORK = 32784 };
 
 // A block 100 x 100 x 10 and one flat end mill; the program's fifth line is a rapid at Z 9 across
 // the block.
@@ -79,8 +79,7 @@ class RunErrors : public ::testing::Test {
     ASSERT_TRUE(bench_start(&b_, dir_, how));
     started_ = true;
     bench_post_command(&b_, CMD_LOAD_WORK, 1);  // the empty work path handed over: a new block
-    bench_post_command(&b_, CMD_SELECT_NC);
-    ASSERT_TRUE(bench_choose_file(&b_, nc_));
+    ASSERT_TRUE(bench_select_nc(&b_, nc_));
     BenchProbe p = probe();
     ASSERT_EQ(p.number("nc_selected"), 1);
     ASSERT_EQ(p.number("work_exists"), 1);
@@ -128,8 +127,7 @@ class RunErrors : public ::testing::Test {
         SCOPED_TRACE(folder + "\\" + programs[k][0]);
         std::string nc = folder + "\\" + programs[k][0];
         put(nc, programs[k][1]);
-        bench_post_command(&b_, CMD_SELECT_NC);
-        ASSERT_TRUE(bench_choose_file(&b_, nc));
+        ASSERT_TRUE(bench_select_nc(&b_, nc));
         SetForegroundWindow(b_.wnd);
         bench_post_command(&b_, CMD_RUN_REAL);
         HWND box = bench_wait_window(&b_, "#32770", captions[k], 30000);
@@ -291,8 +289,7 @@ TEST_F(RunErrors, AToolNotInTheTableIsToldInABoxAfterTheRun) {
   start("missing_tool", settings_with("INTERFERENCE=YES\n"), true);
   std::string nc = dir_ + "\\tool9.nc";
   put(nc, "G90 G00 Z50.\nX40. Y50.\nT9\nZ15.\nG01 Z9. F100.\nG00 Z50.\nM30\n");
-  bench_post_command(&b_, CMD_SELECT_NC);
-  ASSERT_TRUE(bench_choose_file(&b_, nc));
+  ASSERT_TRUE(bench_select_nc(&b_, nc));
   SetForegroundWindow(b_.wnd);
   bench_post_command(&b_, CMD_RUN_RESULT);
   const char caption[] = "Tool 9 is not in the tool table(3Line) - Cut on with tool 1";

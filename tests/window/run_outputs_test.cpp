@@ -13,7 +13,7 @@
 
 #include "bench.h"
 
-enum { CMD_SELECT_NC = 32771, CMD_WRITE_REPORT = 32773, CMD_RUN_RESULT = 32776, CMD_EXAMPLE_BLOCK = 32784,
+enum { CMD_WRITE_REPORT = 32773, CMD_RUN_RESULT = 32776, CMD_EXAMPLE_BLOCK = 32784,
        CMD_RUN_OPTIMISED = 32831 };
 
 static std::string read_text(const std::string& path) {
@@ -83,8 +83,7 @@ class RunOutputs : public ::testing::Test {
       Sleep(50);
     }
     bench_post_command(b, CMD_EXAMPLE_BLOCK, 1);
-    bench_post_command(b, CMD_SELECT_NC);
-    ASSERT_TRUE(bench_choose_file(b, *dir + "\\" + nc));
+    ASSERT_TRUE(bench_select_nc(b, *dir + "\\" + nc));
     ASSERT_TRUE(bench_probe(b, &p));
   }
 };

@@ -19,7 +19,7 @@
 namespace {
 
 enum {
-  CMD_SELECT_NC = 32771,
+  
   CMD_RUN_REAL = 32774,
   CMD_EXAMPLE_BLOCK = 32784,
   CMD_SOUND = 32794,
@@ -113,8 +113,7 @@ class SoundEditor : public ::testing::Test {
     return p;
   }
   void select(const std::string& nc) {
-    bench_post_command(&b_, CMD_SELECT_NC);
-    ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\" + nc));
+    ASSERT_TRUE(bench_select_nc(&b_, dir_ + "\\" + nc));
     probe();
   }
   std::vector<long> sizes(const BenchProbe& p) {

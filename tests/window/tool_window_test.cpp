@@ -264,12 +264,11 @@ TEST_F(ToolWindow, ChangeLoadsAnotherToolFile) {
 // While a run waits at a stop, the slots can be browsed but the middle slot changes no tool:
 // the resumed run goes on with the tool it had.
 TEST_F(ToolWindow, ThePausedRunsToolIsNeverChangedByTheMiddleSlot) {
-  enum { CMD_SELECT_NC = 32771, CMD_RUN_REAL = 32774, CMD_LOAD_WORK = 32784, CMD_STOP_SINGLE = 32856 };
+  enum { CMD_RUN_REAL = 32774, CMD_LOAD_WORK = 32784, CMD_STOP_SINGLE = 32856 };
   const std::string nc = dir_ + "\\part.nc";
   put_file(nc, "T1 M06\nG90 G00 Z100.\nM30\n");
   bench_post_command(&b_, CMD_LOAD_WORK, 1);
-  bench_post_command(&b_, CMD_SELECT_NC);
-  ASSERT_TRUE(bench_choose_file(&b_, nc));
+  ASSERT_TRUE(bench_select_nc(&b_, nc));
   bench_post_command(&b_, CMD_STOP_SINGLE);
   SetForegroundWindow(b_.wnd);
   bench_post_command(&b_, CMD_RUN_REAL);

@@ -22,7 +22,7 @@
 #include "bench.h"
 
 enum {
-  CMD_SELECT_NC = 32771, CMD_TOOL_MEASURE = 250, CMD_TOOL_NC_SEARCH = 254, CMD_TOOL_VIEW = 257,
+  CMD_TOOL_MEASURE = 250, CMD_TOOL_NC_SEARCH = 254, CMD_TOOL_VIEW = 257,
   CMD_BOUNDARY_BOX = 32840, CMD_TOOL_WELD = 251, CMD_TOOL_GRIND = 252, CMD_TOOL_BRUSH = 255,
   CMD_STROKE_NC_OUTPUT = 32793, CMD_TOOL_LIGHT = 261, CMD_TOOL_PAPER = 253, CMD_TOOL_SPATULA = 256
 };
@@ -209,8 +209,7 @@ class Mouse : public ::testing::Test {
   // sample.nc selected and run for its result, to its end; the probe then.
   BenchProbe result_run() {
     enum { CMD_RUN_RESULT = 32776 };
-    bench_post_command(&b_, CMD_SELECT_NC);
-    EXPECT_TRUE(bench_choose_file(&b_, dir_ + "\\sample.nc"));
+    EXPECT_TRUE(bench_select_nc(&b_, dir_ + "\\sample.nc"));
     bench_post_command(&b_, CMD_RUN_RESULT);
     BenchProbe p = probe();
     for (int t = 0; t < 60000 && p.number("run_busy"); t += 100) {
@@ -621,8 +620,7 @@ TEST_F(Mouse, MeasurePicksAndNcSearch) {
   p = probe();
   EXPECT_GE(p.number("strokes"), 3);
   // NC search: before any cut the cell was not cut by the program; beside the work a dash.
-  bench_post_command(&b_, CMD_SELECT_NC);
-  ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\sample.nc"));
+  ASSERT_TRUE(bench_select_nc(&b_, dir_ + "\\sample.nc"));
   command(CMD_TOOL_NC_SEARCH);
   press(x, y);
   release(x, y);
@@ -1162,8 +1160,7 @@ TEST_F(NcSearchPaused, FindsTheLineAndTheRunGoesOnUntouched) {
       "G00 X15. Y25.\r\nG01 Z-2. F300.\r\nX35.\r\nG00 Z10.\r\nM00\r\n"
       "X25. Y5.\r\nG01 Z-2.\r\nY15.\r\nG00 Z50.\r\nM05\r\nM30\r\n%\r\n";
   ASSERT_TRUE(bench_write_text(nc, program));
-  bench_post_command(&b_, CMD_SELECT_NC);
-  ASSERT_TRUE(bench_choose_file(&b_, nc));
+  ASSERT_TRUE(bench_select_nc(&b_, nc));
   bench_key(&b_, '0');
   bench_key(&b_, 'F');
   BenchProbe p = probe();
@@ -1243,8 +1240,7 @@ TEST_F(NurbsPath, TheCurveIsDrawnThroughItsPointsAtTwoPiecesAPixel) {
   const int k = 4, span = 3;
   const std::vector<double> t = {0, 0, 0, 0, 1, 1, 1, 1};
   const double px[] = {0, 10, 30, 40}, py[] = {0, 30, 30, 0}, w[] = {1, 2, 1, 1};
-  bench_post_command(&b_, CMD_SELECT_NC);
-  ASSERT_TRUE(bench_choose_file(&b_, nc));
+  ASSERT_TRUE(bench_select_nc(&b_, nc));
   bench_key(&b_, '0');  // from above: a parallel projection, X to the right and Y up
   bench_key(&b_, 'F');
   bench_post_command(&b_, CMD_RUN_COMMAND_PATH);
@@ -1623,8 +1619,7 @@ class ViewKeysLoadAlarm : public ViewKeys {
 // J swaps the tool with the position of the load alarm the run recorded, and back.
 TEST_F(ViewKeysLoadAlarm, JSwapsTheToolWithTheLoadAlarmPositionAndBack) {
   enum { CMD_RUN_RESULT = 32776 };
-  bench_post_command(&b_, CMD_SELECT_NC);
-  ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\sample.nc"));
+  ASSERT_TRUE(bench_select_nc(&b_, dir_ + "\\sample.nc"));
   BenchProbe p = probe();
   bench_post_command(&b_, CMD_RUN_RESULT);
   // The run ends at the alarm with its message.
@@ -1664,8 +1659,7 @@ TEST_F(ViewKeysProgress, AfterEscAbortsARealRunTheViewIsAFullRender) {
     for (int row = 0; row <= 100; row++) nc += "Y" + std::to_string(row) + ".\nX" + (row % 2 ? "0." : "100.") + "\n";
   ASSERT_TRUE(bench_write_text(dir_ + "\\raster.nc", nc + "G00 Z50.\nM05\nM30\n%\n"));
   enum { CMD_RUN_REAL = 32774 };
-  bench_post_command(&b_, CMD_SELECT_NC);
-  ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\raster.nc"));
+  ASSERT_TRUE(bench_select_nc(&b_, dir_ + "\\raster.nc"));
   BenchProbe before = probe();
   bench_post_command(&b_, CMD_RUN_REAL);
   HWND progress = bench_wait_window(&b_, "#32770", nullptr, 20000);

@@ -19,7 +19,7 @@
 #include "bench.h"
 
 enum {
-  CMD_SELECT_NC = 32771, CMD_SAVE_WORK = 32786, CMD_LOAD_WORK = 32784, CMD_RUN_REAL = 32774,
+  CMD_SAVE_WORK = 32786, CMD_LOAD_WORK = 32784, CMD_RUN_REAL = 32774,
   CMD_STOP_SINGLE = 32856, CMD_CHOOSE_BASE_MODEL = 32851,
 };
 
@@ -144,8 +144,7 @@ TEST_F(WorkFiles, NcSelectionFitsABlockSavesLoadsAndRefusesWhatItMust) {
   const char* program = "G90 G00 X0. Y0. Z10.\nG01 Z-1. F100.\nX10. Y5.\nG00 Z10.\nM30\n";
   write_file(nc, program);
   // Selecting the program without a work model offers the best-fitting block.
-  bench_post_command(&b_, CMD_SELECT_NC);
-  ASSERT_TRUE(bench_choose_file(&b_, nc));
+  ASSERT_TRUE(bench_select_nc(&b_, nc));
   EXPECT_FALSE(answer_box(IDYES).empty());
   BenchProbe p = probe();
   ASSERT_EQ(p.number("work_exists"), 1);
@@ -612,8 +611,7 @@ TEST_F(WorkFiles, ADropDuringAPausedRunLoadsNothing) {
              "facet normal 0 0 -1\nouter loop\nvertex 0 0 0\nvertex 0 3 0\nvertex 4 0 0\nendloop\nendfacet\n"
              "facet normal 1 1 1\nouter loop\nvertex 4 0 0\nvertex 0 3 0\nvertex 0 0 2\nendloop\nendfacet\n"
              "endsolid t\n");
-  bench_post_command(&b_, CMD_SELECT_NC);
-  ASSERT_TRUE(bench_choose_file(&b_, nc));
+  ASSERT_TRUE(bench_select_nc(&b_, nc));
   BenchProbe p = probe();
   ASSERT_EQ(p.number("nc_selected"), 1);
   int nx = p.number("nx");
