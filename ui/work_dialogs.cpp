@@ -306,16 +306,16 @@ static void ui_cut_enable(HWND dlg, int which) {
 // The Z fields and the texts the dialog wrote into them: a field the user left as shown keeps
 // the exact top or bottom behind its five decimals.
 static const int k_cut_z_fields[2] = {IDC_CUT_Z, IDC_CUT_Z_MIN};
-static char s_cut_z_shown[2][UI_FIELD_TEXT_SIZE];
+static UiShownNumber s_cut_z_shown[2];
 
 // Takes the Z fields that hold a number. tell: a field that does not is refused with its message
 // and 0 is returned; otherwise it is skipped and keeps the value taken before.
 static int ui_cut_take_z(HWND dlg, int tell) {
-  const double kept[2] = {g_work.top_z, g_work.bottom_z};
   float* const dest[2] = {&g_xyz_cut.cut_z, &g_xyz_cut.min_z};
   double v[2];
   for (int i = 0; i < 2; i++) {
-    if (ui_read_field(dlg, k_cut_z_fields[i], s_cut_z_shown[i], kept[i], APP_FLOAT_LIMIT, 0, &v[i])) continue;
+    const UiShownNumber* s = &s_cut_z_shown[i];
+    if (ui_read_field(dlg, k_cut_z_fields[i], s->text, s->value, APP_FLOAT_LIMIT, 0, &v[i])) continue;
     if (!tell) {
       v[i] = *dest[i];
       continue;
@@ -369,11 +369,10 @@ static INT_PTR CALLBACK ui_xyz_cut_dialog_proc(HWND dlg, UINT msg, WPARAM wparam
     case WM_INITDIALOG:
       ui_dialog_open(dlg, "XYZ-Cut", texts, 4);
       g_xyz_cut.cut_to_bottom = g_xyz_cut.bottom_to_min = 0;
-      s_cut_z_shown[0][0] = s_cut_z_shown[1][0] = 0;
       g_xyz_cut.cut_z = (float)g_work.top_z;
       g_xyz_cut.min_z = (float)g_work.bottom_z;
-      ui_show_field_number(dlg, IDC_CUT_Z, "%12.5f", g_work.top_z, s_cut_z_shown[0]);
-      ui_show_field_number(dlg, IDC_CUT_Z_MIN, "%12.5f", g_work.bottom_z, s_cut_z_shown[1]);
+      ui_show_number(dlg, IDC_CUT_Z, "%12.5f", g_work.top_z, &s_cut_z_shown[0]);
+      ui_show_number(dlg, IDC_CUT_Z_MIN, "%12.5f", g_work.bottom_z, &s_cut_z_shown[1]);
       ui_cut_take_z(dlg, 0);
       for (int i = 0; i < 4; i++) {
         g_cut_limit_used[i] = 0;
