@@ -16,16 +16,12 @@ static void show_write_protect(const char* path) {
                   APP_BOX_OK);
 }
 
-static FILE* open_output(int append, const char* path) {
-  return append ? app_os_open_append(path, "a") : app_open_file(path, "w");
-}
-
-FILE* app_open_output_file(int append, const char* path, const char* folder, int show_message) {
-  FILE* f = open_output(append, path);
+FILE* app_open_append_file(const char* path, const char* folder, int show_message) {
+  FILE* f = app_os_open_append(path, "a");
   if (f) return f;
   if (app_os_open_error() == APP_OS_PATH_NOT_FOUND && folder && folder[0]) {
     app_os_make_dir(folder);
-    f = open_output(append, path);
+    f = app_os_open_append(path, "a");
     if (f) return f;
   }
   if (show_message) show_write_protect(path);

@@ -1,7 +1,8 @@
 // files.h - the file and path helpers every subsystem uses.
 //
 //   app_open_file            the one open call for every file ("\" or "/" separators)
-//   app_open_output_file     output files: creates one missing folder level, else "Write protect"
+//   app_open_append_file     a file kept open for appending (the log): creates one missing folder
+//                            level, else "Write protect"
 //   app_open_scratch_beside  the scratch file of a safe save, beside its target, made new
 //   app_replace_whole_file   a whole file's bytes put in place of a file through such a scratch
 //   app_begin_output         an output file written whole: app_commit_output puts it in place
@@ -23,9 +24,9 @@
 enum { APP_PATH_SIZE = 256 };
 
 FILE* app_open_file(const char* path, const char* mode);
-// Opens path for writing ("w") or, with append, for appending only (every write lands at the end
-// of the file, whatever other processes append).
-FILE* app_open_output_file(int append, const char* path, const char* folder, int show_message);
+// Opens path for appending only, created when missing: every write lands at the end of the file,
+// whatever other processes append. Whole outputs go through app_begin_output instead.
+FILE* app_open_append_file(const char* path, const char* folder, int show_message);
 // The scratch file of a safe save (written whole, then renamed over the target): the target's
 // name with a unique suffix and ".tmp", in the target's folder so that the rename stays within
 // one folder, and created new, so that no file of the user's is ever opened or truncated for it.

@@ -29,7 +29,7 @@ FILE* app_open_log(void) {
   char path[APP_PATH_SIZE * 2];
   app_join_path(g_log_dir, "paldex.log", path);
   if (!g_log_file) {
-    g_log_file = app_open_output_file(1, path, g_log_dir, 0);
+    g_log_file = app_open_append_file(path, g_log_dir, 0);
     if (g_log_file) setvbuf(g_log_file, s_log_buffer, _IOFBF, sizeof s_log_buffer);
   }
   if (!g_log_file) g_log_failed = 1;

@@ -98,26 +98,26 @@ TEST(FindLastChar, NeverStopsInsideADoubleByteCharacter) {
   EXPECT_EQ(app_find_last_char(cut, '\\') - cut, 1);
 }
 
-TEST(OpenOutputFile, CreatesOneMissingFolderLevel) {
+TEST(OpenAppendFile, CreatesOneMissingFolderLevel) {
   std::string dir = scratch_dir();
   std::string folder = dir + "new";
   std::string path = folder + "/a.txt";
   gui_double_reset();
-  FILE* f = app_open_output_file(0, path.c_str(), folder.c_str(), 1);
+  FILE* f = app_open_append_file(path.c_str(), folder.c_str(), 1);
   ASSERT_NE(f, nullptr);
   fputs("x", f);
   fclose(f);
   EXPECT_EQ(read_file(path), "x");
   EXPECT_TRUE(g_gui_double.boxes.empty());
-  // Append mode keeps what is there.
-  f = app_open_output_file(1, path.c_str(), folder.c_str(), 1);
+  // Appending keeps what is there.
+  f = app_open_append_file(path.c_str(), folder.c_str(), 1);
   ASSERT_NE(f, nullptr);
   fputs("y", f);
   fclose(f);
   EXPECT_EQ(read_file(path), "xy");
 }
 
-TEST(OpenOutputFile, DeeperMissingFoldersFailWithWriteProtect) {
+TEST(OpenAppendFile, DeeperMissingFoldersFailWithWriteProtect) {
   std::string dir = scratch_dir();
   std::string folder = dir + "missing/new";
   std::string path = folder + "/a.txt";
@@ -128,14 +128,14 @@ TEST(OpenOutputFile, DeeperMissingFoldersFailWithWriteProtect) {
   for (const Case& c : cases) {
     gui_double_reset();
     g_english_ui = c.english;
-    EXPECT_EQ(app_open_output_file(0, path.c_str(), folder.c_str(), 1), nullptr);
+    EXPECT_EQ(app_open_append_file(path.c_str(), folder.c_str(), 1), nullptr);
     ASSERT_EQ(g_gui_double.boxes.size(), 1u);
     EXPECT_EQ(g_gui_double.boxes[0].text, c.text);
     EXPECT_EQ(g_gui_double.boxes[0].caption, path);
     EXPECT_FALSE(app_os_file_exists(folder.c_str()));
   }
   gui_double_reset();
-  EXPECT_EQ(app_open_output_file(0, path.c_str(), folder.c_str(), 0), nullptr);
+  EXPECT_EQ(app_open_append_file(path.c_str(), folder.c_str(), 0), nullptr);
   EXPECT_TRUE(g_gui_double.boxes.empty());
   g_english_ui = 0;
 }
