@@ -103,7 +103,7 @@ int run_record_pause_interference(void) {
 // ---- logs ----
 
 static void write_text(const char* text) {
-  if (g_interference.log) fputs(text, g_interference.log);
+  if (g_interference.output.f) fputs(text, g_interference.output.f);
 }
 
 // The line head of the current block: "%d:%s" in the main program, "%s:%d:%s" in a subprogram.
@@ -119,7 +119,7 @@ static int current_line_number(void) {
 }
 
 void run_open_interference2_log(void) {
-  if (g_interference.log) return;
+  if (g_interference.output.f) return;
   int kinds[INTERFERENCE_KIND_COUNT];
   if (pause_kinds(kinds) == 0) return;
   if (!app_os_file_exists(DETAILED_NAME)) {
@@ -127,13 +127,13 @@ void run_open_interference2_log(void) {
     return;
   }
   g_interference.detailed = 1;
-  g_interference.log = run_begin_output_file(&g_interference.output, DETAILED_NAME, 0);
+  run_begin_output_file(&g_interference.output, DETAILED_NAME, 0);
   write_text("<<< INTERFERENCE2 INFORMATION >>>\n--------------");
   g_interference.last_line = 0;
 }
 
 void run_write_interference2_head(void) {
-  FILE* f = g_interference.log;
+  FILE* f = g_interference.output.f;
   if (!f || !g_interference.detailed) return;
   int line = current_line_number();
   if (line != g_interference.last_line) {
@@ -163,27 +163,27 @@ void run_write_interference2_head(void) {
 }
 
 void run_write_interference2_step(int k, int n, const double* p) {
-  if (!g_interference.log || !g_interference.detailed) return;
-  fprintf(g_interference.log, "%d/%d:X%fY%fZ%f\n", k, n, p[0], p[1], p[2]);
+  if (!g_interference.output.f || !g_interference.detailed) return;
+  fprintf(g_interference.output.f, "%d/%d:X%fY%fZ%f\n", k, n, p[0], p[1], p[2]);
 }
 
 void run_write_interference_report(void) {
   InterferenceRecord* r = &g_interference;
   if (!r->detailed) {
-    if (!r->log) {
-      r->log = run_begin_output_file(&r->output, SHORT_NAME, 0);
+    if (!r->output.f) {
+      run_begin_output_file(&r->output, SHORT_NAME, 0);
       write_text("<<< INTERFERENCE INFORMATION >>>\n--------------");
     }
-    if (r->log) {
-      fputc('\n', r->log);
+    if (r->output.f) {
+      fputc('\n', r->output.f);
       int written = 0;
       for (int i = 0; i < INTERFERENCE_KIND_COUNT; i++) {
         if (!r->kinds[i]) continue;
-        if (written++) fputs(" + ", r->log);
-        fputs(SHORT_WORDS[i], r->log);
+        if (written++) fputs(" + ", r->output.f);
+        fputs(SHORT_WORDS[i], r->output.f);
       }
-      fputc('\n', r->log);
-      write_line_reference(r->log, current_line_number());
+      fputc('\n', r->output.f);
+      write_line_reference(r->output.f, current_line_number());
     }
   }
   g_run.sound_state = RUN_SOUND_IDLE;
@@ -193,26 +193,19 @@ void run_write_interference_report(void) {
   r->state = INTERFERENCE_REPORTED;
 }
 
-// Puts the log in place; a stream handed in as it is (not one of ours) is just closed. 1 done.
-static int close_log(InterferenceRecord* r) {
-  int done = r->log == r->output.f ? run_commit_output_file(&r->output) : fclose(r->log) == 0;
-  r->log = nullptr;
-  return done;
-}
-
 void nc_show_interference_report(void) {
   InterferenceRecord* r = &g_interference;
   if (r->state == INTERFERENCE_PENDING) run_write_interference_report();
   r->state = INTERFERENCE_NONE;
   memset(r->kinds, 0, sizeof r->kinds);
-  if (!r->log) return;
-  int done = close_log(r);
+  if (!r->output.f) return;
+  int done = run_commit_output_file(&r->output);
   if (done && run_show_results() && g_run_window.shell_open) g_run_window.shell_open(r->detailed ? DETAILED_NAME : SHORT_NAME);
 }
 
 void run_reset_interference(void) {
   InterferenceRecord* r = &g_interference;
-  if (r->log) close_log(r);
+  run_commit_output_file(&r->output);
   memset(r, 0, sizeof *r);
 }
 

@@ -52,8 +52,7 @@ struct InterferenceRecord {
   uint8_t kinds[INTERFERENCE_KIND_COUNT];
   int32_t detailed;   // the detailed log "interference2.txt" is in use
   int32_t state;      // InterferenceReportState
-  FILE* log;          // the open log, none until first needed (output.f: put in place at the end)
-  AppOutputFile output;
+  AppOutputFile output;  // the log: output.f open once first needed, put in place whole at the end
   int32_t last_line;  // line of the last head written to the detailed log
 };
 

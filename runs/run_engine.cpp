@@ -1046,8 +1046,8 @@ static int run_cut_step(int k) {
   }
   if (alarm) {
     if (!g_run.high_speed) {
-      if (!g_interference.log) run_open_interference2_log();
-      if (g_interference.detailed && g_interference.log) {
+      if (!g_interference.output.f) run_open_interference2_log();
+      if (g_interference.detailed && g_interference.output.f) {
         run_write_interference2_head();
         run_write_interference2_step(k, s_move.steps, p);
       }

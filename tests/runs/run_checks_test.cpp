@@ -1,6 +1,7 @@
 // Interference checks, load limits, required values and the run's messages.
 #include "runs/run_fixture.h"
 #include "nc/report_display.h"
+#include "runs/opt_output.h"
 #include "runs/run_messages.h"
 #include "nc/nurbs.h"
 
@@ -113,8 +114,7 @@ TEST_F(RunTest, TheInterferenceReportIsClosedAndShownAtTheEnd) {
     app_os_remove_file(name);
     g_interference = InterferenceRecord();
     g_interference.detailed = c.detailed;
-    g_interference.log = app_open_file(name, "w");
-    ASSERT_NE(g_interference.log, nullptr);
+    ASSERT_NE(run_begin_output_file(&g_interference.output, name, 0), nullptr);
     g_interference.state = c.state;
     g_interference.kinds[0] = g_interference.kinds[INTERFERENCE_KIND_COUNT - 1] = 1;
     g_run.log_errors = c.log_errors;
@@ -123,7 +123,7 @@ TEST_F(RunTest, TheInterferenceReportIsClosedAndShownAtTheEnd) {
     nc_show_interference_report();
     EXPECT_EQ(g_interference.state, INTERFERENCE_NONE);
     for (uint8_t k : g_interference.kinds) EXPECT_EQ(k, 0);
-    EXPECT_EQ(g_interference.log, nullptr);
+    EXPECT_EQ(g_interference.output.f, nullptr);
     std::string text = lf_text(read_file(name));
     // Only the short log gets the pending record, and it is on disk before the shell sees it.
     EXPECT_EQ(text.find("RAPID(G00)") != std::string::npos, !c.detailed && c.state == INTERFERENCE_PENDING) << text;
@@ -407,7 +407,7 @@ TEST_F(RunTest, CompensationAlarmsOfALoggedRunAreLinesOfTheLog) {
   const std::string slot =
       "G90 G17 G00 X-20. Y-20. Z5.\nG41 D01 G01 Z-1. F1000.\nX0. Y0.\nX50.\nY30.\nX34.\nY40.\nX30.\n"
       "Y30.\nX0.\nY0.\nG40 X-20. Y-20.\nM30\n";
-  std::string log_dir = scratch_dir();
+  const std::string& log_dir = dir;  // the fixture's folder (a new scratch_dir() would empty it)
   app_set_log_dir(log_dir.c_str());
   for (const char* pre_read : {"PRE READ 0\n", "PRE READ 20\n"}) {
     SCOPED_TRACE(pre_read);
