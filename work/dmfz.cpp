@@ -151,22 +151,24 @@ void log_missing_codec(const char* what) {
 int read_exact(FILE* f, void* p, size_t n) { return fread(p, 1, n, f) == n; }
 int write_exact(FILE* f, const void* p, size_t n) { return fwrite(p, 1, n, f) == n; }
 
-int s_target_in_use;  // the last conversion's target stayed held by another process
-
 // Opens a scratch file beside the target for writing.
 FILE* open_partial(const char* target, AppOutputFile* out) {
   return app_begin_output(out, target, APP_OUTPUT_REPLACE, 1, nullptr, 0);
 }
 
-// Closes the partial file; on success it replaces the target, else it is removed.
-int finish_partial(AppOutputFile* out, int ok) {
-  if (!ok) {
+// Closes the partial file of a conversion that ended with rc: on success it replaces the target,
+// else it is removed. The conversion's result: a target that cannot be replaced is a write error,
+// DMFZ_ERROR_IN_USE when another process held it.
+int finish_partial(AppOutputFile* out, int rc) {
+  if (rc != DMFZ_OK) {
     app_discard_output(out);
-    return 0;
+    return rc;
   }
-  int rc = app_commit_output(out);
-  s_target_in_use = rc == APP_OUTPUT_IN_USE;
-  return rc == APP_OUTPUT_DONE;
+  switch (app_commit_output(out)) {
+    case APP_OUTPUT_DONE: return DMFZ_OK;
+    case APP_OUTPUT_IN_USE: return DMFZ_ERROR_IN_USE;
+    default: return DMFZ_ERROR_WRITE;
+  }
 }
 
 }  // namespace
@@ -404,7 +406,6 @@ int convert_file(int compress, const char* source, const char* target) {
   }
   int64_t size = app_stream_size(in);
   AppOutputFile partial;
-  s_target_in_use = 0;
   FILE* out = size >= 0 ? open_partial(target, &partial) : nullptr;
   if (!out) {
     fclose(in);
@@ -420,7 +421,7 @@ int convert_file(int compress, const char* source, const char* target) {
   else
     rc = work_dmfz_decode(in, (uint64_t)size, out);
   fclose(in);
-  if (!finish_partial(&partial, rc == DMFZ_OK) && rc == DMFZ_OK) rc = DMFZ_ERROR_WRITE;
+  rc = finish_partial(&partial, rc);
   s_last_error = rc;
   return rc == DMFZ_OK ? DMFZ_DONE : DMFZ_FAILED;
 }
@@ -433,7 +434,8 @@ int work_compress_file(const char* source, const char* target) {
 
 int work_decompress_file(const char* source, const char* target) {
   int rc = convert_file(0, source, target);
-  if (rc == DMFZ_FAILED && s_last_error != DMFZ_ERROR_WRITE && s_last_error != DMFZ_ERROR_READ)
+  if (rc == DMFZ_FAILED && s_last_error != DMFZ_ERROR_WRITE && s_last_error != DMFZ_ERROR_IN_USE &&
+      s_last_error != DMFZ_ERROR_READ)
     printf("Cannot decompress data: %d.\n", s_last_error);
   return rc;
 }
@@ -444,7 +446,7 @@ int work_save_dmfz(const char* path) {
   int rc = work_write_dmf(tmp);
   if (rc == DMF_WRITE_DONE && work_compress_file(tmp, path) != DMFZ_DONE)
     rc = s_last_error == DMFZ_ERROR_NO_MEMORY ? DMF_WRITE_NO_RESOURCES
-         : s_target_in_use                     ? DMF_WRITE_IN_USE
+         : s_last_error == DMFZ_ERROR_IN_USE   ? DMF_WRITE_IN_USE
                                                : DMF_WRITE_FAILED;
   app_os_remove_file(tmp);
   return rc;

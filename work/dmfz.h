@@ -45,6 +45,7 @@ enum DmfzError {
   DMFZ_OK = 0,
   DMFZ_ERROR_NO_MEMORY = 8,              // ERROR_NOT_ENOUGH_MEMORY
   DMFZ_ERROR_WRITE = 29,                 // ERROR_WRITE_FAULT
+  DMFZ_ERROR_IN_USE = 32,                // ERROR_SHARING_VIOLATION: the target stayed held
   DMFZ_ERROR_READ = 30,                  // ERROR_READ_FAULT
   DMFZ_ERROR_NO_CODEC = 120,             // ERROR_CALL_NOT_IMPLEMENTED: LZMS blocks, no codec
   DMFZ_ERROR_BAD_DATA = 605              // ERROR_BAD_COMPRESSION_BUFFER
