@@ -45,6 +45,13 @@ const char kSlot[] =
 
 TEST(NcCompensationAlarms, EachAlarmIsToldOnceWithItsLine) {
   std::vector<Told> told;
+  // The link points at this test's list only while the test runs, also when a check ends it.
+  struct LinkReset {
+    ~LinkReset() {
+      g_nc_report_link = NcReportLink{};
+      s_told = nullptr;
+    }
+  } reset;
   s_told = &told;
   g_nc_report_link.tell_finding = record_finding;
   const char* const controllers[] = {"CHECK RADIUS OFFSET = STOP+LIST\n",
@@ -84,15 +91,16 @@ TEST(NcCompensationAlarms, EachAlarmIsToldOnceWithItsLine) {
   ASSERT_TRUE(load_nc_controller_text("PRODUCT NORMAL\nUNIT 1/1000\nDECIMAL POINT=YES\nD01=5.0\n",
                                       "alarm.CTL"));
   r = trace_text(kSlot, nullptr, "slot.nc");
+  ASSERT_EQ("END", r.last) << r.text;
   EXPECT_TRUE(told.empty());
   // A step below the gap that counts (0.01) joins without an alarm.
   ASSERT_TRUE(load_nc_controller_text("PRODUCT NORMAL\nUNIT 1/1000\nDECIMAL POINT=YES\nD01=0.0025\n"
                                       "CHECK RADIUS OFFSET = STOP+LIST\n", "alarm.CTL"));
   r = trace_text("G90 G17 G00 X0. Y-1.\nG41 G01 X0. Y0. D01 F100.\nX10.\nX0.\nG40 X0. Y-1.\n", nullptr,
                  "step.nc");
+  ASSERT_EQ("END", r.last) << r.text;
   nc_show_alarm_report();
   EXPECT_EQ(0u, told.size());
-  g_nc_report_link = NcReportLink{};
   remove("alarm.txt");
 }
 

@@ -352,8 +352,9 @@ TEST_F(SyncRun, AnUnattendedMapFileRunStopsWhenItsPartnerDiesOrNeverAnswers) {
     g_run_settings.mapfile_wait_ms = 300;
     g_run_batch.unattended = 1;
     g_run = RunState();
-    std::string log_dir = scratch_dir();
+    const std::string& log_dir = dir;  // the fixture's folder (a new scratch_dir() would empty it)
     app_set_log_dir(log_dir.c_str());
+    app_os_remove_file((log_dir + "paldex.log").c_str());  // this case's lines only
     ASSERT_NE(app_open_log(), nullptr);
     program(SYNC_PROGRAM);
     std::thread partner([&] {
@@ -444,8 +445,9 @@ TEST_F(SyncRun, AnUnattendedSyncRunStopsWhenItsPartnerDiesOrNeverStarts) {
     g_run_settings.mapfile_wait_ms = 300;
     g_run_batch.unattended = 1;
     g_run = RunState();
-    std::string log_dir = scratch_dir();
+    const std::string& log_dir = dir;  // the fixture's folder (a new scratch_dir() would empty it)
     app_set_log_dir(log_dir.c_str());
+    app_os_remove_file((log_dir + "paldex.log").c_str());  // this case's lines only
     ASSERT_NE(app_open_log(), nullptr);
     program(c.nc);
     SyncPartner partner;

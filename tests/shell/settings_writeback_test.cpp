@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -154,8 +156,10 @@ TEST(SettingsWriteBack, UntouchedBytesComeBackAsTheUserWroteThem) {
     // Nothing else is left beside it.
     EXPECT_EQ(folder_names(dir).size(), (size_t)n) << c.name;
   }
-  // A second write-back that changes nothing does not touch the file at all.
+  // A second write-back that changes nothing does not touch the file at all: its write time, set
+  // an hour back, stays (a rewrite would give it the time of now).
   std::string path = dir + "layout0.ini";
+  std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::hours(1));
   uint64_t before = 0, after = 0;
   ASSERT_TRUE(app_os_file_write_time(path.c_str(), &before));
   settings_start(path);
@@ -262,6 +266,7 @@ TEST_F(SettingsWriteBackFailure, SessionEndOnlyLogs) {
   EXPECT_EQ(read_file(path_), users_file());
   EXPECT_NE(read_file(dir_ + "paldex.log").find(" not written"), std::string::npos);
   EXPECT_EQ(g_gui_double.boxes.size(), 0u);
+  EXPECT_EQ(folder_names(dir_), (std::vector<std::string>{"paldex.ini", "paldex.log"}));
 }
 
 #ifndef _WIN32
