@@ -66,7 +66,8 @@ if(PALDEX_WINDOWS)
     ARGS --gtest_filter=WindowShows.NoDialogTextIsWiderThanItsControl)
   paldex_bench_test(window_shows_japanese_test PROGRAM window_shows_tests JAPANESE ARGS --gtest_filter=*Japanese)
   # The mouse in the main window on the same bench.
-  paldex_bench_program(view_mouse_tests SOURCES view_mouse_test.cpp)
+  # The view keys' pictures are read back with libpng's own reader.
+  paldex_bench_program(view_mouse_tests SOURCES view_mouse_test.cpp LIBS paldex_png)
   paldex_bench_test(view_mouse_test PROGRAM view_mouse_tests ENV ${bench_examples})
 endif()
 if(PALDEX_WINDOWS)
@@ -160,6 +161,9 @@ if(NOT PALDEX_WINDOWS)
   # Every message box of the English interface has an English text (a scan of the sources).
   add_test(NAME english_box_texts_check
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/shell/english_box_texts.py ${CMAKE_SOURCE_DIR})
+  # The scan on small trees: it must find a Japanese text a box shows whatever the language.
+  add_test(NAME english_box_texts_tests
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/shell/english_box_texts_test.py)
 endif()
 if(PALDEX_WINDOWS)
   # The settings write-back of paldex.exe: copies ending together in one folder and the end of

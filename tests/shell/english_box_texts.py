@@ -8,6 +8,8 @@ the call itself, or the `if` whose `else` branch it is, reads g_english_ui. A te
 is not judged here (its table or its caller is, where that shows a box).
 
   english_box_texts.py SOURCE_ROOT    -> prints each offending call, exit 1 when there is one
+                                         (or when a folder is missing or no call was found:
+                                         a scan of nothing proves nothing)
 """
 import os
 import re
@@ -73,11 +75,13 @@ def non_ascii_literals(segment):
 
 
 def check_file(path, display):
+    """The offending calls of one file, and the number of calls it has."""
     text = strip_comments(open(path, encoding="utf-8", errors="replace").read())
-    found = []
+    found, calls = [], 0
     for m in CALLS.finditer(text):
         if text[:m.start()].rstrip().endswith(("void", "int", "static")):
             continue  # the definition of ui_warn itself
+        calls += 1
         end = call_end(text, m.end() - 1)
         start = statement_start(text, m.start())
         statement = text[start:end + 1]
@@ -92,20 +96,30 @@ def check_file(path, display):
             continue
         line = text.count("\n", 0, m.start()) + 1
         found.append("%s:%d: %s" % (display, line, " ".join(statement.split())[:160]))
-    return found
+    return found, calls
 
 
 def main():
     root = sys.argv[1]
-    found = []
+    found, calls = [], 0
     for folder in FOLDERS:
-        for dirpath, _, names in os.walk(os.path.join(root, folder)):
+        top = os.path.join(root, folder)
+        if not os.path.isdir(top):
+            print("no folder %s under %s" % (folder, root))
+            return 1
+        for dirpath, _, names in os.walk(top):
             for name in sorted(names):
                 if name.endswith(".cpp"):
                     path = os.path.join(dirpath, name)
-                    found += check_file(path, os.path.relpath(path, root))
+                    here, n = check_file(path, os.path.relpath(path, root))
+                    found += here
+                    calls += n
     for f in found:
         print("no English text:", f)
+    if calls == 0:
+        print("no message box call found: the scan checks nothing")
+        return 1
+    print("%d message box calls checked" % calls)
     return 1 if found else 0
 
 

@@ -441,6 +441,35 @@ TEST(StlExport, CoinReadsEveryGridsVrmlWithItsWallsAndVolume) {
   }
 }
 
+// The checker's open edges on hand-made face sets: a closed box counts none, the box without its
+// top counts the four edges of the hole, and a box whose top is two faces closes, though the
+// front and back walls' long top edges pass the top's middle points (T-junctions) without
+// naming them.
+TEST(StlExport, TheVrmlCheckerFindsTheEdgesOfAnOpenFaceSet) {
+  std::string dir = scratch_dir();
+  std::string check = std::string("ASAN_OPTIONS=detect_leaks=0 ") + PALDEX_VRML_CHECK + " ";
+  const std::string box_points = "0 0 0, 2 0 0, 2 1 0, 0 1 0, 0 0 1, 2 0 1, 2 1 1, 0 1 1";
+  const std::string sides = "0 1 5 4 -1 1 2 6 5 -1 2 3 7 6 -1 3 0 4 7 -1 0 3 2 1 -1 ";
+  const struct {
+    const char* name;
+    std::string points, faces;
+    const char* open;
+  } cases[] = {
+      {"closed", box_points, sides + "4 5 6 7 -1", "0"},
+      {"no top", box_points, sides, "4"},
+      {"split top", box_points + ", 1 0 1, 1 1 1",
+       sides + "4 8 9 7 -1 8 5 6 9 -1", "0"},
+  };
+  for (const auto& c : cases) {
+    std::string path = dir + "hand.wrl";
+    ASSERT_TRUE(write_file(path, "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet {\n coord Coordinate { point [ " +
+                                     c.points + " ] }\n coordIndex [ " + c.faces + " ]\n} }\n"));
+    auto f = run_command_fields(check + path, path + ".txt", '=');
+    ASSERT_EQ(f["exit"], "0") << read_file(path + ".txt");
+    EXPECT_EQ(f["open_edges"], c.open) << c.name;
+  }
+}
+
 // Coin's VRML97 reader parses both VRML files with the expected nodes.
 TEST(StlExport, VrmlFilesParseWithCoin) {
   make_featured_model();
