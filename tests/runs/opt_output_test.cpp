@@ -702,5 +702,13 @@ TEST_F(OptOutput, AFileThatCannotBeWrittenWholeKeepsThePreviousOne) {
   EXPECT_EQ(g_gui_double.shell_opened[0], dir + "OPTNC.NC");
   for (const std::string& name : folder_names(dir))
     EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+  // The program put in place under the limit is the whole one: byte for byte what a run without
+  // the limit writes (whose program rs274 reads above) on the same fresh block.
+  make_block(201, 201, 0.5, 0.0);
+  use_tool(1);
+  set_start(50.0, 50.0, 20.0);
+  run(RUN_COMMAND_OPTIMISE);
+  EXPECT_EQ(optimised(), nc);
+  EXPECT_NE(read_file(dir + "CUTDATA.TXT"), previous_data);
 }
 #endif
