@@ -72,12 +72,6 @@ TEST_F(ToolFaults, NeckSectionNeverWiderThanTheShank) {
   }
 }
 
-int count_of(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-  return n;
-}
-
 // A tool that does not cut is logged once per tool and load, however often a run activates it.
 TEST_F(ToolFaults, ProfileFaultLoggedOncePerToolAndLoad) {
   app_set_log_dir("");
@@ -90,12 +84,12 @@ TEST_F(ToolFaults, ProfileFaultLoggedOncePerToolAndLoad) {
     def_activate_tool(2, 0, 0.5);
   }
   std::string text = read_file("paldex.log");
-  EXPECT_EQ(1, count_of(text, "TOOL 1: bottom angle outside 0..90 degrees; the tool does not cut"));
-  EXPECT_EQ(1, count_of(text, "TOOL 2: side angle not below 90 degrees; the tool does not cut"));
+  EXPECT_EQ(1u, count_of(text, "TOOL 1: bottom angle outside 0..90 degrees; the tool does not cut"));
+  EXPECT_EQ(1u, count_of(text, "TOOL 2: side angle not below 90 degrees; the tool does not cut"));
   ASSERT_EQ(DEF_DONE, load(table));  // a new load logs it again, once
   def_activate_tool(1, 0, 0.5);
   text = read_file("paldex.log");
-  EXPECT_EQ(2, count_of(text, "TOOL 1: bottom angle outside 0..90 degrees; the tool does not cut"));
+  EXPECT_EQ(2u, count_of(text, "TOOL 1: bottom angle outside 0..90 degrees; the tool does not cut"));
 }
 
 }  // namespace

@@ -267,10 +267,8 @@ TEST_F(CuttingReport, AReportThatCannotBeWrittenWholeKeepsThePreviousOne) {
     EXPECT_EQ(opened, "");
     for (const std::string& name : folder_names(dir)) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
     // Each failed write is its own line of the log.
-    const std::string log = read_file(dir + "paldex.log"), told = dir + "verify.txt could not be written";
-    size_t lines = 0;
-    for (size_t at = log.find(told); at != std::string::npos; at = log.find(told, at + 1)) lines++;
-    EXPECT_EQ(lines, (size_t)append + 1) << log;
+    const std::string log = read_file(dir + "paldex.log");
+    EXPECT_EQ(count_of(log, dir + "verify.txt could not be written"), (size_t)append + 1) << log;
   }
   app_set_log_dir("");
   g_run_output_settings.verify_append = 0;

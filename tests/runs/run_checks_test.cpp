@@ -426,10 +426,7 @@ TEST_F(RunTest, CompensationAlarmsOfALoggedRunAreLinesOfTheLog) {
     std::string log = lf_text(read_file(log_dir + "paldex.log"));
     EXPECT_NE(std::string::npos, log.find("\n(8) - INTERFERENCE IN RADIUS(5.000) OFFSET: X30.\n"
                                           "(9) - INTERFERENCE IN RADIUS(5.000) OFFSET: Y30.\n")) << log;
-    size_t alarms = 0;
-    for (size_t at = log.find("INTERFERENCE"); at != std::string::npos; at = log.find("INTERFERENCE", at + 1))
-      alarms++;
-    EXPECT_EQ(2u, alarms) << log;
+    EXPECT_EQ(2u, count_of(log, "INTERFERENCE")) << log;
     EXPECT_TRUE(g_gui_double.boxes.empty());
     // In a window: the run stops at the alarms, and nothing goes to a log or a box.
     app_os_remove_file((log_dir + "paldex.log").c_str());

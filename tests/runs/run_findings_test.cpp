@@ -8,12 +8,6 @@
 
 namespace {
 
-size_t count_of(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) n++;
-  return n;
-}
-
 class RunFindings : public RunTest {
  protected:
   void SetUp() override {

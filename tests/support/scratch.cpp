@@ -85,3 +85,10 @@ std::string lf_text(const std::string& text) {
     if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
   return out;
 }
+
+size_t count_of(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  if (what.empty()) return 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) n++;
+  return n;
+}

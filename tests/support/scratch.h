@@ -24,3 +24,5 @@ std::string test_data(const std::string& relative);
 // Text with every CRLF turned into LF: text files written by the Windows build end lines with
 // CRLF, the native build's with LF.
 std::string lf_text(const std::string& text);
+// How often what occurs in text, the occurrences not overlapping.
+size_t count_of(const std::string& text, const std::string& what);
