@@ -8,6 +8,7 @@
 
 #include "definitions/controller.h"
 #include "shell/log.h"
+#include "support/log_capture.h"
 #include "support/scratch.h"
 
 inline void delete_controller(ControllerDef* c) {
@@ -47,13 +48,5 @@ inline ControllerPtr load_text(const std::string& text, ControllerNcStart* start
   return c;
 }
 
-// Log capture: the reader's log lines go to an open log file when there is one.
-inline const char* capture_path() { return "ctl_test_capture.log"; }
-inline void log_capture_begin() { g_log_file = fopen(capture_path(), "w+b"); }
-inline std::string log_capture_end() {
-  if (g_log_file) fclose(g_log_file);
-  g_log_file = nullptr;
-  std::string text = read_file(capture_path());
-  remove(capture_path());
-  return text;
-}
+// Log capture (support/log_capture.h): the reader's log lines go to an open log file when there
+// is one.

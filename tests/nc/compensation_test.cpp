@@ -12,6 +12,7 @@
 #include "shell/message_file.h"
 #include "shell/os.h"
 #include "nc_support.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -548,9 +549,8 @@ TEST(NcCompensation, AReportThatCannotBePutInPlaceKeepsThePreviousOneAndIsLogged
   static int s_opened;
   s_opened = 0;
   g_nc_report_link.open_document = [](const char*) { s_opened++; };
-  FILE* log = tmpfile();
-  ASSERT_NE(log, nullptr);
-  g_log_file = log;
+  log_capture_begin();
+  ASSERT_NE(g_log_file, nullptr);
   int english = g_english_ui;
   g_english_ui = 1;
   TraceResult r = trace_text(program);
@@ -558,14 +558,10 @@ TEST(NcCompensation, AReportThatCannotBePutInPlaceKeepsThePreviousOneAndIsLogged
   app_os_inject_fault(APP_OS_FAULT_REPLACE, 1);
   nc_show_alarm_report();
   app_os_inject_fault(APP_OS_FAULT_REPLACE, 0);
-  g_log_file = nullptr;
+  std::string logged = log_capture_end();
   g_english_ui = english;
   EXPECT_EQ(previous, read_file("alarm.txt"));
   EXPECT_EQ(0, s_opened);
-  std::string logged(4096, '\0');
-  rewind(log);
-  logged.resize(fread(&logged[0], 1, logged.size(), log));
-  fclose(log);
   EXPECT_NE(std::string::npos, logged.find("alarm.txt could not be written (disk full?); the previous file is kept."))
       << logged;
   // The next pass that can put its report in place does, and shows it.

@@ -16,6 +16,7 @@
 #include "shell/files.h"
 #include "shell/log.h"
 #include "shell/os.h"
+#include "support/log_capture.h"
 #include "support/scratch.h"
 
 namespace {
@@ -156,18 +157,13 @@ TEST(OutputFile, EveryFailureKeepsTheTargetAndLeavesNothing) {
       if (c.fault == APP_OS_FAULT_REPLACE) app_os_inject_fault(APP_OS_FAULT_REPLACE, 1);
       if (append_open_fails) app_os_inject_fault(APP_OS_FAULT_OPEN, 2);  // the scratch's read, then the target's
       // The logged commit: the same result, and a line that names the file kept.
-      FILE* log = tmpfile();
-      ASSERT_NE(log, nullptr);
-      g_log_file = log;
+      log_capture_begin();
+      ASSERT_NE(g_log_file, nullptr);
       EXPECT_EQ(app_commit_output_logged(&o), APP_OUTPUT_FAILED);
-      g_log_file = nullptr;
 #ifndef _WIN32
       limit_file_size(-1);
 #endif
-      std::string logged(4096, '\0');
-      rewind(log);
-      logged.resize(fread(&logged[0], 1, logged.size(), log));
-      fclose(log);
+      std::string logged = log_capture_end();
       EXPECT_NE(logged.find(target), std::string::npos) << logged;
     }
     for (int k = 0; k < APP_OS_FAULT_KINDS; k++) app_os_inject_fault(k, 0);
