@@ -372,11 +372,7 @@ TEST(NcCompensationStartUp, RandomStartUpsGiveTheSameMovesWithLookAhead) {
       ASSERT_TRUE(use_controller(kControllers[0], kPreReads[k]));
       TraceResult r = trace_text(program, nullptr, "random_startup.nc");
       if (r.last != "END") error = true;
-      char text[160];
-      for (const TracedMove& m : r.moves) {
-        snprintf(text, sizeof text, "%s %.6f,%.6f,%.6f F%.3f\n", m.kind.c_str(), m.end[0], m.end[1], m.end[2], m.feed);
-        paths[k] += text;
-      }
+      paths[k] = moves_text(r, true);
     }
     if (error) continue;  // an arc error stops the two at different moves
     compared++;

@@ -608,11 +608,7 @@ TEST(NcCompensation, LookaheadGivesTheSamePathOnRandomContours) {
       ASSERT_TRUE(use_controller(std::string("D1=5\nD2=0.5\nD3=2\n") + kSteppers[k]));
       TraceResult r = trace_text(program);
       if (r.last != "END") error = true;
-      char text[128];
-      for (const TracedMove& m : r.moves) {
-        snprintf(text, sizeof text, "%s %.6f,%.6f,%.6f\n", m.kind.c_str(), m.end[0], m.end[1], m.end[2]);
-        paths[k] += text;
-      }
+      paths[k] = moves_text(r);
     }
     if (error) continue;  // an arc error stops the two at different moves
     compared++;

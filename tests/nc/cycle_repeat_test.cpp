@@ -78,16 +78,10 @@ TEST(NcCycleRepeat, TheRepeatFollowsTheModeOfItsOwnBlock) {
 
 #ifndef _WIN32
 TEST(NcCycleRepeat, NcTraceDrillsEveryHoleOfTheGrid) {
-  std::string cmd = std::string("'") + PALDEX_NC_TRACE + "' -c '" + test_data("nc/normal.CTL") +
-                    "' -p 0,0,10 '" + test_data("nc/cycle_repeat.nc") + "' 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string text;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-  EXPECT_EQ(0, pclose(p)) << text;
-  expect_holes(grid_holes(), parse_trace(text));
+  int status = -1;
+  TraceResult r = run_nc_trace({"-c", test_data("nc/normal.CTL"), "-p", "0,0,10", test_data("nc/cycle_repeat.nc")}, &status);
+  EXPECT_EQ(0, status) << r.text;
+  expect_holes(grid_holes(), r);
 }
 #endif
 

@@ -122,19 +122,6 @@ TEST(NcLongLines, NcSearchReadsTheLineOfTheFile) {
 }
 
 #ifndef _WIN32
-TraceResult run_nc_trace(const std::string& ctl, const std::string& program) {
-  std::string cmd = std::string("'") + PALDEX_NC_TRACE + "' -c '" + ctl + "' '" + program + "' 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string text;
-  if (p) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-    pclose(p);
-  }
-  return parse_trace(text);
-}
-
 TEST(NcLongLines, NcTraceProgramGivesTheSameMoves) {
   std::string dir = scratch_dir();
   write_file(dir + "long.CTL", kBase);
@@ -143,8 +130,8 @@ TEST(NcLongLines, NcTraceProgramGivesTheSameMoves) {
     Program p = program({"G90 G01 F100"}, l, {"G01 Y5.", "M30"});
     write_file(dir + "whole.nc", p.whole);
     write_file(dir + "split.nc", p.split);
-    TraceResult whole = run_nc_trace(dir + "long.CTL", dir + "whole.nc");
-    TraceResult split = run_nc_trace(dir + "long.CTL", dir + "split.nc");
+    TraceResult whole = run_nc_trace({"-c", dir + "long.CTL", dir + "whole.nc"});
+    TraceResult split = run_nc_trace({"-c", dir + "long.CTL", dir + "split.nc"});
     ASSERT_EQ("END", split.last) << split.text;
     expect_same_moves(whole, split, p);
   }

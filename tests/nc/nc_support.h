@@ -106,6 +106,43 @@ inline TraceResult trace_text(const std::string& program, const double* start = 
 
 inline std::string describe(const TraceResult& r) { return r.text; }
 
+// The moves as text, one a line: kind and end point (6 decimals), with_feed also the feed.
+inline std::string moves_text(const TraceResult& r, bool with_feed = false) {
+  std::string out;
+  char text[160];
+  for (const TracedMove& m : r.moves) {
+    snprintf(text, sizeof text, "%s %.6f,%.6f,%.6f", m.kind.c_str(), m.end[0], m.end[1], m.end[2]);
+    out += text;
+    if (with_feed) {
+      snprintf(text, sizeof text, " F%.3f", m.feed);
+      out += text;
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+#ifdef PALDEX_NC_TRACE
+// The nc_trace program run with these arguments (each quoted); its moves, and its exit status
+// in *status when given.
+inline TraceResult run_nc_trace(const std::vector<std::string>& args, int* status = nullptr) {
+  std::string cmd = std::string("'") + PALDEX_NC_TRACE + "'";
+  for (const std::string& a : args) cmd += " '" + a + "'";
+  cmd += " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string text;
+  int rc = -1;
+  if (p) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+    rc = pclose(p);
+  }
+  if (status) *status = rc;
+  return parse_trace(text);
+}
+#endif
+
 // Runs the check pass over the program, written into the scratch folder under name, from the
 // origin; its figures are in g_check_stats. Returns nc_check_program's result.
 inline int check_program_text(const std::string& program, const std::string& name = "check.nc") {
