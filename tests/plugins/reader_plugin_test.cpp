@@ -285,11 +285,19 @@ TEST_F(ReaderPlugin, TheAbortKeyEndsARunThroughAReaderThatNeverEnds) {
     gui_double_reset();
     gui_double_install_run_hooks();
     g_gui_double.key_down_after[27] = 200;  // Esc, held down from its 200th poll on
+    plugin_calls_clear(f_);
     if (plugin_run) run_plugin_command(nullptr, PLUGIN_CMD_SIMULATOR);
     else run();
     EXPECT_EQ(g_run.mode, RUN_IDLE);
     EXPECT_FALSE(g_run.resume);
     EXPECT_EQ(g_gui_double.boxes.size(), 0u) << box_captions();
+    // The run was going through the endless records (unrecorded reads) when the key came: it went
+    // past the file's one line.
+    if (plugin_run) {
+      EXPECT_GT(plugin_calls_of(f_, "PDSIMCUTWORK").size(), 2u);
+    } else {
+      EXPECT_GT(g_nc_modal.main_line, 3);
+    }
   }
   plugin_answer_clear(&f_, "pdread", "PDREADPATH_ENDLESS");
   plugin_answer_clear(&f_, "pdread", "PDREADTOTALBLOCK");
