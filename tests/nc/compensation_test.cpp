@@ -562,6 +562,8 @@ TEST(NcCompensation, AReportThatCannotBePutInPlaceKeepsThePreviousOneAndIsLogged
   g_english_ui = english;
   EXPECT_EQ(previous, read_file("alarm.txt"));
   EXPECT_EQ(0, s_opened);
+  for (const std::string& name : folder_names("."))
+    EXPECT_NE(0u, name.rfind("alarm.txt.", 0)) << "the scratch file " << name << " is left";
   EXPECT_NE(std::string::npos, logged.find("alarm.txt could not be written (disk full?); the previous file is kept."))
       << logged;
   // The next pass that can put its report in place does, and shows it.
