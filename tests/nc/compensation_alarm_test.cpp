@@ -43,6 +43,13 @@ const char kSlot[] =
     "G90 G17 G00 X-20. Y-20. Z5.\nG41 D01 G01 Z-1. F1000.\nX0. Y0.\nX50.\nY30.\nX34.\nY40.\nX30.\n"
     "Y30.\nX0.\nY0.\nG40 X-20. Y-20.\nM30\n";
 
+// A NORMAL controller in 1/1000 with decimal points, D01 of radius d01, and the lines of extra.
+bool use_alarm_controller(const std::string& extra, const char* d01 = "5.0", const char* name = "alarm.CTL") {
+  return load_nc_controller_text(std::string("PRODUCT NORMAL\nUNIT 1/1000\nDECIMAL POINT=YES\nD01=") + d01 + "\n" +
+                                     extra,
+                                 name);
+}
+
 TEST(NcCompensationAlarms, EachAlarmIsToldOnceWithItsLine) {
   std::vector<Told> told;
   // The link points at this test's list only while the test runs, also when a check ends it.
@@ -61,8 +68,7 @@ TEST(NcCompensationAlarms, EachAlarmIsToldOnceWithItsLine) {
     SCOPED_TRACE(extra);
     told.clear();
     remove("alarm.txt");
-    ASSERT_TRUE(load_nc_controller_text(std::string("PRODUCT NORMAL\nUNIT 1/1000\nDECIMAL POINT=YES\n"
-                                                    "D01=5.0\n") + extra, "alarm.CTL"));
+    ASSERT_TRUE(use_alarm_controller(extra));
     TraceResult r = trace_text(kSlot, nullptr, "slot.nc");
     ASSERT_EQ("END", r.last) << r.text;
     nc_show_alarm_report();
@@ -79,8 +85,7 @@ TEST(NcCompensationAlarms, EachAlarmIsToldOnceWithItsLine) {
   // Without a report file the alarm is still told; with the check off there is no alarm.
   told.clear();
   remove("alarm.txt");
-  ASSERT_TRUE(load_nc_controller_text("PRODUCT NORMAL\nUNIT 1/1000\nDECIMAL POINT=YES\nD01=5.0\n"
-                                      "CHECK RADIUS OFFSET = STOP\nPRE READ 20\n", "alarm.CTL"));
+  ASSERT_TRUE(use_alarm_controller("CHECK RADIUS OFFSET = STOP\nPRE READ 20\n"));
   TraceResult r = trace_text(kSlot, nullptr, "slot.nc");
   nc_show_alarm_report();
   EXPECT_EQ("", read_file("alarm.txt"));
@@ -88,14 +93,12 @@ TEST(NcCompensationAlarms, EachAlarmIsToldOnceWithItsLine) {
   EXPECT_EQ("INTERFERENCE IN RADIUS(5.000) OFFSET: X30.", told[0].text);
   EXPECT_EQ("INTERFERENCE IN RADIUS(5.000) OFFSET: Y30.", told[1].text);
   told.clear();
-  ASSERT_TRUE(load_nc_controller_text("PRODUCT NORMAL\nUNIT 1/1000\nDECIMAL POINT=YES\nD01=5.0\n",
-                                      "alarm.CTL"));
+  ASSERT_TRUE(use_alarm_controller(""));
   r = trace_text(kSlot, nullptr, "slot.nc");
   ASSERT_EQ("END", r.last) << r.text;
   EXPECT_TRUE(told.empty());
   // A step below the gap that counts (0.01) joins without an alarm.
-  ASSERT_TRUE(load_nc_controller_text("PRODUCT NORMAL\nUNIT 1/1000\nDECIMAL POINT=YES\nD01=0.0025\n"
-                                      "CHECK RADIUS OFFSET = STOP+LIST\n", "alarm.CTL"));
+  ASSERT_TRUE(use_alarm_controller("CHECK RADIUS OFFSET = STOP+LIST\n", "0.0025"));
   r = trace_text("G90 G17 G00 X0. Y-1.\nG41 G01 X0. Y0. D01 F100.\nX10.\nX0.\nG40 X0. Y-1.\n", nullptr,
                  "step.nc");
   ASSERT_EQ("END", r.last) << r.text;
@@ -135,9 +138,7 @@ TEST(NcReverseArc, TheElementBeforeTheArcIsCutAndTheArcIsNot) {
       "M30\n";
   for (const char* pre_read : {"", "PRE READ 10\n"}) {
     SCOPED_TRACE(pre_read);
-    ASSERT_TRUE(load_nc_controller_text(std::string("PRODUCT NORMAL\nUNIT 1/1000\nDECIMAL POINT=YES\n"
-                                                    "D01=5.0\nCHECK REVERSE ARC YES\n") + pre_read,
-                                        "reverse.CTL"));
+    ASSERT_TRUE(use_alarm_controller(std::string("CHECK REVERSE ARC YES\n") + pre_read, "5.0", "reverse.CTL"));
     TraceResult r = trace_text(program, nullptr, "reverse.nc");
     EXPECT_EQ(NC_ERROR_REVERSED_ARC, r.code) << r.text;
     // The start-up move ends at (0, 5); the element of "X10." runs along Y 5 towards X 10.
@@ -155,9 +156,7 @@ TEST(NcReverseArc, TheElementBeforeTheArcIsCutAndTheArcIsNot) {
 // alarm.txt appears whole when its pass shows it; a pass that ends without getting there (the
 // next pass starts) leaves the previous report as it was, and no scratch file beside it.
 TEST(NcCompensationAlarms, TheReportIsReplacedWholeOrNotAtAll) {
-  ASSERT_TRUE(load_nc_controller_text("PRODUCT NORMAL\nUNIT 1/1000\nDECIMAL POINT=YES\nD01=5.0\n"
-                                      "CHECK RADIUS OFFSET = LIST\n",
-                                      "alarm.CTL"));
+  ASSERT_TRUE(use_alarm_controller("CHECK RADIUS OFFSET = LIST\n"));
   ASSERT_TRUE(write_file("alarm.txt", "the previous report\n"));
   TraceResult r = trace_text(kSlot, nullptr, "slot.nc");
   ASSERT_EQ("END", r.last) << r.text;
