@@ -117,6 +117,22 @@ class SyncRun : public RunTest {
     EXPECT_EQ(g_record_block[0].state, SYNC_MAP_ENDED);
     return seen;
   }
+  // An unattended run of nc whose partner may not come: it waits mapfile_wait_ms (300) for it,
+  // and logs into a fresh paldex.log of the fixture's folder (a new scratch_dir() would empty it).
+  void start_unattended(const char* nc) {
+    g_run_settings.mapfile_wait_ms = 300;
+    g_run_batch.unattended = 1;
+    g_run = RunState();
+    app_set_log_dir(dir.c_str());
+    app_os_remove_file((dir + "paldex.log").c_str());  // this case's lines only
+    ASSERT_NE(app_open_log(), nullptr);
+    program(nc);
+  }
+  // The lines the run logged, the log closed.
+  std::string closed_log() {
+    app_close_log();
+    return read_file(dir + "paldex.log");
+  }
   // An unattended run with a partner thread that reads and releases every record until the run
   // ends; the records it read.
   std::vector<MapSeen> run_released_by_partner() {
@@ -349,14 +365,7 @@ TEST_F(SyncRun, AnUnattendedMapFileRunStopsWhenItsPartnerDiesOrNeverAnswers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.releases);
     attach_mapfile();
-    g_run_settings.mapfile_wait_ms = 300;
-    g_run_batch.unattended = 1;
-    g_run = RunState();
-    const std::string& log_dir = dir;  // the fixture's folder (a new scratch_dir() would empty it)
-    app_set_log_dir(log_dir.c_str());
-    app_os_remove_file((log_dir + "paldex.log").c_str());  // this case's lines only
-    ASSERT_NE(app_open_log(), nullptr);
-    program(SYNC_PROGRAM);
+    ASSERT_NO_FATAL_FAILURE(start_unattended(SYNC_PROGRAM));
     std::thread partner([&] {
       volatile SyncMapFileRecord* r = g_record_block;
       for (int done = 0; done < c.releases;) {
@@ -377,8 +386,7 @@ TEST_F(SyncRun, AnUnattendedMapFileRunStopsWhenItsPartnerDiesOrNeverAnswers) {
     EXPECT_TRUE(run_waits_for_partner());
     EXPECT_EQ(g_record_block[0].state, SYNC_MAP_WAITING);
     EXPECT_EQ(g_record_block[0].nc_line, c.line);
-    app_close_log();
-    std::string log = read_file(log_dir + "paldex.log");
+    std::string log = closed_log();
     char want[128];
     snprintf(want, sizeof want, "The synchronisation partner did not release line %d within 0.3 seconds", c.line);
     EXPECT_NE(log.find(want), std::string::npos) << log;
@@ -442,14 +450,7 @@ TEST_F(SyncRun, AnUnattendedSyncRunStopsWhenItsPartnerDiesOrNeverStarts) {
     SCOPED_TRACE(c.blocks);
     attach_states(2, 0);
     g_run_settings.sync_mode = RUN_SYNC_STATES;
-    g_run_settings.mapfile_wait_ms = 300;
-    g_run_batch.unattended = 1;
-    g_run = RunState();
-    const std::string& log_dir = dir;  // the fixture's folder (a new scratch_dir() would empty it)
-    app_set_log_dir(log_dir.c_str());
-    app_os_remove_file((log_dir + "paldex.log").c_str());  // this case's lines only
-    ASSERT_NE(app_open_log(), nullptr);
-    program(c.nc);
+    ASSERT_NO_FATAL_FAILURE(start_unattended(c.nc));
     SyncPartner partner;
     partner.start(c.blocks, 5000);
     auto t0 = std::chrono::steady_clock::now();
@@ -463,8 +464,7 @@ TEST_F(SyncRun, AnUnattendedSyncRunStopsWhenItsPartnerDiesOrNeverStarts) {
     ASSERT_TRUE(g_run.resume);  // paused at the block it waits for
     EXPECT_TRUE(g_run.wait_flag);
     EXPECT_TRUE(run_waits_for_partner());
-    app_close_log();
-    std::string log = read_file(log_dir + "paldex.log");
+    std::string log = closed_log();
     char want[128];
     if (c.line) snprintf(want, sizeof want, "The other synchronised copies did not reach line %d within 0.3 seconds", c.line);
     else snprintf(want, sizeof want, "The other synchronised copies did not reach the end of the program within 0.3 seconds");
