@@ -70,21 +70,14 @@ Batch run_batch(const char* folder, const char* controller, const char* program,
   for (const char* f : {"paldex.ini", "findings.ttl", "findings.mtl", program})
     EXPECT_TRUE(CopyFileA((data_dir() + f).c_str(), (dir + "\\" + f).c_str(), FALSE)) << f;
   EXPECT_TRUE(CopyFileA((data_dir() + controller).c_str(), (dir + "\\findings.ctl").c_str(), FALSE));
-  std::string cmd = std::string("\"") + bench_exe() + "\" -X6 " + block + " " + program + " -O cut.dmf";
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  if (!CreateProcessA(bench_exe(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi)) {
+  PROCESS_INFORMATION pi;
+  if (!bench_start_batch(dir, std::string("-X6 ") + block + " " + program + " -O cut.dmf", &pi)) {
     ADD_FAILURE() << "cannot start " << bench_exe();
     return b;
   }
-  if (WaitForSingleObject(pi.hProcess, 120000) != WAIT_OBJECT_0) {
-    TerminateProcess(pi.hProcess, 99);
-    ADD_FAILURE() << program << " did not end";
-  }
-  GetExitCodeProcess(pi.hProcess, &b.exit_code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  bool ended = false;
+  b.exit_code = bench_end_batch(&pi, 120000, &ended);
+  if (!ended) ADD_FAILURE() << program << " did not end";
   b.log = bench_read_bytes(dir + "\\paldex.log");
   b.saved = read_grid(dir + "\\cut.dmf", &b.grid);
   return b;

@@ -81,12 +81,7 @@ HWND window_of(DWORD pid, const char* cls, int child = 0) {
 
 // Starts exe (paldex.exe) in dir with the arguments; false when it cannot be started.
 bool start_paldex(const std::string& dir, const std::string& args, PROCESS_INFORMATION* pi, const char* exe) {
-  std::string cmd = std::string("\"") + exe + "\" " + args;
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  *pi = PROCESS_INFORMATION{};
-  SetEnvironmentVariableA("PALDEX_WINDOW_PROBE", nullptr);
-  if (CreateProcessA(exe, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, pi)) return true;
+  if (bench_start_batch(dir, args, pi, exe)) return true;
   ADD_FAILURE() << "cannot start " << exe;
   return false;
 }
@@ -101,16 +96,9 @@ BatchResult wait_paldex(PROCESS_INFORMATION pi, int timeout_ms) {
       if (r.captions.empty() || r.captions.back() != text) r.captions.push_back(text);
       if (IsIconic(wnd)) r.minimised = true;
     }
-    if (WaitForSingleObject(pi.hProcess, 5) == WAIT_OBJECT_0) {
-      r.ended = true;
-      break;
-    }
+    if (WaitForSingleObject(pi.hProcess, 5) == WAIT_OBJECT_0) break;
   }
-  if (!r.ended) TerminateProcess(pi.hProcess, 99);
-  WaitForSingleObject(pi.hProcess, 5000);
-  GetExitCodeProcess(pi.hProcess, &r.exit_code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  r.exit_code = bench_end_batch(&pi, 0, &r.ended);
   return r;
 }
 
@@ -483,6 +471,27 @@ std::vector<std::string> folder_files(const std::string& dir) {
   return names;
 }
 
+// The folder's files but the log, which every run writes to.
+std::vector<std::string> user_files(const std::string& dir) {
+  std::vector<std::string> names = folder_files(dir);
+  names.erase(std::remove(names.begin(), names.end(), std::string("paldex.log")), names.end());
+  return names;
+}
+
+// What an abandoned batch run leaves in dir: its log says so, the -O model m.dmf keeps the bytes
+// it had (original, when kept) or is not made, and the folder holds the files it held.
+void expect_abandoned(const std::string& dir, bool kept, const std::string& original,
+                      const std::vector<std::string>& files) {
+  std::string log = bench_read_bytes(dir + "\\paldex.log");
+  EXPECT_NE(log.find("it was abandoned and nothing was saved"), std::string::npos) << log;
+  if (kept) {
+    EXPECT_TRUE(bench_read_bytes(dir + "\\m.dmf") == original) << "the -O file was overwritten";
+  } else {
+    EXPECT_FALSE(exists(dir + "\\m.dmf"));
+  }
+  EXPECT_EQ(user_files(dir), files);
+}
+
 // A batch that ends with any exit code but 0 saves nothing: the -O file a user or a script kept
 // there keeps its bytes, and no file appears beside it. With exit code 0 it holds the new model.
 TEST_F(BatchRun, AFailedBatchKeepsTheOutputFile) {
@@ -523,15 +532,13 @@ TEST_F(BatchRun, AFailedBatchKeepsTheOutputFile) {
       SCOPED_TRACE(args + (kept ? " (over a file)" : ""));
       if (kept) write_text(out, original);
       DeleteFileA((dir + "\\paldex.log").c_str());
-      std::vector<std::string> before = folder_files(dir);
+      std::vector<std::string> before = user_files(dir);
       BatchResult r = run_paldex(dir, args);
       ASSERT_TRUE(r.ended) << "a modal box or a window left open";
       EXPECT_EQ(r.exit_code, c.exit_code) << "log: " << bench_read_bytes(dir + "\\paldex.log");
       if (kept) EXPECT_TRUE(bench_read_bytes(out) == original) << "the -O file was overwritten";
       else EXPECT_FALSE(exists(out));
-      std::vector<std::string> after = folder_files(dir);
-      after.erase(std::remove(after.begin(), after.end(), std::string("paldex.log")), after.end());
-      EXPECT_EQ(after, before);
+      EXPECT_EQ(user_files(dir), before);
       EXPECT_NE(bench_read_bytes(dir + "\\paldex.log").find(out + " - the batch ends with exit code"), std::string::npos)
           << bench_read_bytes(dir + "\\paldex.log");
     }
@@ -541,7 +548,7 @@ TEST_F(BatchRun, AFailedBatchKeepsTheOutputFile) {
   std::string locked = dir + "\\locked.dmf";
   write_text(locked, original);
   DeleteFileA((dir + "\\paldex.log").c_str());
-  std::vector<std::string> before = folder_files(dir);
+  std::vector<std::string> before = user_files(dir);
   HANDLE held = CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   BatchResult r = run_paldex(dir, std::string("-X6 ") + k_block + " sample.nc -O locked.dmf");
@@ -549,9 +556,7 @@ TEST_F(BatchRun, AFailedBatchKeepsTheOutputFile) {
   ASSERT_TRUE(r.ended);
   EXPECT_EQ(r.exit_code, 5u);
   EXPECT_TRUE(bench_read_bytes(locked) == original) << "the -O file was overwritten";
-  std::vector<std::string> after = folder_files(dir);
-  after.erase(std::remove(after.begin(), after.end(), std::string("paldex.log")), after.end());
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(user_files(dir), before);
   // The log cannot be opened (a folder holds its name): exit 10, nothing saved.
   DeleteFileA((dir + "\\paldex.log").c_str());
   ASSERT_TRUE(CreateDirectoryA((dir + "\\paldex.log").c_str(), nullptr));
@@ -736,6 +741,7 @@ TEST_F(BatchRun, AReaderPlugInThatNeverEndsEndsTheBatchWithItsExitCode) {
     std::string out = dir + "\\endless.dmf";
     write_text(out, "ORIGINAL\n");
     DeleteFileA((dir + "\\paldex.log").c_str());
+    std::vector<std::string> before = user_files(dir);
     BatchResult r = run_paldex(dir, std::string(run) + " " + k_block + " part.pth -O " + out, 60000, exe.c_str());
     ASSERT_TRUE(r.ended) << "the batch never ended";
     EXPECT_EQ(r.exit_code, 6u);
@@ -745,6 +751,7 @@ TEST_F(BatchRun, AReaderPlugInThatNeverEndsEndsTheBatchWithItsExitCode) {
         << log;
     EXPECT_NE(log.find("nothing was saved"), std::string::npos) << log;
     EXPECT_TRUE(bench_read_bytes(out) == "ORIGINAL\n") << "the -O file was overwritten";
+    EXPECT_EQ(user_files(dir), before) << "a file was left beside the model";
   }
   SetEnvironmentVariableA("PDT_pdread_PDREADPATH_ENDLESS", nullptr);
   SetEnvironmentVariableA("PDT_pdread_PDREADSTARTPOINT", nullptr);
@@ -912,8 +919,7 @@ TEST_F(BatchRun, AMapFileRunWhosePartnerDiesOrNeverAnswersEndsWithItsExitCode) {
     ini += "\r\n[Sync]\r\nSYNC MODE=MAPFILE\r\nSHARE NAME=" + c.name + "\r\n";
     write_text(c.dir + "\\paldex.ini", ini);
     if (c.kept) write_text(c.dir + "\\m.dmf", original);
-    c.files = folder_files(c.dir);
-    c.files.erase(std::remove(c.files.begin(), c.files.end(), std::string("paldex.log")), c.files.end());
+    c.files = user_files(c.dir);
   }
   DWORD t0 = GetTickCount();
   for (Copy& c : copies)
@@ -937,12 +943,7 @@ TEST_F(BatchRun, AMapFileRunWhosePartnerDiesOrNeverAnswersEndsWithItsExitCode) {
     std::string line = "The synchronisation partner did not release line " + std::to_string(c.record[1]) +
                        " within 30 seconds; the run stopped there.";
     EXPECT_NE(log.find(line), std::string::npos) << log;
-    EXPECT_NE(log.find("it was abandoned and nothing was saved"), std::string::npos) << log;
-    if (c.kept) EXPECT_TRUE(bench_read_bytes(c.dir + "\\m.dmf") == original) << "the -O file was overwritten";
-    else EXPECT_FALSE(exists(c.dir + "\\m.dmf"));
-    std::vector<std::string> after = folder_files(c.dir);
-    after.erase(std::remove(after.begin(), after.end(), std::string("paldex.log")), after.end());
-    EXPECT_EQ(after, c.files);
+    expect_abandoned(c.dir, c.kept, original, c.files);
     EXPECT_EQ(c.record[0], 2) << "the record says the run ended";
   }
   EXPECT_GT(copies[0].record[1], copies[1].record[1]) << "the first copy got further before its partner died";
@@ -983,8 +984,7 @@ TEST_F(BatchRun, ASyncRunWhosePartnerIsKilledOrNeverStartsEndsWithItsExitCode) {
     write_text(c.dir + "\\raster.nc", raster_program(c.partner ? 30 : 6));
     sync_ini(c.dir, c.name, 1);
     if (c.kept) write_text(c.dir + "\\m.dmf", original);
-    c.files = folder_files(c.dir);
-    c.files.erase(std::remove(c.files.begin(), c.files.end(), std::string("paldex.log")), c.files.end());
+    c.files = user_files(c.dir);
   }
   write_text(partner_dir + "\\raster.nc", raster_program(30));
   sync_ini(partner_dir, copies[0].name, 2);
@@ -1025,12 +1025,7 @@ TEST_F(BatchRun, ASyncRunWhosePartnerIsKilledOrNeverStartsEndsWithItsExitCode) {
     ASSERT_NE(at, std::string::npos) << log;
     lines[k] = atoi(log.c_str() + at + strlen(head));
     EXPECT_NE(log.find(" within 30 seconds; the run stopped there.", at), std::string::npos) << log;
-    EXPECT_NE(log.find("it was abandoned and nothing was saved"), std::string::npos) << log;
-    if (c.kept) EXPECT_TRUE(bench_read_bytes(c.dir + "\\m.dmf") == original) << "the -O file was overwritten";
-    else EXPECT_FALSE(exists(c.dir + "\\m.dmf"));
-    std::vector<std::string> after = folder_files(c.dir);
-    after.erase(std::remove(after.begin(), after.end(), std::string("paldex.log")), after.end());
-    EXPECT_EQ(after, c.files);
+    expect_abandoned(c.dir, c.kept, original, c.files);
   }
   // Copy 1 of the killed pair got past its first blocks before it waited; the end mark waits
   // for a partner that comes back.

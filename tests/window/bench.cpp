@@ -540,3 +540,30 @@ void bench_kill(Bench* b) {
   CloseHandle(b->pi.hProcess);
   b->pi.hProcess = b->pi.hThread = nullptr;
 }
+
+bool bench_start_batch(const std::string& dir, const std::string& args, PROCESS_INFORMATION* pi, const char* exe) {
+  if (!exe) exe = bench_exe();
+  std::string cmd = std::string("\"") + exe + "\" " + args;
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  *pi = PROCESS_INFORMATION{};
+  SetEnvironmentVariableA("PALDEX_WINDOW_PROBE", nullptr);
+  if (CreateProcessA(exe, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, pi)) return true;
+  printf("bench: cannot start %s\n", exe);
+  return false;
+}
+
+DWORD bench_end_batch(PROCESS_INFORMATION* pi, DWORD ms, bool* ended) {
+  bool own = WaitForSingleObject(pi->hProcess, ms) == WAIT_OBJECT_0;
+  if (!own) {
+    TerminateProcess(pi->hProcess, 99);
+    WaitForSingleObject(pi->hProcess, 5000);
+  }
+  DWORD code = 0xFFFFFFFF;
+  GetExitCodeProcess(pi->hProcess, &code);
+  CloseHandle(pi->hThread);
+  CloseHandle(pi->hProcess);
+  *pi = PROCESS_INFORMATION{};
+  if (ended) *ended = own;
+  return code;
+}

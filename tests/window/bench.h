@@ -128,5 +128,13 @@ bool bench_write_dmf(const std::string& path, int nx, int ny, const std::vector<
                      double ox = 0.0, double oy = 0.0);
 // WM_CLOSE and the exit code (or -1 when the program did not end in time).
 int bench_close(Bench* b);
+// A batch job: the program (exe, else PALDEX_EXE) started in dir with the arguments and without
+// the probe of an earlier bench_start; false (and a message on stdout) when it cannot be started.
+bool bench_start_batch(const std::string& dir, const std::string& args, PROCESS_INFORMATION* pi,
+                       const char* exe = nullptr);
+// Waits up to ms for the job's end; a job still running then is ended (exit code 99) and waited
+// for, so that it writes nothing afterwards. Its exit code; the handles are closed. ended (may be
+// null): the job ended by itself.
+DWORD bench_end_batch(PROCESS_INFORMATION* pi, DWORD ms, bool* ended = nullptr);
 // Ends the program without asking (after a failed check).
 void bench_kill(Bench* b);

@@ -31,17 +31,6 @@ static const char k_ctl[] =
     "MEMORY WK7= (1.000000,2.000000,3.000000)\r\n";
 
 
-static std::string read_all(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return std::string();
-  std::string s;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  fclose(f);
-  return s;
-}
-
 static FILETIME write_time(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA a = {};
   GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a);
@@ -141,7 +130,7 @@ TEST_F(DefinitionDialogs, OffsetDialogShowsTheTablesAndTheLastTabsBlankRow) {
 
 TEST_F(DefinitionDialogs, OkWithModifyTickedRewritesOnlyWhatChanged) {
   start("offsets_modify");
-  const std::string before = read_all(ctl_);
+  const std::string before = bench_read_bytes(ctl_);
   FILETIME t0 = write_time(ctl_);
 
   // Ticked, nothing changed: the file keeps its bytes and its time.
@@ -152,7 +141,7 @@ TEST_F(DefinitionDialogs, OkWithModifyTickedRewritesOnlyWhatChanged) {
   ASSERT_TRUE(bench_answer(dlg, IDOK));
   BenchProbe p;
   ASSERT_TRUE(bench_probe(&b_, &p));
-  EXPECT_EQ(read_all(ctl_), before);
+  EXPECT_EQ(bench_read_bytes(ctl_), before);
   FILETIME t1 = write_time(ctl_);
   EXPECT_EQ(CompareFileTime(&t0, &t1), 0);
   EXPECT_FALSE(exists(ctl_ + ".bak"));
@@ -165,7 +154,7 @@ TEST_F(DefinitionDialogs, OkWithModifyTickedRewritesOnlyWhatChanged) {
   type(dlg, IDC_OFFSET_VALUE + 3, "7.25");
   ASSERT_TRUE(bench_answer(dlg, IDOK));
   ASSERT_TRUE(bench_probe(&b_, &p));
-  EXPECT_EQ(read_all(ctl_), before);
+  EXPECT_EQ(bench_read_bytes(ctl_), before);
   dlg = open(CMD_D_CODES, "Setting of D-CODE");
   ASSERT_NE(dlg, nullptr);
   EXPECT_EQ(text(dlg, IDC_OFFSET_VALUE + 3), "    7.250");  // the table took it
@@ -177,12 +166,12 @@ TEST_F(DefinitionDialogs, OkWithModifyTickedRewritesOnlyWhatChanged) {
   type(dlg, IDC_OFFSET_WEAR + 1, "-0.02");
   ASSERT_TRUE(bench_answer(dlg, IDOK));
   ASSERT_TRUE(bench_probe(&b_, &p));
-  const std::string after = read_all(ctl_);
+  const std::string after = bench_read_bytes(ctl_);
   std::string expected = before;
   expected.replace(expected.find("MEMORY D21= 2.500000,0.000000"), 29, "MEMORY D21= 3.500000,-0.020000");
   expected += "MEMORY D03= 7.250000,0.000000\r\n";
   EXPECT_EQ(after, expected);
-  EXPECT_EQ(read_all(ctl_ + ".bak"), before);
+  EXPECT_EQ(bench_read_bytes(ctl_ + ".bak"), before);
   EXPECT_FALSE(exists(ctl_ + ".new"));
   // The program's own write raises no reload message when the window is activated again.
   PostMessageA(b_.wnd, WM_ACTIVATE, WA_ACTIVE, 0);
@@ -196,7 +185,7 @@ TEST_F(DefinitionDialogs, OkWithModifyTickedRewritesOnlyWhatChanged) {
 // refused by the system, both files keep their bytes, no ".new" is left and the user is told.
 TEST_F(DefinitionDialogs, AFileHeldByAnotherProgramIsLeftAsItWasAndTheUserIsTold) {
   start("offsets_held");
-  const std::string before = read_all(ctl_);
+  const std::string before = bench_read_bytes(ctl_);
   const std::string bak = ctl_ + ".bak";
   const char* held[] = {"", ".bak"};
   int round = 0;
@@ -226,15 +215,15 @@ TEST_F(DefinitionDialogs, AFileHeldByAnotherProgramIsLeftAsItWasAndTheUserIsTold
     BenchProbe p;
     ASSERT_TRUE(bench_probe(&b_, &p));
     CloseHandle(h);
-    EXPECT_EQ(read_all(ctl_), before);
-    EXPECT_EQ(read_all(bak), "older\r\n");
+    EXPECT_EQ(bench_read_bytes(ctl_), before);
+    EXPECT_EQ(bench_read_bytes(bak), "older\r\n");
     EXPECT_FALSE(exists(ctl_ + ".new"));
   }
 }
 
 TEST_F(DefinitionDialogs, CancelChangesNeitherTablesNorFile) {
   start("offsets_cancel");
-  const std::string before = read_all(ctl_);
+  const std::string before = bench_read_bytes(ctl_);
   HWND dlg = open(CMD_D_CODES, "Setting of D-CODE");
   ASSERT_NE(dlg, nullptr);
   tick_modify(dlg, true);
@@ -250,12 +239,12 @@ TEST_F(DefinitionDialogs, CancelChangesNeitherTablesNorFile) {
   ASSERT_TRUE(bench_answer(dlg, IDOK));
   BenchProbe p;
   ASSERT_TRUE(bench_probe(&b_, &p));
-  EXPECT_EQ(read_all(ctl_), before);
+  EXPECT_EQ(bench_read_bytes(ctl_), before);
 }
 
 TEST_F(DefinitionDialogs, WorkCoordinateDialogEvaluatesFieldsAndRewrites) {
   start("work");
-  const std::string before = read_all(ctl_);
+  const std::string before = bench_read_bytes(ctl_);
   HWND dlg = open(CMD_WORK_COORDINATES, "Setting of Workpiece Coordinate");
   ASSERT_NE(dlg, nullptr);
   EXPECT_EQ(text(dlg, IDC_WORK_LABEL + 1), "1(G54)");
@@ -279,8 +268,8 @@ TEST_F(DefinitionDialogs, WorkCoordinateDialogEvaluatesFieldsAndRewrites) {
   std::string expected = before +
                          "MEMORY WK11= (12.500000,0.000000,0.000000)\r\n"
                          "MEMORY WK12= (0.000000,6.000000,0.000000)\r\n";
-  EXPECT_EQ(read_all(ctl_), expected);
-  EXPECT_EQ(read_all(ctl_ + ".bak"), before);
+  EXPECT_EQ(bench_read_bytes(ctl_), expected);
+  EXPECT_EQ(bench_read_bytes(ctl_ + ".bak"), before);
 
   // Reopened: the table holds the values; Cancel after an edit changes nothing.
   dlg = open(CMD_WORK_COORDINATES, "Setting of Workpiece Coordinate");
@@ -290,5 +279,5 @@ TEST_F(DefinitionDialogs, WorkCoordinateDialogEvaluatesFieldsAndRewrites) {
   type(dlg, IDC_WORK_FIELD + 0, "1");
   ASSERT_TRUE(bench_answer(dlg, IDCANCEL));
   ASSERT_TRUE(bench_probe(&b_, &p));
-  EXPECT_EQ(read_all(ctl_), expected);
+  EXPECT_EQ(bench_read_bytes(ctl_), expected);
 }

@@ -24,20 +24,21 @@ cp "$root/tests/data/nc/fanuc_two_tools.nc" "$run/"
 cd "$run"
 # The block of the example settings, maximum corner first; the tool starts 100 mm above the
 # program origin (work coordinates), as nc_trace -p below.
-size=$(sed -n 's/^INITIAL SIZE=(\(.*\)).*/\1/p' paldex.ini | tr -d ' \r')
-IFS=, read -r x1 y1 z1 x2 y2 z2 <<<"$size"
+settings_block paldex.ini
 status=0
 # The report of the program (-V6: the check pass from the start point, nothing cut), then the run.
 wine "$exe" -V6 "-S(0,0,100)" fanuc_two_tools.nc || status=$?
 [ $status = 0 ] || fail "the report batch ended with exit code $status"
-wine "$exe" -X6 "-S(0,0,100)" "-D($x2,$y2,$z2,$x1,$y1,$z1)" fanuc_two_tools.nc -O "$run\\fanuc.dmf" || status=$?
+status=0
+wine "$exe" -X6 "-S(0,0,100)" "$block" fanuc_two_tools.nc -O "$run\\fanuc.dmf" || status=$?
 [ $status = 0 ] || fail "the batch ended with exit code $status"
 iconv -f CP932 -t UTF-8 paldex.log >log.txt 2>/dev/null || cp paldex.log log.txt
 grep -qi "interference\|dameged" log.txt && fail "paldex.log tells of an interference: $(cat log.txt)"
 [ -e interference.txt ] && fail "an interference report was written"
-wine "$trace" -c zezuv.ctl -m zivar.mtl -t atc.ttl -p 0,0,100 fanuc_two_tools.nc | tr -d '\r' >trace.txt ||
+wine "$trace" -c zezuv.ctl -m zivar.mtl -t atc.ttl -p 0,0,100 fanuc_two_tools.nc >trace_crlf.txt ||
   fail "nc_trace failed on the program"
-python3 - "$run" <<'PY' || failed=1
+tr -d '\r' <trace_crlf.txt >trace.txt
+python3 - "$run" "$z2" <<'PY' || failed=1
 import math, re, struct, sys
 run = sys.argv[1]
 errors = []
@@ -46,17 +47,17 @@ data = open(run + "/fanuc.dmf", "rb").read()
 nx, ny = struct.unpack_from("<2i", data, 112)
 h = struct.unpack_from("<%df" % (nx * ny), data, 156)
 at = lambda x, y: h[int(round(y / 0.5)) * nx + int(round(x / 0.5))]
-top = -250.0
+top = float(sys.argv[2])
 # Groove 1, machine Y 35 at X 45: the drill D8 118 degrees 3 deep: a cone of half angle 59.
 for r in (0.0, 1.0, 2.0, 3.0, 3.5):
-    want = -253.0 + r / math.tan(math.radians(59))
+    want = top - 3.0 + r / math.tan(math.radians(59))
     if abs(at(45, 35 + r) - want) > 0.02:
         errors.append("groove 1 at %.1f from its axis: %.3f, the drill cuts %.3f" % (r, at(45, 35 + r), want))
 if at(45, 35 + 4.5) != top:
     errors.append("groove 1 is wider than the drill")
 # Groove 2, machine Y 75 at X 85: the ball R1.5 of the taper ball, 1 deep.
 for r in (0.0, 0.5, 1.0):
-    want = -251.0 + 1.5 - math.sqrt(1.5 * 1.5 - r * r)
+    want = top - 1.0 + 1.5 - math.sqrt(1.5 * 1.5 - r * r)
     if abs(at(85, 75 + r) - want) > 0.02:
         errors.append("groove 2 at %.1f from its axis: %.3f, the ball R1.5 cuts %.3f" % (r, at(85, 75 + r), want))
 if at(85, 75 + 1.5) != top:
@@ -116,13 +117,13 @@ PY
 # The program as a user runs it, with no start point of its own: the tool starts where the
 # example settings put it (NEW CONTROL POINT) and the cut is the same grid, cell for cell.
 status=0
-wine "$exe" -X6 "-D($x2,$y2,$z2,$x1,$y1,$z1)" fanuc_two_tools.nc -O "$run\\fanuc_own_start.dmf" || status=$?
+wine "$exe" -X6 "$block" fanuc_two_tools.nc -O "$run\\fanuc_own_start.dmf" || status=$?
 [ $status = 0 ] || fail "the batch without -S ended with exit code $status"
-cmp -s <(tail -c +157 fanuc.dmf) <(tail -c +157 fanuc_own_start.dmf) ||
+[ -s fanuc.dmf ] && [ -s fanuc_own_start.dmf ] && cmp -s <(tail -c +157 fanuc.dmf) <(tail -c +157 fanuc_own_start.dmf) ||
   fail "the run from the settings' start point cuts another grid than the run from -S(0,0,100)"
 # sample.nc still gives its documented cut on the bundled definitions.
 status=0
-wine "$exe" -X6 "-S(0,0,100)" "-D($x2,$y2,$z2,$x1,$y1,$z1)" sample.nc -O "$run\\sample.dmf" || status=$?
+wine "$exe" -X6 "-S(0,0,100)" "$block" sample.nc -O "$run\\sample.dmf" || status=$?
 [ $status = 0 ] || fail "sample.nc ended with exit code $status"
 python3 - "$run/sample.dmf" "$z2" <<'PY' || failed=1
 import struct, sys

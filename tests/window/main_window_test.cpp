@@ -648,16 +648,7 @@ TEST_F(MainWindow, AResultRunWritesItsCheckFilesInTheWindow) {
   BenchProbe p = probe();
   EXPECT_EQ(p.number("run_error"), 0);
   EXPECT_DOUBLE_EQ(p.real("work_lowest"), 8.5);
-  auto text_of = [&](const char* name) {
-    std::string out;
-    FILE* f = fopen((dir_ + "\\" + name).c_str(), "rb");
-    if (!f) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    fclose(f);
-    return out;
-  };
+  auto text_of = [&](const char* name) { return bench_read_bytes(dir_ + "\\" + name); };
   // The block top is 10, the cut 1.5 deep: 1.5 of blade plus the 1 mm margin.
   std::string height = text_of("height.txt");
   size_t eol = height.find('\n');

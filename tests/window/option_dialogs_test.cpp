@@ -688,8 +688,7 @@ class WithModel : public OptionDialogs {
     fclose(f);
     settings_ = std::string(k_settings) + "[Table]\nCONTROLLER_TABLE=defs\\off.ctl\n";
     start(folder, true, settings_.c_str());
-    bench_post_command(&b_, 32771);  // select the NC program
-    ASSERT_TRUE(bench_choose_file(&b_, dir + "\\part.nc"));
+    ASSERT_TRUE(bench_select_nc(&b_, dir + "\\part.nc"));
     // Without a work model the selection offers the block that fits the program: taken.
     HWND ask = bench_wait_window(&b_, "#32770", nullptr, 10000);
     ASSERT_NE(ask, nullptr);

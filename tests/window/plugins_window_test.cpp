@@ -122,8 +122,7 @@ class PluginWindow : public ::testing::Test {
     BenchStart how = {settings.c_str(), true, nullptr};
     ASSERT_TRUE(bench_start(b, work_dir_, how));
     bench_post_command(b, 32784, 1);  // a new block
-    bench_post_command(b, 32771);
-    ASSERT_TRUE(bench_choose_file(b, work_dir_ + "\\" + program));
+    ASSERT_TRUE(bench_select_nc(b, work_dir_ + "\\" + program));
   }
   std::string dir_, program_dir_, work_dir_, exe_, log_, saved_exe_;
   std::vector<std::string> vars_;
@@ -188,8 +187,7 @@ TEST_F(PluginWindow, F8RunsTheSimulatorWhichCutsTheBlock) {
   ASSERT_TRUE(bench_start(&b, work_dir_, how));
   bench_key(&b, VK_F8);  // no NC program yet: nothing happens
   bench_post_command(&b, 32784, 1);  // the empty work path handed over: a new block
-  bench_post_command(&b, 32771);
-  ASSERT_TRUE(bench_choose_file(&b, work_dir_ + "\\part1.nc"));
+  ASSERT_TRUE(bench_select_nc(&b, work_dir_ + "\\part1.nc"));
   BenchProbe p;
   ASSERT_TRUE(bench_probe(&b, &p));
   ASSERT_NE(p.item(32941), nullptr);
@@ -361,17 +359,6 @@ TEST_F(PluginWindow, TheInfoPanelFollowsThePlugInsChanges) {
   ASSERT_EQ(bench_close(&b), 0);
 }
 
-static std::string file_bytes(const std::string& path) {
-  std::string out;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  fclose(f);
-  return out;
-}
-
 // Posts a run command and probes until the run has ended (a run pumps messages, so a probe may
 // answer while it goes on). When it does not end within 30 s the program is ended and the test
 // fails with what the run showed.
@@ -433,11 +420,11 @@ TEST_F(PluginWindow, GetAndPutPanesExchangeTheOffsetsWithTheSyncPlugIn) {
     if (l.rfind("pdsync PDSYNCGET ", 0) == 0) gets.push_back(l);
   // D1, D1 wear, H1, H1 wear, D999, H999, G54 X Y Z, the Z of system 200, the flag cleared.
   EXPECT_EQ(gets, (std::vector<std::string>{"pdsync PDSYNCGET 4 0 0 0 0 0 12.5 -3 0.25 0 0 0"}));
-  std::string now = file_bytes(ctl);
+  std::string now = bench_read_bytes(ctl);
   EXPECT_NE(now.find("MEMORY D05= 2.500000\r\n"), std::string::npos) << now;
   EXPECT_EQ(now.find("MEMORY D05= 2.000000"), std::string::npos) << now;
   EXPECT_NE(now.find("20"), std::string::npos) << now;
-  EXPECT_EQ(file_bytes(ctl + ".bak"), ctl_text) << "the old bytes kept";
+  EXPECT_EQ(bench_read_bytes(ctl + ".bak"), ctl_text) << "the old bytes kept";
 
   click(&b, 119, 104);  // PUT: the tables as GET left them
   ASSERT_TRUE(bench_probe(&b, &p));
@@ -445,7 +432,7 @@ TEST_F(PluginWindow, GetAndPutPanesExchangeTheOffsetsWithTheSyncPlugIn) {
   for (const std::string& l : log_lines(log_))
     if (l.rfind("pdsync PDSYNCPUT ", 0) == 0) puts.push_back(l);
   EXPECT_EQ(puts, (std::vector<std::string>{"pdsync PDSYNCPUT 4 0 0 0 0 0 20 -3 0.25 0 0"}));
-  EXPECT_EQ(file_bytes(ctl), now) << "PUT writes nothing";
+  EXPECT_EQ(bench_read_bytes(ctl), now) << "PUT writes nothing";
   // While a call runs its pane is drawn sunk (the outer sunken edge: shadow above, highlight
   // below), the other raised (the outer raised edge: light above, dark shadow below).
   char sunk[16], raised[16];
@@ -847,8 +834,7 @@ TEST_F(PluginWindow, ACommentAnswerOfTwoIsAskedOnceARun) {
   how.settings = settings.c_str();
   ASSERT_TRUE(bench_start(&b, work_dir_, how));
   bench_post_command(&b, 32784, 1);  // a new block
-  bench_post_command(&b, 32771);
-  ASSERT_TRUE(bench_choose_file(&b, work_dir_ + "\\part.nc"));
+  ASSERT_TRUE(bench_select_nc(&b, work_dir_ + "\\part.nc"));
   bench_post_command(&b, 32853);  // no stops
   BenchProbe p;
   int asked = count_of(calls(log_), "pdnccom DAZORUVTOOL");

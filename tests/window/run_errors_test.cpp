@@ -36,17 +36,6 @@ void put(const std::string& path, const char* text) {
   fclose(f);
 }
 
-std::string text_of(const std::string& path) {
-  std::string out;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  fclose(f);
-  return out;
-}
-
 BOOL CALLBACK close_viewer(HWND w, LPARAM) {
   char cls[32] = "";
   GetClassNameA(w, cls, sizeof cls);
@@ -222,7 +211,7 @@ void expect_whole_caption_and_text(HWND box) {
 TEST_F(RunErrors, ARapidIntoTheMaterialEndsTheRunWithItsTopmostBox) {
   start("rapid_stop", settings_with("INTERFERENCE=YES\n"), true);
   expect_stop_box("The tool was dameged. (G00 interference)");
-  EXPECT_EQ(text_of(dir_ + "\\interference.txt"), "");  // a stopping check writes no log
+  EXPECT_EQ(bench_read_bytes(dir_ + "\\interference.txt"), "");  // a stopping check writes no log
 }
 
 TEST_F(RunErrors, APausingCheckLogsTheRapidAndTheRunResumesToItsEnd) {
@@ -239,7 +228,7 @@ TEST_F(RunErrors, APausingCheckLogsTheRapidAndTheRunResumesToItsEnd) {
   EXPECT_EQ(p.number("run_paused"), 0);
   EXPECT_EQ(p.number("run_busy"), 0);
   EXPECT_EQ(p.number("run_error"), 0);
-  std::string log = text_of(dir_ + "\\interference.txt");
+  std::string log = bench_read_bytes(dir_ + "\\interference.txt");
   for (size_t at; (at = log.find('\r')) != std::string::npos;) log.erase(at, 1);
   EXPECT_EQ(log.find("<<< INTERFERENCE INFORMATION >>>\n--------------\n"), 0u) << log;
   EXPECT_NE(log.find("\nRAPID(G00)\n5:G00 X60.\n"), std::string::npos) << log;
@@ -302,7 +291,7 @@ TEST_F(RunErrors, AToolNotInTheTableIsToldInABoxAfterTheRun) {
   BenchProbe p = probe();
   EXPECT_EQ(p.number("run_busy"), 0);
   EXPECT_EQ(p.number("run_error"), 0);
-  std::string log = text_of(dir_ + "\\paldex.log");
+  std::string log = bench_read_bytes(dir_ + "\\paldex.log");
   EXPECT_NE(log.find("NC line 3: tool 9 is not in the tool table; tool 1 stays in the spindle"), std::string::npos) << log;
 }
 

@@ -26,9 +26,8 @@ done
 printf 'dmf_cut %s\nstl_binary %s\n' "$run/sample.dmf" "$run/sample.stl" >"$scratch/expect.txt"
 # batch_models.py checks the example's cut on a block from 0 to 30; the bundled block lies where
 # the example settings put it (INITIAL SIZE, minimum corner first), so its heights are given.
-size=$(sed -n 's/^INITIAL SIZE=(\(.*\)).*/\1/p' "$root/examples/paldex.ini" | tr -d ' \r')
-IFS=, read -r _ _ bottom _ _ top <<<"$size"
-python3 - "$here" "$scratch/expect.txt" "$top" "$bottom" <<'PY' || fail "the models do not hold the example's cut"
+settings_block "$root/examples/paldex.ini"
+python3 - "$here" "$scratch/expect.txt" "$z2" "$z1" <<'PY' || fail "the models do not hold the example's cut"
 import sys
 sys.path.insert(0, sys.argv[1])
 import batch_models

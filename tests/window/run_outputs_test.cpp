@@ -16,23 +16,6 @@
 enum { CMD_WRITE_REPORT = 32773, CMD_RUN_RESULT = 32776, CMD_EXAMPLE_BLOCK = 32784,
        CMD_RUN_OPTIMISED = 32831 };
 
-static std::string read_text(const std::string& path) {
-  std::string s;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return s;
-  for (int c; (c = fgetc(f)) != EOF;)
-    if (c != '\r') s += (char)c;
-  fclose(f);
-  return s;
-}
-
-static bool write_text(const std::string& path, const std::string& text) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  fputs(text.c_str(), f);
-  return fclose(f) == 0;
-}
-
 // A raster over the example block, long enough to be held while it runs.
 static std::string raster_program(void) {
   std::string s = "%\nG21 G90 G17 G40 G49 G80\nT2 M06\nG54 G00 X0. Y0. S3000 M03\nG43 H02 Z10.\nG01 Z-1. F2000.\n";
@@ -46,7 +29,7 @@ static std::string raster_program(void) {
 }
 
 static std::string example_settings(const char* extra) {
-  std::string ini = read_text(std::string(getenv("PALDEX_EXAMPLES")) + "\\paldex.ini");
+  std::string ini = bench_read_text(std::string(getenv("PALDEX_EXAMPLES")) + "\\paldex.ini");
   return ini + "\n[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\n" + extra;
 }
 
@@ -73,7 +56,7 @@ class RunOutputs : public ::testing::Test {
     const char* names[] = {"paldex.ini", "atc.ttl", "zezuv.ctl", "zivar.mtl", "sample.nc"};
     for (const char* name : names)
       ASSERT_TRUE(CopyFileA((std::string(examples) + "\\" + name).c_str(), (*dir + "\\" + name).c_str(), FALSE));
-    ASSERT_TRUE(write_text(*dir + "\\raster.nc", raster_program()));
+    ASSERT_TRUE(bench_write_text(*dir + "\\raster.nc", raster_program()));
     std::string ini = extra ? example_settings(extra) : std::string();
     BenchStart how = {extra ? ini.c_str() : nullptr, true, nullptr};
     ASSERT_TRUE(bench_start(b, *dir, how));
@@ -91,13 +74,13 @@ class RunOutputs : public ::testing::Test {
 TEST_F(RunOutputs, TheReportCommandWritesTheTemplateAndOpensItUnlessAsked) {
   start_with_sample("report");
   started_ = true;
-  ASSERT_TRUE(write_text(dir_ + "\\verify_form.def", "NC=$NC\nrapid $LEN1 feed $LEN2 T=$TCODE G=$GCODEW\nV=$VOLUME\n"));
+  ASSERT_TRUE(bench_write_text(dir_ + "\\verify_form.def", "NC=$NC\nrapid $LEN1 feed $LEN2 T=$TCODE G=$GCODEW\nV=$VOLUME\n"));
   bench_post_command(&b_, CMD_WRITE_REPORT, 1);  // lParam 1: written, not opened
   BenchProbe p;
   ASSERT_TRUE(bench_probe(&b_, &p));
   ASSERT_FALSE(p.ran.empty());
   EXPECT_EQ(p.ran.back(), CMD_WRITE_REPORT);
-  std::string r = read_text(dir_ + "\\verify.txt");
+  std::string r = bench_read_text(dir_ + "\\verify.txt");
   ASSERT_FALSE(r.empty());
   std::string nc = r.substr(0, r.find('\n'));  // the full path as the file dialog gave it
   EXPECT_EQ(nc.substr(0, 3), "NC=");
@@ -115,10 +98,10 @@ TEST_F(RunOutputs, TheReportCommandWritesTheTemplateAndOpensItUnlessAsked) {
   // After a result run the volume is the run's; lParam 0 opens the report with the shell.
   bench_post_command(&b_, CMD_RUN_RESULT);
   ASSERT_TRUE(bench_probe(&b_, &p));
-  ASSERT_TRUE(write_text(dir_ + "\\verify_form.def", "V=$VOLUME\n"));
+  ASSERT_TRUE(bench_write_text(dir_ + "\\verify_form.def", "V=$VOLUME\n"));
   bench_post_command(&b_, CMD_WRITE_REPORT, 0);
   ASSERT_TRUE(bench_probe(&b_, &p));
-  r = read_text(dir_ + "\\verify.txt");
+  r = bench_read_text(dir_ + "\\verify.txt");
   ASSERT_EQ(r.substr(0, 2), "V=");
   EXPECT_LT(atof(r.c_str() + 2), -100.0) << r;  // removed material counts negative
   EXPECT_TRUE(bench_close_window_of_class("Notepad", 30000));
@@ -145,7 +128,7 @@ TEST_F(RunOutputs, TheOptimisedProgramOpensInItsProgramFromAFolderWithABlank) {
   ASSERT_TRUE(bench_answer(dlg, IDOK));  // GO with the settings' choices: the program opened
   BenchProbe p;
   ASSERT_TRUE(bench_probe(&b_, &p));
-  EXPECT_FALSE(read_text(dir_ + "\\OPTNC.NC").empty());
+  EXPECT_FALSE(bench_read_text(dir_ + "\\OPTNC.NC").empty());
   HWND notepad = nullptr;
   std::string title;
   for (int t = 0; t < 30000 && title.find("OPTNC") == std::string::npos; t += 50) {
@@ -390,22 +373,22 @@ TEST_F(RunOutputs, AMapFileRunWhosePartnerDiesOrNeverAnswersEndsByTheAbortKeyOrT
 }
 
 // The columns of the GO pane (client 55,132 - 95,147, its frame left out) that hold text: the
-// darkest pixels of the pane, far darker than its face.
-static std::vector<int> go_pane_text_columns(HWND wnd) {
+// darkest pixels of the pane, far darker than its face. false when the pane could not be read.
+static bool go_pane_text_columns(HWND wnd, std::vector<int>* columns) {
   RECT r = {58, 135, 92, 145};
   std::vector<uint32_t> px = bench_client_pixels(wnd, r);
-  std::vector<int> columns;
+  columns->clear();
   int w = r.right - r.left;
-  if (px.size() != (size_t)(w * (r.bottom - r.top))) return columns;
+  if (px.size() != (size_t)(w * (r.bottom - r.top))) return false;
   for (int x = 0; x < w; x++)
     for (int y = 0; y < r.bottom - r.top; y++) {
       uint32_t c = px[(size_t)y * w + x];
       if (((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255) < 3 * 80) {
-        columns.push_back(x);
+        columns->push_back(x);
         break;
       }
     }
-  return columns;
+  return true;
 }
 
 // A SYNC copy (SYNC TOTAL=2) whose partner copy is killed mid-run, or never starts, pauses at
@@ -439,7 +422,9 @@ TEST_F(RunOutputs, ASyncRunWhosePartnerDiesOrNeverStartsEndsByTheAbortKeyOrTheEs
       std::string folder = std::string(c.folder) + "_2";
       ASSERT_NO_FATAL_FAILURE(start_copy(&copy2.b, &partner_dir, folder.c_str(), partner_extra.c_str(), "raster.nc"));
     }
-    EXPECT_TRUE(go_pane_text_columns(b.wnd).empty()) << "no run: the GO pane is blank";
+    std::vector<int> blank;
+    ASSERT_TRUE(go_pane_text_columns(b.wnd, &blank)) << "the GO pane could not be read";
+    EXPECT_TRUE(blank.empty()) << "no run: the GO pane is blank";
     Partner partner;
     ASSERT_TRUE(partner.open(name, 9));
     volatile uint8_t* s = partner.bytes;
@@ -467,8 +452,7 @@ TEST_F(RunOutputs, ASyncRunWhosePartnerDiesOrNeverStartsEndsByTheAbortKeyOrTheEs
     EXPECT_EQ(s[0], 2) << "copy 1 waits at the barrier";
     std::vector<int> text;
     ASSERT_TRUE(wait_until(5000, [&] {
-      text = go_pane_text_columns(b.wnd);
-      return !text.empty();
+      return go_pane_text_columns(b.wnd, &text) && !text.empty();
     })) << "the GO pane says nothing";
     EXPECT_GE(text.back() - text.front(), 18) << "a word of four letters, not GO";
     bench_key(&b, 'G');  // G leaves the partner's wait alone

@@ -83,11 +83,15 @@ void expect_users_file_kept(const std::string& path) {
     GetPrivateProfileStringA(k.section, k.key, "<missing>", got, sizeof got, path.c_str());
     EXPECT_STREQ(got, k.value) << "[" << k.section << "] " << k.key;
   }
+  // Every line of the user's, whole and in its order: each is found between two line ends, after
+  // the one before it.
+  std::string framed = "\r\n" + saved;
+  if (framed.size() < 2 || framed.compare(framed.size() - 2, 2, "\r\n") != 0) framed += "\r\n";
   size_t at = 0;
   for (const std::string& line : lines_of(k_users_file)) {
-    size_t found = saved.find(line, at);
-    EXPECT_NE(found, std::string::npos) << "the user's line \"" << line << "\" is gone";
-    if (found != std::string::npos) at = found + line.size();
+    size_t found = framed.find("\r\n" + line + "\r\n", at);
+    EXPECT_NE(found, std::string::npos) << "the user's line \"" << line << "\" is gone or out of its order";
+    if (found != std::string::npos) at = found + 2 + line.size();
   }
   // What the colour switches write is there.
   char got[64];
@@ -126,24 +130,33 @@ bool start_copy(Bench* b, const std::string& dir, const char* arguments = nullpt
   return true;
 }
 
+// The texts of a box's controls, each followed by sep ("" for no box).
+std::string box_texts(HWND box, const char* sep) {
+  std::string texts;
+  for (HWND c = box ? GetWindow(box, GW_CHILD) : nullptr; c; c = GetWindow(c, GW_HWNDNEXT))
+    texts += bench_window_text(c) + sep;
+  return texts;
+}
+
+// Ends a copy the test started when a check ends the test before the copy ended.
+struct KillAtEnd {
+  Bench* b;
+  ~KillAtEnd() { bench_kill(b); }
+};
+
 // Waits for the copies to end; the number that ended with exit code 0.
 int wait_all(std::vector<PROCESS_INFORMATION>& pis, DWORD ms) {
   int clean = 0;
   for (PROCESS_INFORMATION& pi : pis) {
-    DWORD code = 1;
-    if (WaitForSingleObject(pi.hProcess, ms) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-    else {
+    if (WaitForSingleObject(pi.hProcess, ms) != WAIT_OBJECT_0) {
       // A copy that did not end: what it shows says why.
       HWND box = bench_wait_process_window(pi.dwProcessId, "#32770", nullptr, 0);
-      std::string texts;
-      for (HWND c = box ? GetWindow(box, GW_CHILD) : nullptr; c; c = GetWindow(c, GW_HWNDNEXT))
-        texts += bench_window_text(c) + " | ";
+      std::string texts = box_texts(box, " | ");
       ADD_FAILURE() << "a copy did not end" << (box ? ": it shows \"" + bench_window_text(box) + "\": " + texts : "");
-      TerminateProcess(pi.hProcess, 99);
     }
-    clean += code == 0;
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    bool ended = false;
+    DWORD code = bench_end_batch(&pi, 0, &ended);
+    clean += ended && code == 0;
   }
   pis.clear();
   return clean;
@@ -180,11 +193,8 @@ class SettingsWriteBack : public ::testing::Test {
     EXPECT_TRUE(bench_write_text(ini_, k_users_file));
     std::vector<PROCESS_INFORMATION> pis;
     for (int i = 0; i < jobs; i++) {
-      std::string cmd = std::string("\"") + bench_exe() + "\" -V5 -D(100,100,30,0,0,0) sample.nc";
-      STARTUPINFOA si = {};
-      si.cb = sizeof si;
-      PROCESS_INFORMATION pi = {};
-      if (!CreateProcessA(bench_exe(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir_.c_str(), &si, &pi)) {
+      PROCESS_INFORMATION pi;
+      if (!bench_start_batch(dir_, "-V5 -D(100,100,30,0,0,0) sample.nc", &pi)) {
         ADD_FAILURE() << "cannot start " << bench_exe();
         break;
       }
@@ -228,7 +238,8 @@ TEST_F(SettingsWriteBack, SessionEndWritesTheSettingsOnce) {
   for (int close_after : {0, 1}) {
     SCOPED_TRACE(close_after ? "closed afterwards" : "ended by the system");
     ASSERT_TRUE(bench_write_text(ini_, start));
-    Bench b;
+    Bench b{};
+    KillAtEnd guard{&b};
     ASSERT_TRUE(start_copy(&b, dir_));
     SetWindowPos(b.wnd, nullptr, 150, 120, 700, 520, SWP_NOZORDER | SWP_NOACTIVATE);
     RECT r;
@@ -263,22 +274,22 @@ TEST_F(SettingsWriteBack, SessionEndWritesTheSettingsOnce) {
 // why, and a box tells the user before the program ends.
 TEST_F(SettingsWriteBack, AFileThatCannotBeReplacedIsKeptAndTheUserIsTold) {
   ASSERT_TRUE(bench_write_text(ini_, k_users_file));
-  Bench b;
+  Bench b{};
+  KillAtEnd guard{&b};
   ASSERT_TRUE(start_copy(&b, dir_));
   HANDLE held = CreateFileA(ini_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   PostMessageA(b.wnd, WM_CLOSE, 0, 0);
   HWND box = bench_wait_process_window(b.pi.dwProcessId, "#32770", nullptr, 60000);
-  std::string texts;
-  for (HWND c = box ? GetWindow(box, GW_CHILD) : nullptr; c; c = GetWindow(c, GW_HWNDNEXT))
-    texts += bench_window_text(c) + "\n";
+  std::string texts = box_texts(box, "\n");
   EXPECT_NE(box, nullptr) << "no box told the user";
   EXPECT_NE(texts.find(ini_.substr(ini_.rfind('\\') + 1)), std::string::npos) << texts;
   if (box) {
     EXPECT_TRUE(bench_answer(box, IDOK));
   }
   std::vector<PROCESS_INFORMATION> pis = {b.pi};
+  b.pi = PROCESS_INFORMATION{};  // wait_all ends it and closes its handles
   EXPECT_EQ(wait_all(pis, 30000), 1);
   CloseHandle(held);
   EXPECT_EQ(bench_read_bytes(ini_), k_users_file);

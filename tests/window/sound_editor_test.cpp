@@ -19,7 +19,6 @@
 namespace {
 
 enum {
-  
   CMD_RUN_REAL = 32774,
   CMD_EXAMPLE_BLOCK = 32784,
   CMD_SOUND = 32794,

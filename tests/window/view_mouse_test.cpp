@@ -85,6 +85,14 @@ class Mouse : public ::testing::Test {
     EXPECT_TRUE(bench_probe(&b_, &p));
     return p;
   }
+  // The probe from p on until no run is busy any more, or ms have passed.
+  BenchProbe until_run_ends(BenchProbe p, int ms = 30000) {
+    for (int t = 0; t < ms && p.number("run_busy"); t += 50) {
+      Sleep(50);
+      p = probe();
+    }
+    return p;
+  }
   // Moves the real pointer to client point (x, y) of the main window.
   void point(int x, int y) {
     POINT s = {x, y};
@@ -211,11 +219,7 @@ class Mouse : public ::testing::Test {
     enum { CMD_RUN_RESULT = 32776 };
     EXPECT_TRUE(bench_select_nc(&b_, dir_ + "\\sample.nc"));
     bench_post_command(&b_, CMD_RUN_RESULT);
-    BenchProbe p = probe();
-    for (int t = 0; t < 60000 && p.number("run_busy"); t += 100) {
-      Sleep(100);
-      p = probe();
-    }
+    BenchProbe p = until_run_ends(probe(), 60000);
     EXPECT_EQ(0, p.number("run_busy"));
     EXPECT_GT(p.number("work_cut_cells"), 0);
     return p;
@@ -791,13 +795,8 @@ TEST_F(Mouse, HandToolStrokesAndTheirNcOutput) {
   bench_post_command(&b_, CMD_STROKE_NC_OUTPUT);
   ASSERT_TRUE(bench_choose_file(&b_, out));
   probe();
-  FILE* f = fopen(out.c_str(), "rb");
-  ASSERT_NE(nullptr, f);
-  char text[4096] = "";
-  size_t n = fread(text, 1, sizeof text - 1, f);
-  fclose(f);
-  text[n] = 0;
-  std::string t = text;
+  std::string t = bench_read_bytes(out);
+  ASSERT_FALSE(t.empty()) << out;
   // The program starts and ends where the tool stands: on the block's top corner, in the work
   // coordinates of G54 with EXOFS (units of 1/1000 mm).
   char start[64], back[64];
@@ -1136,11 +1135,7 @@ class NcSearchPaused : public Mouse {
   }
   BenchProbe resume() {
     bench_key(&b_, 'G');
-    BenchProbe p = probe();
-    for (int t = 0; t < 30000 && p.number("run_busy"); t += 50) {
-      Sleep(50);
-      p = probe();
-    }
+    BenchProbe p = until_run_ends(probe());
     EXPECT_EQ(0, p.number("run_busy"));
     return p;
   }
@@ -1244,11 +1239,7 @@ TEST_F(NurbsPath, TheCurveIsDrawnThroughItsPointsAtTwoPiecesAPixel) {
   bench_key(&b_, '0');  // from above: a parallel projection, X to the right and Y up
   bench_key(&b_, 'F');
   bench_post_command(&b_, CMD_RUN_COMMAND_PATH);
-  BenchProbe p = probe();
-  for (int ms = 0; ms < 30000 && p.number("run_busy"); ms += 50) {
-    Sleep(50);
-    p = probe();
-  }
+  BenchProbe p = until_run_ends(probe());
   ASSERT_EQ(0, p.number("run_busy"));
   ASSERT_EQ(0, p.number("elevation"));
   ASSERT_EQ(0, p.number("azimuth"));
@@ -1376,12 +1367,13 @@ static void save_ppm(const std::string& path, const Picture& p) {
   fclose(f);
 }
 
-// The pixels two pictures differ in (-1: their sizes differ); both are kept in the scratch folder
-// when they differ.
+// The pixels two pictures differ in (-1: their sizes differ, or a picture was not read whole);
+// both are kept in the scratch folder when they differ.
 static long pixels_differing(const Picture& a, const Picture& b) {
   static int compared;
   compared++;
-  if (a.w != b.w || a.h != b.h || a.px.size() != b.px.size()) return -1;
+  const size_t whole = (size_t)a.w * (size_t)a.h;
+  if (a.w != b.w || a.h != b.h || whole == 0 || a.px.size() != whole || b.px.size() != whole) return -1;
   long n = 0;
   for (size_t k = 0; k < a.px.size(); k++) n += a.px[k] != b.px[k];
   if (n) {
@@ -1434,8 +1426,20 @@ class ViewKeys : public Mouse {
     InvalidateRect(b_.wnd, nullptr, FALSE);
     EXPECT_EQ(0, pixels_differing(screen(), shown)) << "no tool picture is left where the tool was, " << what;
   }
+  // The picture Ctrl+P wrote to tmp.png, once it is there; the browser that shows it is closed.
+  Picture captured_png() {
+    Picture png;
+    for (int t = 0; t < 10000 && png.w == 0; t += 200) {
+      Sleep(200);
+      png = read_png(dir_ + "\\tmp.png");
+    }
+    EXPECT_TRUE(bench_close_window_of_class("IEFrame", 30000));
+    for (int t = 0; t < 10000 && FindWindowA("IEFrame", nullptr); t += 100) Sleep(100);
+    EXPECT_EQ(nullptr, FindWindowA("IEFrame", nullptr)) << "the browser is closed";
+    return png;
+  }
   // Real keys through the X server (the handlers read Shift and Ctrl, and Ctrl+P and Ctrl+C need
-  // the window in the foreground), handled once the full renders counted reach renders.
+  // the window in the foreground), handled once the window has answered a probe after them.
   void keys(const char* xdotool_keys) {
     SetForegroundWindow(b_.wnd);
     x_used_ = true;
@@ -1465,14 +1469,7 @@ TEST_F(ViewKeysThinned, KeptPicturesShowTheFullDetailWithTheToolAndTheTriad) {
   EXPECT_EQ(0, pixels_differing(normal_render(), thinned)) << "Shift+P drew the full detail once only";
   // Ctrl+P: tmp.png, opened in the browser (closed again).
   keys("keydown ctrl key p keyup ctrl");
-  Picture png;
-  for (int t = 0; t < 10000 && png.w == 0; t += 200) {
-    Sleep(200);
-    png = read_png(dir_ + "\\tmp.png");
-  }
-  EXPECT_TRUE(bench_close_window_of_class("IEFrame", 30000));
-  for (int t = 0; t < 10000 && FindWindowA("IEFrame", nullptr); t += 100) Sleep(100);
-  EXPECT_EQ(nullptr, FindWindowA("IEFrame", nullptr)) << "the browser is closed";
+  Picture png = captured_png();
   EXPECT_EQ(0, pixels_differing(png, full)) << "tmp.png against the Shift+P screen";
   EXPECT_EQ(0, pixels_differing(screen(), full)) << "the screen keeps the full-detail picture";
   EXPECT_EQ(0, pixels_differing(normal_render(), thinned)) << "the decimation is restored after Ctrl+P";
@@ -1514,14 +1511,7 @@ class ViewKeysAsked : public ViewKeys {
     if (box) {
       EXPECT_TRUE(bench_answer(box, button));
     }
-    Picture png;
-    for (int t = 0; t < 10000 && png.w == 0; t += 200) {
-      Sleep(200);
-      png = read_png(dir_ + "\\tmp.png");
-    }
-    EXPECT_TRUE(bench_close_window_of_class("IEFrame", 30000));
-    for (int t = 0; t < 10000 && FindWindowA("IEFrame", nullptr); t += 100) Sleep(100);
-    return png;
+    return captured_png();
   }
 };
 
@@ -1625,8 +1615,10 @@ TEST_F(ViewKeysLoadAlarm, JSwapsTheToolWithTheLoadAlarmPositionAndBack) {
   // The run ends at the alarm with its message.
   HWND box = bench_wait_window(&b_, "#32770", nullptr, 60000);
   ASSERT_NE(nullptr, box) << "the load alarm's message";
+  // The run's box: the program's path as its text, the alarm as its caption.
+  EXPECT_NE(std::string::npos, bench_window_text(box).find("Too heavy Cutting")) << bench_window_text(box);
   EXPECT_TRUE(bench_answer(box, IDOK));
-  for (int t = 0; t < 30000 && (p = probe()).number("run_busy"); t += 100) Sleep(100);
+  p = until_run_ends(probe());
   ASSERT_EQ(0, p.number("run_busy"));
   const std::array<double, 3> start = tool_at();
   // The first step into the block is on the plunge at X0 Y0 from Z10. to Z-2., half the tool in
@@ -1674,10 +1666,7 @@ TEST_F(ViewKeysProgress, AfterEscAbortsARealRunTheViewIsAFullRender) {
   bool answered = bench_probe_wait(&b_, seq, &p, 60000);
   keybd_event(VK_ESCAPE, 0, KEYEVENTF_KEYUP, 0);
   ASSERT_TRUE(answered);
-  for (int t = 0; t < 30000 && p.number("run_busy"); t += 100) {
-    Sleep(100);
-    p = probe();
-  }
+  p = until_run_ends(p);
   ASSERT_EQ(0, p.number("run_busy"));
   EXPECT_GT(p.number("work_cut_cells"), 0);
   EXPECT_FALSE(IsWindowVisible(progress)) << "the progress dialog is closed";

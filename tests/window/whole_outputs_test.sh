@@ -4,8 +4,10 @@
 #     folder: every job ends with exit code 0; OPTNC.NC, CUTDATA.TXT and the model afterwards are
 #     byte for byte those of one of the jobs run alone (in a folder of its own), and paldex.log
 #     holds every job's name line once, every line whole;
-#   - -X7 runs killed at random moments: OPTNC.NC and CUTDATA.TXT are the previous files or the
-#     new ones, never a mix; the next run's outputs leave no scratch file of the killed ones;
+#   - -X7 runs killed at random moments: OPTNC.NC and CUTDATA.TXT are each the previous file or
+#     the new one, never a mix of the two; the program is put in place before its cutting data,
+#     so a new cutting data file never stands beside the previous program; the next run's
+#     outputs leave no scratch file of the killed ones;
 #   - a -O save onto a model that another program holds open: held for a moment, the save waits
 #     and succeeds; held throughout, the batch fails (exit 5) with the message that the file is in
 #     use, not the full disk's, and the file keeps its bytes (DMF, STL and VRML alike).
@@ -17,9 +19,7 @@ root=$(cd "$here/../.." && pwd)
 . "$here/wine_lane.sh"
 wine_test_begin "$scratch"
 # The block of the example settings, maximum corner first.
-size=$(sed -n 's/^INITIAL SIZE=(\(.*\)).*/\1/p' "$root/examples/paldex.ini" | tr -d ' \r')
-IFS=, read -r x1 y1 z1 x2 y2 z2 <<<"$size"
-block="-D($x2,$y2,$z2,$x1,$y1,$z1)"
+settings_block "$root/examples/paldex.ini"
 jobs=8
 
 # A folder with the example's set-up, optimised program and text cutting data on.

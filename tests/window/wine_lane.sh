@@ -42,6 +42,14 @@ wine_test_begin() {
   bash "$wine_lane_dir/run_window_test.sh" --desktop || exit 1
 }
 fail() { echo "FAILED: $*"; failed=1; }
+# The work block of a settings file ([DMFdata] INITIAL SIZE, minimum corner first) into x1 y1 z1
+# x2 y2 z2, and as the -D option of a batch run (maximum corner first) into block.
+settings_block() {
+  local size
+  size=$(sed -n 's/^INITIAL SIZE=(\(.*\)).*/\1/p' "$1" | tr -d ' \r')
+  IFS=, read -r x1 y1 z1 x2 y2 z2 <<<"$size"
+  block="-D($x2,$y2,$z2,$x1,$y1,$z1)"
+}
 # Makes PALDEX_EXE a copy of the program, named $2 in the folder $1, whose windows Wine does not
 # hand to a window manager (a setting of that copy's name only): without a window manager Wine
 # waits up to 2 s for every captioned window it hides, and a dialog test hides hundreds.

@@ -467,17 +467,6 @@ struct FieldText {
   const char* text;
 };
 
-static std::string read_text(const std::string& path) {
-  std::string text;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return text;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  fclose(f);
-  return text;
-}
-
 // The heights of the 4 x 3 part the load tests read: 1 + x + 2y, highest 8.
 static std::vector<float> part_heights(void) {
   std::vector<float> h;
@@ -638,7 +627,7 @@ TEST_F(WorkEdits, BlockDefinitionsCheckPlaceAndRememberTheirBlocks) {
   BenchProbe p = probe();
   EXPECT_EQ(p.number("new_control_point"), 2) << "the rule survives Cancel";
   EXPECT_DOUBLE_EQ(p.real("specified_point2"), 70.0);
-  EXPECT_NE(read_text(ini).find("SPECIFIED POINT=(5.000,6.000,70.000)"), std::string::npos) << read_text(ini);
+  EXPECT_NE(bench_read_bytes(ini).find("SPECIFIED POINT=(5.000,6.000,70.000)"), std::string::npos) << bench_read_bytes(ini);
   EXPECT_EQ(p.number("nx"), 30) << "Cancel builds nothing";
 
   // Reversed X corners are refused and keep the block.
@@ -674,7 +663,7 @@ TEST_F(WorkEdits, BlockDefinitionsCheckPlaceAndRememberTheirBlocks) {
   EXPECT_DOUBLE_EQ(p.real("tool_position0"), 5.0);
   EXPECT_DOUBLE_EQ(p.real("tool_position2"), 70.0);
   EXPECT_EQ(p.text("work_path"), "");
-  EXPECT_NE(read_text(ini).find("NEW CONTROL POINT=SPECIFY"), std::string::npos);
+  EXPECT_NE(bench_read_bytes(ini).find("NEW CONTROL POINT=SPECIFY"), std::string::npos);
 
   // About the work origin: sizes of 0 are refused; X right of the origin, Y centred with
   // margins of 1, Z from the origin down by the bottom margin of 1, with a top margin of 2.
@@ -807,7 +796,7 @@ TEST_F(DialogNumbers, AreCheckedBeforeAnythingChanges) {
   for (const Field& f : fields) {
     // Every refused value in one opening of the dialog: each is told and keeps the dialog open.
     BenchProbe was = probe();
-    const std::string file = read_text(ctl);
+    const std::string file = bench_read_bytes(ctl);
     HWND d = fill(f, refused[0]);
     ASSERT_NE(d, nullptr) << f.name;
     for (const char* text : refused) {
@@ -823,7 +812,7 @@ TEST_F(DialogNumbers, AreCheckedBeforeAnythingChanges) {
     EXPECT_DOUBLE_EQ(is.real("top_z"), was.real("top_z")) << f.name;
     EXPECT_DOUBLE_EQ(is.real("bottom_z"), was.real("bottom_z")) << f.name;
     EXPECT_DOUBLE_EQ(is.real("origin_x"), was.real("origin_x")) << f.name;
-    EXPECT_EQ(read_text(ctl), file) << f.name;
+    EXPECT_EQ(bench_read_bytes(ctl), file) << f.name;
     const struct {
       const char* text;
       double value;
@@ -844,7 +833,7 @@ TEST_F(DialogNumbers, AreCheckedBeforeAnythingChanges) {
       ASSERT_TRUE(answer_quickly(table, IDCANCEL));
       if (t.value == 0.0) continue;
       const char* line = f.command == CMD_D_CODES ? "MEMORY D01= 7.250000" : "MEMORY G54= (12.500000,20.000000,-30.000000)";
-      EXPECT_NE(read_text(ctl).find(line), std::string::npos) << read_text(ctl);
+      EXPECT_NE(bench_read_bytes(ctl).find(line), std::string::npos) << bench_read_bytes(ctl);
     }
   }
 }

@@ -341,17 +341,6 @@ static bool save_with_filter(Bench* b, const char* label, const std::string& pat
   return bench_answer(dlg, IDOK);
 }
 
-static std::string file_bytes(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return "";
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  fclose(f);
-  return out;
-}
-
 static uint32_t le32(const std::string& s, size_t at) {
   const unsigned char* p = (const unsigned char*)s.data() + at;
   return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24);
@@ -462,14 +451,7 @@ TEST_F(WorkFiles, ARefusedModelKeepsTheLoadedOne) {
     }
   }
   save_as(dir_ + "\\after.DMF");
-  FILE* a = fopen((dir_ + "\\before.DMF").c_str(), "rb");
-  FILE* b = fopen((dir_ + "\\after.DMF").c_str(), "rb");
-  ASSERT_TRUE(a && b);
-  std::string ba, bb;
-  for (int c; (c = fgetc(a)) != EOF;) ba.push_back((char)c);
-  for (int c; (c = fgetc(b)) != EOF;) bb.push_back((char)c);
-  fclose(a);
-  fclose(b);
+  std::string ba = bench_read_bytes(dir_ + "\\before.DMF"), bb = bench_read_bytes(dir_ + "\\after.DMF");
   EXPECT_GT(ba.size(), 168u);
   EXPECT_TRUE(ba == bb) << "the model saved after the refused loads differs from the one before";
 }
@@ -486,8 +468,8 @@ TEST_F(WorkFiles, TheSaveDialogsFilterPicksTheFormat) {
   ASSERT_TRUE(save_with_filter(&b_, "VRML2.0/Facet", faces));
   ASSERT_TRUE(save_with_filter(&b_, "VRML2.0/Points", grid));
   probe();
-  std::string a = file_bytes(ascii), bin = file_bytes(binary), sw = file_bytes(swapped);
-  std::string f = file_bytes(faces), g = file_bytes(grid);
+  std::string a = bench_read_bytes(ascii), bin = bench_read_bytes(binary), sw = bench_read_bytes(swapped);
+  std::string f = bench_read_bytes(faces), g = bench_read_bytes(grid);
   EXPECT_EQ(0u, a.find("solid")) << a.substr(0, 40);
   EXPECT_NE(std::string::npos, a.find("facet normal"));
   ASSERT_GE(bin.size(), 84u);
@@ -531,7 +513,7 @@ TEST_F(WorkFiles, DamagedCompressedModelsAreRefusedAndTheModelStays) {
   BenchProbe before = probe();
   ASSERT_EQ(before.text("work_title"), "cut");
   ASSERT_EQ(before.number("nx"), 201);
-  std::string good = file_bytes(good_path);
+  std::string good = bench_read_bytes(good_path);
   ASSERT_GT(good.size(), 40u);
   auto set_u32 = [](std::string s, size_t at, uint32_t v) {
     for (int i = 0; i < 4; i++) s[at + i] = (char)(v >> (8 * i));
