@@ -13,6 +13,9 @@ RETURN LEVEL INITIAL
 ONLY G40 OFFSET
 CHECK F0 YES
 R-TOLERANCE 0.02
+; The characters this dialect reads besides the digits: a program with any other outside a
+; comment (lower case, #<name> parameters, [expressions]) is refused as Invalid Character.
+CHECK CHAR "GTMXYZIJKRPQLDHFOSN().-+ /%<>"
 CHECK RADIUS OFFSET = STOP+LIST
 CHECK REVERSE ARC YES
 SMOOTH ANGLE 3.0

@@ -151,7 +151,7 @@ static void inch_word(void) {
            "NC line %d: G20 selects inch; the program's numbers are read as millimetres, the "
            "controller's unit, and are not converted\n",
            m->main_line);
-  app_log_once(text);
+  app_log_condition(text);  // the passes of one batch over the program tell it once
 }
 
 static int g_word(int* pos, const char* text, int* stop) {
@@ -636,7 +636,7 @@ static void scan_block(const char* text) {
       case ';':
         if (d == NC_DIALECT_HEIDENHAIN) stop = 1;
         break;
-      default: break;
+      default: nc_note_unread(text, at, pos); break;
     }
   }
 }
@@ -784,7 +784,9 @@ void nc_interpret_block(const char* text) {
     return;
   }
   block_start();
+  g_nc_modal.block_scanning = 1;
   scan_block(text);
+  g_nc_modal.block_scanning = 0;
   after_scan();
 }
 

@@ -446,6 +446,7 @@ int nc_check_program(void* window) {
   if (g_nurbs.allocated) nc_free_nurbs();
   s->line_count = m->main_line;
   if (progress) app_close_progress();
+  nc_log_unread();
   nc_show_alarm_report();
   g_check_pass_active = 0;
   return 0;

@@ -12,7 +12,8 @@
 // Modules: modal_state.cpp (records and reset), words.cpp (value readers), prescan.cpp
 // (subprogram index and levels), block_fetch.cpp (line reading and filters), block_interpreter.cpp
 // (the word scan and arc geometry), work_coords.cpp (coordinate systems and transforms),
-// canned_cycles.cpp, next_move.cpp, rapid_paths.cpp. Nothing here allocates per block.
+// canned_cycles.cpp, next_move.cpp, rapid_paths.cpp, pass_findings.cpp (what a pass reads
+// otherwise than the program means, told in the log). Nothing here allocates per block.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -184,6 +185,12 @@ struct NcModalState {
   int32_t block_stop;
   int32_t interference_marker;
   int32_t inch_told;     // the pass has logged that the program selects inch (G20)
+  // what the pass reads otherwise than the program means (pass_findings.cpp)
+  int32_t block_scanning;    // 1 while nc_interpret_block scans a text block
+  int32_t unread_count;      // characters the scans passed over without reading them
+  int32_t unread_line;       // the main line of the first, and its text without the line end
+  char unread_text[NC_LINE_SIZE];
+  int32_t increments_told;   // the pass has logged a length read in the controller's increments
   int32_t check_data;
   uint8_t g_used[NC_CODE_FLAGS], m_used[NC_CODE_FLAGS];
 };
@@ -288,6 +295,16 @@ const char* nc_skip_blanks_expect(const char* text, char expected);
 int32_t nc_round_to_resolution(double length);
 // 1 when ch ends a value text (a letter, "(" or the newline, or the terminator).
 int nc_is_word_end(int ch);
+
+// ---- what a pass reads otherwise than the program means (pass_findings.cpp) ----
+// Counts the characters of text[from, to) that the scan of the block passes over unread (not
+// digits, signs, points, blanks or harmless marks); only while a block is scanned.
+void nc_note_unread(const char* text, int from, int to);
+// A length word (its letter at letter_at, its value text up to value_end) read in increments
+// as value mm: the first non-zero axis, centre or radius value of the pass is logged.
+void nc_note_increment_value(const char* text, int letter_at, int value_end, double value);
+// The end of a pass: the count of unread characters and the first line with one, when any.
+void nc_log_unread(void);
 
 // ---- pre-scan and subprograms (prescan.cpp) ----
 void nc_clear_prescan_time(void);

@@ -4,7 +4,9 @@
 // "(" or newline. It is converted in place over that bounded span: integers saturate at the
 // 32-bit range, reals are correctly rounded (as the C runtime's conversion) and clamped to
 // +-NC_VALUE_LIMIT, so no text can produce an infinite coordinate. Numbers without a decimal
-// point are scaled by the reader's rule unless the decimal mode is NORMAL.
+// point are scaled by the reader's rule unless the decimal mode is NORMAL. The advancing readers
+// hand what of a value text is no number ("[2*5.]", "#1") to the pass findings, and the length
+// reader a length it read in increments (pass_findings.cpp).
 #include <climits>
 
 #include "definitions/controller.h"
@@ -34,39 +36,43 @@ static int skip_space(const char* text, int pos, int end) {
 
 // Text-to-integer over [pos, end): blanks, sign, digits, saturated to the int range; no digits
 // give 0.
-static int convert_int(const char* text, int pos, int end) {
+static int convert_int(const char* text, int pos, int end, int* number_end) {
   pos = skip_space(text, pos, end);
   long long v;
-  app_read_integer(text + pos, text + end, INT_MIN, INT_MAX, &v);
+  *number_end = pos + app_read_integer(text + pos, text + end, INT_MIN, INT_MAX, &v);
   return (int)v;
 }
 
 // Text-to-double over [pos, end): blanks, then the number, which can never take the next word's
-// letter as its exponent. *has_point tells whether a decimal point was part of the number.
-static double convert_real(const char* text, int pos, int end, int* has_point) {
+// letter as its exponent. *has_point tells whether a decimal point was part of the number;
+// *number_end (may be null) is where the number ends.
+static double convert_real(const char* text, int pos, int end, int* has_point, int* number_end = nullptr) {
   pos = skip_space(text, pos, end);
   double value;
-  app_read_decimal(text + pos, text + end, &value, has_point);
+  int n = app_read_decimal(text + pos, text + end, &value, has_point);
+  if (number_end) *number_end = pos + n;
   if (value > NC_VALUE_LIMIT) return NC_VALUE_LIMIT;
   if (value < -NC_VALUE_LIMIT) return -NC_VALUE_LIMIT;
   return value;
 }
 
 int nc_read_int_word(int* pos, const char* text) {
-  int end = value_end(*pos, text);
+  int end = value_end(*pos, text), number_end;
   if (end == *pos) {
     // A letter directly after the address letter: the rest of the block is not scanned.
     while (text[*pos]) (*pos)++;
     return 0;
   }
-  int v = convert_int(text, *pos, end);
+  int v = convert_int(text, *pos, end, &number_end);
+  nc_note_unread(text, number_end, end);  // what the advancing reader passes over unread
   *pos = end;
   return v;
 }
 
 double nc_read_real(int* pos, const char* text) {
-  int end = value_end(*pos, text), point;
-  double v = convert_real(text, *pos, end, &point);
+  int end = value_end(*pos, text), point, number_end;
+  double v = convert_real(text, *pos, end, &point, &number_end);
+  nc_note_unread(text, number_end, end);
   *pos = end;
   return v;
 }
@@ -74,11 +80,14 @@ double nc_read_real(int* pos, const char* text) {
 static double units_per_mm(int units) { return units > 0 ? (double)units : 1000.0; }
 
 double nc_read_length_value(int* pos, const char* text) {
-  int end = value_end(*pos, text), point;
-  double v = convert_real(text, *pos, end, &point);
+  int start = *pos, end = value_end(*pos, text), point, number_end;
+  double v = convert_real(text, *pos, end, &point, &number_end);
+  nc_note_unread(text, number_end, end);
   *pos = end;
   if (g_nc_modal.decimal_mode == DECIMAL_POINT_NORMAL || point) return v;
-  return v / units_per_mm(g_controller.length_units);
+  v /= units_per_mm(g_controller.length_units);
+  nc_note_increment_value(text, start - 1, end, v);
+  return v;
 }
 
 double nc_read_coord_value(int* pos, const char* text) {

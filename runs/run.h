@@ -89,6 +89,7 @@ struct RunState {
   double start_work_offset[3];  // active work offset at the set-up
   double abort_position[3];     // where the last aborted run stopped
   int32_t steps;                // cutting steps handed to the engine in this run
+  int32_t cut_steps;            // those of them that cut a cell
   int32_t sync_barriers;        // synchronisation barriers passed in this run
 };
 

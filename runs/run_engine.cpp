@@ -261,7 +261,7 @@ static int prepare_new_run(int id) {
   g_run.pause_request = 0;  // a request left by an earlier run never stops this one
   g_run.wait_flag = 0;
   g_run.aborted = 0;
-  g_run.steps = 0;
+  g_run.steps = 0, g_run.cut_steps = 0;
   g_run.sync_result = SYNC_GO_ON;
   g_run.sync_barriers = 0;
   g_run.high_speed = 0;
@@ -1014,6 +1014,7 @@ static void take_step(const CutStepRequest* rq) {
   s_chain = 1;
   s_chain_visits = app_pump_visits();
   g_run.steps++;
+  if (g_cut_result.cut) g_run.cut_steps++;
   if (g_cut_result.work_state == WORK_MODIFIED) work_set_modified();
 }
 
@@ -1208,6 +1209,14 @@ static void raise_to_bottom(void) {
     if (g_work.heights[k] < bottom) g_work.heights[k] = bottom;
 }
 
+// What a run that read its program goes on past: the characters it did not read, and a run to
+// the end that cut nothing (its words were not read, or its moves all stay above the work).
+static void tell_pass_findings(int ended_clean) {
+  nc_log_unread();
+  if (ended_clean && g_run.cut_steps == 0 && g_run.mode <= RUN_RESULT)
+    app_log_condition("The run made no cutting move: the work was not cut.\n");
+}
+
 static int run_finish(void) {
   NcModalState* m = &g_nc_modal;
   raise_to_bottom();
@@ -1245,6 +1254,7 @@ static int run_finish(void) {
   int code = g_run.error_code == RUN_ERROR_NO_NC_FILE ? RUN_ERROR_NO_NC_FILE : 0;
   g_run.error_code = 0;
   if (code == 0 && !m->start_code_seen) m->error = NC_ERROR_NO_START_CODE;
+  if (code == 0) tell_pass_findings(clean && m->error <= 0 && m->end_state >= NC_ENDED);
   if (code == 0 && (alarm || m->error > 0)) {
     g_run.sound_state = RUN_SOUND_IDLE;
     repaint_tool_window(0);

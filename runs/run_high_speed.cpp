@@ -50,7 +50,7 @@ static int run_high_speed_prepare(int id) {
   g_run.pause_request = 0;
   g_run.wait_flag = 0;
   g_run.aborted = 0;
-  g_run.steps = 0;
+  g_run.steps = 0, g_run.cut_steps = 0;
   g_run.sync_result = SYNC_GO_ON;
   g_run.sync_barriers = 0;
   g_run.sound_state = RUN_SOUND_CUT;
@@ -165,6 +165,7 @@ int run_high_speed_sweep(void) {
   if (mv->kind == NC_ARC_CW || mv->kind == NC_ARC_CCW) give_back_radii(mv, &s);
   if (rc == CUT_SWEEP_STEP_IT) return STAGE_INTERPOLATE;
   g_run.steps++;
+  if (g_cut_result.cut) g_run.cut_steps++;
   if (g_cut_result.work_state == WORK_MODIFIED) work_set_modified();
   run_step_sound();
   if (g_run.mode == RUN_SKIP) {

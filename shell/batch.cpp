@@ -428,6 +428,8 @@ void app_run_batch(void) {
     end_program();
     return;
   }
+  app_log_hold_passes(1);
   if (ops) run_work_operation(&b);
   else run_batch_run(&b);
+  app_log_hold_passes(0);
 }

@@ -16,6 +16,7 @@ static int g_log_failed;
 enum { LOGGED_CONDITIONS = 64 };
 static unsigned g_logged[LOGGED_CONDITIONS];
 static int g_logged_count;
+static int g_passes_held;
 
 void app_set_log_dir(const char* dir) { snprintf(g_log_dir, sizeof g_log_dir, "%s", dir); }
 
@@ -99,7 +100,14 @@ void app_log_condition(const char* text) {
   app_log_once(text);
 }
 
-void app_log_begin_pass(void) { g_logged_count = 0; }
+void app_log_begin_pass(void) {
+  if (!g_passes_held) g_logged_count = 0;
+}
+
+void app_log_hold_passes(int on) {
+  if (on && !g_passes_held) g_logged_count = 0;
+  g_passes_held = on ? 1 : 0;
+}
 
 int app_log_write_failed(void) { return g_log_failed; }
 

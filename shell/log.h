@@ -23,6 +23,10 @@ void app_log_once(const char* text);
 // a text already written since the last app_log_begin_pass is not written again.
 void app_log_condition(const char* text);
 void app_log_begin_pass(void);
+// A batch is one run to its log: while held, a new pass keeps the conditions told so far, so
+// that its passes over one program (the selection's check, the reports, the run) tell each
+// condition once. Holding starts with an empty list.
+void app_log_hold_passes(int on);
 // 1 when a log write or open has failed since the program started (or the last reset).
 int app_log_write_failed(void);
 void app_log_reset_write_failed(void);

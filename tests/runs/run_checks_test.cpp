@@ -428,7 +428,9 @@ TEST_F(RunTest, CompensationAlarmsOfALoggedRunAreLinesOfTheLog) {
                                           "(9) - INTERFERENCE IN RADIUS(5.000) OFFSET: Y30.\n")) << log;
     EXPECT_EQ(2u, count_of(log, "INTERFERENCE")) << log;
     EXPECT_TRUE(g_gui_double.boxes.empty());
-    // In a window: the run stops at the alarms, and nothing goes to a log or a box.
+    // In a window: the run stops at the alarms, and nothing goes to a log or a box. It cuts a
+    // fresh block (on the slot cut above it would cut nothing, which its log would say).
+    make_block(201, 201, 0.5, 0.0);
     app_os_remove_file((log_dir + "paldex.log").c_str());
     gui_double_reset();
     EXPECT_GT(run(RUN_COMMAND_RESULT), 0);

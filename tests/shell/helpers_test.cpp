@@ -216,6 +216,30 @@ TEST(Log, ConditionIsWrittenOncePerPass) {
   app_set_log_dir(saved.c_str());
 }
 
+// A batch holds its passes together: a condition told by its run is not told again by the
+// report's pass over the same program; holding starts afresh, and after the batch each pass
+// tells its conditions again.
+TEST(Log, HeldPassesTellAConditionOnce) {
+  std::string dir = scratch_dir();
+  std::string saved = g_paths.log_dir;
+  app_set_log_dir(dir.substr(0, dir.size() - 1).c_str());
+  app_log_begin_pass();
+  app_log_condition("before the batch\n");
+  app_log_hold_passes(1);
+  app_log_condition("before the batch\n");  // a new batch starts with an empty list
+  for (int pass = 0; pass < 3; pass++) {
+    app_log_begin_pass();
+    app_log_condition("NC line 2: G20 selects inch\n");
+  }
+  app_log_hold_passes(0);
+  app_log_begin_pass();
+  app_log_condition("NC line 2: G20 selects inch\n");
+  std::string text = lf_text(read_file(dir + "paldex.log"));
+  EXPECT_EQ(2u, count_of(text, "before the batch")) << text;
+  EXPECT_EQ(2u, count_of(text, "G20 selects inch")) << text;
+  app_set_log_dir(saved.c_str());
+}
+
 #ifndef _WIN32
 // A log that cannot be written (a full disk) is remembered, not lost without a word.
 TEST(Log, FailedWritesAreRemembered) {

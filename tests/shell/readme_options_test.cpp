@@ -154,4 +154,45 @@ TEST_F(ReadmeOptions, EveryDocumentedOptionIsParsedAsTheTableSays) {
   for (const auto& entry : cases) EXPECT_EQ(1, seen[entry.first]) << entry.first << " is not documented once";
 }
 
+// The row of the option table whose first column is option; "" when there is none.
+std::string option_row(const std::string& readme, const std::string& option) {
+  size_t at = readme.find("\n| `" + option + "` |");
+  if (at == std::string::npos) return "";
+  return readme.substr(at + 1, readme.find('\n', at + 1) - at - 1);
+}
+
+std::string source_text(const char* relative) {
+  return read_file(std::string(PALDEX_SOURCE_DIR) + "/" + relative);
+}
+
+// The readmes say in which frame -S and -D read their numbers (the start point in work
+// coordinates, nc_set_tool_position; the block in machine coordinates, the work model's), how
+// each DECIMAL POINT value reads a number without a point, and name the report's volume by the
+// label of the shipped template's $VOLUME line, whose sign they explain.
+TEST(Readme, FramesDecimalPointAndVolumeLabel) {
+  const std::string readme = source_text("README.md"), examples = source_text("examples/README.md");
+  ASSERT_FALSE(readme.empty());
+  ASSERT_FALSE(examples.empty());
+  EXPECT_NE(std::string::npos, option_row(readme, "-S(x,y,z)").find("work coordinates")) << option_row(readme, "-S(x,y,z)");
+  EXPECT_NE(std::string::npos, option_row(readme, "-D(x1,y1,z1,x2,y2,z2)").find("machine coordinates"));
+  for (const std::string* text : {&readme, &examples}) {
+    EXPECT_NE(std::string::npos, text->find("`-S(x,y,z)`"));
+    for (const char* what : {"DECIMAL POINT=YES", "DECIMAL POINT=NORMAL", "`NO`", "0.040", "CHECK CHAR",
+                             "Invalid Character"})
+      EXPECT_NE(std::string::npos, text->find(what)) << what;
+  }
+  // The old wording had YES read numbers without a point as millimetres.
+  EXPECT_EQ(std::string::npos, examples.find("(NO: numbers without a point count increments)"));
+  const std::string form = source_text("examples/verify_form.def");
+  size_t key = form.find("$VOLUME");
+  ASSERT_NE(std::string::npos, key);
+  size_t line = form.rfind('\n', key) + 1;
+  std::string label = form.substr(line, form.find(':', line) - line);
+  while (!label.empty() && label.back() == ' ') label.pop_back();
+  EXPECT_NE(std::string::npos, label.find("removed")) << label;
+  EXPECT_NE(std::string::npos, readme.find("`" + label + "`")) << label;
+  EXPECT_NE(std::string::npos, readme.find("negative for what the run removed"));
+  EXPECT_NE(std::string::npos, examples.find("negative for what the run removed"));
+}
+
 }  // namespace

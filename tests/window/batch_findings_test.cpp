@@ -4,9 +4,12 @@
 // cut: the tool that stayed cuts on, the start point stands on the block's top corner under any
 // work offset, a cycle given in G90 and repeated by a G91 block drills every hole. The models are
 // read by a reader of the DMF layout of its own and checked against closed forms and against
-// equivalent programs.
+// equivalent programs. On the shipped examples: programs of other dialects refused by the
+// example controller's character check and told without it, a run that cuts nothing, a length
+// read in increments, an inch program in a run with its report.
 #include <gtest/gtest.h>
 
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -177,6 +180,169 @@ TEST(BatchFindings, AnIncrementalRepeatDrillsEveryHole) {
   }
   double disc = 3.14159265358979 * 25.0 / 0.25;  // cells of one hole
   EXPECT_NEAR(cut / 7.0, disc, 0.1 * disc);
+}
+
+// ---- the shipped examples ----
+
+std::string shipped_examples(void) {
+  const char* d = getenv("PALDEX_SHIPPED_EXAMPLES");
+  return d ? d : ".";
+}
+
+const char* const k_example_block = "-D(100,100,-250,0,0,-280)";
+
+// The shipped example folder (settings, definitions, report template, message file) in a fresh
+// folder with the program; controller: "" the shipped one, else the file of that name written
+// beside it. One -X6 -VA run; the log (CRs dropped), the model, the report.
+struct ExampleBatch : Batch {
+  std::string report;
+};
+
+ExampleBatch run_example(const char* folder, const char* program, const std::string& text,
+                         const std::string& controller = "", const std::string& controller_text = "") {
+  ExampleBatch b;
+  std::string dir = bench_scratch(folder);
+  for (const char* f : {"paldex.ini", "atc.ttl", "zezuv.ctl", "zivar.mtl", "verify_form.def"})
+    EXPECT_TRUE(CopyFileA((shipped_examples() + "\\" + f).c_str(), (dir + "\\" + f).c_str(), FALSE)) << f;
+  EXPECT_TRUE(CopyFileA(getenv("PALDEX_MES"), (dir + "\\paldex.mes").c_str(), FALSE));
+  EXPECT_TRUE(bench_write_text(dir + "\\" + program, text));
+  std::string args = std::string("-X6 -VA ") + k_example_block + " " + program + " -O cut.dmf";
+  if (!controller.empty()) {
+    EXPECT_TRUE(bench_write_text(dir + "\\" + controller, controller_text));
+    args = "-C " + controller + " " + args;
+  }
+  PROCESS_INFORMATION pi;
+  if (!bench_start_batch(dir, args, &pi)) {
+    ADD_FAILURE() << "cannot start " << bench_exe();
+    return b;
+  }
+  bool ended = false;
+  b.exit_code = bench_end_batch(&pi, 120000, &ended);
+  if (!ended) ADD_FAILURE() << program << " did not end";
+  b.log = bench_read_text(dir + "\\paldex.log");
+  b.saved = read_grid(dir + "\\cut.dmf", &b.grid);
+  b.report = bench_read_text(dir + "\\verify.txt");
+  return b;
+}
+
+// The shipped controller without its CHECK CHAR line: the scan passes over what it does not know.
+std::string controller_without_check(void) {
+  std::string out;
+  std::string text = bench_read_text(shipped_examples() + "\\zezuv.ctl");
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at + 1);
+    if (line.compare(0, 10, "CHECK CHAR") != 0) out += line;
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return out;
+}
+
+bool all_cells_at(const Grid& g, float top) {
+  for (float h : g.h)
+    if (h != top) return false;
+  return true;
+}
+
+// Programs in another dialect's syntax: lower case (an interpreter's canned-cycle test), LinuxCNC
+// named parameters, bracket expressions. The shipped controller refuses each at its first line
+// (exit 4, "Invalid Character" in paldex.log, nothing saved). Without its CHECK CHAR line each
+// runs to its end (exit 0) as before, the block stays uncut, and the log says once how many
+// characters were not read (counted by hand: every letter the dialect does not read and every
+// sign that is no part of a number) with the first line, and that the run made no cutting move.
+TEST(BatchFindings, WhatTheScanDoesNotReadIsRefusedOrTold) {
+  struct Case {
+    const char* name;
+    const char* program;
+    int unread;               // characters not read, counted by hand
+    const char* first_line;   // the text of line 1
+    const char* bad;          // the refused character and its column, as the log writes them
+  } cases[] = {
+      {"lower", "g0 x10. y10. z5.\ng1 z-2. f100.\nx40.\nm30\n", 9, "g0 x10. y10. z5.", "(1) - 1\"g\" - Invalid Character!"},
+      // #: 1, depth: 5, =: 1 on line 1; the Z value's #: 1 and depth: 5 on line 3.
+      {"named", "#<depth> = -2.\nG0 X10. Y10. Z5.\nG1 Z#<depth> F100.\nX40.\nM30\n", 13, "#<depth> = -2.",
+       "(1) - 1\"#\" - Invalid Character!"},
+      // [ * ] on line 1, [ ] on line 2.
+      {"brackets", "G0 X[2*5.] Y10. Z5.\nG1 Z[0-2.] F100.\nX40.\nM30\n", 5, "G0 X[2*5.] Y10. Z5.",
+       "(1) - 5\"[\" - Invalid Character!"},
+  };
+  const std::string plain = controller_without_check();
+  ASSERT_EQ(std::string::npos, plain.find("CHECK CHAR"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string program = std::string(c.name) + ".nc";
+    ExampleBatch refused = run_example((std::string("scan_refused_") + c.name).c_str(), program.c_str(), c.program);
+    EXPECT_EQ(4u, refused.exit_code) << refused.log;
+    EXPECT_EQ(1u, count_of(refused.log, c.bad)) << refused.log;
+    EXPECT_FALSE(refused.saved);
+    ExampleBatch told = run_example((std::string("scan_told_") + c.name).c_str(), program.c_str(), c.program,
+                                    "plain.ctl", plain);
+    EXPECT_EQ(0u, told.exit_code) << told.log;
+    std::string line = "NC: " + std::to_string(c.unread) +
+                       " characters not read (lower case, unknown letters or signs); the first in line 1: " +
+                       c.first_line + "\n";
+    EXPECT_EQ(1u, count_of(told.log, line)) << told.log;
+    EXPECT_EQ(1u, count_of(told.log, "not read")) << told.log;
+    EXPECT_EQ(1u, count_of(told.log, "The run made no cutting move: the work was not cut.")) << told.log;
+    ASSERT_TRUE(told.saved) << told.log;
+    EXPECT_TRUE(all_cells_at(told.grid, -250.0f));
+  }
+}
+
+// What a run that reads every word says of itself: the bundled sample cuts and says nothing of
+// the kind; a program whose moves all stay above the block says that it made no cutting move,
+// and the batch ends as a success with the uncut block saved.
+TEST(BatchFindings, ARunThatCutsNothingSaysSo) {
+  ExampleBatch sample = run_example("cut_sample", "sample.nc",
+                                    bench_read_text(shipped_examples() + "\\sample.nc"));
+  EXPECT_EQ(0u, sample.exit_code) << sample.log;
+  for (const char* what : {"not read", "no cutting move", "increments", "Invalid"})
+    EXPECT_EQ(0u, count_of(sample.log, what)) << what << "\n" << sample.log;
+  ASSERT_TRUE(sample.saved) << sample.log;
+  EXPECT_FALSE(all_cells_at(sample.grid, -250.0f));
+  ExampleBatch air = run_example("cut_air", "air.nc", "G0 X10. Y10. Z5.\nG1 Z2. F100.\nX40.\nG0 Z50.\nM30\n");
+  EXPECT_EQ(0u, air.exit_code) << air.log;
+  EXPECT_EQ(1u, count_of(air.log, "The run made no cutting move: the work was not cut.")) << air.log;
+  EXPECT_EQ(0u, count_of(air.log, "not read")) << air.log;
+  ASSERT_TRUE(air.saved) << air.log;
+  EXPECT_TRUE(all_cells_at(air.grid, -250.0f));
+}
+
+// "G1 Z-2 X40" with the shipped Fanuc-style controller: 0.002 and 0.040 mm, as that control reads
+// it. From program X10 Y10 Z5 the ball R5 (tool 1) descends to X0.04 Z-0.002 (machine 25.04 35):
+// only its end cuts, the cell at machine X25 0.04 from its axis to 0.002 - (5 - sqrt(25 - 0.04²))
+// below the top; program X40 (machine 65) is untouched. The log tells the first such value once,
+// with its line, through the run and the report.
+TEST(BatchFindings, ALengthReadInIncrementsIsTold) {
+  ExampleBatch b = run_example("increments", "incr.nc", "G0 X10. Y10. Z5.\nG1 Z-2 X40 F100.\nG0 Z50.\nM30\n");
+  EXPECT_EQ(0u, b.exit_code) << b.log;
+  EXPECT_EQ(1u, count_of(b.log, "NC line 2: Z-2 has no decimal point and is read in increments of 1/1000 mm: "
+                                "-0.002 mm (DECIMAL POINT NORMAL reads numbers as written)\n"))
+      << b.log;
+  EXPECT_EQ(1u, count_of(b.log, "increments")) << b.log;
+  ASSERT_TRUE(b.saved) << b.log;
+  double depth = 0.002 - (5.0 - sqrt(25.0 - 0.04 * 0.04));
+  EXPECT_NEAR(-250.0 - depth, b.grid.at(25.0, 35.0), 5e-5);
+  EXPECT_EQ(-250.0f, b.grid.at(65.0, 35.0));
+  EXPECT_EQ(-250.0f, b.grid.at(35.0, 35.0));
+}
+
+// An inch program in one -X6 -VA run (the run and the report's check pass read it both): the G20
+// line is written once. The report labels the volume by its sign: the change of the work,
+// negative for what the run removed.
+TEST(BatchFindings, TheInchLineIsWrittenOnceAndTheReportSignsTheVolume) {
+  ExampleBatch b = run_example("inch_report", "inch.nc", "G20\nG0 X10. Y10. Z5.\nG1 Z-1. F100.\nX40.\nG0 Z50.\nM30\n");
+  EXPECT_EQ(0u, b.exit_code) << b.log;
+  EXPECT_EQ(1u, count_of(b.log, "NC line 1: G20 selects inch")) << b.log;
+  EXPECT_EQ(1u, count_of(b.log, "G20")) << b.log;
+  size_t at = b.report.find("Volume change (- removed)");
+  ASSERT_NE(std::string::npos, at) << b.report;
+  size_t colon = b.report.find(':', at);
+  ASSERT_NE(std::string::npos, colon);
+  double volume = atof(b.report.c_str() + colon + 1);
+  EXPECT_LT(volume, -1.0) << b.report.substr(at, 80);
+  EXPECT_EQ(std::string::npos, b.report.find("Removed volume")) << b.report;
 }
 
 }  // namespace
