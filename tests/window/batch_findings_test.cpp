@@ -326,6 +326,13 @@ TEST(BatchFindings, ALengthReadInIncrementsIsTold) {
   EXPECT_NEAR(-250.0 - depth, b.grid.at(25.0, 35.0), 5e-5);
   EXPECT_EQ(-250.0f, b.grid.at(65.0, 35.0));
   EXPECT_EQ(-250.0f, b.grid.at(35.0, 35.0));
+  // An arc written for a control that reads X30 as 30 mm: here its end and centre are 0.030 and
+  // 0.010 mm, the radii differ and the run stops with the arc error (exit 4); the log says why.
+  ExampleBatch arc = run_example("increments_arc", "arc.nc", "G0 X10. Y10. Z5.\nG1 Z-1. F100.\nG2 X30 Y10 I10\nM30\n");
+  EXPECT_EQ(4u, arc.exit_code) << arc.log;
+  EXPECT_EQ(1u, count_of(arc.log, "G02/G03 IJK Error")) << arc.log;
+  EXPECT_EQ(1u, count_of(arc.log, "NC line 3: X30 has no decimal point and is read in increments of 1/1000 mm: 0.03 mm"))
+      << arc.log;
 }
 
 // An inch program in one -X6 -VA run (the run and the report's check pass read it both): the G20
