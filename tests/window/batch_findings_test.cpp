@@ -199,14 +199,15 @@ struct ExampleBatch : Batch {
 };
 
 ExampleBatch run_example(const char* folder, const char* program, const std::string& text,
-                         const std::string& controller = "", const std::string& controller_text = "") {
+                         const std::string& controller = "", const std::string& controller_text = "",
+                         const char* run = "-X6") {
   ExampleBatch b;
   std::string dir = bench_scratch(folder);
   for (const char* f : {"paldex.ini", "atc.ttl", "zezuv.ctl", "zivar.mtl", "verify_form.def"})
     EXPECT_TRUE(CopyFileA((shipped_examples() + "\\" + f).c_str(), (dir + "\\" + f).c_str(), FALSE)) << f;
   EXPECT_TRUE(CopyFileA(getenv("PALDEX_MES"), (dir + "\\paldex.mes").c_str(), FALSE));
   EXPECT_TRUE(bench_write_text(dir + "\\" + program, text));
-  std::string args = std::string("-X6 -VA ") + k_example_block + " " + program + " -O cut.dmf";
+  std::string args = std::string(run) + " -VA " + k_example_block + " " + program + " -O cut.dmf";
   if (!controller.empty()) {
     EXPECT_TRUE(bench_write_text(dir + "\\" + controller, controller_text));
     args = "-C " + controller + " " + args;
@@ -292,7 +293,8 @@ TEST(BatchFindings, WhatTheScanDoesNotReadIsRefusedOrTold) {
 
 // What a run that reads every word says of itself: the bundled sample cuts and says nothing of
 // the kind; a program whose moves all stay above the block says that it made no cutting move,
-// and the batch ends as a success with the uncut block saved.
+// in the normal and the high-speed run, and the batch ends as a success with the uncut block
+// saved.
 TEST(BatchFindings, ARunThatCutsNothingSaysSo) {
   ExampleBatch sample = run_example("cut_sample", "sample.nc",
                                     bench_read_text(shipped_examples() + "\\sample.nc"));
@@ -301,12 +303,20 @@ TEST(BatchFindings, ARunThatCutsNothingSaysSo) {
     EXPECT_EQ(0u, count_of(sample.log, what)) << what << "\n" << sample.log;
   ASSERT_TRUE(sample.saved) << sample.log;
   EXPECT_FALSE(all_cells_at(sample.grid, -250.0f));
-  ExampleBatch air = run_example("cut_air", "air.nc", "G0 X10. Y10. Z5.\nG1 Z2. F100.\nX40.\nG0 Z50.\nM30\n");
-  EXPECT_EQ(0u, air.exit_code) << air.log;
-  EXPECT_EQ(1u, count_of(air.log, "The run made no cutting move: the work was not cut.")) << air.log;
-  EXPECT_EQ(0u, count_of(air.log, "not read")) << air.log;
-  ASSERT_TRUE(air.saved) << air.log;
-  EXPECT_TRUE(all_cells_at(air.grid, -250.0f));
+  for (const char* run : {"-X6", "-X6f"}) {
+    SCOPED_TRACE(run);
+    ExampleBatch air = run_example(run[3] ? "cut_air_fast" : "cut_air", "air.nc",
+                                   "G0 X10. Y10. Z5.\nG1 Z2. F100.\nX40.\nG0 Z50.\nM30\n", "", "", run);
+    EXPECT_EQ(0u, air.exit_code) << air.log;
+    EXPECT_EQ(1u, count_of(air.log, "The run made no cutting move: the work was not cut.")) << air.log;
+    EXPECT_EQ(0u, count_of(air.log, "not read")) << air.log;
+    ASSERT_TRUE(air.saved) << air.log;
+    EXPECT_TRUE(all_cells_at(air.grid, -250.0f));
+  }
+  ExampleBatch fast = run_example("cut_sample_fast", "sample.nc", bench_read_text(shipped_examples() + "\\sample.nc"),
+                                  "", "", "-X6f");
+  EXPECT_EQ(0u, fast.exit_code) << fast.log;
+  EXPECT_EQ(0u, count_of(fast.log, "no cutting move")) << fast.log;
 }
 
 // "G1 Z-2 X40" with the shipped Fanuc-style controller: 0.002 and 0.040 mm, as that control reads
