@@ -221,6 +221,16 @@ expect_logged "$(log_of "$dir")" verify.txt 'a folder is in its place|同じ名�
 grep -a -q -E "$in_use" <<<"$(log_of "$dir")" && fail "a folder in the report's place is logged as a file in use"
 [ "$(echo "$seconds + 3 < $held_seconds" | bc -l)" = 1 ] ||
   fail "a folder in the report's place took $seconds s, a held file $held_seconds s: the folder was waited for"
+# A folder in the -O model's place: the message of a file in use, and the cause beside it.
+mkdir -p "$dir/out.dmf"
+echo kept >"$dir/out.dmf/inside"
+rm -f "$dir/paldex.log"
+(cd "$dir" && wine "$exe" -X6 "$example_block" p.nc -O out.dmf)
+rc=$?
+[ $rc = 5 ] || fail "a folder in the model's place: the job ended with $rc, not 5"
+[ "$(cat "$dir/out.dmf/inside")" = kept ] || fail "a folder in the model's place: the folder lost its file"
+grep -a -q -E '(This file is in use|使用中のファイルです).*\((a folder is in its place|同じ名前のフォルダーがあります)\)' <<<"$(log_of "$dir")" ||
+  fail "a folder in the model's place: the log does not name the cause beside the message: $(log_of "$dir")"
 
 # A read-only folder (a file system mounted read-only) for the report and for the -O model: the
 # log names the cause beside the message, the files there keep their bytes.
