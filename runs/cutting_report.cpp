@@ -320,12 +320,12 @@ static void write_fallback(FILE* f) {
           s->min_all[z]);
 }
 
-// Nobody answers a message box in an unattended run: the refusal goes to the log.
+// Nobody answers a message box in an unattended run: the refusal goes to the log, with its cause.
 static FILE* open_report(AppOutputFile* out, const char* path) {
   const RunOutputSettings* s = &g_run_output_settings;
   int quiet = g_run_batch.unattended;
-  FILE* f = app_begin_output(out, path, s->verify_append ? APP_OUTPUT_APPEND : APP_OUTPUT_REPLACE, 0, s->verify_dir,
-                             !quiet);
+  FILE* f = app_begin_output_logged(out, path, s->verify_append ? APP_OUTPUT_APPEND : APP_OUTPUT_REPLACE, 0,
+                                    s->verify_dir, !quiet);
   if (!f && quiet) {
     char line[RUN_OUTPUT_PATH_SIZE + 32];
     snprintf(line, sizeof line, "Write protect: %s\n", path);

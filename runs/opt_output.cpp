@@ -91,7 +91,7 @@ static void open_opt_nc(void) {
 }
 
 FILE* run_begin_output_file(AppOutputFile* out, const char* path, int binary) {
-  return app_begin_output(out, path, APP_OUTPUT_REPLACE, binary, nullptr, 0);
+  return app_begin_output_logged(out, path, APP_OUTPUT_REPLACE, binary, nullptr, 0);
 }
 
 int run_commit_output_file(AppOutputFile* out) {

@@ -65,7 +65,7 @@ void run_reset_output_state(void);
 void run_close_output_files(int show);
 // Drops both files of a run that did not reach its end: the previous files keep their bytes.
 void run_discard_output_files(void);
-// Opens an output of the run: out->f, or nullptr (nothing is written).
+// Opens an output of the run: out->f, or nullptr (nothing is written; logged and counted).
 FILE* run_begin_output_file(AppOutputFile* out, const char* path, int binary);
 // Puts an output of the run in place; 1 done, 0 (logged, the previous file kept) when it failed.
 int run_commit_output_file(AppOutputFile* out);

@@ -227,6 +227,8 @@ main() {
     build_dll_from_tarball "$tree" "$prefix/src/build.log"
   else
     say "no source of wimlib: neither Debian's mirror nor ../shared/deps/$tarball"
+    say "copy $tarball (SHA-256 $tarball_sha256) into $(cd "$root/.." && pwd)/shared/deps/ (the folder"
+    say "shared/deps beside this checkout), or name its folder in PALDEX_DEPS_DIR, and run scripts/setup.sh again"
     exit 3
   fi
   check_imports "$tree/$dll"

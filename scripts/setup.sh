@@ -53,7 +53,8 @@ fi
 # blocks uncompressed.
 if [ -x "$root/scripts/build_wimlib_mingw.sh" ]; then
   "$root/scripts/build_wimlib_mingw.sh" >/dev/null ||
-    echo "setup: warning: no MinGW build of wimlib; the Windows build writes .DMFZ blocks stored"
+    echo "setup: warning: no MinGW build of wimlib; the Windows build writes .DMFZ blocks stored" \
+      "(uncompressed) until the wimlib tarball is in $(cd "$root/.." && pwd)/shared/deps/ (see above)"
 fi
 
 # One Wine prefix per machine, reused.

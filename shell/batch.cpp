@@ -11,8 +11,11 @@
 // holds an error, a definition file the run needs that was not read, a refused command, a run
 // that never ran its NC data (not started, refused at its start or declined by its plug-in:
 // nothing is saved), a run that ended on an error or stopped part-way (it is abandoned and its
-// half-cut model is not saved), a save that failed; each is logged and chooses the exit code.
-// Once the exit code is not 0 the batch saves nothing: the -O file keeps what it held.
+// half-cut model is not saved), a save that failed, an output the run or the report was to write
+// that could not be put in place (optimised program, cutting data, report, limit, required-value,
+// interference or alarm file: the run goes on, the file keeps its previous bytes); each is logged
+// and chooses the exit code. Once the exit code is not 0 the batch saves nothing: the -O file
+// keeps what it held.
 #include "shell/batch.h"
 
 #include <ctype.h>
@@ -24,6 +27,7 @@
 #include "runs/run.h"
 #include "shell/command_line.h"
 #include "shell/editor_link.h"
+#include "shell/files.h"
 #include "shell/log.h"
 #include "shell/message_file.h"
 #include "shell/model_commands.h"
@@ -37,7 +41,10 @@ namespace {
 struct BatchPass {
   int run;           // the run request, copied before the run resets its digit
   int ends_program;  // the batch ends the program by itself: no person to answer
+  int outputs_before;  // app_failed_outputs() when the batch started
 };
+
+const BatchPass* s_pass;  // the batch being run
 
 int send(int id, intptr_t lparam) { return g_batch_window.command ? g_batch_window.command(id, lparam) : 0; }
 
@@ -52,9 +59,19 @@ void drop_save(void) {
   app_log_once(text);
 }
 
+// An unattended batch one of whose outputs was not put in place (each failure has its log line)
+// does not end as a success: a script must not take the previous file for this job's. 1 when
+// an output failed.
+int note_failed_outputs(void) {
+  if (!s_pass || app_failed_outputs() == s_pass->outputs_before) return 0;
+  if ((s_pass->ends_program || g_batch_mode) && g_batch_exit_code == BATCH_EXIT_OK) g_batch_exit_code = BATCH_EXIT_OUTPUT;
+  return 1;
+}
+
 // A batch whose log could not be written has lost what it had to tell: it does not end as a
 // success.
 void end_program(void) {
+  note_failed_outputs();
   if (app_log_write_failed() && g_batch_exit_code == BATCH_EXIT_OK) g_batch_exit_code = BATCH_EXIT_LOG;
   drop_save();
   if (g_batch_window.destroy) g_batch_window.destroy();
@@ -218,7 +235,10 @@ int report_before_run(const BatchPass* b) {
   if (g_report_mode <= 0 || g_report_after_run) return 1;
   if (nc_error() == 0) {
     int quiet = b->run >= BATCH_RUN_RESULT_EXIT || g_report_mode >= REPORT_WRITE_EXIT || g_quiet_results;
-    if (!send(BATCH_CMD_WRITE_REPORT, quiet ? 1 : 0)) fail(b, BATCH_EXIT_REFUSED, "The cutting report could not be written.");
+    // A report that could not be put in place has its own line and exit code; a refused command
+    // has this one.
+    if (!send(BATCH_CMD_WRITE_REPORT, quiet ? 1 : 0) && !note_failed_outputs())
+      fail(b, BATCH_EXIT_REFUSED, "The cutting report could not be written.");
   }
   if ((b->run <= 0 && g_report_mode >= REPORT_WRITE_EXIT) || (b->run >= BATCH_RUN_RESULT_EXIT && nc_error())) {
     end_program();
@@ -381,6 +401,7 @@ void run_batch_run(const BatchPass* b) {
   // could not be opened has failed (whatever it had to report is lost), and saves nothing.
   int ends = b->run > BATCH_RUN_RESULT;
   if (ends && !g_log_file && !app_open_log() && g_batch_exit_code == BATCH_EXIT_OK) g_batch_exit_code = BATCH_EXIT_LOG;
+  note_failed_outputs();  // before the save: a job with a failed output saves nothing either
   if (g_output_format > 0 && outcome != RUN_STOPPED && outcome != RUN_NOT_DONE) save_model(b);
   drop_save();
   g_output_format = 0;
@@ -414,10 +435,15 @@ void app_request_report(int run_request) {
 void app_run_batch(void) {
   BatchPass b;
   b.run = g_run_request;
+  b.outputs_before = app_failed_outputs();
   int ops = any_work_operation();
   int conversion = !ops && b.run < BATCH_RUN_REAL && g_output_format > 0;
   b.ends_program = ops || conversion || g_batch_mode || b.run >= BATCH_RUN_RESULT_EXIT ||
                    (b.run <= 0 && g_report_mode >= REPORT_WRITE_EXIT);
+  s_pass = &b;
+  struct PassEnd {
+    ~PassEnd() { s_pass = nullptr; }
+  } pass_end;
   if (!report_command_line(&b)) {
     end_program();
     return;

@@ -35,22 +35,73 @@ static const char* last_separator(const char* path) {
   return a > b ? a : b;
 }
 
-enum { SCRATCH_DIGITS = 12 };  // the process id and the count, hexadecimal
+// The process id and the count, hexadecimal; the computer's name and its installation's mark.
+enum { SCRATCH_DIGITS = 12, COMPUTER_CHARS = 15, OWNER_CHARS = COMPUTER_CHARS + 9 };
 
 static int ascii_lower(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
-// 1 when name is "<prefix>.<12 hex digits>.tmp" (prefix compared without case); the process id
-// of its first 8 digits goes to id.
+static int name_char(int c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+// The owner of this process's scratch names, apart from the process: the computer's name ("_"
+// when the system cannot tell) and, after a "-", eight hexadecimal digits of its installation's
+// identity (FNV-1a), which tell apart set-ups that share a name. certain: it names this
+// computer for certain (the name taken whole, no character replaced).
+struct ScratchComputer {
+  char name[OWNER_CHARS + 1];
+  int certain;
+};
+
+static const ScratchComputer* scratch_computer(void) {
+  static ScratchComputer s_computer;
+  static int s_known;
+  if (s_known) return &s_computer;
+  char n[64];
+  s_computer.certain = app_os_computer_name(n, sizeof n) && n[0];
+  if (!s_computer.certain) snprintf(n, sizeof n, "_");
+  size_t k = 0;
+  for (; n[k] && k < COMPUTER_CHARS; k++) {
+    int ok = name_char((unsigned char)n[k]);
+    s_computer.name[k] = ok ? n[k] : '_';
+    if (!ok) s_computer.certain = 0;
+  }
+  if (n[k]) s_computer.certain = 0;
+  char id[128];
+  if (app_os_install_id(id, sizeof id)) {
+    uint32_t h = 2166136261u;
+    for (const char* p = id; *p; p++) h = (h ^ (unsigned char)ascii_lower((unsigned char)*p)) * 16777619u;
+    snprintf(s_computer.name + k, sizeof s_computer.name - k, "-%08X", h);
+  } else {
+    s_computer.name[k] = 0;
+  }
+  s_known = 1;
+  return &s_computer;
+}
+
+void app_scratch_owner(char* out, size_t size) {
+  if (size) snprintf(out, size, "%s", scratch_computer()->name);
+}
+
+// 1 when name is "<prefix>.<this computer>.<12 hex digits>.tmp" (compared without case); the
+// process id of its first 8 digits goes to id. A scratch file of another computer, or of no
+// computer named, is none of this computer's.
 static int scratch_name_of(const char* name, const char* prefix, unsigned* id) {
   size_t n = strlen(prefix);
   for (size_t i = 0; i < n; i++)
     if (ascii_lower((unsigned char)name[i]) != ascii_lower((unsigned char)prefix[i])) return 0;
   const char* p = name + n;
   if (*p++ != '.') return 0;
+  const char* computer = scratch_computer()->name;
+  size_t c = strlen(computer);
+  for (size_t i = 0; i < c; i++)
+    if (ascii_lower((unsigned char)p[i]) != ascii_lower((unsigned char)computer[i])) return 0;
+  p += c;
+  if (*p++ != '.') return 0;
   unsigned v = 0;
   for (int i = 0; i < SCRATCH_DIGITS; i++) {
-    int c = ascii_lower((unsigned char)p[i]);
-    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    int ch = ascii_lower((unsigned char)p[i]);
+    int d = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : -1;
     if (d < 0) return 0;
     if (i < 8) v = v * 16 + (unsigned)d;
   }
@@ -63,47 +114,83 @@ static int scratch_name_of(const char* name, const char* prefix, unsigned* id) {
 
 struct StaleScratch {
   const char* folder;  // with its separator, or ""
-  const char* prefix;  // the target's name
+  const char* prefix;  // the stem of the target's scratch names
 };
 
 static void remove_if_stale(const char* name, void* arg) {
   const StaleScratch* s = (const StaleScratch*)arg;
   unsigned id;
-  // This process's own may be in use (two outputs to one name); one that an earlier process of
-  // the same id left goes at an output of a later process.
+  // Only one of this computer can be judged: its process id names a process here. This
+  // process's own may be in use (two outputs to one name); one that an earlier process of the
+  // same id left goes at an output of a later process.
   if (!scratch_name_of(name, s->prefix, &id) || id == app_os_process_id() || app_os_process_alive(id)) return;
   char path[APP_PATH_SIZE * 2 + 64];
   if (snprintf(path, sizeof path, "%s%s", s->folder, name) < (int)sizeof path) app_os_remove_file(path);
 }
 
-// Removes the scratch files of target left by processes that no longer run.
-static void remove_stale_scratch(const char* target) {
+// The characters a scratch name adds to its stem.
+static size_t scratch_suffix_length(void) { return 1 + strlen(scratch_computer()->name) + 1 + SCRATCH_DIGITS + 4; }
+
+// The folder of target (with its separator, or "") and the stem of its scratch names: the
+// target's name, cut at a character boundary when the scratch file's full path would pass the
+// path limit. 0 when not one character of the name fits.
+static int scratch_stem(const char* target, char* folder, size_t folder_size, char* stem, size_t stem_size) {
   const char* cut = last_separator(target);
-  char folder[APP_PATH_SIZE * 2];
   size_t n = cut ? (size_t)(cut - target) + 1 : 0;
-  if (n >= sizeof folder) return;
+  const char* base = target + n;
+  if (n >= folder_size || !base[0]) return 0;
   memcpy(folder, target, n);
   folder[n] = 0;
-  StaleScratch s = {folder, target + n};
-  if (!s.prefix[0]) return;
+  char full[APP_PATH_SIZE * 4];
+  size_t length = app_os_full_path(target, full, sizeof full) ? strlen(full) : strlen(target);
+  size_t keep = strlen(base);
+  size_t need = length + scratch_suffix_length();
+  if (need > APP_SCRATCH_PATH_LIMIT) {
+    size_t over = need - APP_SCRATCH_PATH_LIMIT;
+    if (over >= keep) return 0;
+    keep -= over;
+  }
+  if (keep + 1 > stem_size) return 0;
+  return app_copy_text(stem, keep + 1, base) > 0;
+}
+
+// Removes the scratch files of target left by processes of this computer that no longer run.
+static void remove_stale_scratch(const char* folder, const char* stem) {
+  if (!scratch_computer()->certain) return;
+  StaleScratch s = {folder, stem};
   app_os_list_folder(folder, remove_if_stale, &s);
 }
 
-// The next scratch name of target for this process; 0 when it does not fit.
-static int next_scratch_name(const char* target, char* out, size_t size) {
+// The next scratch name of the stem for this process; 0 when it does not fit.
+static int next_scratch_name(const char* folder, const char* stem, char* out, size_t size) {
   static unsigned s_made;
   unsigned n = s_made++;
-  int len = snprintf(out, size, "%s.%08x%04x.tmp", target, app_os_process_id(), n & 0xFFFFu);
+  int len = snprintf(out, size, "%s%s.%s.%08x%04x.tmp", folder, stem, scratch_computer()->name, app_os_process_id(),
+                     n & 0xFFFFu);
   return len >= 0 && (size_t)len < size;
 }
 
+// Why the last app_open_scratch_beside made no file (AppOutputCause).
+static int s_scratch_cause;
+
 FILE* app_open_scratch_beside(const char* target, const char* mode, char* out, size_t size) {
-  remove_stale_scratch(target);
-  for (int attempt = 0; attempt < 64 && next_scratch_name(target, out, size); attempt++) {
+  char folder[APP_PATH_SIZE * 2], stem[APP_PATH_SIZE * 2];
+  if (size) out[0] = 0;
+  s_scratch_cause = APP_CAUSE_NAME;
+  if (!scratch_stem(target, folder, sizeof folder, stem, sizeof stem)) return nullptr;
+  remove_stale_scratch(folder, stem);
+  s_scratch_cause = APP_CAUSE_WRITE;
+  for (int attempt = 0; attempt < 64 && next_scratch_name(folder, stem, out, size); attempt++) {
     // A name taken (a file of a process that had this id before) costs another attempt.
     FILE* f = app_os_create_new(out, mode);
     if (f) return f;
-    if (!app_os_file_exists(out)) break;  // not a clash: the folder cannot take the file
+    if (!app_os_file_exists(out)) {  // not a clash: the folder cannot take the file
+      int e = app_os_open_error();
+      s_scratch_cause = e == APP_OS_PATH_NOT_FOUND || e == APP_OS_FILE_NOT_FOUND ? APP_CAUSE_NO_FOLDER
+                        : e == APP_OS_ACCESS_DENIED || e == APP_OS_READ_ONLY    ? APP_CAUSE_READ_ONLY_FOLDER
+                                                                                : APP_CAUSE_WRITE;
+      break;
+    }
   }
   if (size) out[0] = 0;
   return nullptr;
@@ -132,13 +219,18 @@ int app_replace_whole_file(const char* target, const void* data, size_t size, in
   return rc;
 }
 
+static int s_failed_outputs;
+static int s_last_cause;
+
 FILE* app_begin_output(AppOutputFile* o, const char* target, int kind, int binary, const char* folder,
                        int show_message) {
   o->f = nullptr;
   o->kind = kind;
+  o->cause = APP_CAUSE_NONE;
   o->scratch[0] = 0;
   if (snprintf(o->target, sizeof o->target, "%s", target) >= (int)sizeof o->target) {
-    o->target[0] = 0;
+    snprintf(o->target, sizeof o->target, "%.*s", (int)sizeof o->target - 4, target);
+    o->cause = s_last_cause = APP_CAUSE_NAME;
     if (show_message) show_write_protect(target);
     return nullptr;
   }
@@ -146,8 +238,53 @@ FILE* app_begin_output(AppOutputFile* o, const char* target, int kind, int binar
   o->f = app_open_scratch_beside(target, mode, o->scratch, sizeof o->scratch);
   if (!o->f && folder && folder[0] && !app_os_file_exists(folder) && app_os_make_dir(folder))
     o->f = app_open_scratch_beside(target, mode, o->scratch, sizeof o->scratch);
+  o->cause = s_last_cause = o->f ? APP_CAUSE_NONE : s_scratch_cause;
   if (!o->f && show_message) show_write_protect(target);
   return o->f;
+}
+
+const char* app_output_cause_text(int cause) {
+  int e = g_english_ui;
+  switch (cause) {
+    case APP_CAUSE_WRITE: return e ? "disk full?" : "ディスク容量不足？";
+    case APP_CAUSE_IN_USE: return e ? "in use by another program" : "他のプログラムが使用中";
+    case APP_CAUSE_READ_ONLY_FOLDER: return e ? "the folder is read-only" : "フォルダーが読み取り専用です";
+    case APP_CAUSE_READ_ONLY_FILE: return e ? "the file is read-only" : "ファイルが読み取り専用です";
+    case APP_CAUSE_FOLDER: return e ? "a folder is in its place" : "同じ名前のフォルダーがあります";
+    case APP_CAUSE_SCRATCH_GONE:
+      return e ? "its scratch file was removed by another program" : "書き込み中のファイルが他のプログラムに削除されました";
+    case APP_CAUSE_NAME: return e ? "the name is too long" : "名前が長すぎます";
+    case APP_CAUSE_NO_FOLDER: return e ? "the folder does not exist" : "フォルダーがありません";
+    default: return "";
+  }
+}
+
+int app_last_output_cause(void) { return s_last_cause; }
+
+int app_failed_outputs(void) { return s_failed_outputs; }
+
+// The log line of an output that was not put in place: the target, the cause, the file kept.
+static void log_output_failure(const AppOutputFile* o) {
+  char line[sizeof o->target + 200];
+  if (o->cause == APP_CAUSE_IN_USE)
+    snprintf(line, sizeof line,
+             g_english_ui ? "%s is in use by another program; it is not replaced (the previous file is kept).\n"
+                          : "%s は他のプログラムが使用中のため置き換えません（前のファイルを残します）。\n",
+             o->target);
+  else
+    snprintf(line, sizeof line,
+             g_english_ui ? "%s could not be written (%s); the previous file is kept.\n"
+                          : "%s を書き込めませんでした（%s）。前のファイルを残します。\n",
+             o->target, app_output_cause_text(o->cause ? o->cause : APP_CAUSE_WRITE));
+  app_log_once(line);
+  s_failed_outputs++;
+}
+
+FILE* app_begin_output_logged(AppOutputFile* o, const char* target, int kind, int binary, const char* folder,
+                              int show_message) {
+  FILE* f = app_begin_output(o, target, kind, binary, folder, show_message);
+  if (!f) log_output_failure(o);
+  return f;
 }
 
 // Adds the bytes of the closed scratch file to the end of the target in one write.
@@ -173,37 +310,42 @@ static int append_scratch(const AppOutputFile* o) {
   return ok;
 }
 
+// The cause of a rename of the scratch file over the target that failed (AppOutputCause).
+static int replace_failure_cause(const AppOutputFile* o) {
+  if (!app_os_file_exists(o->scratch)) return APP_CAUSE_SCRATCH_GONE;
+  switch (app_os_replace_error()) {
+    case APP_OS_IS_FOLDER: return APP_CAUSE_FOLDER;
+    case APP_OS_READ_ONLY: return APP_CAUSE_READ_ONLY_FILE;
+    case APP_OS_ACCESS_DENIED: return APP_CAUSE_IN_USE;
+    default: return APP_CAUSE_WRITE;
+  }
+}
+
 int app_commit_output(AppOutputFile* o) {
   if (!o->f) return 0;
   int ok = fflush(o->f) == 0 && !ferror(o->f);
   if (fclose(o->f) != 0) ok = 0;
   o->f = nullptr;
-  int rc = ok ? APP_OUTPUT_DONE : APP_OUTPUT_FAILED;
-  if (ok && o->kind == APP_OUTPUT_APPEND && !append_scratch(o)) rc = APP_OUTPUT_FAILED;
+  int cause = ok ? APP_CAUSE_NONE : APP_CAUSE_WRITE;
+  if (ok && o->kind == APP_OUTPUT_APPEND && !append_scratch(o))
+    cause = app_os_file_exists(o->scratch) ? APP_CAUSE_WRITE : APP_CAUSE_SCRATCH_GONE;
   if (ok && o->kind != APP_OUTPUT_APPEND && !app_os_replace_file(o->scratch, o->target))
-    rc = app_os_replace_error() == APP_OS_ACCESS_DENIED ? APP_OUTPUT_IN_USE : APP_OUTPUT_FAILED;
+    cause = replace_failure_cause(o);
+  int rc = cause == APP_CAUSE_NONE ? APP_OUTPUT_DONE
+           : cause == APP_CAUSE_IN_USE || cause == APP_CAUSE_READ_ONLY_FILE || cause == APP_CAUSE_FOLDER
+               ? APP_OUTPUT_IN_USE
+               : APP_OUTPUT_FAILED;
   // After a rename the scratch name is gone; otherwise it goes now.
   if (rc != APP_OUTPUT_DONE || o->kind == APP_OUTPUT_APPEND) app_os_remove_file(o->scratch);
   o->scratch[0] = 0;
+  o->cause = s_last_cause = cause;
   return rc;
 }
 
 int app_commit_output_logged(AppOutputFile* o) {
   if (!o->f) return APP_OUTPUT_FAILED;
   int rc = app_commit_output(o);
-  if (rc == APP_OUTPUT_DONE) return rc;
-  char line[sizeof o->target + 160];
-  if (rc == APP_OUTPUT_IN_USE)
-    snprintf(line, sizeof line,
-             g_english_ui ? "%s is in use by another program; it is not replaced (the previous file is kept).\n"
-                          : "%s は他のプログラムが使用中のため置き換えません（前のファイルを残します）。\n",
-             o->target);
-  else
-    snprintf(line, sizeof line,
-             g_english_ui ? "%s could not be written (disk full?); the previous file is kept.\n"
-                          : "%s を書き込めませんでした（ディスク容量不足？）。前のファイルを残します。\n",
-             o->target);
-  app_log_once(line);
+  if (rc != APP_OUTPUT_DONE) log_output_failure(o);
   return rc;
 }
 

@@ -6,8 +6,9 @@
 //   app_open_scratch_beside  the scratch file of a safe save, beside its target, made new
 //   app_replace_whole_file   a whole file's bytes put in place of a file through such a scratch
 //   app_begin_output         an output file written whole: app_commit_output puts it in place
-//                            (app_commit_output_logged logs a failure), app_discard_output drops
-//                            it (the target keeps its bytes)
+//                            (app_begin_output_logged and app_commit_output_logged log a failure
+//                            and count it: app_failed_outputs), app_discard_output drops it (the
+//                            target keeps its bytes); app_output_cause_text names why one failed
 //   app_find_last_char       last occurrence of a character, never inside a double-byte character
 //   app_copy_text            the one copy of a text out of a line read from a file
 //   app_is_lead_byte         the Shift-JIS lead byte test
@@ -32,10 +33,19 @@ FILE* app_open_append_file(const char* path, const char* folder, int show_messag
 // one folder, and created new, so that no file of the user's is ever opened or truncated for it.
 // Opened for writing in mode ("wb" or "w"); its name goes to out. nullptr when none could be
 // made. The caller removes it on every failure.
-// The suffix is the process id and a count ("<target>.PPPPPPPPNNNN.tmp", hexadecimal): scratch
-// files of the target left by a process that no longer runs (killed during its save) are
-// removed here, those of running processes (this one too) are left to them.
+// The suffix is its owner (app_scratch_owner), the process id and a count
+// ("<target>.<OWNER>.PPPPPPPPNNNN.tmp", hexadecimal): scratch files of the target left on
+// this computer by a process that no longer runs (killed during its save) are removed here;
+// those of running processes (this one too), of other computers (a shared folder: their process
+// ids name nothing here) and of any other form are left alone. A name that would pass the path
+// limit (APP_SCRATCH_PATH_LIMIT characters, the full path) keeps the folder and the suffix and
+// cuts the target's name to fit, so that every target the system can take has its scratch file.
+enum { APP_SCRATCH_PATH_LIMIT = 259 };
 FILE* app_open_scratch_beside(const char* target, const char* mode, char* out, size_t size);
+// The owner part of this process's scratch names: the computer's name, "-" and eight hexadecimal
+// digits (upper case) of the FNV-1a hash of its installation's identity (app_os_install_id, in
+// lower case), or the name alone when the system has no such identity.
+void app_scratch_owner(char* out, size_t size);
 // A whole file's bytes in place of target: written into a scratch file made new beside it, then
 // renamed over it. A rename that fails other than on a file in use (which app_os_replace_file
 // has already waited out) is tried rename_tries times in all, after waits of
@@ -60,9 +70,22 @@ unsigned app_retry_wait_ms(int attempt);
 // target as it was; the scratch file is removed (one left by a killed process goes at the next
 // output to that name).
 enum AppOutputKind { APP_OUTPUT_REPLACE = 0, APP_OUTPUT_APPEND = 1 };
+// Why an output was not put in place.
+enum AppOutputCause {
+  APP_CAUSE_NONE = 0,
+  APP_CAUSE_WRITE = 1,         // a write or the close failed (a full disk), or no file could be made
+  APP_CAUSE_IN_USE = 2,        // another program held the target past the retries
+  APP_CAUSE_READ_ONLY_FOLDER = 3,  // the folder takes no new file
+  APP_CAUSE_READ_ONLY_FILE = 4,    // the target is read-only
+  APP_CAUSE_FOLDER = 5,            // a folder has the target's name
+  APP_CAUSE_SCRATCH_GONE = 6,      // the scratch file was removed by another program before the rename
+  APP_CAUSE_NAME = 7,              // the name is too long
+  APP_CAUSE_NO_FOLDER = 8          // the target's folder does not exist
+};
 struct AppOutputFile {
   FILE* f;      // the stream to write; nullptr when nothing is open
   int kind;     // AppOutputKind
+  int cause;    // AppOutputCause of the last failed begin or commit
   char target[APP_PATH_SIZE * 2];
   char scratch[APP_PATH_SIZE * 2 + 32];
 };
@@ -71,14 +94,29 @@ struct AppOutputFile {
 // with the path as caption. Returns o->f (nullptr on failure).
 FILE* app_begin_output(AppOutputFile* o, const char* target, int kind, int binary, const char* folder,
                        int show_message);
+// app_begin_output for an output a run or a command was asked for: when no scratch file can be
+// made, a log line names the target and the cause, and the failure counts (app_failed_outputs).
+FILE* app_begin_output_logged(AppOutputFile* o, const char* target, int kind, int binary, const char* folder,
+                              int show_message);
 // APP_OUTPUT_DONE when the output is in place; otherwise the target keeps its bytes:
-// APP_OUTPUT_IN_USE when another process held the target (or it is write protected) past the
-// retries, APP_OUTPUT_FAILED for the rest (a write or the close failed: a full disk). Closes o->f.
+// APP_OUTPUT_IN_USE when the target cannot be replaced (another process held it past the
+// retries; o->cause says when it is read-only or a folder, which are not waited for),
+// APP_OUTPUT_FAILED for the rest (a write or the close failed: a full disk; the scratch file was
+// removed). Closes o->f.
 enum AppOutputResult { APP_OUTPUT_DONE = 1, APP_OUTPUT_FAILED = 0, APP_OUTPUT_IN_USE = -1 };
 int app_commit_output(AppOutputFile* o);
 // app_commit_output, and a log line naming the target and the cause when the output is not put
 // in place (the previous file is kept): a user who opens the file must know it is the old one.
+// The failure counts (app_failed_outputs).
 int app_commit_output_logged(AppOutputFile* o);
+// The outputs of the logged begin and commit that were not put in place since the program
+// started: the batch ends with its own exit code when any was.
+int app_failed_outputs(void);
+// The cause as the log names it beside a message ("the folder is read-only"); "" for none.
+const char* app_output_cause_text(int cause);
+// The cause of the last output (of any begin or commit) that was not put in place; APP_CAUSE_NONE
+// when the last one was.
+int app_last_output_cause(void);
 // Closes o->f and removes the scratch file; the target keeps its bytes. Nothing when not open.
 void app_discard_output(AppOutputFile* o);
 const char* app_find_last_char(const char* text, int ch);

@@ -8,6 +8,7 @@
 #include "definitions/tools.h"
 #include "nc/interpreter.h"
 #include "shell/command_line.h"
+#include "shell/files.h"
 #include "shell/log.h"
 #include "shell/message_box.h"
 #include "shell/settings.h"
@@ -107,5 +108,15 @@ void app_report_dmf_load(int result, const char* path) {
 
 void app_report_dmf_write(int result) {
   WorkMessage m;
-  if (work_dmf_write_message(result, &m)) app_show_message(m.text, m.caption);
+  if (!work_dmf_write_message(result, &m)) return;
+  // The log names a cause the message leaves open (a read-only folder, a folder in the file's
+  // place) beside it; a full disk and a file in use are what the messages say.
+  int cause = result == DMF_WRITE_NO_RESOURCES ? APP_CAUSE_NONE : app_last_output_cause();
+  if (g_batch_mode && cause != APP_CAUSE_NONE && cause != APP_CAUSE_WRITE && cause != APP_CAUSE_IN_USE) {
+    char line[512];
+    snprintf(line, sizeof line, "%s %s (%s)\n", m.caption, m.text, app_output_cause_text(cause));
+    app_log_once(line);
+    return;
+  }
+  app_show_message(m.text, m.caption);
 }

@@ -43,4 +43,6 @@ void app_place_control_point(int rule, const double specified[3]);
 void app_place_loaded_control_point(void);
 
 void app_report_dmf_load(int result, const char* path);
+// In batch mode the log line names the cause beside the message when the output's cause is more
+// than the message says (a read-only folder, a folder in the file's place).
 void app_report_dmf_write(int result);

@@ -21,7 +21,7 @@
 //   whole files  app_os_write_file; app_os_inject_fault makes a chosen call fail (tests)
 //   time         app_os_tick_ms, app_os_local_time, app_os_sleep_ms
 //   machine      app_os_processor_count, app_os_memory_status
-//   processes    app_os_process_id, app_os_process_alive
+//   processes    app_os_process_id, app_os_process_alive, app_os_computer_name, app_os_install_id
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +33,9 @@ enum AppOsError {
   APP_OS_FILE_NOT_FOUND = 2,
   APP_OS_PATH_NOT_FOUND = 3,  // a folder of the path does not exist
   APP_OS_ACCESS_DENIED = 5,
-  APP_OS_OTHER_ERROR = 31
+  APP_OS_READ_ONLY = 19,      // the file (or its folder) is read-only
+  APP_OS_OTHER_ERROR = 31,
+  APP_OS_IS_FOLDER = 267      // a folder stands where the file was to be
 };
 
 struct AppLocalTime {
@@ -69,8 +71,10 @@ int app_os_remove_file(const char* path);             // 1 done
 // for a moment (a reader, a virus scanner, another copy's rename) is tried again for a bounded
 // time before the call fails.
 int app_os_replace_file(const char* from, const char* to);
-// Why the last failed app_os_replace_file failed: APP_OS_ACCESS_DENIED when the target or the
-// file stayed in use by another process (or is write protected), else APP_OS_OTHER_ERROR.
+// Why the last failed app_os_replace_file failed: APP_OS_IS_FOLDER when a folder has the target's
+// name, APP_OS_READ_ONLY when the target is read-only (neither is waited for: it does not pass),
+// APP_OS_ACCESS_DENIED when the target or the file stayed in use by another process, else
+// APP_OS_OTHER_ERROR.
 int app_os_replace_error(void);
 // Opens path for appending only, created when missing (mode "a" text or "ab" binary): every
 // write goes to the end of the file as it is then, in one piece, whatever other processes
@@ -153,6 +157,13 @@ void app_os_sleep_ms(unsigned ms);
 unsigned app_os_process_id(void);
 // 0 only when no process of that id runs (1 when it runs or the system cannot tell).
 int app_os_process_alive(unsigned id);
+// The computer's name as the network knows it (at most 15 characters, upper case); 1 done, 0 when
+// the system cannot tell (out empty).
+int app_os_computer_name(char* out, size_t size);
+// The identity of this installation of the system (Windows' machine GUID, the POSIX machine-id):
+// two set-ups that share a computer's name (cloned, or two Wine prefixes) differ in it. 1 done,
+// 0 when the system has none (out empty).
+int app_os_install_id(char* out, size_t size);
 
 // ---- machine ----
 int app_os_processor_count(void);

@@ -118,8 +118,10 @@ int app_os_replace_file(const char* from, const char* to) {
     g_replace_error = APP_OS_OK;
     return 1;
   }
-  g_replace_error = errno == EACCES || errno == EPERM || errno == EROFS || errno == EBUSY ? APP_OS_ACCESS_DENIED
-                                                                                         : APP_OS_OTHER_ERROR;
+  g_replace_error = errno == EISDIR                                   ? APP_OS_IS_FOLDER
+                    : errno == EROFS                                  ? APP_OS_READ_ONLY
+                    : errno == EACCES || errno == EPERM || errno == EBUSY ? APP_OS_ACCESS_DENIED
+                                                                      : APP_OS_OTHER_ERROR;
   return 0;
 }
 
@@ -161,7 +163,10 @@ FILE* app_os_create_new(const char* path, const char* mode) {
   }
   int fd = open(posix_path(path).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
   if (fd < 0) {
-    g_last_open_error = errno == EEXIST || errno == EACCES ? APP_OS_ACCESS_DENIED : APP_OS_OTHER_ERROR;
+    g_last_open_error = errno == EEXIST || errno == EACCES ? APP_OS_ACCESS_DENIED
+                        : errno == EROFS                   ? APP_OS_READ_ONLY
+                        : errno == ENOENT                  ? APP_OS_PATH_NOT_FOUND
+                                                           : APP_OS_OTHER_ERROR;
     return nullptr;
   }
   FILE* f = fdopen(fd, mode);
@@ -406,6 +411,35 @@ unsigned app_os_process_id(void) { return (unsigned)getpid(); }
 int app_os_process_alive(unsigned id) {
   if (id == 0 || id > 0x7FFFFFFFu) return 0;
   return kill((pid_t)id, 0) == 0 || errno == EPERM;
+}
+
+int app_os_computer_name(char* out, size_t size) {
+  enum { NAME_MAX_CHARS = 15 };  // a network computer name's length
+  char host[256];
+  if (size) out[0] = 0;
+  if (gethostname(host, sizeof host) != 0) return 0;
+  host[sizeof host - 1] = 0;
+  size_t n = strcspn(host, ".");  // the name without its domain
+  if (n > NAME_MAX_CHARS) n = NAME_MAX_CHARS;
+  if (n == 0 || n + 1 > size) return 0;
+  for (size_t i = 0; i < n; i++) out[i] = host[i] >= 'a' && host[i] <= 'z' ? (char)(host[i] - 32) : host[i];
+  out[n] = 0;
+  return 1;
+}
+
+int app_os_install_id(char* out, size_t size) {
+  if (size) out[0] = 0;
+  FILE* f = fopen("/etc/machine-id", "r");
+  if (!f) return 0;
+  char line[128];
+  int ok = fgets(line, sizeof line, f) != nullptr;
+  fclose(f);
+  if (!ok) return 0;
+  size_t n = strcspn(line, "\r\n");
+  if (n == 0 || n + 1 > size) return 0;
+  memcpy(out, line, n);
+  out[n] = 0;
+  return 1;
 }
 
 int app_os_processor_count(void) {

@@ -80,6 +80,13 @@ int app_os_replace_file(const char* from, const char* to) {
       return 1;
     }
     DWORD e = GetLastError();
+    // A folder in the target's place, or a read-only target, refuses the same way as a held
+    // file but never gives way: no wait.
+    DWORD at = in_use_error(e) ? GetFileAttributesA(to) : INVALID_FILE_ATTRIBUTES;
+    if (at != INVALID_FILE_ATTRIBUTES && (at & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
+      g_replace_error = at & FILE_ATTRIBUTE_DIRECTORY ? APP_OS_IS_FOLDER : APP_OS_READ_ONLY;
+      return 0;
+    }
     if (!in_use_error(e) || attempt == REPLACE_TRIES) {
       g_replace_error = in_use_error(e) ? APP_OS_ACCESS_DENIED : APP_OS_OTHER_ERROR;
       return 0;
@@ -374,6 +381,36 @@ int app_os_process_alive(unsigned id) {
   int alive = !GetExitCodeProcess(h, &code) || code == STILL_ACTIVE;
   CloseHandle(h);
   return alive;
+}
+
+int app_os_computer_name(char* out, size_t size) {
+  char name[MAX_COMPUTERNAME_LENGTH + 1];
+  DWORD n = sizeof name;
+  if (size) out[0] = 0;
+  if (!GetComputerNameA(name, &n) || n == 0 || n + 1 > size) return 0;
+  CharUpperBuffA(name, n);
+  memcpy(out, name, n);
+  out[n] = 0;
+  return 1;
+}
+
+int app_os_install_id(char* out, size_t size) {
+  if (size) out[0] = 0;
+  HKEY h;
+  // The 64-bit view on a 64-bit system (a 32-bit program's own view lacks the value there).
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Cryptography", 0, KEY_READ | KEY_WOW64_64KEY, &h) !=
+      ERROR_SUCCESS)
+    return 0;
+  char value[128];
+  DWORD type = 0, n = sizeof value - 1;
+  LONG rc = RegQueryValueExA(h, "MachineGuid", nullptr, &type, (BYTE*)value, &n);
+  RegCloseKey(h);
+  if (rc != ERROR_SUCCESS || type != REG_SZ || n == 0) return 0;
+  value[n] = 0;
+  size_t len = strlen(value);
+  if (len == 0 || len + 1 > size) return 0;
+  memcpy(out, value, len + 1);
+  return 1;
 }
 
 int app_os_processor_count(void) {

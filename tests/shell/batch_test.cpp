@@ -19,6 +19,7 @@
 #include "runs/run.h"
 #include "shell/batch.h"
 #include "shell/command_line.h"
+#include "shell/files.h"
 #include "shell/log.h"
 #include "shell/message_file.h"
 #include "shell/os.h"
@@ -37,7 +38,11 @@ struct Answers {
   int run_own_error = 0;    // its plug-in reported an error of its own
   int refuse = 0;  // this command id is refused
   int nc_vanishes = 0;  // the NC file is deleted while the program is being selected
+  int output_fails = 0;  // this command id writes an output that cannot be put in place
+  int output_refused = 0;  // and then answers refused, as a command whose file failed may
 };
+
+std::string g_failing_output;  // a target no output can be made for
 
 Answers g_answers;
 std::vector<std::string> g_sent;
@@ -51,6 +56,11 @@ bool is_run(int id) {
 int record_command(int id, intptr_t lparam) {
   g_sent.push_back(std::to_string(id) + ":" + std::to_string((long)lparam));
   if (id == g_answers.refuse) return 0;
+  if (id == g_answers.output_fails) {
+    AppOutputFile o;
+    EXPECT_EQ(app_begin_output_logged(&o, g_failing_output.c_str(), APP_OUTPUT_REPLACE, 0, nullptr, 0), nullptr);
+    if (g_answers.output_refused) return 0;
+  }
   if (id == BATCH_CMD_LOAD_WORK) g_load_done = g_answers.load_ok;
   if (id == BATCH_CMD_SAVE_WORK) g_save_done = g_answers.save_ok;
   if (id == BATCH_CMD_SELECT_NC) g_nc_modal.error = g_answers.nc_error;
@@ -88,6 +98,7 @@ class BatchDriver : public ::testing::Test {
   std::string dir_;
   void SetUp() override {
     dir_ = scratch_dir();
+    g_failing_output = dir_ + "no/such/folder/OPTNC.NC";
     ASSERT_TRUE(write_file(dir_ + "prog.nc", "%\nG00 X0 Y0\nM30\n%\n"));
     app_set_log_dir(dir_.c_str());
     english_ = g_english_ui;
@@ -271,6 +282,23 @@ TEST_F(BatchDriver, EndsAnUnattendedBatchOnEveryFailure) {
       {"-V5 $/prog.nc", [](Answers* a) { a->refuse = BATCH_CMD_WRITE_REPORT; }, "32771:0 32773:1 destroy",
        BATCH_EXIT_REFUSED, "report"},
       {"-X7", [](Answers*) {}, "destroy", BATCH_EXIT_COMMAND_LINE, "nothing"},
+      // An output the run or the report was to write could not be put in place: the job goes on
+      // to its end, the exit code says it, the log names the file, and the model is not saved.
+      {"-X7 $/prog.nc", [](Answers* a) { a->output_fails = BATCH_CMD_RUN_OPTIMISED; }, "32771:0 32831:0 destroy",
+       BATCH_EXIT_OUTPUT, "no/such/folder/OPTNC.NC could not be written (the folder does not exist)"},
+      {"-X6 -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->output_fails = BATCH_CMD_RUN_RESULT; },
+       "32784:0 32771:0 32776:0 destroy", BATCH_EXIT_OUTPUT, "exit code 12; nothing was saved"},
+      {"-X6 -D in.dmf -O out.dmf -VA $/prog.nc", [](Answers* a) { a->output_fails = BATCH_CMD_WRITE_REPORT; },
+       "32784:0 32771:0 32776:0 32773:1 destroy", BATCH_EXIT_OUTPUT, "could not be written"},
+      {"-V5 $/prog.nc", [](Answers* a) { a->output_fails = BATCH_CMD_WRITE_REPORT; }, "32771:0 32773:1 destroy",
+       BATCH_EXIT_OUTPUT, "could not be written"},
+      // The report command that failed for its file is no refused command.
+      {"-V5 $/prog.nc", [](Answers* a) { a->output_fails = BATCH_CMD_WRITE_REPORT, a->output_refused = 1; },
+       "32771:0 32773:1 destroy", BATCH_EXIT_OUTPUT, "could not be written"},
+      // The first failure chooses the exit code.
+      {"-X6 -D in.dmf -O out.dmf $/prog.nc",
+       [](Answers* a) { a->output_fails = BATCH_CMD_RUN_RESULT, a->run_error = RUN_ERROR_ARBOR; },
+       "32784:0 32771:0 32776:0 destroy", BATCH_EXIT_RUN, "exit code 6; nothing was saved"},
       {"-X6 $/*.nc", [](Answers*) {}, "destroy", BATCH_EXIT_COMMAND_LINE, "wildcard"},
   };
   for (const Case& c : cases) {
@@ -310,6 +338,19 @@ TEST_F(BatchDriver, ARunWithoutItsLogSavesNothing) {
   EXPECT_EQ(drive("-X4 -D in.dmf -O out.dmf $/prog.nc"), "32784:0 32771:0 32776:0 32786:1");  // a person watches
   EXPECT_EQ(g_batch_exit_code, 0);
   remove((dir_ + "paldex.log").c_str());
+}
+
+// A run a person watches keeps its exit code 0 and saves its model after an output failed: the
+// log line and the window tell the person.
+TEST_F(BatchDriver, AFailedOutputOfAWatchedRunIsNoExitCode) {
+  g_answers.output_fails = BATCH_CMD_RUN_RESULT;
+  EXPECT_EQ(drive("-X4 -D in.dmf -O out.dmf $/prog.nc"), "32784:0 32771:0 32776:0 32786:1");
+  EXPECT_EQ(g_batch_exit_code, 0);
+  EXPECT_NE(log().find("OPTNC.NC could not be written"), std::string::npos) << log();
+  // A failure before this batch started is none of its own.
+  reset_run_state();
+  EXPECT_EQ(drive("-X6 -D in.dmf -O out.dmf $/prog.nc"), "32784:0 32771:0 32776:0 32786:1 destroy");
+  EXPECT_EQ(g_batch_exit_code, 0);
 }
 
 TEST_F(BatchDriver, AnUnattendedRunNeedsItsDefinitionFiles) {
