@@ -234,8 +234,12 @@ static int g_word(int* pos, const char* text, int* stop) {
     case 99: m->return_mode = RETURN_TO_R; break;
     default:
       if (code >= 70 && code <= 89) {
-        if (d == NC_DIALECT_HEIDENHAIN) m->defined_cycle = code;
-        else nc_cycle_word(code);
+        if (d == NC_DIALECT_HEIDENHAIN) {
+          m->defined_cycle = code;
+          if (code == 80) m->cycle = 80;  // G80 ends an active cycle in every dialect
+        } else {
+          nc_cycle_word(code);
+        }
       }
       break;
   }
@@ -243,7 +247,12 @@ static int g_word(int* pos, const char* text, int* stop) {
 }
 
 static void request_tool(int t) {
-  if (t >= 0) g_nc_modal.tool_request = t;
+  if (t >= 0) g_nc_modal.tool_request = t, g_nc_modal.tool_call = 0;
+}
+
+int nc_tool_changes_now(void) {
+  return g_machine.atc_type == ATC_DIRECT || g_nc_modal.last_m == 6 || g_nc_reader_plugin_active ||
+         (g_nc_modal.tool_call && g_nc_modal.tool_request > 0);
 }
 
 // T word: SIEMENS T= and T="name", HEIDENHAIN TOOL CALL, the split T form, or a plain number.
@@ -273,6 +282,8 @@ static void t_word(int* pos, const char* text, int* stop) {
     if (p > (int)strlen(text)) p = (int)strlen(text);
     m->t_word = nc_read_int_word(&p, text);
     request_tool(m->t_word);
+    // HEIDENHAIN programs have no M06: TOOL CALL changes the tool whatever the changer.
+    if (m->t_word >= 0) m->tool_call = 1;
     *stop = 1;
     return;
   }
@@ -286,6 +297,7 @@ static void t_word(int* pos, const char* text, int* stop) {
   for (int k = 0; k < digits; k++) divisor *= 10;
   int offset = m->t_word % divisor;
   m->tool_request = m->t_word / divisor;
+  m->tool_call = 0;
   if (offset < 0) offset = -offset;
   if (offset == 0) {
     cancel_length_offset(1);
@@ -547,18 +559,26 @@ static void block_start(void) {
   if (dialect() != NC_DIALECT_HEIDENHAIN) {
     memset(m->ijk, 0, sizeof m->ijk);
     m->centre_given = 0;
+  } else {
+    // M99 drills one hole where the tool stands: the cycle it called ends with its block, and
+    // later positioning blocks make no holes.
+    m->cycle = 80;
   }
   mv->feed = m->feed_modal;
   m->block_stop = 0, m->interference_marker = 0, m->reference_return = REF_RETURN_NONE;
   m->dwell_block = 0, m->axis_word_given = 0, m->machine_coords_block = 0;
   m->local_shift_pending = 0, m->setup_g = 0;
+  // NCYL positions its own block without the hole; a block without a cycle call leaves no
+  // request for a later one.
+  m->cycle_skip = 0;
 }
 
-static void scan_block(const char* text) {
+// Returns 1 when the block has an axis word of the plane.
+static int scan_block(const char* text) {
   NcModalState* m = &g_nc_modal;
   const char* letters = g_controller.axis_letters;
   const char* centres = g_controller.centre_letters;
-  int length = (int)strlen(text), pos = 0, stop = 0;
+  int length = (int)strlen(text), pos = 0, stop = 0, plane_words = 0;
   int d = dialect();
   while (!stop && pos < length - 1) {
     char ch = text[pos];
@@ -567,7 +587,9 @@ static void scan_block(const char* text) {
     if (ch == 'T') { t_word(&pos, text, &stop); continue; }
     if (ch == 'M') { m_word(&pos, text, &stop); continue; }
     if (ch == letters[0] || ch == letters[1] || ch == letters[2]) {
-      axis_word(ch == letters[0] ? 0 : ch == letters[1] ? 1 : 2, &pos, text);
+      int a = ch == letters[0] ? 0 : ch == letters[1] ? 1 : 2;
+      if (a != tool_axis()) plane_words = 1;
+      axis_word(a, &pos, text);
       continue;
     }
     if (ch == 'K' && m->cycle != 80) {
@@ -639,6 +661,7 @@ static void scan_block(const char* text) {
       default: break;
     }
   }
+  return plane_words;
 }
 
 // Start equals end at the controller's resolution: points that differ by less than half an
@@ -717,7 +740,7 @@ void nc_complete_block_arc(void) {
   mv->arc_length = sweep * (r0 + r1) * 0.5;
 }
 
-static void arc_geometry(int block_centre) {
+static void arc_geometry(int centre_words) {
   NcModalState* m = &g_nc_modal;
   NcMove* mv = &g_nc_move;
   int a = m->plane_axes[0], b = m->plane_axes[1], t = m->plane_axes[2];
@@ -732,7 +755,7 @@ static void arc_geometry(int block_centre) {
     memcpy(mv->centre, m->hh_centre, sizeof mv->centre);
     mv->start_vector[a] = mv->start[a] - mv->centre[a];
     mv->start_vector[b] = mv->start[b] - mv->centre[b];
-    if (!block_centre) no_centre = plane_equal(mv->start, mv->end);
+    if (!centre_words) no_centre = plane_equal(mv->start, mv->end);
   } else if (m->centre_given == 1) {
     mv->centre[a] = mv->start[a] + m->ijk[a];
     mv->centre[b] = mv->start[b] + m->ijk[b];
@@ -758,14 +781,17 @@ static void heidenhain_centre(void) {
   m->centre_given = 2;
 }
 
-static void after_scan(void) {
+static void after_scan(int plane_words) {
   NcModalState* m = &g_nc_modal;
   NcMove* mv = &g_nc_move;
   int heidenhain = dialect() == NC_DIALECT_HEIDENHAIN;
   int block_centre = m->centre_given == 1;  // centre words in this block
   if (m->setup_g == 68) nc_finish_rotation();
   if (heidenhain && m->centre_given == 1) heidenhain_centre();
-  if (mv->kind == 2 || mv->kind == 3) arc_geometry(block_centre);
+  // A centre kept from an earlier block counts as the centre words of an arc block that names
+  // its end: start on end is then a full circle. A block without plane words does not move.
+  int centre_words = block_centre || (heidenhain && m->centre_given == 2 && plane_words);
+  if (mv->kind == 2 || mv->kind == 3) arc_geometry(centre_words);
   if (heidenhain && m->centre_given > 0 && mv->kind < 2) mv->arc_length = 0;
   m->g10_pending = 0, m->g10_l = 0;
   if (m->osp_work_switch == 1) nc_osp_switch_work(m->osp_switch_index);
@@ -784,8 +810,7 @@ void nc_interpret_block(const char* text) {
     return;
   }
   block_start();
-  scan_block(text);
-  after_scan();
+  after_scan(scan_block(text));
 }
 
 void nc_read_until_motion(void) {

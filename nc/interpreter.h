@@ -122,6 +122,7 @@ struct NcModalState {
   // tools and offsets
   int32_t t_word;
   int32_t tool_request;
+  int32_t tool_call;  // the request came from a HEIDENHAIN TOOL CALL (no M06 follows it)
   int32_t h_number, d_number;
   int32_t length_sign;
   double h_value, h_value_shown;
@@ -343,6 +344,9 @@ int nc_read_numbered_line(const char* path, long number, char* out, int size);
 
 // ---- block interpreter (block_interpreter.cpp) ----
 void nc_interpret_block(const char* text);
+// 1 when the block's tool request changes the tool now: a DIRECT changer, M06, a reader
+// plug-in's tool record or a TOOL CALL; otherwise the tool is only prepared.
+int nc_tool_changes_now(void);
 void nc_read_until_motion(void);
 // Completes the arc of g_nc_move (block arc geometry from the centre on).
 void nc_complete_block_arc(void);

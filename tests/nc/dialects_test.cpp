@@ -1,0 +1,165 @@
+// The OSP and HEIDENHAIN dialects as their programs are written: NCYL on a block outside a
+// cycle, a circle centre kept from an earlier block, M99 and G80, and TOOL CALL on a changer
+// that waits for M06. Every program is traced without and with look-ahead and compared with
+// the moves worked out by hand.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "definitions/machine.h"
+#include "nc_support.h"
+
+namespace {
+
+const double TWO_PI = 6.283185307179586;
+
+bool use_dialect(const char* product, int pre_read) {
+  std::string path = scratch_dir() + "dialects.CTL";
+  write_file(path, std::string("PRODUCT ") + product +
+                       "\nUNIT 1/1000\nDECIMAL POINT=NORMAL\nRETURN LEVEL INITIAL\nPRE READ " +
+                       std::to_string(pre_read) + "\n");
+  return load_nc_controller(path);
+}
+
+struct Move {
+  const char* kind;
+  double x, y, z, feed;
+};
+
+struct DialectCase {
+  const char* name;
+  const char* product;
+  const char* program;
+  std::vector<Move> moves;  // feed < 0: not checked
+};
+
+void expect_moves(const DialectCase& c, const TraceResult& r) {
+  ASSERT_EQ("END", r.last) << r.text;
+  ASSERT_EQ(c.moves.size(), r.moves.size()) << r.text;
+  for (size_t i = 0; i < c.moves.size(); i++) {
+    const Move& want = c.moves[i];
+    const TracedMove& got = r.moves[i];
+    EXPECT_EQ(want.kind, got.kind) << "move " << i << "\n" << r.text;
+    EXPECT_NEAR(want.x, got.end[0], 1e-9) << "move " << i << "\n" << r.text;
+    EXPECT_NEAR(want.y, got.end[1], 1e-9) << "move " << i << "\n" << r.text;
+    EXPECT_NEAR(want.z, got.end[2], 1e-9) << "move " << i << "\n" << r.text;
+    if (want.feed >= 0) {
+      EXPECT_NEAR(want.feed, got.feed, 1e-9) << "move " << i << "\n" << r.text;
+    }
+  }
+}
+
+// Cycles in the OSP and HEIDENHAIN dialects, with PRE READ 0 and 10: NCYL skips the hole of its
+// own block only; M99 drills one hole where the tool stands and leaves no cycle on; G80 ends it.
+TEST(NcDialects, CyclesDrillTheHolesTheProgramAsksFor) {
+  const DialectCase cases[] = {
+      {"OSP NCYL outside a cycle", "OSP",
+       "G00 X0 Y0 Z10\nNCYL X50 Y30\nG81 X10 Y10 Z-5 R2 F100\nX20 Y10\nG80\nG00 Z20\n",
+       {{"RAPID", 0, 0, 10, -1}, {"RAPID", 50, 30, 10, -1},
+        {"RAPID", 10, 10, 10, -1}, {"RAPID", 10, 10, 2, -1}, {"LINE", 10, 10, -5, 100}, {"RAPID", 10, 10, 10, -1},
+        {"RAPID", 20, 10, 10, -1}, {"RAPID", 20, 10, 2, -1}, {"LINE", 20, 10, -5, 100}, {"RAPID", 20, 10, 10, -1},
+        {"RAPID", 20, 10, 20, -1}}},
+      {"OSP NCYL inside a cycle", "OSP",
+       "G00 X0 Y0 Z10\nG81 X10 Y10 Z-5 R2 F100\nNCYL X15 Y10\nX20 Y10\nG80\nG00 Z20\n",
+       {{"RAPID", 0, 0, 10, -1},
+        {"RAPID", 10, 10, 10, -1}, {"RAPID", 10, 10, 2, -1}, {"LINE", 10, 10, -5, 100}, {"RAPID", 10, 10, 10, -1},
+        {"RAPID", 15, 10, 10, -1},
+        {"RAPID", 20, 10, 10, -1}, {"RAPID", 20, 10, 2, -1}, {"LINE", 20, 10, -5, 100}, {"RAPID", 20, 10, 10, -1},
+        {"RAPID", 20, 10, 20, -1}}},
+      // Bottom: 10 - 2 - 15 = -7 from the tool's height at M99.
+      {"HEIDENHAIN M99 then a positioning block", "HEIDENHAIN",
+       "G00 X0 Y0 Z10\nG81 P01 2 P02 -15 P04 200\nG00 X20 Y20\nM99\nX40 Y20\nG00 Z30\n",
+       {{"RAPID", 0, 0, 10, -1}, {"RAPID", 20, 20, 10, -1}, {"LINE", 20, 20, -7, 200}, {"RAPID", 20, 20, 10, -1},
+        {"RAPID", 40, 20, 10, -1}, {"RAPID", 40, 20, 30, -1}}},
+      {"HEIDENHAIN M99, G80, then a positioning block", "HEIDENHAIN",
+       "G00 X0 Y0 Z10\nG81 P01 2 P02 -15 P04 200\nG00 X20 Y20\nM99\nG80\nX40 Y20\nG00 Z30\n",
+       {{"RAPID", 0, 0, 10, -1}, {"RAPID", 20, 20, 10, -1}, {"LINE", 20, 20, -7, 200}, {"RAPID", 20, 20, 10, -1},
+        {"RAPID", 40, 20, 10, -1}, {"RAPID", 40, 20, 30, -1}}},
+      // The definition stays: each M99 drills once more, at the cycle's feed.
+      {"HEIDENHAIN two M99 calls", "HEIDENHAIN",
+       "G00 X0 Y0 Z10\nG81 P01 2 P02 -15 P04 200\nG00 X20 Y20\nM99\nX40 Y20\nM99\nX60 Y20\nG00 Z30\n",
+       {{"RAPID", 0, 0, 10, -1}, {"RAPID", 20, 20, 10, -1}, {"LINE", 20, 20, -7, 200}, {"RAPID", 20, 20, 10, -1},
+        {"RAPID", 40, 20, 10, -1}, {"LINE", 40, 20, -7, 200}, {"RAPID", 40, 20, 10, -1},
+        {"RAPID", 60, 20, 10, -1}, {"RAPID", 60, 20, 30, -1}}},
+  };
+  for (const DialectCase& c : cases)
+    for (int pre_read : {0, 10}) {
+      SCOPED_TRACE(std::string(c.name) + ", PRE READ " + std::to_string(pre_read) + "\n" + c.program);
+      ASSERT_TRUE(use_dialect(c.product, pre_read));
+      expect_moves(c, trace_text(c.program));
+    }
+}
+
+// HEIDENHAIN: a centre given in an earlier block makes a block whose end is its start a full
+// circle, as I and J in the arc's own block do.
+TEST(NcDialects, AKeptCircleCentreMakesAFullCircle) {
+  const char* const programs[] = {
+      "G00 X30 Y20 Z10\nG01 Z-2 F200\nI20 J20\nG02 X30 Y20\nG00 Z10\n",
+      "G00 X30 Y20 Z10\nG01 Z-2 F200\nG02 X30 Y20 I20 J20\nG00 Z10\n",
+      // A second circle on the centre of the first one.
+      "G00 X30 Y20 Z10\nG01 Z-2 F200\nG02 X30 Y20 I20 J20\nG03 X30 Y20\nG00 Z10\n",
+      // Blocks without plane words under the modal arc do not move.
+      "G00 X30 Y20 Z10\nG01 Z-2 F200\nI20 J20\nG02 X30 Y20\nM08\nG81 P01 2 P02 -5 P04 100\nG00 Z10\n",
+  };
+  for (const char* program : programs)
+    for (int pre_read : {0, 10}) {
+      SCOPED_TRACE(std::string(program) + "PRE READ " + std::to_string(pre_read));
+      ASSERT_TRUE(use_dialect("HEIDENHAIN", pre_read));
+      TraceResult r = trace_text(program);
+      ASSERT_EQ("END", r.last) << r.text;
+      int circles = 0;
+      for (const TracedMove& m : r.moves) {
+        if (m.kind != "CW" && m.kind != "CCW") continue;
+        circles++;
+        EXPECT_NEAR(20, m.centre[0], 1e-9) << r.text;
+        EXPECT_NEAR(20, m.centre[1], 1e-9) << r.text;
+        EXPECT_NEAR(30, m.end[0], 1e-9) << r.text;
+        EXPECT_NEAR(20, m.end[1], 1e-9) << r.text;
+        EXPECT_NEAR(-2, m.end[2], 1e-9) << r.text;
+        EXPECT_NEAR(TWO_PI, m.sweep, 1e-6) << r.text;
+        EXPECT_NEAR(200, m.feed, 1e-9) << r.text;
+      }
+      EXPECT_EQ(std::string(program).find("G03") != std::string::npos ? 2 : 1, circles) << r.text;
+    }
+}
+
+// Whether a block's tool request changes the tool now or only prepares it: TOOL CALL changes it
+// on every changer (HEIDENHAIN programs have no M06); a T word waits for M06 unless the changer
+// is DIRECT.
+TEST(NcDialects, ToolCallChangesTheToolOnEveryChanger) {
+  struct Case {
+    const char* product;
+    int atc;
+    const char* block;
+    int tool, now;
+  } cases[] = {
+      {"HEIDENHAIN", ATC_WAIT, "TOOL CALL 3 Z S3000\n", 3, 1},
+      {"HEIDENHAIN", ATC_WAIT2, "TOOL CALL 3 Z S3000\n", 3, 1},
+      {"HEIDENHAIN", ATC_DIRECT, "TOOL CALL 3 Z S3000\n", 3, 1},
+      {"HEIDENHAIN", ATC_WAIT, "T3\n", 3, 0},
+      {"NORMAL", ATC_WAIT, "T3\n", 3, 0},
+      {"NORMAL", ATC_WAIT, "T3 M06\n", 3, 1},
+      {"NORMAL", ATC_DIRECT, "T3\n", 3, 1},
+  };
+  int saved = g_machine.atc_type;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.product) + " " + std::to_string(c.atc) + " " + c.block);
+    ASSERT_TRUE(use_dialect(c.product, 0));
+    g_machine.atc_type = c.atc;
+    nc_reset_modal_state();
+    nc_interpret_block(c.block);
+    EXPECT_EQ(c.tool, g_nc_modal.tool_request);
+    EXPECT_EQ(c.now, nc_tool_changes_now());
+  }
+  // A T word after a TOOL CALL waits for its M06 again.
+  ASSERT_TRUE(use_dialect("HEIDENHAIN", 0));
+  g_machine.atc_type = ATC_WAIT;
+  nc_reset_modal_state();
+  nc_interpret_block("TOOL CALL 3\n");
+  nc_interpret_block("T4\n");
+  EXPECT_EQ(4, g_nc_modal.tool_request);
+  EXPECT_EQ(0, nc_tool_changes_now());
+  g_machine.atc_type = saved;
+}
+
+}  // namespace
