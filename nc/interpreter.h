@@ -241,6 +241,9 @@ struct NcLevel {
 struct NcLevels {
   NcLevel levels[NC_MAX_LEVEL + 1];
   int32_t level;
+  // A call was read: the level above is ready and is entered when the next block is read, so
+  // that the calling block's own move still belongs to its line.
+  int32_t entering;
   char nc_dir[NC_PATH_SIZE];
   char sub_path[NC_PATH_SIZE];
 };
@@ -303,6 +306,8 @@ int nc_call_named_subprogram(const char* name, int length);
 int nc_return_from_subprogram(void);
 // Closes every subprogram file and returns to level 0.
 void nc_reset_levels(void);
+// Enters the level a call made ready (no effect without one).
+void nc_enter_called_level(void);
 // Sets nc_dir from an NC file path.
 void nc_set_nc_dir(const char* path);
 

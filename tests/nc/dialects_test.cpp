@@ -162,4 +162,55 @@ TEST(NcDialects, ToolCallChangesTheToolOnEveryChanger) {
   g_machine.atc_type = saved;
 }
 
+// The move of a block that also calls a subprogram belongs to that block's line, in every
+// dialect and for calls from memory and of files: the line shown and the line the cut cells
+// keep (counted_line), stepped as a run steps.
+TEST(NcDialects, TheMoveOfACallingBlockCarriesItsLine) {
+  struct Case {
+    const char* product;
+    const char* run_type;
+    const char* program;
+    std::vector<int> lines;  // per move with motion
+  } cases[] = {
+      {"NORMAL", "MEMORY", "G90 G00 X0 Y0 Z0\nG00 X3 M98 P100\nG01 Y5 F100\nM2\nO100\nG01 Z-1 F50\nM99\n", {2, 6, 3}},
+      {"NORMAL", "MEMORY", "G90 G00 X0 Y0 Z0\nG01 X3 F100 M98 P100\nG01 Y5\nM2\nO100\nG01 Z-1\nM99\n", {2, 6, 3}},
+      {"NORMAL", "MEMORY", "G90 G00 X0 Y0 Z0\nG00 X3 M98 <OSUBA>\nG01 Y5 F100\nM02\n", {2, 1, 3}},
+      {"HEIDENHAIN", "MEMORY", "G90 G00 X0 Y0 Z0\nG00 X3 M98 P100\nG01 Y5 F100\nM2\nO100\nG01 Z-1 F50\nM99\n", {2, 6, 3}},
+      {"OSP", "TAPE", "G90 G00 X0 Y0 Z0\nG00 X3 CALL OSUBA\nG01 Y5 F100\nM02\n", {2, 1, 3}},
+      {"OSP", "MEMORY", "G90 G00 X0 Y0 Z0\nG00 X3 CALL O100\nG01 Y5 F100\nM02\nO100\nG01 Z-1 F50\nRTS\n", {2, 6, 3}},
+  };
+  const std::string dir = scratch_dir();  // one folder: each call empties it
+  write_file(dir + "OSUBA", "G01 Z-1 F50\nRTS\nM99\n");
+  for (const Case& c : cases)
+    for (int pre_read : {0, 10}) {
+      SCOPED_TRACE(std::string(c.product) + ", PRE READ " + std::to_string(pre_read) + "\n" + c.program);
+      std::string path = dir + "calls.CTL", nc = dir + "calls.nc";
+      write_file(path, std::string("PRODUCT ") + c.product +
+                           "\nUNIT 1/1000\nDECIMAL POINT=NORMAL\nRUN TYPE " + c.run_type + "\nPRE READ " +
+                           std::to_string(pre_read) + "\n");
+      ASSERT_TRUE(load_nc_controller(path));
+      write_file(nc, c.program);
+      TraceResult r = trace_program_file(nc);
+      ASSERT_EQ("END", r.last) << r.text;
+      ASSERT_EQ(c.lines.size(), r.moves.size()) << r.text;
+      for (size_t i = 0; i < c.lines.size(); i++) EXPECT_EQ(c.lines[i], r.moves[i].line) << i << "\n" << r.text;
+      // The line the cutting engine keeps in the cells.
+      memcpy(g_nc_path, nc.c_str(), nc.size() + 1);
+      g_nc_file = fopen(nc.c_str(), "rb");
+      ASSERT_NE(nullptr, g_nc_file);
+      nc_set_nc_dir(nc.c_str());
+      nc_prescan_program();
+      static const double origin[3] = {0, 0, 0};
+      memcpy(g_nc_modal.current_position, origin, sizeof origin);
+      nc_reset_modal_state();
+      std::vector<int> kept;
+      for (int guard = 0; guard < 100 && g_nc_modal.end_state < NC_ENDED && !g_nc_modal.error; guard++)
+        if (nc_trace_step()) kept.push_back(g_nc_modal.counted_line);
+      nc_reset_levels();
+      fclose(g_nc_file);
+      g_nc_file = nullptr;
+      EXPECT_EQ(c.lines.front(), kept.empty() ? -1 : kept.front());
+    }
+}
+
 }  // namespace
