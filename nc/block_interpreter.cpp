@@ -122,15 +122,17 @@ static void motion_word(int code) {
   m->cycle = 80;
 }
 
-// G04: the first P or X (OSP: P or F) from here is the dwell; the words between are not read.
+// G04: the first P or X (OSP: P or F; HEIDENHAIN: P, X or F) from here is the dwell; the words
+// between are not read. A dwell never moves the tool.
 static void dwell_word(int* pos, const char* text) {
   NcModalState* m = &g_nc_modal;
   m->dwell_block = 1;
   m->setup_g = 4;
-  if (dialect() == NC_DIALECT_HEIDENHAIN) return;
-  char second = dialect() == NC_DIALECT_OSP ? 'F' : 'X';
+  int d = dialect();
+  char second = d == NC_DIALECT_OSP ? 'F' : 'X';
+  char third = d == NC_DIALECT_HEIDENHAIN ? 'F' : 'P';
   int k = *pos;
-  while (text[k] && text[k] != 'P' && text[k] != second) k++;
+  while (text[k] && text[k] != 'P' && text[k] != second && text[k] != third) k++;
   if (!text[k]) {
     *pos = k;
     return;
@@ -378,8 +380,17 @@ static void centre_word(int a, int* pos, const char* text) {
   NcModalState* m = &g_nc_modal;
   int d = dialect();
   if (m->setup_g == 51) {
-    if (d == NC_DIALECT_NORMAL) m->scale_factor[a] = nc_read_value_divided(pos, text, g_controller.scale_units);
-    else if (d == NC_DIALECT_OSP) m->scale_factor[a] = nc_read_value_divided(pos, text, 1);
+    if (d == NC_DIALECT_NORMAL) {
+      m->scale_factor[a] = nc_read_value_divided(pos, text, g_controller.scale_units);
+      return;
+    }
+    // OSP and HEIDENHAIN: a factor per axis, as written; the axes not given keep the common one.
+    double f = nc_read_value_divided(pos, text, 1);
+    if (m->common_factor_on) {
+      for (double& k : m->scale_factor) k = m->common_factor;
+      m->common_factor_on = 0;
+    }
+    m->scale_factor[a] = f;
     return;
   }
   double v = nc_read_length_value(pos, text);
@@ -447,8 +458,8 @@ static void p_word(int* pos, const char* text, int* stop) {
   NcModalState* m = &g_nc_modal;
   int d = dialect();
   if (m->setup_g == 51) {
-    if (d == NC_DIALECT_NORMAL) m->common_factor = nc_read_value_divided(pos, text, g_controller.scale_units);
-    else if (d == NC_DIALECT_OSP) m->common_factor = nc_read_value_divided(pos, text, 1);
+    int units = d == NC_DIALECT_NORMAL ? g_controller.scale_units : 1;
+    m->common_factor = nc_read_value_divided(pos, text, units);
     m->common_factor_on = 1;
     return;
   }
@@ -556,6 +567,7 @@ static void block_start(void) {
   memcpy(mv->start, mv->end, sizeof mv->start);
   // A NURBS curve is the move of its group only: later blocks go on in the motion before it.
   if (g_nurbs.kind_pending) mv->kind = g_nurbs.kind_before, g_nurbs.kind_pending = 0;
+  if (m->cycle_kind_pending) mv->kind = m->kind_before_cycle, m->cycle_kind_pending = 0;
   if (dialect() != NC_DIALECT_HEIDENHAIN) {
     memset(m->ijk, 0, sizeof m->ijk);
     m->centre_given = 0;

@@ -168,6 +168,9 @@ struct NcModalState {
   double initial_level, given_return_level;
   int32_t repeat_count;
   int32_t osp_return_given, cycle_skip;
+  // The points of a called cycle stand in the move's kind; the next block goes on in the
+  // motion of the block that called it.
+  int32_t cycle_kind_pending, kind_before_cycle;
   double hh_setup, hh_depth, hh_peck, hh_dwell, hh_feed;
   // program, lines and results
   int32_t end_state;

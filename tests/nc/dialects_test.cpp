@@ -90,6 +90,65 @@ TEST(NcDialects, CyclesDrillTheHolesTheProgramAsksFor) {
     }
 }
 
+// What the controls do with a dwell, scaling factors, the motion after a cycle and an arc in an
+// OSP G16 block: never a silent wrong move.
+TEST(NcDialects, DwellScalingAndTheMotionAfterACycle) {
+  const DialectCase cases[] = {
+      // G04 X5 is a dwell of 5, never a move to X5; so are G04 F and G04 P.
+      {"HEIDENHAIN G04 X", "HEIDENHAIN", "G00 X0 Y0 Z10\nG04 X5\nG04 F2\nG04 P3\nG01 X20 F100\n",
+       {{"RAPID", 0, 0, 10, -1}, {"LINE", 20, 0, 10, 100}}},
+      // Factors per axis (OSP I, J) and the common factor (HEIDENHAIN and OSP P), about the
+      // position where G51 was read.
+      {"OSP G51 I J", "OSP", "G00 X0 Y0 Z10\nG51 I2 J3\nG01 X10 Y10 F100\nG50\nX5 Y5\n",
+       {{"RAPID", 0, 0, 10, -1}, {"LINE", 20, 30, 10, 100}, {"LINE", 5, 5, 10, 100}}},
+      {"OSP G51 P", "OSP", "G00 X0 Y0 Z10\nG51 P2\nG01 X10 Y10 F100\nG50\nX5 Y5\n",
+       {{"RAPID", 0, 0, 10, -1}, {"LINE", 20, 20, 10, 100}, {"LINE", 5, 5, 10, 100}}},
+      {"HEIDENHAIN G51 P", "HEIDENHAIN", "G00 X0 Y0 Z10\nG51 P2\nG01 X10 Y10 F100\nG50\nX5 Y5\n",
+       {{"RAPID", 0, 0, 10, -1}, {"LINE", 20, 20, 10, 100}, {"LINE", 5, 5, 10, 100}}},
+      // After a cycle whose last point is a feed (G85 with G99) and G80, Z50 is the rapid it was
+      // programmed in; after a cycle called in G01 the next block feeds.
+      {"NORMAL G99 G85", "NORMAL", "G00 X0 Y0 Z10\nG99 G85 X10 Y10 Z-5 R2 F100\nG80\nZ50\n",
+       {{"RAPID", 0, 0, 10, -1}, {"RAPID", 10, 10, 10, -1}, {"RAPID", 10, 10, 2, -1}, {"LINE", 10, 10, -5, 100},
+        {"LINE", 10, 10, 2, 100}, {"RAPID", 10, 10, 50, -1}}},
+      {"OSP G99 G85", "OSP", "G00 X0 Y0 Z10\nG99 G85 X10 Y10 Z-5 R2 F100\nG80\nZ50\n",
+       {{"RAPID", 0, 0, 10, -1}, {"RAPID", 10, 10, 10, -1}, {"RAPID", 10, 10, 2, -1}, {"LINE", 10, 10, -5, 100},
+        {"LINE", 10, 10, 2, 100}, {"RAPID", 10, 10, 50, -1}}},
+      {"HEIDENHAIN G99 G85", "HEIDENHAIN", "G00 X10 Y10 Z10\nG85 P01 2 P02 -15 P04 100\nG99 M99\nZ50\n",
+       {{"RAPID", 10, 10, 10, -1}, {"LINE", 10, 10, -7, 100}, {"LINE", 10, 10, 10, 100}, {"RAPID", 10, 10, 50, -1}}},
+      {"NORMAL G81 called in G01", "NORMAL", "G01 X0 Y0 Z10 F100\nG98 G81 X10 Y10 Z-5 R2\nG80\nX20\n",
+       {{"LINE", 0, 0, 10, 100}, {"RAPID", 10, 10, 10, -1}, {"RAPID", 10, 10, 2, -1}, {"LINE", 10, 10, -5, 100},
+        {"RAPID", 10, 10, 10, -1}, {"LINE", 20, 10, 10, 100}}},
+  };
+  for (const DialectCase& c : cases)
+    for (int pre_read : {0, 10}) {
+      SCOPED_TRACE(std::string(c.name) + ", PRE READ " + std::to_string(pre_read) + "\n" + c.program);
+      ASSERT_TRUE(use_dialect(c.product, pre_read));
+      expect_moves(c, trace_text(c.program));
+    }
+}
+
+// OSP G16 switches the work system after the block's words: an arc of the block keeps its
+// centre with its start and end, so both radii stay those programmed (20).
+TEST(NcDialects, AnArcInAnOspG16BlockKeepsItsShape) {
+  std::string path = scratch_dir() + "g16.CTL";
+  write_file(path, "PRODUCT OSP\nUNIT 1/1000\nDECIMAL POINT=NORMAL\nMEMORY G54= (100.000000,0.000000,0.000000)\n");
+  ASSERT_TRUE(load_nc_controller(path));
+  TraceResult r = trace_text("G90 G00 X10 Y0 Z0\nG02 G16 H1 X30 Y20 I0 J20 F100\nG01 X-50\n");
+  ASSERT_EQ("END", r.last) << r.text;
+  ASSERT_EQ(3u, r.moves.size()) << r.text;
+  const TracedMove& arc = r.moves[1];
+  EXPECT_EQ("CW", arc.kind);
+  EXPECT_NEAR(100, arc.offset[0], 1e-9) << r.text;  // the new system
+  EXPECT_NEAR(-70, arc.end[0], 1e-9) << r.text;    // (30,20) in it
+  EXPECT_NEAR(20, arc.end[1], 1e-9);
+  EXPECT_NEAR(-90, arc.centre[0], 1e-9) << r.text;  // (10,20) in it
+  EXPECT_NEAR(20, arc.centre[1], 1e-9);
+  // start (10,0) becomes (-90,0): 20 from the centre, as the end is
+  EXPECT_NEAR(20, std::hypot(arc.end[0] - arc.centre[0], arc.end[1] - arc.centre[1]), 1e-9);
+  EXPECT_NEAR(20, std::hypot(-90 - arc.centre[0], 0 - arc.centre[1]), 1e-9);
+  EXPECT_NEAR(4.71238898038469, arc.sweep, 1e-6);  // three quarters, clockwise from the bottom
+}
+
 // HEIDENHAIN: a centre given in an earlier block makes a block whose end is its start a full
 // circle, as I and J in the arc's own block do.
 TEST(NcDialects, AKeptCircleCentreMakesAFullCircle) {
