@@ -168,6 +168,10 @@ TEST(BatchFindings, DialectProgramsCutWhatTheyProgram) {
       // TOOL CALL 2 on a changer that waits for M06: the D6 cuts the slot, 3 from the path.
       {"hh_tool_call", "heidenhain", "wait.mtl", "hh_tool_call.nc",
        {{25, 20, 28}, {25, 22.5, 28}, {25, 23.5, 30}, {25, 16.5, 30}}},
+      // G04 X5 dwells at the bottom of the plunge: no slot towards X5.
+      {"hh_dwell", "heidenhain", "findings.mtl", "hh_dwell.nc", {{20, 20, 28}, {14, 20, 30}, {10, 20, 30}}},
+      // G51 I2 J3 about (0,0): the plunge programmed at (10,10) comes down at (20,30).
+      {"osp_scale", "osp", "findings.mtl", "osp_scale.nc", {{20, 30, 28}, {10, 10, 30}, {20, 20, 30}}},
   };
   for (const Case& c : cases)
     for (const char* pre_read : {"", "_pr10"}) {
