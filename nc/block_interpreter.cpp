@@ -156,6 +156,20 @@ static void inch_word(void) {
   app_log_once(text);
 }
 
+// A program written for another control is cut without its words: the pass says so once, at
+// the first word that this dialect passes over and another one reads.
+static void tell_other_dialect_word(const char* word) {
+  NcModalState* m = &g_nc_modal;
+  if (m->dialect_told) return;
+  m->dialect_told = 1;
+  int d = dialect();
+  const char* name = d == NC_DIALECT_OSP ? "OSP" : d == NC_DIALECT_HEIDENHAIN ? "HEIDENHAIN" : "NORMAL";
+  char text[160];
+  snprintf(text, sizeof text, "NC line %d: %s is a word of another dialect; the %s controller ignores it\n",
+           m->main_line, word, name);
+  app_log_once(text);
+}
+
 static int g_word(int* pos, const char* text, int* stop) {
   NcModalState* m = &g_nc_modal;
   int code = nc_read_int_word(pos, text);
@@ -194,9 +208,11 @@ static int g_word(int* pos, const char* text, int* stop) {
     case 40: case 41: case 42: comp_word(code); break;
     case 43: case 44:
       if (d == NC_DIALECT_NORMAL) apply_length_offset(code == 43 ? 1 : -1);
+      else tell_other_dialect_word(code == 43 ? "G43" : "G44");
       break;
     case 49:
       if (d == NC_DIALECT_NORMAL) cancel_length_offset(1);
+      else tell_other_dialect_word("G49");
       break;
     case 50: case 51:
       if (d == NC_DIALECT_NORMAL && ends_with_suffix(text, *pos, ".1", 1)) {
@@ -221,6 +237,7 @@ static int g_word(int* pos, const char* text, int* stop) {
     case 54: case 55: case 56: case 57: case 58: case 59:
       if (d == NC_DIALECT_NORMAL) work_system_word(code, pos, text);
       else if (code == 56) apply_length_offset(1);
+      else tell_other_dialect_word(code == 54 ? "G54" : code == 55 ? "G55" : code == 57 ? "G57" : code == 58 ? "G58" : "G59");
       break;
     case 65: case 66: case 67: *stop = 1; break;
     case 68:
@@ -279,6 +296,7 @@ static void t_word(int* pos, const char* text, int* stop) {
       return;
     }
   }
+  if (!g_controller.product_heidenhain && ieq_prefix(text + at, "TOOL CALL")) tell_other_dialect_word("TOOL CALL");
   if (g_controller.product_heidenhain && ieq_prefix(text + at, "TOOL CALL")) {
     int p = at + 10;
     if (p > (int)strlen(text)) p = (int)strlen(text);
@@ -585,6 +603,16 @@ static void block_start(void) {
   m->cycle_skip = 0;
 }
 
+// 1 when the block has a ";" outside its comments (a value's digits may run up to it).
+static int has_semicolon(const char* text) {
+  for (int depth = 0; *text; text++) {
+    if (*text == '(') depth++;
+    else if (*text == ')' && depth > 0) depth--;
+    else if (*text == ';' && depth == 0) return 1;
+  }
+  return 0;
+}
+
 // Returns 1 when the block has an axis word of the plane.
 static int scan_block(const char* text) {
   NcModalState* m = &g_nc_modal;
@@ -592,6 +620,7 @@ static int scan_block(const char* text) {
   const char* centres = g_controller.centre_letters;
   int length = (int)strlen(text), pos = 0, stop = 0, plane_words = 0;
   int d = dialect();
+  if (d != NC_DIALECT_HEIDENHAIN && has_semicolon(text)) tell_other_dialect_word(";");
   while (!stop && pos < length - 1) {
     char ch = text[pos];
     int at = pos++;
@@ -626,6 +655,8 @@ static int scan_block(const char* text) {
       osp_call(&pos, text, &stop);
       continue;
     }
+    if (d != NC_DIALECT_OSP && (ieq_prefix(text + at, "CALL") || strncmp(text + at, "RTS", 3) == 0))
+      tell_other_dialect_word(ch == 'R' ? "RTS" : "CALL");
     switch (ch) {
       case 'R': r_word(&pos, text, &stop); break;
       case 'P': p_word(&pos, text, &stop); break;

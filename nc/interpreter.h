@@ -188,6 +188,7 @@ struct NcModalState {
   int32_t block_stop;
   int32_t interference_marker;
   int32_t inch_told;     // the pass has logged that the program selects inch (G20)
+  int32_t dialect_told;  // the pass has logged a word that only another dialect reads
   int32_t check_data;
   uint8_t g_used[NC_CODE_FLAGS], m_used[NC_CODE_FLAGS];
 };

@@ -130,6 +130,7 @@ void nc_reset_modal_state(void) {
   memcpy(m->g92_origin, position, sizeof position);
   memcpy(mv->exec_offset, m->work_offset, sizeof m->work_offset);
   m->block_stop = 0, m->interference_marker = 0, m->inch_told = 0;
+  m->dialect_told = 0;
   mv->sweep = 0, mv->arc_length = 0, mv->read_ahead_line = 0;
   m->axis_moved = 0;
   g_nc_run.line_held = 0;  // a line held for a paused run that was abandoned is not this program's

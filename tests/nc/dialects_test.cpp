@@ -8,6 +8,8 @@
 
 #include "definitions/machine.h"
 #include "nc_support.h"
+#include "shell/message_file.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -270,6 +272,58 @@ TEST(NcDialects, TheMoveOfACallingBlockCarriesItsLine) {
       g_nc_file = nullptr;
       EXPECT_EQ(c.lines.front(), kept.empty() ? -1 : kept.front());
     }
+}
+
+size_t count_of(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) n++;
+  return n;
+}
+
+// A program written for another dialect: the pass logs once, at the first word that this
+// dialect passes over and another one reads, with its line; words the dialect reads, and words
+// in comments, are not logged.
+TEST(NcDialects, TheFirstWordOfAnotherDialectIsLoggedOnce) {
+  struct Case {
+    const char* product;
+    const char* program;
+    const char* told;  // nullptr: nothing logged
+  } cases[] = {
+      {"OSP", "G90 G54 G00 X0 Y0 Z10\nG43 H1 Z5\nG01 X10 F100\n",
+       "NC line 1: G54 is a word of another dialect; the OSP controller ignores it\n"},
+      {"HEIDENHAIN", "G00 X0 Y0 Z10\nG01 X5 F100\nG43 H1 Z5\nG55\n",
+       "NC line 3: G43 is a word of another dialect; the HEIDENHAIN controller ignores it\n"},
+      {"NORMAL", "G00 X0 Y0 Z10\nTOOL CALL 3\n; X99\n",
+       "NC line 2: TOOL CALL is a word of another dialect; the NORMAL controller ignores it\n"},
+      {"NORMAL", "G00 X0 Y0 Z10 ; X99\nTOOL CALL 3\n",
+       "NC line 1: ; is a word of another dialect; the NORMAL controller ignores it\n"},
+      {"NORMAL", "G00 X0 Y0 Z10\nG00 X3 CALL OSUBA\n",
+       "NC line 2: CALL is a word of another dialect; the NORMAL controller ignores it\n"},
+      {"HEIDENHAIN", "G00 X0 Y0 Z10\nX3\nRTS\n",
+       "NC line 3: RTS is a word of another dialect; the HEIDENHAIN controller ignores it\n"},
+      {"NORMAL", "G54 G43 H1 G00 X0 Y0 Z10 (TOOL CALL 3; CALL)\nG49\n", nullptr},
+      {"OSP", "G56 H1 G00 X0 Y0 Z10 (G43 G54)\nG53\n", nullptr},
+      {"HEIDENHAIN", "TOOL CALL 1\nG00 X0 Y0 Z10 ; G43 G54 CALL\n", nullptr},
+  };
+  int english = g_english_ui;
+  g_english_ui = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.product) + "\n" + c.program);
+    ASSERT_TRUE(use_dialect(c.product, 0));
+    for (int pass = 0; pass < 2; pass++) {  // each pass tells it once
+      log_capture_begin();
+      TraceResult r = trace_text(c.program);
+      std::string logged = log_capture_end();
+      EXPECT_EQ("END", r.last) << r.text;
+      if (!c.told) {
+        EXPECT_EQ(0u, count_of(logged, "another dialect")) << logged;
+        continue;
+      }
+      EXPECT_EQ(1u, count_of(logged, "another dialect")) << logged;
+      EXPECT_EQ(1u, count_of(logged, c.told)) << logged;
+    }
+  }
+  g_english_ui = english;
 }
 
 }  // namespace

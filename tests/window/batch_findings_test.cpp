@@ -185,6 +185,33 @@ TEST(BatchFindings, DialectProgramsCutWhatTheyProgram) {
     }
 }
 
+// A program written for another dialect is cut as this controller reads it, and the log says
+// so once, at the first such word: a NORMAL program under the OSP controller (G54, G43 H1), a
+// HEIDENHAIN one under the NORMAL controller (TOOL CALL requests no tool: the D10 cuts on).
+TEST(BatchFindings, AProgramOfAnotherDialectIsLoggedOnce) {
+  struct Case {
+    const char* folder;
+    const char* controller;
+    const char* program;
+    const char* told;
+  } cases[] = {
+      {"findings_normal_under_osp", "osp.ctl", "normal_under_osp.nc",
+       "NC line 1: G54 is a word of another dialect; the OSP controller ignores it"},
+      {"findings_heidenhain_under_normal", "g54_z0.ctl", "heidenhain_under_normal.nc",
+       "NC line 1: TOOL CALL is a word of another dialect; the NORMAL controller ignores it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    Batch b = run_batch(c.folder, c.controller, c.program);
+    EXPECT_EQ(0u, b.exit_code) << b.log;
+    EXPECT_EQ(1u, count_of(b.log, "another dialect")) << b.log;
+    EXPECT_EQ(1u, count_of(b.log, c.told)) << b.log;
+    ASSERT_TRUE(b.saved) << b.log;
+    EXPECT_FLOAT_EQ(28.0f, b.grid.at(25.0, 24.5));  // 4.5 from the path: the D10 of tool 1
+    EXPECT_FLOAT_EQ(30.0f, b.grid.at(25.0, 25.5));
+  }
+}
+
 // A cut on a block that also calls a subprogram: the cells it cuts keep that block's line (the
 // model saved with its line layer), as a NORMAL M98 <name> and an OSP CALL write it, with
 // PRE READ 0 and 10.
