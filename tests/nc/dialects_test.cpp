@@ -1,7 +1,9 @@
 // The OSP and HEIDENHAIN dialects as their programs are written: NCYL on a block outside a
-// cycle, a circle centre kept from an earlier block, M99 and G80, and TOOL CALL on a changer
-// that waits for M06. Every program is traced without and with look-ahead and compared with
-// the moves worked out by hand.
+// cycle, a circle centre kept from an earlier block, M99 and G80, TOOL CALL on a changer that
+// waits for M06, dwells, scaling factors, the motion after a cycle, an arc in an OSP G16 block,
+// the line of a block that calls a subprogram, and the log line for a word of another dialect.
+// The programs are traced (without and with look-ahead where cycles are involved) and compared
+// with the moves worked out by hand.
 #include <gtest/gtest.h>
 
 #include <cmath>
