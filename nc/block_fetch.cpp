@@ -165,6 +165,7 @@ static void read_memory_piece(NcLevel* l, int at, int* continued) {
 // *continued when the block goes on the line of the previous block of its level.
 static int read_one_line(int* substitute, int* continued) {
   NcLevels* L = &g_nc_levels;
+  nc_enter_called_level();
   for (;;) {
     NcLevel* l = &L->levels[L->level];
     if (L->level == 0) {

@@ -122,15 +122,17 @@ static void motion_word(int code) {
   m->cycle = 80;
 }
 
-// G04: the first P or X (OSP: P or F) from here is the dwell; the words between are not read.
+// G04: the first P or X (OSP: P or F; HEIDENHAIN: P, X or F) from here is the dwell; the words
+// between are not read. A dwell never moves the tool.
 static void dwell_word(int* pos, const char* text) {
   NcModalState* m = &g_nc_modal;
   m->dwell_block = 1;
   m->setup_g = 4;
-  if (dialect() == NC_DIALECT_HEIDENHAIN) return;
-  char second = dialect() == NC_DIALECT_OSP ? 'F' : 'X';
+  int d = dialect();
+  char second = d == NC_DIALECT_OSP ? 'F' : 'X';
+  char third = d == NC_DIALECT_HEIDENHAIN ? 'F' : 'P';
   int k = *pos;
-  while (text[k] && text[k] != 'P' && text[k] != second) k++;
+  while (text[k] && text[k] != 'P' && text[k] != second && text[k] != third) k++;
   if (!text[k]) {
     *pos = k;
     return;
@@ -151,6 +153,20 @@ static void inch_word(void) {
            "NC line %d: G20 selects inch; the program's numbers are read as millimetres, the "
            "controller's unit, and are not converted\n",
            m->main_line);
+  app_log_condition(text);  // the passes of one batch over the program tell it once
+}
+
+// A program written for another control is cut without its words: the pass says so once, at
+// the first word that this dialect passes over and another one reads.
+static void tell_other_dialect_word(const char* word) {
+  NcModalState* m = &g_nc_modal;
+  if (m->dialect_told) return;
+  m->dialect_told = 1;
+  int d = dialect();
+  const char* name = d == NC_DIALECT_OSP ? "OSP" : d == NC_DIALECT_HEIDENHAIN ? "HEIDENHAIN" : "NORMAL";
+  char text[160];
+  snprintf(text, sizeof text, "NC line %d: %s is a word of another dialect; the %s controller ignores it\n",
+           m->main_line, word, name);
   app_log_condition(text);  // the passes of one batch over the program tell it once
 }
 
@@ -192,9 +208,11 @@ static int g_word(int* pos, const char* text, int* stop) {
     case 40: case 41: case 42: comp_word(code); break;
     case 43: case 44:
       if (d == NC_DIALECT_NORMAL) apply_length_offset(code == 43 ? 1 : -1);
+      else tell_other_dialect_word(code == 43 ? "G43" : "G44");
       break;
     case 49:
       if (d == NC_DIALECT_NORMAL) cancel_length_offset(1);
+      else tell_other_dialect_word("G49");
       break;
     case 50: case 51:
       if (d == NC_DIALECT_NORMAL && ends_with_suffix(text, *pos, ".1", 1)) {
@@ -219,6 +237,7 @@ static int g_word(int* pos, const char* text, int* stop) {
     case 54: case 55: case 56: case 57: case 58: case 59:
       if (d == NC_DIALECT_NORMAL) work_system_word(code, pos, text);
       else if (code == 56) apply_length_offset(1);
+      else tell_other_dialect_word(code == 54 ? "G54" : code == 55 ? "G55" : code == 57 ? "G57" : code == 58 ? "G58" : "G59");
       break;
     case 65: case 66: case 67: *stop = 1; break;
     case 68:
@@ -234,8 +253,12 @@ static int g_word(int* pos, const char* text, int* stop) {
     case 99: m->return_mode = RETURN_TO_R; break;
     default:
       if (code >= 70 && code <= 89) {
-        if (d == NC_DIALECT_HEIDENHAIN) m->defined_cycle = code;
-        else nc_cycle_word(code);
+        if (d == NC_DIALECT_HEIDENHAIN) {
+          m->defined_cycle = code;
+          if (code == 80) m->cycle = 80;  // G80 ends an active cycle in every dialect
+        } else {
+          nc_cycle_word(code);
+        }
       }
       break;
   }
@@ -243,7 +266,12 @@ static int g_word(int* pos, const char* text, int* stop) {
 }
 
 static void request_tool(int t) {
-  if (t >= 0) g_nc_modal.tool_request = t;
+  if (t >= 0) g_nc_modal.tool_request = t, g_nc_modal.tool_call = 0;
+}
+
+int nc_tool_changes_now(void) {
+  return g_machine.atc_type == ATC_DIRECT || g_nc_modal.last_m == 6 || g_nc_reader_plugin_active ||
+         (g_nc_modal.tool_call && g_nc_modal.tool_request > 0);
 }
 
 // T word: SIEMENS T= and T="name", HEIDENHAIN TOOL CALL, the split T form, or a plain number.
@@ -268,11 +296,14 @@ static void t_word(int* pos, const char* text, int* stop) {
       return;
     }
   }
+  if (!g_controller.product_heidenhain && ieq_prefix(text + at, "TOOL CALL")) tell_other_dialect_word("TOOL CALL");
   if (g_controller.product_heidenhain && ieq_prefix(text + at, "TOOL CALL")) {
     int p = at + 10;
     if (p > (int)strlen(text)) p = (int)strlen(text);
     m->t_word = nc_read_int_word(&p, text);
     request_tool(m->t_word);
+    // HEIDENHAIN programs have no M06: TOOL CALL changes the tool whatever the changer.
+    if (m->t_word >= 0) m->tool_call = 1;
     *stop = 1;
     return;
   }
@@ -286,6 +317,7 @@ static void t_word(int* pos, const char* text, int* stop) {
   for (int k = 0; k < digits; k++) divisor *= 10;
   int offset = m->t_word % divisor;
   m->tool_request = m->t_word / divisor;
+  m->tool_call = 0;
   if (offset < 0) offset = -offset;
   if (offset == 0) {
     cancel_length_offset(1);
@@ -366,8 +398,17 @@ static void centre_word(int a, int* pos, const char* text) {
   NcModalState* m = &g_nc_modal;
   int d = dialect();
   if (m->setup_g == 51) {
-    if (d == NC_DIALECT_NORMAL) m->scale_factor[a] = nc_read_value_divided(pos, text, g_controller.scale_units);
-    else if (d == NC_DIALECT_OSP) m->scale_factor[a] = nc_read_value_divided(pos, text, 1);
+    if (d == NC_DIALECT_NORMAL) {
+      m->scale_factor[a] = nc_read_value_divided(pos, text, g_controller.scale_units);
+      return;
+    }
+    // OSP and HEIDENHAIN: a factor per axis, as written; the axes not given keep the common one.
+    double f = nc_read_value_divided(pos, text, 1);
+    if (m->common_factor_on) {
+      for (double& k : m->scale_factor) k = m->common_factor;
+      m->common_factor_on = 0;
+    }
+    m->scale_factor[a] = f;
     return;
   }
   double v = nc_read_length_value(pos, text);
@@ -435,8 +476,8 @@ static void p_word(int* pos, const char* text, int* stop) {
   NcModalState* m = &g_nc_modal;
   int d = dialect();
   if (m->setup_g == 51) {
-    if (d == NC_DIALECT_NORMAL) m->common_factor = nc_read_value_divided(pos, text, g_controller.scale_units);
-    else if (d == NC_DIALECT_OSP) m->common_factor = nc_read_value_divided(pos, text, 1);
+    int units = d == NC_DIALECT_NORMAL ? g_controller.scale_units : 1;
+    m->common_factor = nc_read_value_divided(pos, text, units);
     m->common_factor_on = 1;
     return;
   }
@@ -544,22 +585,42 @@ static void block_start(void) {
   memcpy(mv->start, mv->end, sizeof mv->start);
   // A NURBS curve is the move of its group only: later blocks go on in the motion before it.
   if (g_nurbs.kind_pending) mv->kind = g_nurbs.kind_before, g_nurbs.kind_pending = 0;
+  if (m->cycle_kind_pending) mv->kind = m->kind_before_cycle, m->cycle_kind_pending = 0;
   if (dialect() != NC_DIALECT_HEIDENHAIN) {
     memset(m->ijk, 0, sizeof m->ijk);
     m->centre_given = 0;
+  } else {
+    // M99 drills one hole where the tool stands: the cycle it called ends with its block, and
+    // later positioning blocks make no holes.
+    m->cycle = 80;
   }
   mv->feed = m->feed_modal;
   m->block_stop = 0, m->interference_marker = 0, m->reference_return = REF_RETURN_NONE;
   m->dwell_block = 0, m->axis_word_given = 0, m->machine_coords_block = 0;
   m->local_shift_pending = 0, m->setup_g = 0;
+  // NCYL positions its own block without the hole; a block without a cycle call leaves no
+  // request for a later one.
+  m->cycle_skip = 0;
 }
 
-static void scan_block(const char* text) {
+// 1 when the block has a ";" outside its comments (a value's digits may run up to it).
+static int has_semicolon(const char* text) {
+  for (int depth = 0; *text; text++) {
+    if (*text == '(') depth++;
+    else if (*text == ')' && depth > 0) depth--;
+    else if (*text == ';' && depth == 0) return 1;
+  }
+  return 0;
+}
+
+// Returns 1 when the block has an axis word of the plane.
+static int scan_block(const char* text) {
   NcModalState* m = &g_nc_modal;
   const char* letters = g_controller.axis_letters;
   const char* centres = g_controller.centre_letters;
-  int length = (int)strlen(text), pos = 0, stop = 0;
+  int length = (int)strlen(text), pos = 0, stop = 0, plane_words = 0;
   int d = dialect();
+  if (d != NC_DIALECT_HEIDENHAIN && has_semicolon(text)) tell_other_dialect_word(";");
   while (!stop && pos < length - 1) {
     char ch = text[pos];
     int at = pos++;
@@ -567,7 +628,9 @@ static void scan_block(const char* text) {
     if (ch == 'T') { t_word(&pos, text, &stop); continue; }
     if (ch == 'M') { m_word(&pos, text, &stop); continue; }
     if (ch == letters[0] || ch == letters[1] || ch == letters[2]) {
-      axis_word(ch == letters[0] ? 0 : ch == letters[1] ? 1 : 2, &pos, text);
+      int a = ch == letters[0] ? 0 : ch == letters[1] ? 1 : 2;
+      if (a != tool_axis()) plane_words = 1;
+      axis_word(a, &pos, text);
       continue;
     }
     if (ch == 'K' && m->cycle != 80) {
@@ -592,6 +655,8 @@ static void scan_block(const char* text) {
       osp_call(&pos, text, &stop);
       continue;
     }
+    if (d != NC_DIALECT_OSP && (ieq_prefix(text + at, "CALL") || strncmp(text + at, "RTS", 3) == 0))
+      tell_other_dialect_word(ch == 'R' ? "RTS" : "CALL");
     switch (ch) {
       case 'R': r_word(&pos, text, &stop); break;
       case 'P': p_word(&pos, text, &stop); break;
@@ -639,6 +704,7 @@ static void scan_block(const char* text) {
       default: nc_note_unread(text, at, pos); break;
     }
   }
+  return plane_words;
 }
 
 // Start equals end at the controller's resolution: points that differ by less than half an
@@ -717,7 +783,7 @@ void nc_complete_block_arc(void) {
   mv->arc_length = sweep * (r0 + r1) * 0.5;
 }
 
-static void arc_geometry(int block_centre) {
+static void arc_geometry(int centre_words) {
   NcModalState* m = &g_nc_modal;
   NcMove* mv = &g_nc_move;
   int a = m->plane_axes[0], b = m->plane_axes[1], t = m->plane_axes[2];
@@ -732,7 +798,7 @@ static void arc_geometry(int block_centre) {
     memcpy(mv->centre, m->hh_centre, sizeof mv->centre);
     mv->start_vector[a] = mv->start[a] - mv->centre[a];
     mv->start_vector[b] = mv->start[b] - mv->centre[b];
-    if (!block_centre) no_centre = plane_equal(mv->start, mv->end);
+    if (!centre_words) no_centre = plane_equal(mv->start, mv->end);
   } else if (m->centre_given == 1) {
     mv->centre[a] = mv->start[a] + m->ijk[a];
     mv->centre[b] = mv->start[b] + m->ijk[b];
@@ -758,14 +824,17 @@ static void heidenhain_centre(void) {
   m->centre_given = 2;
 }
 
-static void after_scan(void) {
+static void after_scan(int plane_words) {
   NcModalState* m = &g_nc_modal;
   NcMove* mv = &g_nc_move;
   int heidenhain = dialect() == NC_DIALECT_HEIDENHAIN;
   int block_centre = m->centre_given == 1;  // centre words in this block
   if (m->setup_g == 68) nc_finish_rotation();
   if (heidenhain && m->centre_given == 1) heidenhain_centre();
-  if (mv->kind == 2 || mv->kind == 3) arc_geometry(block_centre);
+  // A centre kept from an earlier block counts as the centre words of an arc block that names
+  // its end: start on end is then a full circle. A block without plane words does not move.
+  int centre_words = block_centre || (heidenhain && m->centre_given == 2 && plane_words);
+  if (mv->kind == 2 || mv->kind == 3) arc_geometry(centre_words);
   if (heidenhain && m->centre_given > 0 && mv->kind < 2) mv->arc_length = 0;
   m->g10_pending = 0, m->g10_l = 0;
   if (m->osp_work_switch == 1) nc_osp_switch_work(m->osp_switch_index);
@@ -785,9 +854,9 @@ void nc_interpret_block(const char* text) {
   }
   block_start();
   g_nc_modal.block_scanning = 1;
-  scan_block(text);
+  int plane_words = scan_block(text);
   g_nc_modal.block_scanning = 0;
-  after_scan();
+  after_scan(plane_words);
 }
 
 void nc_read_until_motion(void) {

@@ -193,7 +193,7 @@ static void tool_change(void) {
       count_tool_change();
       g_shown_tool = t;
     }
-  } else if (g_machine.atc_type == ATC_DIRECT || m->last_m == 6 || g_nc_reader_plugin_active) {
+  } else if (nc_tool_changes_now()) {
     if (tool_defined(t)) {
       g_current_tool = g_shown_tool = t;
       activate(t);

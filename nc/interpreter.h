@@ -123,6 +123,7 @@ struct NcModalState {
   // tools and offsets
   int32_t t_word;
   int32_t tool_request;
+  int32_t tool_call;  // the request came from a HEIDENHAIN TOOL CALL (no M06 follows it)
   int32_t h_number, d_number;
   int32_t length_sign;
   double h_value, h_value_shown;
@@ -168,6 +169,9 @@ struct NcModalState {
   double initial_level, given_return_level;
   int32_t repeat_count;
   int32_t osp_return_given, cycle_skip;
+  // The points of a called cycle stand in the move's kind; the next block goes on in the
+  // motion of the block that called it.
+  int32_t cycle_kind_pending, kind_before_cycle;
   double hh_setup, hh_depth, hh_peck, hh_dwell, hh_feed;
   // program, lines and results
   int32_t end_state;
@@ -191,6 +195,7 @@ struct NcModalState {
   int32_t unread_line;       // the main line of the first, and its text without the line end
   char unread_text[NC_LINE_SIZE];
   int32_t increments_told;   // the pass has logged a length read in the controller's increments
+  int32_t dialect_told;  // the pass has logged a word that only another dialect reads
   int32_t check_data;
   uint8_t g_used[NC_CODE_FLAGS], m_used[NC_CODE_FLAGS];
 };
@@ -247,6 +252,9 @@ struct NcLevel {
 struct NcLevels {
   NcLevel levels[NC_MAX_LEVEL + 1];
   int32_t level;
+  // A call was read: the level above is ready and is entered when the next block is read, so
+  // that the calling block's own move still belongs to its line.
+  int32_t entering;
   char nc_dir[NC_PATH_SIZE];
   char sub_path[NC_PATH_SIZE];
 };
@@ -319,6 +327,8 @@ int nc_call_named_subprogram(const char* name, int length);
 int nc_return_from_subprogram(void);
 // Closes every subprogram file and returns to level 0.
 void nc_reset_levels(void);
+// Enters the level a call made ready (no effect without one).
+void nc_enter_called_level(void);
 // Sets nc_dir from an NC file path.
 void nc_set_nc_dir(const char* path);
 
@@ -360,6 +370,9 @@ int nc_read_numbered_line(const char* path, long number, char* out, int size);
 
 // ---- block interpreter (block_interpreter.cpp) ----
 void nc_interpret_block(const char* text);
+// 1 when the block's tool request changes the tool now: a DIRECT changer, M06, a reader
+// plug-in's tool record or a TOOL CALL; otherwise the tool is only prepared.
+int nc_tool_changes_now(void);
 void nc_read_until_motion(void);
 // Completes the arc of g_nc_move (block arc geometry from the centre on).
 void nc_complete_block_arc(void);

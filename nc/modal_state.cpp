@@ -104,6 +104,7 @@ void nc_reset_modal_state(void) {
   m->osp_return_given = 0, m->cycle_skip = 0, m->comp_phase = 0, m->g10_pending = 0;
   m->g10_l = 0, m->osp_work_switch = 0, m->machine_coords_block = 0;
   m->local_shift_pending = 0, m->g92_seen = 0, m->corner_arc_request = 0, m->tool_request = 0;
+  m->tool_call = 0, m->cycle_kind_pending = 0;
   m->rigid_tap = 0, m->error = 0, m->comp_side = 0, m->length_sign = 0, m->incremental = 0;
   m->length_cancel_state = 0, m->end_state = 0, m->main_line = 0, m->counted_line = 0;
   m->shown_line = 0, m->setup_g = 0, m->last_g = 0, m->last_m = -1;
@@ -130,7 +131,7 @@ void nc_reset_modal_state(void) {
   memcpy(mv->exec_offset, m->work_offset, sizeof m->work_offset);
   m->block_stop = 0, m->interference_marker = 0, m->inch_told = 0;
   m->block_scanning = 0, m->unread_count = 0, m->unread_line = 0, m->unread_text[0] = 0;
-  m->increments_told = 0;
+  m->increments_told = 0, m->dialect_told = 0;
   mv->sweep = 0, mv->arc_length = 0, mv->read_ahead_line = 0;
   m->axis_moved = 0;
   g_nc_run.line_held = 0;  // a line held for a paused run that was abandoned is not this program's

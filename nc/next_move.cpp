@@ -196,6 +196,7 @@ static void call_cycle(void) {
   m->last_programmed[a] = mv->end[a], m->last_programmed[b] = mv->end[b];
   nc_shift_move_history();
   if (count == 0) return;
+  if (!m->cycle_kind_pending) m->kind_before_cycle = mv->kind, m->cycle_kind_pending = 1;
   int i = take_point(l);
   mv->kind = l->kinds[i];
   double target[3];

@@ -33,6 +33,14 @@ void nc_reset_levels(void) {
     l->pieces = NcLinePieces{};
   }
   g_nc_levels.level = 0;
+  g_nc_levels.entering = 0;
+}
+
+void nc_enter_called_level(void) {
+  NcLevels* L = &g_nc_levels;
+  if (!L->entering) return;
+  L->entering = 0;
+  L->level++;
 }
 
 void def_free_nc_prescan(void) {
@@ -195,6 +203,7 @@ void nc_prescan_program(void) {
 
 int nc_call_memory_subprogram(int number) {
   NcLevels* L = &g_nc_levels;
+  nc_enter_called_level();
   if (L->level >= NC_MAX_LEVEL || !g_controller.subprograms_in_memory || !g_nc_subprograms.text)
     return 0;
   int index = nc_find_subprogram(number);
@@ -204,13 +213,14 @@ int nc_call_memory_subprogram(int number) {
   l->pieces = NcLinePieces{};
   l->line_counter = g_nc_subprograms.start_line[index];
   l->file = nullptr;
-  L->level++;
+  L->entering = 1;
   return 1;
 }
 
 // Opens nc_dir + name as the next level; the name is stored in the calling level.
 static int open_file_level(const char* name) {
   NcLevels* L = &g_nc_levels;
+  nc_enter_called_level();
   size_t dir = strlen(L->nc_dir), n = strlen(name);
   if (n >= NC_LEVEL_NAME_SIZE || dir + n >= NC_PATH_SIZE) {
     app_log_condition("NC subprogram name or path too long: call ignored\n");
@@ -226,12 +236,12 @@ static int open_file_level(const char* name) {
   NcLevel* l = &L->levels[L->level + 1];
   l->file = f, l->from_memory = 0, l->index = 0, l->read_offset = 0, l->line_counter = 0;
   l->pieces = NcLinePieces{};
-  L->level++;
+  L->entering = 1;
   return 1;
 }
 
 int nc_call_file_subprogram(int number) {
-  if (g_nc_levels.level >= NC_MAX_LEVEL) return 0;
+  if (g_nc_levels.level + g_nc_levels.entering >= NC_MAX_LEVEL) return 0;
   char name[24];
   snprintf(name, sizeof name, "O%d", number);
   if (open_file_level(name)) return 1;
@@ -241,7 +251,7 @@ int nc_call_file_subprogram(int number) {
 }
 
 int nc_call_named_subprogram(const char* name, int length) {
-  if (g_nc_levels.level >= NC_MAX_LEVEL) return 0;
+  if (g_nc_levels.level + g_nc_levels.entering >= NC_MAX_LEVEL) return 0;
   if (length <= 0 || length >= NC_LEVEL_NAME_SIZE) {
     app_log_condition("NC subprogram name or path too long: call ignored\n");
     return 0;
@@ -254,6 +264,7 @@ int nc_call_named_subprogram(const char* name, int length) {
 
 int nc_return_from_subprogram(void) {
   NcLevels* L = &g_nc_levels;
+  nc_enter_called_level();
   if (L->level <= 0) return 0;
   NcLevel* left = &L->levels[L->level];
   if (left->file) fclose(left->file);

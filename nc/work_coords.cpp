@@ -70,6 +70,7 @@ void nc_osp_switch_work(int index) {
     m->current_position[a] = mv->end[a] + d;
     mv->end[a] = m->current_position[a];
     mv->start[a] += d;
+    mv->centre[a] += d;  // an arc of the block keeps its shape in the new system
     m->last_programmed[a] += d;
   }
   memcpy(m->work_offset, fresh, sizeof fresh);

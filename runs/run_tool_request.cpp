@@ -25,7 +25,7 @@ int run_take_tool_request(int* tool, int* requested) {
     run_tell_missing_tool(r);
     return RUN_TOOL_NONE;
   }
-  if (g_machine.atc_type == ATC_DIRECT || m06 || g_nc_reader_plugin_active) {
+  if (nc_tool_changes_now()) {
     m->tool_request = 0;
     if (tool_defined(r)) return RUN_TOOL_NOW;
     run_tell_missing_tool(r);

@@ -334,6 +334,95 @@ TEST(NcCompensationStartUp, QueuedToolAxisMovesRunAtTheirOwnFeed) {
     }
 }
 
+// A concave arc runs at the feed reduced by the offset radius (F x offset radius / radius), also
+// when a tool-axis move comes between two elements: a Z-1.5 block after the first, second or
+// third element of contours with concave arcs of radius 20, 10 and 5.5 (D 5: F750, F500,
+// F90.9), on both sides, with and without look-ahead. The moves are the offset path worked out
+// here, with the plunge in place after its element and every later move at its depth.
+TEST(NcCompensationStartUp, ConcaveArcsKeepTheirFeedAfterAToolAxisMove) {
+  const double kFeed = 1000, kPlunge = -1.5;
+  // G41 contour (CCW arcs with the tool inside them); the G42 one is its mirror in Y.
+  const std::vector<Element> left = {
+      {LINE, {-20, -20}, {0, 0}, {0, 0}},
+      {LINE, {0, 0}, {40, 0}, {0, 0}},
+      {CCW, {40, 0}, {40, 40}, {40, 20}},     // R20, tangent on both ends
+      {LINE, {40, 40}, {0, 40}, {0, 0}},
+      {CCW, {0, 40}, {0, 20}, {0, 30}},       // R10
+      {LINE, {0, 20}, {10, 20}, {0, 0}},
+      {CCW, {10, 20}, {21, 20}, {15.5, 20}},  // R5.5 after a 90-degree outside corner
+      {LINE, {21, 20}, {21, 40}, {0, 0}},
+  };
+  const V2 cancel = {30, 50};
+  for (int side : {1, -1}) {
+    std::vector<Element> els = left;
+    for (Element& e : els) {
+      if (side < 0) {
+        e.s.y = -e.s.y, e.e.y = -e.e.y, e.c.y = -e.c.y;
+        if (e.kind == CCW) e.kind = CW;
+      }
+    }
+    V2 to = {cancel.x, side * cancel.y};
+    // The blocks, from the element list.
+    std::vector<std::string> blocks;
+    for (size_t i = 0; i < els.size(); i++) {
+      const Element& e = els[i];
+      char b[96];
+      if (i == 0) snprintf(b, sizeof b, "%s G01 X%.3f Y%.3f D01 F%.1f", side > 0 ? "G41" : "G42", e.e.x, e.e.y, kFeed);
+      else if (e.kind == LINE) snprintf(b, sizeof b, "G01 X%.3f Y%.3f", e.e.x, e.e.y);
+      else snprintf(b, sizeof b, "G0%d X%.3f Y%.3f R%.3f", e.kind == CW ? 2 : 3, e.e.x, e.e.y, norm(e.s - e.c));
+      blocks.push_back(b);
+    }
+    for (int after : {1, 2, 3}) {
+      std::string program = "%\nG90 G17 G00 X-20. Y" + std::to_string(side * -20) + ". Z5.\n";
+      for (int i = 0; i < (int)blocks.size(); i++) {
+        program += blocks[i] + "\n";
+        if (i + 1 == after) program += "Z-1.5\n";  // the plunge
+      }
+      char tail[64];
+      snprintf(tail, sizeof tail, "G40 G01 X%.3f Y%.3f\nM30\n%%\n", to.x, to.y);
+      program += tail;
+      // Expected: the approach, then the offset path with the plunge after element `after`.
+      std::vector<Expected> path = offset_path(els, side, 5.0, 5, to);
+      std::vector<Expected> want = {{RAPID, els[0].s.x, els[0].s.y, 5, {0, 0}, false}};
+      std::vector<double> feeds = {0};
+      int element = 0;
+      bool plunged = false;
+      for (const Expected& e : path) {
+        Expected m = e;
+        if (plunged) m.z = kPlunge;
+        want.push_back(m);
+        double f = kFeed;
+        if (!m.corner && element > 0 && element < (int)els.size()) {
+          const Element& el = els[element];
+          double r = norm(el.s - el.c);
+          bool concave = (el.kind == CCW && side > 0) || (el.kind == CW && side < 0);
+          if (concave) f = kFeed * (r - 5.0) / r;
+        }
+        feeds.push_back(f);
+        if (!m.corner) {
+          element++;
+          if (element == after) {
+            want.push_back({LINE, m.x, m.y, kPlunge, {0, 0}, false});
+            feeds.push_back(kFeed);
+            plunged = true;
+          }
+        }
+      }
+      for (int pre_read : kPreReads) {
+        SCOPED_TRACE("side " + std::to_string(side) + ", Z after element " + std::to_string(after) +
+                     ", PRE READ " + std::to_string(pre_read) + "\n" + program);
+        ASSERT_TRUE(use_controller(kControllers[0], pre_read));
+        TraceResult r = trace_text(program, nullptr, "concave_feed.nc");
+        ASSERT_EQ("END", r.last) << r.text;
+        expect_moves(want, r);
+        ASSERT_EQ(feeds.size(), r.moves.size());
+        for (size_t i = 1; i < feeds.size(); i++)
+          EXPECT_NEAR(feeds[i], r.moves[i].feed, 1e-6) << "move " << i << "\n" << r.text;
+      }
+    }
+  }
+}
+
 // Random start-ups: after the approach, any mix of G41/G42 alone, tool-axis blocks (feed or
 // rapid), motionless blocks and a G41/G42 on a Z block before the first plane move, then a
 // contour of lines and arcs: the look-ahead's moves are those without it.

@@ -32,13 +32,19 @@ size_t count_of(const std::string& text, const std::string& what) {
 }
 
 // A DMF of the grid, read from the file layout: nx and ny (int32) at 112, the Z unit (double) at
-// 140 (0: float heights), the uniform flag (int32) at 152, the heights from 156.
+// 140 (0: float heights), the layer code (int32) at 148, the uniform flag (int32) at 152, the
+// heights from 156, then with layer code 5 one attribute byte and one NC line (int32) a cell.
 struct Grid {
   int nx = 0, ny = 0;
   std::vector<float> h;
-  float at(double x, double y, double pitch = 0.5) const {
+  std::vector<int32_t> lines;
+  size_t index(double x, double y, double pitch) const {
     int ix = (int)(x / pitch + 0.5), iy = (int)(y / pitch + 0.5);
-    return h[(size_t)iy * nx + ix];
+    return (size_t)iy * nx + ix;
+  }
+  float at(double x, double y, double pitch = 0.5) const { return h[index(x, y, pitch)]; }
+  int32_t line_at(double x, double y, double pitch = 0.5) const {
+    return lines.empty() ? -1 : lines[index(x, y, pitch)];
   }
 };
 
@@ -54,6 +60,13 @@ bool read_grid(const std::string& path, Grid* g) {
   g->nx = nx, g->ny = ny;
   g->h.resize((size_t)nx * ny);
   for (size_t k = 0; k < g->h.size(); k++) memcpy(&g->h[k], &d[156 + 4 * (uniform ? 0 : k)], 4);
+  int32_t code;
+  memcpy(&code, &d[148], 4);
+  size_t lines_at = 156 + 5 * cells;
+  if (code == 5 && !uniform && d.size() >= lines_at + 4 * cells) {
+    g->lines.resize(cells);
+    memcpy(g->lines.data(), &d[lines_at], 4 * cells);
+  }
   return true;
 }
 
@@ -64,15 +77,29 @@ struct Batch {
   bool saved = false;
 };
 
-// The fixtures in a fresh folder, the controller chosen as findings.ctl, and one -X6 run of
-// the program on the block; the log and the model it saved.
-Batch run_batch(const char* folder, const char* controller, const char* program,
-                const char* block = "-D(100,100,30,0,0,0)") {
+// The fixtures in a fresh folder, the controller chosen as findings.ctl and the machine as
+// findings.mtl, the files the program calls beside it, and one -X6 run of the program on the
+// block; the log and the model it saved.
+struct BatchSetup {
+  const char* block = "-D(100,100,30,0,0,0)";
+  const char* machine = "findings.mtl";
+  std::vector<const char*> called;  // subprogram files the program calls
+  const char* ini = "paldex.ini";   // copied as paldex.ini
+};
+
+Batch run_batch_with(const char* folder, const char* controller, const char* program, const BatchSetup& setup) {
   Batch b;
   std::string dir = bench_scratch(folder);
-  for (const char* f : {"paldex.ini", "findings.ttl", "findings.mtl", program})
+  const char* block = setup.block;
+  const char* machine = setup.machine;
+  const std::vector<const char*>& called = setup.called;
+  EXPECT_TRUE(CopyFileA((data_dir() + setup.ini).c_str(), (dir + "\\paldex.ini").c_str(), FALSE));
+  std::vector<const char*> files = {"findings.ttl", program};
+  files.insert(files.end(), called.begin(), called.end());
+  for (const char* f : files)
     EXPECT_TRUE(CopyFileA((data_dir() + f).c_str(), (dir + "\\" + f).c_str(), FALSE)) << f;
   EXPECT_TRUE(CopyFileA((data_dir() + controller).c_str(), (dir + "\\findings.ctl").c_str(), FALSE));
+  EXPECT_TRUE(CopyFileA((data_dir() + machine).c_str(), (dir + "\\findings.mtl").c_str(), FALSE));
   PROCESS_INFORMATION pi;
   if (!bench_start_batch(dir, std::string("-X6 ") + block + " " + program + " -O cut.dmf", &pi)) {
     ADD_FAILURE() << "cannot start " << bench_exe();
@@ -84,6 +111,13 @@ Batch run_batch(const char* folder, const char* controller, const char* program,
   b.log = bench_read_bytes(dir + "\\paldex.log");
   b.saved = read_grid(dir + "\\cut.dmf", &b.grid);
   return b;
+}
+
+Batch run_batch(const char* folder, const char* controller, const char* program,
+                const char* block = "-D(100,100,30,0,0,0)", const char* machine = "findings.mtl") {
+  BatchSetup setup;
+  setup.block = block, setup.machine = machine;
+  return run_batch_with(folder, controller, program, setup);
 }
 
 // "T0909 M06" with tools 1 to 5 in the table: tool 1 stays and cuts the rest, cell for cell
@@ -107,6 +141,110 @@ TEST(BatchFindings, AToolNotInTheTableIsLoggedAndTheToolInTheSpindleCutsOn) {
   EXPECT_FLOAT_EQ(28.0f, missing.grid.at(80.0, 40.0));
   EXPECT_FLOAT_EQ(28.0f, missing.grid.at(84.5, 40.0));  // 4.5 from the path: inside the D10
   EXPECT_FLOAT_EQ(30.0f, changed.grid.at(84.5, 40.0));  // outside the D6
+}
+
+// Programs of the OSP and HEIDENHAIN dialects as their users write them, with PRE READ 0 and
+// 10, cut by the D10 (tool 1) unless the program changes it: each height is the closed form of
+// the tool's disc at the programmed points.
+TEST(BatchFindings, DialectProgramsCutWhatTheyProgram) {
+  struct Point {
+    double x, y;
+    float height;
+  };
+  struct Case {
+    const char* name;
+    const char* controller;
+    const char* machine;
+    const char* program;
+    std::vector<Point> points;
+  } cases[] = {
+      // NCYL on a positioning block outside the cycle leaves both holes (D10, 5 deep).
+      {"osp_ncyl", "osp", "findings.mtl", "osp_ncyl.nc",
+       {{20, 20, 25}, {40, 20, 25}, {20, 24.5, 25}, {30, 20, 30}, {50, 30, 30}}},
+      // "I40 J40" on its own block, then "G02 X50 Y40": the full ring from radius 5 to 15.
+      {"hh_circle", "heidenhain", "findings.mtl", "hh_circle.nc",
+       {{40, 40, 30}, {40, 44, 30}, {30, 40, 28}, {40, 50, 28}, {40, 30, 28}, {54, 40, 28}, {40, 26, 28},
+        {56, 40, 30}}},
+      // M99 drills at (20,20) only: 32 - 2 - 5 = 25; the blocks after it make no holes.
+      {"hh_m99", "heidenhain", "findings.mtl", "hh_m99.nc",
+       {{20, 20, 25}, {40, 20, 30}, {60, 20, 30}}},
+      // TOOL CALL 2 on a changer that waits for M06: the D6 cuts the slot, 3 from the path.
+      {"hh_tool_call", "heidenhain", "wait.mtl", "hh_tool_call.nc",
+       {{25, 20, 28}, {25, 22.5, 28}, {25, 23.5, 30}, {25, 16.5, 30}}},
+      // G04 X5 dwells at the bottom of the plunge: no slot towards X5.
+      {"hh_dwell", "heidenhain", "findings.mtl", "hh_dwell.nc", {{20, 20, 28}, {14, 20, 30}, {10, 20, 30}}},
+      // G51 I2 J3 about (0,0): the plunge programmed at (10,10) comes down at (20,30).
+      {"osp_scale", "osp", "findings.mtl", "osp_scale.nc", {{20, 30, 28}, {10, 10, 30}, {20, 20, 30}}},
+  };
+  for (const Case& c : cases)
+    for (const char* pre_read : {"", "_pr10"}) {
+      std::string controller = std::string(c.controller) + pre_read + ".ctl";
+      std::string folder = std::string("findings_") + c.name + pre_read;
+      SCOPED_TRACE(folder);
+      Batch b = run_batch(folder.c_str(), controller.c_str(), c.program, "-D(100,100,30,0,0,0)", c.machine);
+      EXPECT_EQ(0u, b.exit_code) << b.log;
+      ASSERT_TRUE(b.saved) << b.log;
+      for (const Point& p : c.points) EXPECT_FLOAT_EQ(p.height, b.grid.at(p.x, p.y)) << p.x << "," << p.y;
+    }
+}
+
+// A program written for another dialect is cut as this controller reads it, and the log says
+// so once, at the first such word: a NORMAL program under the OSP controller (G54, G43 H1), a
+// HEIDENHAIN one under the NORMAL controller (TOOL CALL requests no tool: the D10 cuts on).
+TEST(BatchFindings, AProgramOfAnotherDialectIsLoggedOnce) {
+  struct Case {
+    const char* folder;
+    const char* controller;
+    const char* program;
+    const char* told;
+  } cases[] = {
+      {"findings_normal_under_osp", "osp.ctl", "normal_under_osp.nc",
+       "NC line 1: G54 is a word of another dialect; the OSP controller ignores it"},
+      {"findings_heidenhain_under_normal", "g54_z0.ctl", "heidenhain_under_normal.nc",
+       "NC line 1: TOOL CALL is a word of another dialect; the NORMAL controller ignores it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    Batch b = run_batch(c.folder, c.controller, c.program);
+    EXPECT_EQ(0u, b.exit_code) << b.log;
+    EXPECT_EQ(1u, count_of(b.log, "another dialect")) << b.log;
+    EXPECT_EQ(1u, count_of(b.log, c.told)) << b.log;
+    ASSERT_TRUE(b.saved) << b.log;
+    EXPECT_FLOAT_EQ(28.0f, b.grid.at(25.0, 24.5));  // 4.5 from the path: the D10 of tool 1
+    EXPECT_FLOAT_EQ(30.0f, b.grid.at(25.0, 25.5));
+  }
+}
+
+// A cut on a block that also calls a subprogram: the cells it cuts keep that block's line (the
+// model saved with its line layer), as a NORMAL M98 <name> and an OSP CALL write it, with
+// PRE READ 0 and 10.
+TEST(BatchFindings, TheMoveOfACallingBlockKeepsItsLine) {
+  struct Case {
+    const char* folder;
+    const char* controller;
+    const char* program;
+    const char* called;
+    int line;
+  } cases[] = {
+      {"findings_line_call", "g54_z0.ctl", "line_call.nc", "LINESUB", 5},
+      {"findings_osp_line_call", "osp.ctl", "osp_line_call.nc", "OLINESUB", 4},
+      {"findings_osp_line_call_pr10", "osp_pr10.ctl", "osp_line_call.nc", "OLINESUB", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    BatchSetup setup;
+    setup.called = {c.called};
+    setup.ini = "paldex_lines.ini";
+    Batch b = run_batch_with(c.folder, c.controller, c.program, setup);
+    EXPECT_EQ(0u, b.exit_code) << b.log;
+    ASSERT_TRUE(b.saved) << b.log;
+    ASSERT_FALSE(b.grid.lines.empty()) << "no line layer";
+    for (double x : {5.0, 20.0, 45.0}) {
+      EXPECT_FLOAT_EQ(28.0f, b.grid.at(x, 50.0)) << x;  // the slot of the calling block
+      EXPECT_EQ(c.line, b.grid.line_at(x, 50.0)) << x;
+    }
+    EXPECT_EQ(0, b.grid.line_at(50.0, 80.0));  // never cut
+  }
 }
 
 // G20 is told once, at its first block, and the numbers stay millimetres: the slot is 30 long

@@ -1,0 +1,7 @@
+TOOL CALL 2
+G00 Z40.
+X10. Y20. Z35.
+G01 Z28. F500. ; plunge
+X40.
+G00 Z50.
+M30
