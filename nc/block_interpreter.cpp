@@ -1,7 +1,8 @@
 // block_interpreter.cpp - interprets one NC block into modal changes and a programmed move.
 //
 // The block is scanned once from left to right and each upper-case address letter is acted on
-// where it is met, so word order matters where one word qualifies the next. The meaning of axis
+// where it is met, so word order matters where one word qualifies the next; only the distance
+// mode (G90, G91) is looked up first and governs the whole block. The meaning of axis
 // words in a set-up block (G04, G10, G27-G30, G51, G50.1/G51.1, G52, G53, G68, G92) is decided
 // by setup_g, the block's own set-up code, not by the last G code read: "G92 G90 X0" sets
 // coordinates like "G90 G92 X0". After the scan the rotation set-up, the arc geometry, the
@@ -228,7 +229,7 @@ static int g_word(int* pos, const char* text, int* stop) {
       if (d == NC_DIALECT_NORMAL) m->rotation_mode = ROTATION_CANCEL;
       break;
     case 20: inch_word(); break;
-    case 90: case 91: m->incremental = code == 91; break;
+    case 90: case 91: break;  // the block's distance mode is set before its scan
     case 92: m->setup_g = 92; break;
     case 98: m->return_mode = RETURN_TO_INITIAL; break;
     case 99: m->return_mode = RETURN_TO_R; break;
@@ -554,6 +555,47 @@ static void block_start(void) {
   m->local_shift_pending = 0, m->setup_g = 0;
 }
 
+// Where the scan of a block ends early (a HEIDENHAIN comment, a tool word that ends the block,
+// an OSP call): the distance-mode look-ahead stops there too.
+static int scan_stops_at(const char* text, int at) {
+  int d = dialect();
+  char ch = text[at];
+  if (ch == ';') return d == NC_DIALECT_HEIDENHAIN;
+  if (ch == 'T' && g_controller.product_siemens && nc_skip_blanks_expect(text + at, '=')) return 1;
+  if (ch == 'T' && g_controller.product_heidenhain && ieq_prefix(text + at, "TOOL CALL")) return 1;
+  if (d == NC_DIALECT_OSP && ieq_prefix(text + at, "CALL")) {
+    int k = at + 4;
+    while (text[k] == ' ' || text[k] == '\t') k++;
+    return text[k] == 'O';
+  }
+  return 0;
+}
+
+// G90 and G91 govern every word of their block, wherever they stand (the last one wins), as on
+// the controls: "X10. G91" moves by 10, and a cycle word before a G90 takes the absolute mode.
+static void block_distance_mode(const char* text) {
+  NcModalState* m = &g_nc_modal;
+  int length = (int)strlen(text), pos = 0;
+  while (pos < length - 1) {
+    char ch = text[pos];
+    if (scan_stops_at(text, pos)) return;
+    if (ch == '(') {
+      nc_skip_comment(&pos, text);
+      continue;
+    }
+    if (ch == '<') {  // an M98 <name> is a file name, not words
+      const char* close = strchr(text + pos, '>');
+      pos = close ? (int)(close - text) + 1 : length;
+      continue;
+    }
+    pos++;
+    if (ch != 'G') continue;
+    int code = nc_read_int_word(&pos, text);
+    if (code == 65 || code == 66 || code == 67) return;  // the scan ends at a macro call
+    if (code == 90 || code == 91) m->incremental = code == 91;
+  }
+}
+
 static void scan_block(const char* text) {
   NcModalState* m = &g_nc_modal;
   const char* letters = g_controller.axis_letters;
@@ -784,6 +826,7 @@ void nc_interpret_block(const char* text) {
     return;
   }
   block_start();
+  block_distance_mode(text);
   scan_block(text);
   after_scan();
 }
