@@ -313,6 +313,7 @@ static void m_word(int* pos, const char* text, int* stop) {
     m->return_mode = code == 52 ? RETURN_TO_INITIAL : code == 53 ? RETURN_TO_GIVEN : RETURN_TO_R;
   }
   if (d == NC_DIALECT_HEIDENHAIN && code == 99) {
+    if (m->defined_cycle == 80) nc_set_line_error(NC_ERROR_NO_CYCLE);  // nothing to call
     m->cycle = m->defined_cycle;
     m->initial_level = g_nc_move.start[tool_axis()];
     g_nc_move.feed = m->hh_feed;
@@ -385,7 +386,8 @@ static void centre_word(int a, int* pos, const char* text) {
   m->arc_by = 1;
 }
 
-// OSP CALL: CALL O n from memory with the memory run, else the named file (comment stripped).
+// OSP CALL O...: the program named by the rest of the line (comment stripped), from memory or
+// from its file.
 static void osp_call(int* pos, const char* text, int* stop) {
   int k = *pos + 4;
   while (text[k] == ' ' || text[k] == '\t') k++;
@@ -394,15 +396,10 @@ static void osp_call(int* pos, const char* text, int* stop) {
     return;
   }
   *stop = 1;
-  if (g_controller.subprograms_in_memory) {
-    int p = k + 1;
-    nc_call_memory_subprogram(nc_read_int_word(&p, text));
-    return;
-  }
   int end = k;
   while (text[end] && text[end] != '\n' && text[end] != '(') end++;
   while (end > k && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r')) end--;
-  nc_call_named_subprogram(text + k, end - k);
+  nc_call_osp_program(text + k, end - k);
 }
 
 static void r_word(int* pos, const char* text, int* stop) {
@@ -418,9 +415,16 @@ static void r_word(int* pos, const char* text, int* stop) {
     nc_g10_r_word(nc_read_length_value(pos, text));
     return;
   }
-  if (d == NC_DIALECT_OSP && g_nc_levels.level > 0 && strncmp(text + *pos, "TS", 2) == 0) {
-    nc_return_from_subprogram();
-    *stop = 1;
+  if (d == NC_DIALECT_OSP && strncmp(text + *pos, "TS", 2) == 0) {
+    if (nc_return_from_subprogram()) {
+      *stop = 1;
+      return;
+    }
+    // The control passes over a return in the main program; the run does too, and says so.
+    char line[80];
+    snprintf(line, sizeof line, "NC line %d: RTS in the main program: passed over\n", nc_innermost_line());
+    app_log_condition(line);
+    *pos += 2;
     return;
   }
   double v = nc_read_length_value(pos, text);
