@@ -89,4 +89,21 @@ TEST(NcBlockDistanceMode, CommentsAndNamesSelectNothing) {
       << o.text;
 }
 
+#ifndef _WIN32
+// The nc_trace program reads the cycle blocks the same way.
+TEST(NcBlockDistanceMode, NcTraceDrillsWhereTheBlocksModePutsTheHoles) {
+  for (const Case& c : kCases) {
+    if (!strstr(c.program, "G8")) continue;
+    SCOPED_TRACE(c.name);
+    std::string path = scratch_dir() + "cycle.nc";
+    write_file(path, c.program);
+    int status = -1;
+    TraceResult r = run_nc_trace({"-c", test_data("nc/normal.CTL"), "-p", "0,0,10", path}, &status);
+    EXPECT_EQ(0, status) << r.text;
+    EXPECT_EQ("END", r.last) << r.text;
+    EXPECT_EQ(c.moves, moves_text(r)) << r.text;
+  }
+}
+#endif
+
 }  // namespace

@@ -138,4 +138,18 @@ TEST(NcMissingPrograms, APrescanWithoutRoomStopsAtTheFirstMemoryCall) {
   EXPECT_EQ(3u, r.moves.size()) << r.text;
 }
 
+#ifndef _WIN32
+// The nc_trace program ends at the call with the error and the line it names.
+TEST(NcMissingPrograms, NcTraceEndsAtTheCallWithItsLine) {
+  std::string dir = scratch_dir();
+  write_file(dir + "memory.CTL", kNormalMemory);
+  write_file(dir + "prog.nc", "G01 X1. F10.\nM98 P1\nM30\nO1\nY1.\nM98 P7\nM99\n");
+  int status = -1;
+  TraceResult r = run_nc_trace({"-c", dir + "memory.CTL", dir + "prog.nc"}, &status);
+  EXPECT_NE(0, status) << r.text;
+  EXPECT_EQ("ERROR 10 line=6", r.last) << r.text;
+  EXPECT_EQ("LINE 1.000000,0.000000,0.000000\nLINE 1.000000,1.000000,0.000000\n", moves_text(r)) << r.text;
+}
+#endif
+
 }  // namespace
