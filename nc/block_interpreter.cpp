@@ -577,26 +577,27 @@ static int scan_stops_at(const char* text, int at) {
 
 // G90 and G91 govern every word of their block, wherever they stand (the last one wins), as on
 // the controls: "X10. G91" moves by 10, and a cycle word before a G90 takes the absolute mode.
+// Only the characters that can matter are visited.
 static void block_distance_mode(const char* text) {
   NcModalState* m = &g_nc_modal;
-  int length = (int)strlen(text), pos = 0;
-  while (pos < length - 1) {
-    char ch = text[pos];
+  for (const char* p = text; (p = strpbrk(p, "G(<;TCc")) != nullptr;) {
+    int pos = (int)(p - text);
     if (scan_stops_at(text, pos)) return;
-    if (ch == '(') {
+    if (*p == '(') {
       nc_skip_comment(&pos, text);
-      continue;
+    } else if (*p == '<') {  // an M98 <name> is a file name, not words
+      const char* close = strchr(p, '>');
+      if (!close) return;
+      pos = (int)(close - text) + 1;
+    } else if (*p == 'G') {
+      pos++;
+      int code = nc_read_int_word(&pos, text);
+      if (code == 65 || code == 66 || code == 67) return;  // the scan ends at a macro call
+      if (code == 90 || code == 91) m->incremental = code == 91;
+    } else {
+      pos++;
     }
-    if (ch == '<') {  // an M98 <name> is a file name, not words
-      const char* close = strchr(text + pos, '>');
-      pos = close ? (int)(close - text) + 1 : length;
-      continue;
-    }
-    pos++;
-    if (ch != 'G') continue;
-    int code = nc_read_int_word(&pos, text);
-    if (code == 65 || code == 66 || code == 67) return;  // the scan ends at a macro call
-    if (code == 90 || code == 91) m->incremental = code == 91;
+    p = text + pos;
   }
 }
 
