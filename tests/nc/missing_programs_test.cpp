@@ -72,20 +72,22 @@ const Case kCases[] = {
      "RAPID 1.000000,0.000000,10.000000\n"},
 };
 
-TEST(NcMissingPrograms, StopAtTheCallingLineOrAreFound) {
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_TRUE(load_nc_controller_text(c.controller));
-    std::string dir = scratch_dir();
-    for (const File& f : c.beside) write_file(dir + f.name, f.text);
-    write_file(dir + "prog.nc", c.program);
-    nc_clear_prescan_time();
-    TraceResult r = trace_program_file(dir + "prog.nc");
-    EXPECT_EQ(c.error, r.code) << r.text;
-    if (c.error) {
-      EXPECT_EQ(c.error_line, g_nc_modal.error_line) << r.text;
+TEST(NcMissingPrograms, StopAtTheCallingLineOrAreFoundWithAndWithoutLookAhead) {
+  for (const char* pre_read : {"", "PRE READ 10\n"}) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(c.name) + (*pre_read ? ", PRE READ 10" : ""));
+      ASSERT_TRUE(load_nc_controller_text(std::string(c.controller) + pre_read));
+      std::string dir = scratch_dir();
+      for (const File& f : c.beside) write_file(dir + f.name, f.text);
+      write_file(dir + "prog.nc", c.program);
+      nc_clear_prescan_time();
+      TraceResult r = trace_program_file(dir + "prog.nc");
+      EXPECT_EQ(c.error, r.code) << r.text;
+      if (c.error) {
+        EXPECT_EQ(c.error_line, g_nc_modal.error_line) << r.text;
+      }
+      EXPECT_EQ(c.moves, moves_text(r)) << r.text;
     }
-    EXPECT_EQ(c.moves, moves_text(r)) << r.text;
   }
 }
 
