@@ -1,7 +1,8 @@
 // block_interpreter.cpp - interprets one NC block into modal changes and a programmed move.
 //
 // The block is scanned once from left to right and each upper-case address letter is acted on
-// where it is met, so word order matters where one word qualifies the next. The meaning of axis
+// where it is met, so word order matters where one word qualifies the next; only the distance
+// mode (G90, G91) is looked up first and governs the whole block. The meaning of axis
 // words in a set-up block (G04, G10, G27-G30, G51, G50.1/G51.1, G52, G53, G68, G92) is decided
 // by setup_g, the block's own set-up code, not by the last G code read: "G92 G90 X0" sets
 // coordinates like "G90 G92 X0". After the scan the rotation set-up, the arc geometry, the
@@ -247,7 +248,7 @@ static int g_word(int* pos, const char* text, int* stop) {
       if (d == NC_DIALECT_NORMAL) m->rotation_mode = ROTATION_CANCEL;
       break;
     case 20: inch_word(); break;
-    case 90: case 91: m->incremental = code == 91; break;
+    case 90: case 91: break;  // the block's distance mode is set before its scan
     case 92: m->setup_g = 92; break;
     case 98: m->return_mode = RETURN_TO_INITIAL; break;
     case 99: m->return_mode = RETURN_TO_R; break;
@@ -344,6 +345,7 @@ static void m_word(int* pos, const char* text, int* stop) {
     m->return_mode = code == 52 ? RETURN_TO_INITIAL : code == 53 ? RETURN_TO_GIVEN : RETURN_TO_R;
   }
   if (d == NC_DIALECT_HEIDENHAIN && code == 99) {
+    if (m->defined_cycle == 80) nc_set_line_error(NC_ERROR_NO_CYCLE);  // nothing to call
     m->cycle = m->defined_cycle;
     m->initial_level = g_nc_move.start[tool_axis()];
     g_nc_move.feed = m->hh_feed;
@@ -425,7 +427,8 @@ static void centre_word(int a, int* pos, const char* text) {
   m->arc_by = 1;
 }
 
-// OSP CALL: CALL O n from memory with the memory run, else the named file (comment stripped).
+// OSP CALL O...: the program named by the rest of the line (comment stripped), from memory or
+// from its file.
 static void osp_call(int* pos, const char* text, int* stop) {
   int k = *pos + 4;
   while (text[k] == ' ' || text[k] == '\t') k++;
@@ -434,15 +437,10 @@ static void osp_call(int* pos, const char* text, int* stop) {
     return;
   }
   *stop = 1;
-  if (g_controller.subprograms_in_memory) {
-    int p = k + 1;
-    nc_call_memory_subprogram(nc_read_int_word(&p, text));
-    return;
-  }
   int end = k;
   while (text[end] && text[end] != '\n' && text[end] != '(') end++;
   while (end > k && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r')) end--;
-  nc_call_named_subprogram(text + k, end - k);
+  nc_call_osp_program(text + k, end - k);
 }
 
 static void r_word(int* pos, const char* text, int* stop) {
@@ -458,9 +456,16 @@ static void r_word(int* pos, const char* text, int* stop) {
     nc_g10_r_word(nc_read_length_value(pos, text));
     return;
   }
-  if (d == NC_DIALECT_OSP && g_nc_levels.level > 0 && strncmp(text + *pos, "TS", 2) == 0) {
-    nc_return_from_subprogram();
-    *stop = 1;
+  if (d == NC_DIALECT_OSP && strncmp(text + *pos, "TS", 2) == 0) {
+    if (nc_return_from_subprogram()) {
+      *stop = 1;
+      return;
+    }
+    // The control passes over a return in the main program; the run does too, and says so.
+    char line[80];
+    snprintf(line, sizeof line, "NC line %d: RTS in the main program: passed over\n", nc_innermost_line());
+    app_log_condition(line);
+    *pos += 2;
     return;
   }
   double v = nc_read_length_value(pos, text);
@@ -611,6 +616,48 @@ static int has_semicolon(const char* text) {
     else if (*text == ';' && depth == 0) return 1;
   }
   return 0;
+}
+
+// Where the scan of a block ends early (a HEIDENHAIN comment, a tool word that ends the block,
+// an OSP call): the distance-mode look-ahead stops there too.
+static int scan_stops_at(const char* text, int at) {
+  int d = dialect();
+  char ch = text[at];
+  if (ch == ';') return d == NC_DIALECT_HEIDENHAIN;
+  if (ch == 'T' && g_controller.product_siemens && nc_skip_blanks_expect(text + at, '=')) return 1;
+  if (ch == 'T' && g_controller.product_heidenhain && ieq_prefix(text + at, "TOOL CALL")) return 1;
+  if (d == NC_DIALECT_OSP && ieq_prefix(text + at, "CALL")) {
+    int k = at + 4;
+    while (text[k] == ' ' || text[k] == '\t') k++;
+    return text[k] == 'O';
+  }
+  return 0;
+}
+
+// G90 and G91 govern every word of their block, wherever they stand (the last one wins), as on
+// the controls: "X10. G91" moves by 10, and a cycle word before a G90 takes the absolute mode.
+// Only the characters that can matter are visited.
+static void block_distance_mode(const char* text) {
+  NcModalState* m = &g_nc_modal;
+  for (const char* p = text; (p = strpbrk(p, "G(<;TCc")) != nullptr;) {
+    int pos = (int)(p - text);
+    if (scan_stops_at(text, pos)) return;
+    if (*p == '(') {
+      nc_skip_comment(&pos, text);
+    } else if (*p == '<') {  // an M98 <name> is a file name, not words
+      const char* close = strchr(p, '>');
+      if (!close) return;
+      pos = (int)(close - text) + 1;
+    } else if (*p == 'G') {
+      pos++;
+      int code = nc_read_int_word(&pos, text);
+      if (code == 65 || code == 66 || code == 67) return;  // the scan ends at a macro call
+      if (code == 90 || code == 91) m->incremental = code == 91;
+    } else {
+      pos++;
+    }
+    p = text + pos;
+  }
 }
 
 // Returns 1 when the block has an axis word of the plane.
@@ -853,6 +900,7 @@ void nc_interpret_block(const char* text) {
     return;
   }
   block_start();
+  block_distance_mode(text);
   g_nc_modal.block_scanning = 1;
   int plane_words = scan_block(text);
   g_nc_modal.block_scanning = 0;

@@ -48,11 +48,6 @@ static const double kHalfPi = 1.5707963267948966;
 
 static int is_arc(int kind) { return kind == NC_ARC_CW || kind == NC_ARC_CCW; }
 
-static int block_line(void) {
-  const NcLevels* L = &g_nc_levels;
-  return L->level == 0 ? g_nc_modal.main_line : L->levels[L->level].line_counter;
-}
-
 // ---- offset of one element ----
 
 static void offset_line(int phase) {
@@ -143,7 +138,7 @@ void nc_shift_move_history(void) {
   q->move_prev = q->move_newest;
   q->offset_prev = q->offset_newest;
   NcHistoryMove* h = &q->move_newest;
-  h->line = block_line();
+  h->line = nc_innermost_line();
   h->kind = mv->kind;
   memcpy(h->start, mv->start, sizeof h->start);
   memcpy(h->end, mv->end, sizeof h->end);
@@ -509,7 +504,7 @@ void nc_comp_start_up(void) {
     }
     if (!moves_at_all()) continue;
     if (nc_move_in_plane()) break;
-    nc_queue_tool_axis_move(block_line());
+    nc_queue_tool_axis_move(nc_innermost_line());
   }
   nc_offset_move(m->comp_phase == NC_COMP_CANCEL_WAITING ? NC_OFFSET_CANCEL : NC_OFFSET_NORMAL);
   nc_shift_move_history();
@@ -583,7 +578,7 @@ static void active_step(void) {
       return;
     }
     if (nc_move_in_plane()) break;
-    nc_queue_tool_axis_move(block_line());
+    nc_queue_tool_axis_move(nc_innermost_line());
     // ONLY G40 RESET: a block after the G40 block that does not move in the plane cancels.
     if (!first && m->comp_phase == NC_COMP_CANCEL_WAITING &&
         g_controller.only_g40_mode == NC_G40_RESET)

@@ -30,7 +30,9 @@ enum NcErrorCode {
   NC_ERROR_DOUBLE_POINT = 5,
   NC_ERROR_REVERSED_ARC = 6,
   NC_ERROR_NURBS = 8,         // a NURBS group the curve buffer cannot hold or evaluate
-  NC_ERROR_PECK_DEPTH = 9     // a G73/G83 hole with a peck depth that is not above 0 (7: over offset)
+  NC_ERROR_PECK_DEPTH = 9,    // a G73/G83 hole with a peck depth that is not above 0 (7: over offset)
+  NC_ERROR_NO_PROGRAM = 10,   // a called subprogram that is neither in the index nor a file
+  NC_ERROR_NO_CYCLE = 11      // a HEIDENHAIN cycle call (M99) with no cycle defined
 };
 enum NcCompPhase { NC_COMP_OFF = 0 };
 enum ReferenceReturn { REF_RETURN_NONE = 0, REF_RETURN_G28 = 1, REF_RETURN_G29 = 2, REF_RETURN_G27 = 3 };
@@ -178,6 +180,7 @@ struct NcModalState {
   int32_t error;
   int32_t bad_column;
   char bad_char;
+  int32_t error_line;    // the line of a missing subprogram or cycle (errors 10 and 11)
   int32_t start_code_seen;
   int32_t start_code_block;
   int32_t return_leg;
@@ -319,12 +322,23 @@ void nc_clear_prescan_time(void);
 void def_free_nc_prescan(void);
 void nc_prescan_program(void);
 int nc_find_subprogram(int number);
-// Calls; 1 when a new level was entered.
+// The index entry whose O line names the program (OSP "OSUB1"), or -1.
+int nc_find_named_subprogram(const char* name, int length);
+// Calls; 1 when a new level was entered. A program that is not found (not in the index, no
+// memory run, no such file) is the NC error NC_ERROR_NO_PROGRAM at the calling line; a call
+// beyond the deepest level is ignored.
 int nc_call_memory_subprogram(int number);
 int nc_call_file_subprogram(int number);
 int nc_call_named_subprogram(const char* name, int length);
+// OSP CALL O...: with the memory run a number from the index, a name from the index or else
+// its file; without it the named file.
+int nc_call_osp_program(const char* name, int length);
 // Return from a subprogram (M99, RTS); 1 when a level was left.
 int nc_return_from_subprogram(void);
+// The line the current block was read from: the main program's, or its level's own counter.
+int nc_innermost_line(void);
+// Sets the NC error (the first one stays) with the current block's line.
+void nc_set_line_error(int code);
 // Closes every subprogram file and returns to level 0.
 void nc_reset_levels(void);
 // Enters the level a call made ready (no effect without one).

@@ -105,7 +105,8 @@ void nc_reset_modal_state(void) {
   m->g10_l = 0, m->osp_work_switch = 0, m->machine_coords_block = 0;
   m->local_shift_pending = 0, m->g92_seen = 0, m->corner_arc_request = 0, m->tool_request = 0;
   m->tool_call = 0, m->cycle_kind_pending = 0;
-  m->rigid_tap = 0, m->error = 0, m->comp_side = 0, m->length_sign = 0, m->incremental = 0;
+  m->rigid_tap = 0, m->error = 0, m->error_line = 0, m->comp_side = 0, m->length_sign = 0;
+  m->incremental = 0;
   m->length_cancel_state = 0, m->end_state = 0, m->main_line = 0, m->counted_line = 0;
   m->shown_line = 0, m->setup_g = 0, m->last_g = 0, m->last_m = -1;
   g_picked_nc_line = 0;

@@ -20,11 +20,6 @@ static int take_point(NcPointList* l) {
   return i;
 }
 
-static int innermost_line(void) {
-  const NcLevels* L = &g_nc_levels;
-  return L->level == 0 ? g_nc_modal.main_line : L->levels[L->level].line_counter;
-}
-
 void nc_local_shift_rule(int points_left, int was_last) {
   NcModalState* m = &g_nc_modal;
   if (!m->local_shift_pending) return;
@@ -74,7 +69,7 @@ void nc_take_cycle_point(void) {
   NcPointList* l = &g_nc_cycle_points;
   if (m->comp_phase != 0) mv->feed = m->feed_modal, mv->read_ahead_line = 1;
   else mv->read_ahead_line = 0;
-  m->counted_line = innermost_line();
+  m->counted_line = nc_innermost_line();
   int i = take_point(l);
   mv->kind = l->kinds[i];
   m->axis_moved = 1;
@@ -212,7 +207,7 @@ int nc_interpret_plain_block(int reference_returns) {
   NcMove* mv = &g_nc_move;
   nc_comp_restore_modal_radius();
   nc_interpret_block(g_nc_line);
-  m->counted_line = innermost_line();
+  m->counted_line = nc_innermost_line();
   if (mv->kind == NC_RAPID && m->cycle == 80 && !g_check_pass_active &&
       (m->comp_phase == 0 || m->d_value == 0)) {
     if (rapid_first_leg(mv->start, mv->end)) return 0;

@@ -5,7 +5,8 @@
 // indexed by its O number with the offsets of its O line and of the line after its return.
 // Level 0 is the main program; levels 1-4 read a subprogram from that text or from a file in the
 // NC file's folder. The text grows as needed, so substitutions that lengthen lines never
-// overflow it; a failed allocation leaves no index (memory calls are then ignored).
+// overflow it; a failed allocation leaves no index ("memory over": a memory call is then a
+// program not found, the NC error that stops the run at the call).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,7 +80,7 @@ static int append_text(int* capacity, const char* line, int length) {
   NcSubprogramIndex* s = &g_nc_subprograms;
   if (s->text_size + length + 1 > *capacity) {
     int grown = *capacity * 2 + length + 1;
-    char* t = (char*)realloc(s->text, (size_t)grown);
+    char* t = app_os_fault_due(APP_OS_FAULT_ALLOC) ? nullptr : (char*)realloc(s->text, (size_t)grown);
     if (!t) return 0;
     s->text = t;
     *capacity = grown;
@@ -201,13 +202,29 @@ void nc_prescan_program(void) {
   if (!s->text) s->count = 0;
 }
 
-int nc_call_memory_subprogram(int number) {
+int nc_innermost_line(void) {
+  const NcLevels* L = &g_nc_levels;
+  return L->level == 0 ? g_nc_modal.main_line : L->levels[L->level].line_counter;
+}
+
+void nc_set_line_error(int code) {
+  NcModalState* m = &g_nc_modal;
+  if (m->error) return;
+  m->error = code;
+  m->error_line = nc_innermost_line();
+}
+
+// A called program the run cannot find: the machine would stop here with an alarm, so the run
+// does too, rather than go on without the program's moves.
+static int program_not_found(void) {
+  nc_set_line_error(NC_ERROR_NO_PROGRAM);
+  return 0;
+}
+
+static int enter_memory_level(int index) {
   NcLevels* L = &g_nc_levels;
   nc_enter_called_level();
-  if (L->level >= NC_MAX_LEVEL || !g_controller.subprograms_in_memory || !g_nc_subprograms.text)
-    return 0;
-  int index = nc_find_subprogram(number);
-  if (index < 0) return 0;
+  if (L->level >= NC_MAX_LEVEL) return 0;
   NcLevel* l = &L->levels[L->level + 1];
   l->from_memory = 1, l->index = index, l->read_offset = 0;
   l->pieces = NcLinePieces{};
@@ -217,13 +234,35 @@ int nc_call_memory_subprogram(int number) {
   return 1;
 }
 
+int nc_call_memory_subprogram(int number) {
+  if (g_nc_levels.level + g_nc_levels.entering >= NC_MAX_LEVEL) return 0;
+  // Without the memory run, or with a pre-scan that found no room, nothing is indexed.
+  int index = g_controller.subprograms_in_memory && g_nc_subprograms.text ? nc_find_subprogram(number) : -1;
+  if (index < 0) return program_not_found();
+  return enter_memory_level(index);
+}
+
+// The O line of an index entry names its program from the O up to a blank, a comment or the
+// line's end (the O line may begin with one N word).
+int nc_find_named_subprogram(const char* name, int length) {
+  const NcSubprogramIndex* s = &g_nc_subprograms;
+  if (!s->text || length <= 0) return -1;
+  for (int i = 0; i < s->count; i++) {
+    const char* o = strchr(s->text + s->offset[i], 'O');
+    if (!o || strncmp(o, name, (size_t)length) != 0) continue;
+    char after = o[length];
+    if (after == 0 || after == ' ' || after == '\t' || after == '(') return i;
+  }
+  return -1;
+}
+
 // Opens nc_dir + name as the next level; the name is stored in the calling level.
 static int open_file_level(const char* name) {
   NcLevels* L = &g_nc_levels;
   nc_enter_called_level();
   size_t dir = strlen(L->nc_dir), n = strlen(name);
   if (n >= NC_LEVEL_NAME_SIZE || dir + n >= NC_PATH_SIZE) {
-    app_log_condition("NC subprogram name or path too long: call ignored\n");
+    app_log_condition("NC subprogram name or path too long: the program cannot be called\n");
     return 0;
   }
   char path[NC_PATH_SIZE];
@@ -245,21 +284,34 @@ int nc_call_file_subprogram(int number) {
   char name[24];
   snprintf(name, sizeof name, "O%d", number);
   if (open_file_level(name)) return 1;
-  if (number >= 1000) return 0;
   snprintf(name, sizeof name, "O%04d", number);
-  return open_file_level(name);
+  if (number < 1000 && open_file_level(name)) return 1;
+  return program_not_found();
 }
 
 int nc_call_named_subprogram(const char* name, int length) {
   if (g_nc_levels.level + g_nc_levels.entering >= NC_MAX_LEVEL) return 0;
   if (length <= 0 || length >= NC_LEVEL_NAME_SIZE) {
-    app_log_condition("NC subprogram name or path too long: call ignored\n");
-    return 0;
+    app_log_condition("NC subprogram name or path too long: the program cannot be called\n");
+    return program_not_found();
   }
   char copy[NC_LEVEL_NAME_SIZE];
   memcpy(copy, name, (size_t)length);
   copy[length] = 0;
-  return open_file_level(copy);
+  return open_file_level(copy) ? 1 : program_not_found();
+}
+
+int nc_call_osp_program(const char* name, int length) {
+  if (g_nc_levels.level + g_nc_levels.entering >= NC_MAX_LEVEL) return 0;
+  if (g_controller.subprograms_in_memory) {
+    if (length > 1 && name[1] >= '0' && name[1] <= '9') {
+      int p = 1;
+      return nc_call_memory_subprogram(nc_read_int_word(&p, name));
+    }
+    int index = nc_find_named_subprogram(name, length);
+    if (index >= 0) return enter_memory_level(index);
+  }
+  return nc_call_named_subprogram(name, length);
 }
 
 int nc_return_from_subprogram(void) {

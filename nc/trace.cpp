@@ -90,7 +90,9 @@ int nc_trace_program(const char* path, const double* start, FILE* out, long max_
   }
   if (!m->error && !m->start_code_seen) m->error = NC_ERROR_NO_START_CODE;
   if (out) {
-    if (m->error)
+    if (m->error && m->error_line)  // a missing program or cycle: the line of its call
+      fprintf(out, "ERROR %d line=%d\n", m->error, m->error_line);
+    else if (m->error)
       fprintf(out, "ERROR %d column=%d char=%c\n", m->error, m->bad_column,
               m->bad_char ? m->bad_char : '-');
     else

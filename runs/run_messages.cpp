@@ -146,6 +146,16 @@ void run_report_error(void* window, int log, const char* nc_path, int code) {
                m->main_line);
       pair = {text, text};
       break;
+    case 110:  // a called subprogram that is neither in the index nor a file
+      snprintf(text, sizeof text, g_english_ui ? "Program Not Found(%dLine)" : "プログラムが見つかりません(%d行目)",
+               m->error_line);
+      pair = {text, text};
+      break;
+    case 111:  // a HEIDENHAIN cycle call with no cycle defined
+      snprintf(text, sizeof text, g_english_ui ? "Cycle Not Defined(%dLine)" : "サイクルが定義されていません(%d行目)",
+               m->error_line);
+      pair = {text, text};
+      break;
   }
   if (!pair.english) return;
   run_report_text(window, log, nc_path, pair.english, pair.japanese);

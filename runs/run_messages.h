@@ -15,7 +15,7 @@ void run_report_text(void* window, int log, const char* nc_path, const char* eng
 // A finding that does not end the run (a compensation alarm): one log line "(<main line>) - text"
 // when the run logs its errors or runs unattended; in a window nothing (the run shows it itself).
 void run_tell_finding(const char* text);
-// Codes 1-10 and 101-107 (RunErrorCode); any other code shows nothing.
+// Codes 1-10 and 101-111 (RunErrorCode); any other code shows nothing.
 void run_report_error(void* window, int log, const char* nc_path, int code);
 
 // A tool change to a tool the tool table does not hold: the tool in the spindle stays.

@@ -112,13 +112,15 @@ int app_os_write_file(const char* path, const void* data, size_t size);
 
 // Failure injection, so that tests run every error path: the nth next call of one kind (1: the
 // very next) fails as the system would; 0 clears the kind. Opens are those of app_os_fopen,
-// writes and closes those of app_os_write_file, replaces those of app_os_replace_file.
+// writes and closes those of app_os_write_file, replaces those of app_os_replace_file,
+// allocations those of the NC pre-scan's text (a program too large for the memory).
 enum AppOsFault {
   APP_OS_FAULT_OPEN = 0,
   APP_OS_FAULT_WRITE = 1,
   APP_OS_FAULT_CLOSE = 2,
   APP_OS_FAULT_REPLACE = 3,
-  APP_OS_FAULT_KINDS = 4
+  APP_OS_FAULT_ALLOC = 4,
+  APP_OS_FAULT_KINDS = 5
 };
 void app_os_inject_fault(int kind, int nth);
 // 1 when this call of that kind is the one to fail (the two sides ask before acting).

@@ -149,6 +149,7 @@ TEST_P(Rs274Compare, EndPointsAndCentresAgree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Rs274Compare,
-                         ::testing::Values("arcs.nc", "offsets.nc", "cycles.nc", "refreturn.nc"));
+                         ::testing::Values("arcs.nc", "offsets.nc", "cycles.nc", "refreturn.nc",
+                                           "distance_mode.nc"));
 
 }  // namespace

@@ -276,6 +276,7 @@ TEST_F(OptMachine, APlaneChangeBetweenArcsOfOneFeedIsWritten) {
 // run of the expanded moves.
 TEST_F(OptMachine, SubprogramCallsAreExpandedWithoutCallOrReturnCodes) {
   REQUIRE_RS274();
+  g_controller.subprograms_in_memory = 1;  // M98 P1000 calls the program kept after M30
   ASSERT_TRUE(write_file(dir + "O2000", "G01 Z-1.5 F300.\nY80.\nG00 Z5.\nM99\n"));
   const double start[3] = {20.0, 20.0, 20.0};
   std::string out = optimise_and_run_again(

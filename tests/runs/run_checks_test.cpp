@@ -327,6 +327,7 @@ TEST_F(RunTest, RequiredValueFileNames) {
 TEST_F(RunTest, EveryErrorCodeHasItsTextInBothLanguages) {
   g_nc_modal.main_line = 12;
   g_nurbs.group_line = 5;  // a refused NURBS group names the line of its first block
+  g_nc_modal.error_line = 7;  // a missing program or cycle names its calling line
   g_nc_modal.bad_column = 4;
   g_nc_modal.bad_char = '%';
   snprintf(g_controller.start_code, sizeof g_controller.start_code, "%%");
@@ -358,6 +359,8 @@ TEST_F(RunTest, EveryErrorCodeHasItsTextInBothLanguages) {
       {107, "Over Offset - Alarm(12Line)", "過剰オフセット - アラーム(12行目)"},
       {108, "NURBS Data Error(5Line)", "NURBSデータエラー(5行目)"},
       {109, "Peck Depth is not above 0(12Line)", "ペック切込み量が0以下です(12行目)"},
+      {110, "Program Not Found(7Line)", "プログラムが見つかりません(7行目)"},
+      {111, "Cycle Not Defined(7Line)", "サイクルが定義されていません(7行目)"},
   };
   for (int english = 1; english >= 0; english--) {
     g_english_ui = english;

@@ -85,6 +85,7 @@ struct BatchSetup {
   const char* machine = "findings.mtl";
   std::vector<const char*> called;  // subprogram files the program calls
   const char* ini = "paldex.ini";   // copied as paldex.ini
+  bool english = false;             // the message file beside: the log's texts in English
 };
 
 Batch run_batch_with(const char* folder, const char* controller, const char* program, const BatchSetup& setup) {
@@ -100,6 +101,10 @@ Batch run_batch_with(const char* folder, const char* controller, const char* pro
     EXPECT_TRUE(CopyFileA((data_dir() + f).c_str(), (dir + "\\" + f).c_str(), FALSE)) << f;
   EXPECT_TRUE(CopyFileA((data_dir() + controller).c_str(), (dir + "\\findings.ctl").c_str(), FALSE));
   EXPECT_TRUE(CopyFileA((data_dir() + machine).c_str(), (dir + "\\findings.mtl").c_str(), FALSE));
+  if (setup.english) {
+    const char* mes = getenv("PALDEX_MES");
+    EXPECT_TRUE(mes && CopyFileA(mes, (dir + "\\paldex.mes").c_str(), FALSE));
+  }
   PROCESS_INFORMATION pi;
   if (!bench_start_batch(dir, std::string("-X6 ") + block + " " + program + " -O cut.dmf", &pi)) {
     ADD_FAILURE() << "cannot start " << bench_exe();
@@ -498,6 +503,107 @@ TEST(BatchFindings, TheInchLineIsWrittenOnceAndTheReportSignsTheVolume) {
   double volume = atof(b.report.c_str() + colon + 1);
   EXPECT_LT(volume, -1.0) << b.report.substr(at, 80);
   EXPECT_EQ(std::string::npos, b.report.find("Removed volume")) << b.report;
+}
+
+// A run in English (the message file beside), for the texts of the NC errors in the log.
+Batch run_batch_english(const char* folder, const char* controller, const char* program,
+                        const char* block, const std::vector<const char*>& called = {}) {
+  BatchSetup setup;
+  setup.block = block, setup.called = called, setup.english = true;
+  return run_batch_with(folder, controller, program, setup);
+}
+
+// The block's G90 or G91 governs all its words, wherever it stands, with and without look-ahead,
+// on a block whose top is Z0 (G54 Z0):
+//   dist_repeat.nc: G81 at (30, 40) in G90 with Z-3. R2., then "X10. Y0. R2. G91 L3": holes at
+//     (40, 40), (50, 40) and (60, 40) besides the first, none at (10, 0);
+//   dist_cycle.nc: after a G91 block, "G82 G90 X40. Y50. R2. Z-3.": one hole 3 deep at (40, 50).
+// Each hole is a D10 disc 3 deep, nothing else is cut, and both controllers cut cell for cell
+// the same.
+TEST(BatchFindings, TheBlocksDistanceModeGovernsEveryWordOfItsCycleBlock) {
+  const char* block = "-D(100,100,0,0,0,-30)";
+  struct Case {
+    const char* program;
+    std::vector<std::pair<double, double>> holes;
+  } cases[] = {
+      {"dist_repeat.nc", {{30, 40}, {40, 40}, {50, 40}, {60, 40}}},
+      {"dist_cycle.nc", {{40, 50}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    std::vector<float> first;
+    for (const char* controller : {"g54_z0.ctl", "g54_z0_preread.ctl"}) {
+      SCOPED_TRACE(controller);
+      std::string folder = std::string("findings_distance_") + c.program + "_" + controller;
+      Batch b = run_batch_english(folder.c_str(), controller, c.program, block);
+      EXPECT_EQ(0u, b.exit_code) << b.log;
+      ASSERT_TRUE(b.saved) << b.log;
+      int cut = 0;
+      for (float h : b.grid.h) {
+        if (h == 0.0f) continue;
+        EXPECT_FLOAT_EQ(-3.0f, h);
+        cut++;
+      }
+      for (const auto& hole : c.holes) {
+        EXPECT_FLOAT_EQ(-3.0f, b.grid.at(hole.first, hole.second)) << hole.first << "," << hole.second;
+        EXPECT_FLOAT_EQ(0.0f, b.grid.at(hole.first, hole.second + 6.0)) << hole.first << "," << hole.second;
+      }
+      EXPECT_FLOAT_EQ(0.0f, b.grid.at(10.0, 0.0));
+      double disc = 3.14159265358979 * 25.0 / 0.25;  // cells of one hole
+      EXPECT_NEAR(cut / (double)c.holes.size(), disc, 0.1 * disc);
+      if (first.empty()) first = b.grid.h;
+      else EXPECT_TRUE(first == b.grid.h);
+    }
+  }
+}
+
+// A program the run cannot find ends the batch with exit code 4 and the log line naming the line
+// of the call, where the machine would alarm; nothing is saved. An OSP return in the main
+// program is passed over with its line logged, and an OSP call by name with the memory run
+// runs the file of that name: the slot goes from (20, 20) along X to 40 in the subprogram, then
+// along Y to 40, not across.
+TEST(BatchFindings, AProgramTheRunCannotFindEndsItWithAnNcErrorAtTheCall) {
+  const char* block = "-D(100,100,0,0,0,-30)";
+  struct Spot {
+    double x, y;
+    float h;
+  };
+  struct Case {
+    const char* name;
+    const char* controller;
+    const char* program;
+    std::vector<const char*> beside;
+    DWORD exit_code;
+    const char* line;  // the log's text
+    std::vector<Spot> spots;  // of the model saved
+  } cases[] = {
+      {"a number not in the index", "g54_z0_memory.ctl", "sub_not_indexed.nc", {}, 4,
+       "(7) - Program Not Found(7Line)", {}},
+      {"an OSP CALL of no program", "osp_memory.ctl", "osp_call_missing.nc", {}, 4,
+       "(6) - Program Not Found(6Line)", {}},
+      {"a HEIDENHAIN M99 with no cycle", "heidenhain_calls.ctl", "heidenhain_m99.nc", {}, 4,
+       "(6) - Cycle Not Defined(6Line)", {}},
+      {"an OSP RTS in the main program", "osp_memory.ctl", "osp_rts_main.nc", {}, 0,
+       "NC line 5: RTS in the main program: passed over", {{30, 20, -1.0f}, {30, 30, 0.0f}}},
+      {"an OSP CALL by name of a file with the memory run", "osp_memory.ctl", "osp_call_file.nc", {"OSUBA"}, 0,
+       nullptr, {{30, 20, -1.0f}, {40, 30, -1.0f}, {30, 30, 0.0f}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string folder = std::string("findings_missing_") + c.program;
+    Batch b = run_batch_english(folder.c_str(), c.controller, c.program, block, c.beside);
+    EXPECT_EQ(c.exit_code, b.exit_code) << b.log;
+    if (c.line) {
+      EXPECT_EQ(1u, count_of(b.log, c.line)) << b.log;
+    }
+    if (c.exit_code != 0) {
+      EXPECT_NE(std::string::npos, b.log.find("exit code 4; nothing was saved")) << b.log;
+      EXPECT_FALSE(b.saved);
+      continue;
+    }
+    ASSERT_TRUE(b.saved) << b.log;
+    for (const Spot& p : c.spots) EXPECT_FLOAT_EQ(p.h, b.grid.at(p.x, p.y)) << p.x << "," << p.y;
+  }
 }
 
 }  // namespace
