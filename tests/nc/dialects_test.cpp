@@ -238,12 +238,14 @@ TEST(NcDialects, TheMoveOfACallingBlockCarriesItsLine) {
       {"NORMAL", "MEMORY", "G90 G00 X0 Y0 Z0\nG00 X3 M98 P100\nG01 Y5 F100\nM2\nO100\nG01 Z-1 F50\nM99\n", {2, 6, 3}},
       {"NORMAL", "MEMORY", "G90 G00 X0 Y0 Z0\nG01 X3 F100 M98 P100\nG01 Y5\nM2\nO100\nG01 Z-1\nM99\n", {2, 6, 3}},
       {"NORMAL", "MEMORY", "G90 G00 X0 Y0 Z0\nG00 X3 M98 <OSUBA>\nG01 Y5 F100\nM02\n", {2, 1, 3}},
-      {"HEIDENHAIN", "MEMORY", "G90 G00 X0 Y0 Z0\nG00 X3 M98 P100\nG01 Y5 F100\nM2\nO100\nG01 Z-1 F50\nM99\n", {2, 6, 3}},
+      // M99 calls a cycle in this dialect: a called file ends where its text ends.
+      {"HEIDENHAIN", "TAPE", "G90 G00 X0 Y0 Z0\nG00 X3 M198 P100\nG01 Y5 F100\nM02\n", {2, 1, 3}},
       {"OSP", "TAPE", "G90 G00 X0 Y0 Z0\nG00 X3 CALL OSUBA\nG01 Y5 F100\nM02\n", {2, 1, 3}},
       {"OSP", "MEMORY", "G90 G00 X0 Y0 Z0\nG00 X3 CALL O100\nG01 Y5 F100\nM02\nO100\nG01 Z-1 F50\nRTS\n", {2, 6, 3}},
   };
   const std::string dir = scratch_dir();  // one folder: each call empties it
   write_file(dir + "OSUBA", "G01 Z-1 F50\nRTS\nM99\n");
+  write_file(dir + "O100", "G01 Z-1 F50\n");
   for (const Case& c : cases)
     for (int pre_read : {0, 10}) {
       SCOPED_TRACE(std::string(c.product) + ", PRE READ " + std::to_string(pre_read) + "\n" + c.program);
