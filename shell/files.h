@@ -8,6 +8,7 @@
 //   app_begin_output         an output file written whole: app_commit_output puts it in place
 //                            (app_commit_output_logged logs a failure), app_discard_output drops
 //                            it (the target keeps its bytes)
+//   app_open_output_file     the same door opened for a text output (a report, a list, a log)
 //   app_find_last_char       last occurrence of a character, never inside a double-byte character
 //   app_copy_text            the one copy of a text out of a line read from a file
 //   app_is_lead_byte         the Shift-JIS lead byte test
@@ -74,6 +75,10 @@ FILE* app_begin_output(AppOutputFile* o, const char* target, int kind, int binar
 // APP_OUTPUT_DONE when the output is in place; otherwise the target keeps its bytes:
 // APP_OUTPUT_IN_USE when another process held the target (or it is write protected) past the
 // retries, APP_OUTPUT_FAILED for the rest (a write or the close failed: a full disk). Closes o->f.
+// The output door's opening for a text output: app_begin_output of path in text mode, its bytes
+// added to the end of the target when append is set, in place of it otherwise; the folder and
+// the message as there. The caller commits or discards the output as for app_begin_output.
+FILE* app_open_output_file(AppOutputFile* o, int append, const char* path, const char* folder, int show_message);
 enum AppOutputResult { APP_OUTPUT_DONE = 1, APP_OUTPUT_FAILED = 0, APP_OUTPUT_IN_USE = -1 };
 int app_commit_output(AppOutputFile* o);
 // app_commit_output, and a log line naming the target and the cause when the output is not put
