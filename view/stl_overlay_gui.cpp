@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "shell/pump.h"
 #include "view/canvas_gui.h"
 #include "view/gdi_objects_gui.h"
 #include "view/projection.h"
@@ -39,6 +40,9 @@ void work_draw_stl_overlay(int kind, const char* path) { work_draw_stl_overlay_o
 
 void view_draw_stl_check(void* dc) {
   if (g_view_stl_check.kind == STL_NONE || !view_model_exists()) return;
+  // Drawn inside the paint: the reader's pump must dispatch nothing there.
+  app_pump_hold(1);
   work_draw_stl_overlay_on(dc, g_view_stl_check.kind, g_view_stl_check.path);
+  app_pump_hold(0);
   SelectObject((HDC)dc, GetStockObject(NULL_PEN));  // the back buffer draws with the null pen
 }
