@@ -358,7 +358,7 @@ void nc_report_interference(void) {
   if (report != NC_REPORT_LIST && report != NC_REPORT_OPEN) return;
   FILE* f = s_alarm_output.f;
   if (!f) {
-    f = app_begin_output_logged(&s_alarm_output, kAlarmFile, APP_OUTPUT_REPLACE, 0, nullptr, 0);
+    f = app_open_output_file(&s_alarm_output, 0, kAlarmFile, nullptr, 0);
     if (!f) return;
     fputs("<<< ALARM INFORMATION >>>\n--------------", f);
   }

@@ -324,8 +324,7 @@ static void write_fallback(FILE* f) {
 static FILE* open_report(AppOutputFile* out, const char* path) {
   const RunOutputSettings* s = &g_run_output_settings;
   int quiet = g_run_batch.unattended;
-  FILE* f = app_begin_output_logged(out, path, s->verify_append ? APP_OUTPUT_APPEND : APP_OUTPUT_REPLACE, 0,
-                                    s->verify_dir, !quiet);
+  FILE* f = app_open_output_file(out, s->verify_append, path, s->verify_dir, !quiet);
   if (!f && quiet) {
     char line[RUN_OUTPUT_PATH_SIZE + 32];
     snprintf(line, sizeof line, "Write protect: %s\n", path);

@@ -77,8 +77,7 @@ void run_open_required_value_file(void) {
   RequiredValueFile* r = &g_required_file;
   run_commit_output_file(&r->output);
   if (run_required_value_path(g_nc_path, r->path, sizeof r->path)) {
-    FILE* f = app_begin_output_logged(&r->output, r->path, g_run_settings.create_mode_length ? APP_OUTPUT_APPEND : APP_OUTPUT_REPLACE,
-                               0, g_run_settings.length_dir, 0);
+    FILE* f = app_open_output_file(&r->output, g_run_settings.create_mode_length, r->path, g_run_settings.length_dir, 0);
     if (f) fprintf(f, "%s\n", g_nc_path);
   }
   clear_values();

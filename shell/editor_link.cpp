@@ -238,7 +238,7 @@ int app_write_editor_jump_macro(int kind, int line, const char* program, const c
   // Put in place whole: the editor, which reads it at once, never finds half a macro, and a
   // failed write leaves the previous one.
   AppOutputFile out;
-  FILE* f = app_begin_output(&out, path, APP_OUTPUT_REPLACE, 0, nullptr, 0);
+  FILE* f = app_open_output_file(&out, 0, path, nullptr, 0);
   if (!f) return 0;
   if (fprintf(f, "moveto 0,%d;\n", line > 0 ? line - 1 : 0) <= 0) {
     app_discard_output(&out);

@@ -287,6 +287,10 @@ FILE* app_begin_output_logged(AppOutputFile* o, const char* target, int kind, in
   return f;
 }
 
+FILE* app_open_output_file(AppOutputFile* o, int append, const char* path, const char* folder, int show_message) {
+  return app_begin_output_logged(o, path, append ? APP_OUTPUT_APPEND : APP_OUTPUT_REPLACE, 0, folder, show_message);
+}
+
 // Adds the bytes of the closed scratch file to the end of the target in one write.
 static int append_scratch(const AppOutputFile* o) {
   FILE* in = app_open_file(o->scratch, "rb");

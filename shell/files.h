@@ -9,6 +9,7 @@
 //                            (app_begin_output_logged and app_commit_output_logged log a failure
 //                            and count it: app_failed_outputs), app_discard_output drops it (the
 //                            target keeps its bytes); app_output_cause_text names why one failed
+//   app_open_output_file     the same door, logged, opened for a text output (a report, a list)
 //   app_find_last_char       last occurrence of a character, never inside a double-byte character
 //   app_copy_text            the one copy of a text out of a line read from a file
 //   app_is_lead_byte         the Shift-JIS lead byte test
@@ -98,6 +99,10 @@ FILE* app_begin_output(AppOutputFile* o, const char* target, int kind, int binar
 // made, a log line names the target and the cause, and the failure counts (app_failed_outputs).
 FILE* app_begin_output_logged(AppOutputFile* o, const char* target, int kind, int binary, const char* folder,
                               int show_message);
+// The output door's opening for a text output: app_begin_output_logged of path in text mode, its
+// bytes added to the end of the target when append is set, in place of it otherwise; the folder
+// and the message as there. The caller commits or discards the output as for app_begin_output.
+FILE* app_open_output_file(AppOutputFile* o, int append, const char* path, const char* folder, int show_message);
 // APP_OUTPUT_DONE when the output is in place; otherwise the target keeps its bytes:
 // APP_OUTPUT_IN_USE when the target cannot be replaced (another process held it past the
 // retries; o->cause says when it is read-only or a folder, which are not waited for),

@@ -13,6 +13,7 @@
 #include "shell/message_box.h"
 #include "shell/settings.h"
 #include "view/projection.h"
+#include "view/stl_overlay.h"
 #include "view/view_state.h"
 #include "work/backup.h"
 #include "work/dmf.h"
@@ -35,6 +36,7 @@ static void follow_block_reset(void) {
   cut_clear_stop_cell(w->cell_count);
   view_reset_discoloration_band(w->bottom_z, w->top_z);
   view_refresh_after_reset();  // centred on the work, with its perspective distance
+  view_forget_stl_check();     // a new model: no mesh is drawn over it unless its load names one
 }
 
 void app_reset_block(void) {

@@ -10,6 +10,7 @@
 #include "shell/command_line.h"
 #include "shell/plugins.h"
 #include "view/projection.h"
+#include "view/stl_overlay.h"
 #include "view/view_state.h"
 #include "work/base_model.h"
 #include "work/height_guard.h"
@@ -168,6 +169,7 @@ int app_load_model_with_plugin(int slot, const char* path) {
   cut_clear_stop_cell(w->cell_count);
   view_reset_discoloration_band(w->bottom_z, w->top_z);
   view_refresh_after_reset();
+  view_forget_stl_check();
   def_activate_tool(g_current_tool, 0, w->pitch);
   return MODEL_PLUGIN_DONE;
 }

@@ -345,7 +345,7 @@ int ui_take_shown_number(HWND dlg, int item, const UiShownNumber* shown, double 
   return ui_take_field(dlg, item, shown->text, shown->value, limit, 0, out);
 }
 
-int ui_evaluate_checked_expression(const char* text, double limit, double* out) {
+int ui_evaluate_field_expression(const char* text, double limit, double* out) {
   const char* end = text + strlen(text);
   if (app_read_checked_number(text, end, limit, out)) return 1;
   const char* p = text;
@@ -375,11 +375,15 @@ int ui_read_field(HWND dlg, int item, const char* shown, double kept, double lim
   // A longer text than the field helpers read is no number they could take.
   if (strlen(text) >= FIELD_READ_SIZE) return 0;
   double v;
-  int ok = expression ? ui_evaluate_checked_expression(text, limit, &v)
+  int ok = expression ? ui_evaluate_field_expression(text, limit, &v)
                       : app_read_checked_number(text, text + strlen(text), limit, &v);
   if (!ok) return 0;
   *out = v + 0.0;  // a typed "-0" is the value 0
   return 1;
+}
+
+int ui_get_field_expression(HWND dlg, int item, const char* shown, double kept, double limit, double* out) {
+  return ui_read_field(dlg, item, shown, kept, limit, 1, out);
 }
 
 void ui_tell_refused_field(HWND dlg, int item) {

@@ -9,7 +9,9 @@
 //   ui_filter_with_plugins   the loaded plug-ins' kinds after a dialog's own filter
 //   ui_strip_file_name       the folder of a path ("\" or "/", Shift-JIS safe)
 //   field helpers            ui_set_field_number, ui_get_field_number (a lenient preview read),
-//                            the checked readers below, ui_insert_thousands_separators
+//                            the checked readers below (ui_get_field_expression and
+//                            ui_evaluate_field_expression for field expressions),
+//                            ui_insert_thousands_separators
 #pragma once
 #include <windows.h>
 
@@ -80,10 +82,15 @@ void ui_show_number(HWND dlg, int item, const char* format, double value, UiShow
 // ui_take_field with the text and value of shown.
 int ui_take_shown_number(HWND dlg, int item, const UiShownNumber* shown, double limit, double* out);
 int ui_read_field(HWND dlg, int item, const char* shown, double kept, double limit, int expression, double* out);
+// The checked reader of a field expression: ui_read_field with expression 1 (1 when taken, *out
+// the value; 0 refused, *out left alone).
+int ui_get_field_expression(HWND dlg, int item, const char* shown, double kept, double limit, double* out);
 int ui_take_field(HWND dlg, int item, const char* shown, double kept, double limit, int expression, double* out);
 // A plain number field without a kept value, told when refused.
 int ui_take_field_number(HWND dlg, int item, double limit, double* out);
-int ui_evaluate_checked_expression(const char* text, double limit, double* out);
+// A field expression's text: 1 with *out its value when the text is one number or two joined by
+// one operator (x/0 gives x), each part and the result within +-limit; 0 otherwise, *out untouched.
+int ui_evaluate_field_expression(const char* text, double limit, double* out);
 void ui_tell_refused_field(HWND dlg, int item);
 
 // The field's leading number, 0.0 when there is none: only for a preview while the user types;

@@ -412,6 +412,9 @@ static int model_key(HWND wnd, int vk, int ch) {
     case 'F':
     case 'R':
       g_view_flags.panel_skip = 1;
+      // R has set the home angles: the fit must see the work turned by them, not by the old
+      // rotation (after a side or top view the work would run off the view).
+      view_update_rotation();
       view_center_on_work();
       view_fit_work();
       return KEY_REDRAW;

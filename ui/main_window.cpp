@@ -33,6 +33,7 @@
 #include <shellapi.h>
 #include "view/display_grid.h"
 #include "view/projection.h"
+#include "view/stl_overlay.h"
 #include "view/view.h"
 
 HMENU g_main_menu;
@@ -265,6 +266,13 @@ void ui_on_size(HWND wnd, WPARAM kind, int width, int height) {
   if (g_settings.progress_bar) app_place_progress(wnd);
 }
 
+// What the window lays over a fresh render of the work, in the back buffer: the difference
+// lines of the always mode, then the STL check's wire frame.
+static void paint_back_overlays(void* back_dc) {
+  ui_paint_base_difference(back_dc);
+  view_draw_stl_check(back_dc);
+}
+
 // Minimised: an empty paint cycle only. Otherwise the definition files are checked, the view is
 // painted from its back buffer and the caption rebuilt (not while a resize redraw waits); outside
 // batch mode a paint arms the start-up work once.
@@ -277,8 +285,7 @@ static void ui_on_paint(HWND wnd) {
   }
   ui_probe_paint_started();
   def_check_definition_files(wnd);
-  view_paint(wnd);
-  ui_paint_base_difference(wnd);
+  view_paint(wnd, paint_back_overlays);
   ui_probe_count_paint(g_resize_redraw_pending);
   if (!g_resize_redraw_pending) ui_update_caption(wnd);
   if (!g_batch_mode) arm_startup_timer(wnd, 10);

@@ -103,7 +103,11 @@ int ui_menu_position_of(HMENU popup, UINT id) {
 }
 
 // The items a paused run forbids: selecting an NC file, loading, defining or reshaping the
-// model, the control point, and the whole settings-file menu.
+// model, the control point, and the whole settings-file menu. Each is found by its id, not by
+// its place: the control point's item (Control Point Coordinates) moves the tool the paused run
+// resumes from, and plug-in items inserted before it shift its position. The item that stands
+// at that position without plug-ins (Tool Radius Offsets) stays usable, as do the tool length
+// offsets beside it and the panel's D-Code pane that opens the same dialog.
 static const UINT g_paused_forbidden[] = {
     CMD_SELECT_NC, CMD_SELECT_NC_FIT_WORK, CMD_WRITE_REPORT,
     CMD_LOAD_WORK, CMD_LOAD_WORK_SWING, CMD_LOAD_WORK_REVERSED, CMD_DEFINE_WORK_TWO_POINTS,

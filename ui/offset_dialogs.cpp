@@ -195,7 +195,7 @@ int evaluate_work_field(HWND dlg, int tab, int field, int tell) {
   double* v = work_value(&g_work_copy->coords[entry], field % 3);
   int id = IDC_WORK_FIELD + field;
   double value;
-  if (!ui_read_field(dlg, id, g_work_copy->shown[field], *v, APP_LENGTH_LIMIT, 1, &value)) {
+  if (!ui_get_field_expression(dlg, id, g_work_copy->shown[field], *v, APP_LENGTH_LIMIT, &value)) {
     if (tell) ui_tell_refused_field(dlg, id);
     return 0;
   }

@@ -439,12 +439,37 @@ static void post_drop(HWND wnd, const COPYDATASTRUCT* data) {
   PostMessageA(wnd, WM_DROPFILES, (WPARAM)mem, 0);
 }
 
+static int print_to_png(HWND wnd, const char* path) {
+  const ViewRect* v = &g_view_rect;
+  if (v->width <= 0 || v->height <= 0) return 0;
+  HDC screen = GetDC(wnd);
+  HDC page = CreateCompatibleDC(screen);
+  HBITMAP sheet = page ? CreateCompatibleBitmap(screen, v->width, v->height) : nullptr;
+  ReleaseDC(wnd, screen);
+  int ok = 0;
+  if (sheet) {
+    HGDIOBJ old = SelectObject(page, sheet);
+    RECT r = {0, 0, v->width, v->height};
+    FillRect(page, &r, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    ok = ui_print_view_page(wnd, page) && view_capture_png(path, page, 0, 0, v->width, v->height);
+    SelectObject(page, old);
+    DeleteObject(sheet);
+  }
+  if (page) DeleteDC(page);
+  return ok;
+}
+
 int ui_probe_message(HWND wnd, UINT msg, WPARAM wparam, LPARAM lparam, LRESULT* result) {
   if (g_probe_message && msg == WM_COPYDATA) {
     const COPYDATASTRUCT* data = (const COPYDATASTRUCT*)lparam;
     if (data && data->dwData == PROBE_CLOCK_DATA && data->cbData == sizeof(DWORD)) {
       memcpy(&g_bench_clock, data->lpData, sizeof(DWORD));
       *result = 1;
+      return 1;
+    }
+    if (data && data->dwData == PROBE_PRINT_DATA && data->cbData > 1 &&
+        ((const char*)data->lpData)[data->cbData - 1] == 0) {
+      *result = print_to_png(wnd, (const char*)data->lpData);
       return 1;
     }
     if (!data || data->dwData != PROBE_DROP_DATA) return 0;

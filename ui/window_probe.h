@@ -30,6 +30,11 @@ enum { PROBE_DROP_DATA = 0x44524F50 };
 // With PALDEX_MOUSE_CLOCK=manual as well, the mouse code's clock (drag steps, the fling test)
 // reads the milliseconds the bench last set: WM_COPYDATA (PROBE_CLOCK_DATA) with one DWORD.
 enum { PROBE_CLOCK_DATA = 0x434C4F43 };
+// The page the print command would send to a printer (there is none under the bench): the
+// view drawn by ui_print_view_page onto a memory page of the screen's resolution, written as a
+// PNG to the path of WM_COPYDATA (PROBE_PRINT_DATA, the path with its NUL); the answer is 1 when
+// written.
+enum { PROBE_PRINT_DATA = 0x50524E54 };
 // 1 once when the last bench drop was made with Ctrl held.
 int ui_probe_take_drop_ctrl(void);
 // The option dialogs' settings, the panels and the view's GDI figures (option_probe.cpp).

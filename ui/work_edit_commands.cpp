@@ -201,11 +201,9 @@ void ui_difference_key(HWND wnd, int kind) {
   ui_report_difference(wnd);
 }
 
-void ui_paint_base_difference(HWND wnd) {
+void ui_paint_base_difference(void* back_dc) {
   if (!g_settings.difference.always || g_difference_display <= 0 || !ui_work_exists()) return;
-  HDC dc = GetDC(wnd);
-  g_difference_result = work_draw_base_difference(dc, ui_difference_sign(g_difference_display));
-  ReleaseDC(wnd, dc);
+  g_difference_result = work_draw_base_difference(back_dc, ui_difference_sign(g_difference_display));
   if (g_difference_result > 0) g_difference_display = 0;
 }
 
@@ -515,6 +513,14 @@ int ui_print_pages(HDC page, int copies) {
     if (EndPage(page) <= 0) ok = 0;
   }
   ui_release_print_image(&p);
+  return ok;
+}
+
+int ui_print_view_page(HWND wnd, HDC page) {
+  HBITMAP saved;
+  int drawn = ui_begin_kept_picture(wnd, &saved);
+  int ok = ui_print_page_image(page);
+  ui_end_kept_picture(wnd, drawn, saved);
   return ok;
 }
 

@@ -46,15 +46,21 @@ void ui_strip_pen(int pen);
 int ui_print_pages(HDC page_dc, int copies);
 // One page's drawing: the whole view fitted to page_dc's printable area. 1 when drawn.
 int ui_print_page_image(HDC page_dc);
-// The printed size of a w x h view scaled by (sx, sy): within page_w x page_h, aspect kept.
+// The page as the print command draws it: the picture the user keeps (at full detail when the
+// view is thinned, with the tool and the axis triad), then ui_print_page_image. 1 when drawn.
+int ui_print_view_page(HWND wnd, HDC page_dc);
+// The printed size of a w x h view scaled by (sx, sy): within page_w x page_h, aspect kept. The
+// view keeps its physical size where it fits; a larger one is shrunk to the printable area
+// rather than printed at the screen's scale, which would cut its right or lower part off.
 void ui_print_fit(int w, int h, double sx, double sy, int page_w, int page_h, int* out_w, int* out_h);
 // The base-model difference keys (L, '+', '-'): the kinds of g_difference_display.
 enum { DIFFERENCE_BOTH = 1, DIFFERENCE_PLUS = 2, DIFFERENCE_MINUS = 3 };
 // Loads the base model when needed; with the always flag turns that display on or off and
 // redraws, otherwise draws the differences once over the window. Reports a failed drawing.
 void ui_difference_key(HWND wnd, int kind);
-// After a paint: the difference lines of the display that is on in the always mode.
-void ui_paint_base_difference(HWND wnd);
+// After a render of the work: the difference lines of the display that is on in the always
+// mode, into the back buffer (the paint copies it to the window; prints and PNGs are made of it).
+void ui_paint_base_difference(void* back_dc);
 
 // The edit parameters for the window test bench's probe ("key\tvalue" lines).
 void ui_probe_work_edits(FILE* f);

@@ -33,6 +33,7 @@
 #include "ui/work_block.h"
 #include "ui/work_definition_dialogs.h"
 #include "ui/work_edit_commands.h"
+#include "view/stl_overlay.h"
 #include "work/backup.h"
 #include "work/dmf.h"
 #include "work/dmfz.h"
@@ -212,6 +213,11 @@ static int load_model_file(HWND wnd, const char* path, int swing, int reverse) {
     else if (g_settings.sound) app_play_sound(SOUND_PRESS, SOUND_WAIT);
   }
   int kind = classify_load(path);
+  // STL CHECK: the mesh is drawn over the view of the work made from it, when the work is the
+  // mesh as it lies (not swung, flipped or pressed); the paint cycle draws it.
+  if (kind == LOAD_CLASS_STL && g_settings.stl_check && !swing && !reverse && !g_batch_mode &&
+      ui_name_ends_with(path, ".STL"))
+    view_set_stl_check(work_detect_stl_kind(path), path);
   if (kind != LOAD_CLASS_PLUGIN) app_place_loaded_control_point();
   work_save_backup();
   // One-cell holes of an STL's sampling are filled after the backup copy: an undo shows them.

@@ -217,7 +217,7 @@ static void fill_view_rect(HDC dc) {
   FillRect(dc, &r, view_background_brush());
 }
 
-void view_paint(void* window) {
+void view_paint(void* window, ViewBackOverlayFn overlays) {
   HWND wnd = (HWND)window;
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(wnd, &ps);
@@ -230,6 +230,7 @@ void view_paint(void* window) {
     int model = view_model_exists();
     if (g_view_run.run_active || g_view_flags.render_due) {
       view_render_back_buffer();
+      if (model && overlays) overlays(g_draw.back_dc);
       if (model) copy_view_rect(dc);
       else fill_view_rect(dc);
       g_view_flags.view_rotated = 0;

@@ -4,9 +4,11 @@
 
 #include <windows.h>
 
+#include "shell/pump.h"
 #include "view/canvas_gui.h"
 #include "view/gdi_objects_gui.h"
 #include "view/projection.h"
+#include "view/view_state.h"
 #include "view/view.h"
 #include "work/stl_import.h"
 #include "work/work_model.h"
@@ -25,11 +27,22 @@ static void draw_facet(void* arg, const StlFacet* f) {
   Polyline(dc, p, 4);
 }
 
-void work_draw_stl_overlay(int kind, const char* path) {
-  HDC dc = (HDC)view_drawing_dc();
+void work_draw_stl_overlay_on(void* target, int kind, const char* path) {
+  HDC dc = (HDC)target;
   if (!dc) return;
   SelectObject(dc, view_pen(PEN_RED));
   view_select_view_clip(dc, 1);
   work_read_stl_facets((StlKind)kind, path, 0, nullptr, draw_facet, dc);
   view_select_view_clip(dc, 0);
+}
+
+void work_draw_stl_overlay(int kind, const char* path) { work_draw_stl_overlay_on(view_drawing_dc(), kind, path); }
+
+void view_draw_stl_check(void* dc) {
+  if (g_view_stl_check.kind == STL_NONE || !view_model_exists()) return;
+  // Drawn inside the paint: the reader's pump must dispatch nothing there.
+  app_pump_hold(1);
+  work_draw_stl_overlay_on(dc, g_view_stl_check.kind, g_view_stl_check.path);
+  app_pump_hold(0);
+  SelectObject((HDC)dc, GetStockObject(NULL_PEN));  // the back buffer draws with the null pen
 }

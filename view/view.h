@@ -55,8 +55,12 @@ void* view_back_dc(void);
 int view_drawing_open(void);
 
 // ---- paint ----
-// WM_PAINT: re-render the back buffer when due, copy the view rectangle to the window.
-void view_paint(void* window);
+// WM_PAINT: re-render the back buffer when due, copy the view rectangle to the window. After a
+// re-render with a model, overlays (may be null) draws what the window lays over the work into
+// the back buffer (the base-model difference lines, the STL check), so that the screen, prints
+// and PNGs, which are all made from the back buffer, show them alike.
+typedef void (*ViewBackOverlayFn)(void* back_dc);
+void view_paint(void* window, ViewBackOverlayFn overlays);
 // Renders the work into the back buffer now (the paint's re-render, without copying).
 void view_render_back_buffer(void);
 // Full renders made so far (window tests count them).

@@ -623,7 +623,9 @@ int work_export_vrml_grid(const char* path, uint32_t work_color) {
   const WorkModel* w = &g_work;
   if (!model_ready()) return DMF_WRITE_FAILED;
   Export e;
-  if (!begin(&e, MODEL_VRML_GRID, path, 0)) return DMF_WRITE_FAILED;
+  // Written in binary mode like every model export (the ASCII STL and the face set): the files
+  // go to other programs, and both VRML forms end their lines alike, with LF on every system.
+  if (!begin(&e, MODEL_VRML_GRID, path, 1)) return DMF_WRITE_FAILED;
   text(&e, "#VRML V2.0 utf8\nShape {\n appearance Appearance {\n  material Material {\n");
   vrml_color(&e, work_color);
   text(&e, "  }\n }\n geometry ElevationGrid {\n");

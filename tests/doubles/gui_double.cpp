@@ -64,7 +64,7 @@ void* view_drawing_dc(void) { return nullptr; }
 void* view_back_dc(void) { return nullptr; }
 int view_drawing_open(void) { return g_gui_double.draw_depth != 0; }
 
-void view_paint(void* window) { g_gui_double.paints++; }
+void view_paint(void* window, ViewBackOverlayFn overlays) { g_gui_double.paints++; }
 void view_render_back_buffer(void) { g_gui_double.renders++; }
 void view_redraw_changed_region(int defer) {
   g_gui_double.redraws.push_back({defer, g_gui_double.draw_depth != 0});

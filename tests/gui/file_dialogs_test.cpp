@@ -31,9 +31,36 @@ TEST(FieldExpression, CheckedFormTakesOnlyWholeFiniteValues) {
                {"4+2.5", 1, 6.5},  {"-8/4", 1, -2.0},     {"1.5-0.5", 1, 1.0}};
   for (const Case& c : cases) {
     double out = -99.0;
-    EXPECT_EQ(ui_evaluate_checked_expression(c.text, 1e9, &out), c.ok) << c.text;
+    EXPECT_EQ(ui_evaluate_field_expression(c.text, 1e9, &out), c.ok) << c.text;
     EXPECT_DOUBLE_EQ(out, c.ok ? c.value : -99.0) << c.text;
   }
+}
+
+// The checked reader of a field expression reads the field's text: an expression is taken, its
+// value out; a refused text leaves out alone; the text the dialog showed gives the value kept
+// behind it; a text longer than the field helpers read is no number.
+TEST(FieldExpression, TheCheckedReaderTakesTheFieldsExpression) {
+  HWND parent = CreateWindowA("STATIC", "", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(parent, nullptr);
+  enum { FIELD = 1001 };
+  HWND edit = CreateWindowA("EDIT", "", WS_CHILD, 0, 0, 150, 20, parent, (HMENU)(INT_PTR)FIELD, nullptr, nullptr);
+  ASSERT_NE(edit, nullptr);
+  struct Case {
+    const char* text;
+    const char* shown;
+    int ok;
+    double value;
+  } cases[] = {{"10+2.5", nullptr, 1, 12.5},     {"-3*2", nullptr, 1, -6.0},       {"10/0", nullptr, 1, 10.0},
+               {"7-", nullptr, 0, 0},            {"abc", nullptr, 0, 0},           {"1e9*10", nullptr, 0, 0},
+               {"   1.235", "   1.235", 1, 1.23456}, {"1.235", "   1.235", 1, 1.235},
+               {"                       1+1", nullptr, 0, 0}, {"                      1+1", nullptr, 1, 2.0}};
+  for (const Case& c : cases) {
+    SetWindowTextA(edit, c.text);
+    double out = -99.0;
+    EXPECT_EQ(ui_get_field_expression(parent, FIELD, c.shown, 1.23456, 1e9, &out), c.ok) << c.text;
+    EXPECT_DOUBLE_EQ(out, c.ok ? c.value : -99.0) << c.text;
+  }
+  DestroyWindow(parent);
 }
 
 TEST(ThousandsSeparators, GroupsFromTheRightNeverInFront) {

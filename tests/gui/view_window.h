@@ -10,7 +10,7 @@ enum { VIEW_TEST_CLIENT_W = VIEW_PANEL_WIDTH + 600, VIEW_TEST_CLIENT_H = VIEW_PA
 
 inline LRESULT CALLBACK view_test_window_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m == WM_PAINT) {
-    view_paint(w);
+    view_paint(w, nullptr);
     return 0;
   }
   return DefWindowProcA(w, m, wp, lp);

@@ -120,6 +120,36 @@ TEST(OutputFile, OneMissingFolderLevelIsMade) {
   EXPECT_EQ(o.f, nullptr);
 }
 
+// The door's opening for a text output: a new output replaces the target, an appended one is
+// added to its end, one missing folder level is made; lines end as text mode ends them (CR LF
+// on Windows).
+TEST(OutputFile, ATextOutputReplacesOrAppendsInTextMode) {
+  std::string dir = scratch_dir();
+#ifdef _WIN32
+  const std::string eol = "\r\n";
+#else
+  const std::string eol = "\n";
+#endif
+  const struct {
+    int append;
+    const char* sub;  // folder of the target, made by the opening
+    std::string expect;
+  } cases[] = {{0, "", "report" + eol}, {1, "", "previous" + eol + "report" + eol}, {0, "made", "report" + eol}};
+  for (const auto& c : cases) {
+    std::string folder = dir + c.sub, target = folder + (c.sub[0] ? "/" : "") + "REPORT.TXT";
+    if (!c.sub[0]) {
+      ASSERT_TRUE(write_file(target, "previous" + eol));
+    }
+    AppOutputFile o;
+    ASSERT_NE(app_open_output_file(&o, c.append, target.c_str(), c.sub[0] ? folder.c_str() : nullptr, 0), nullptr)
+        << c.append << c.sub;
+    fputs("report\n", o.f);
+    EXPECT_EQ(read_file(target), c.sub[0] ? "" : "previous" + eol) << "not yet in place";
+    EXPECT_EQ(app_commit_output(&o), APP_OUTPUT_DONE);
+    EXPECT_EQ(read_file(target), c.expect) << c.append << c.sub;
+  }
+}
+
 // Every step that can fail: the open of the scratch file, the rename, and (native) a disk that
 // fills during the writing or at the append. The target keeps its bytes, nothing is left.
 TEST(OutputFile, EveryFailureKeepsTheTargetAndLeavesNothing) {

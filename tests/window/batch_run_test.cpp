@@ -237,7 +237,8 @@ TEST_F(BatchRun, RunsTheExampleAndSavesEveryFormat) {
 }
 
 // Both VRML forms are drawn in the work colour of the settings, whatever [Save] WORK COLOR (write
-// the colours back at exit) says; batch_models.py reads the colour with Coin's VRML reader.
+// the colours back at exit) says; batch_models.py reads the colour with Coin's VRML reader. Both
+// end their lines with LF.
 TEST_F(BatchRun, VrmlFilesTakeTheWorkColour) {
   struct Case {
     const char* name;
@@ -264,6 +265,10 @@ TEST_F(BatchRun, VrmlFilesTakeTheWorkColour) {
       EXPECT_EQ(r.exit_code, 0u) << c.name << " " << form[0];
       ASSERT_TRUE(exists(dir + "\\" + form[1])) << c.name << " " << form[0];
       expect_model((std::string("vrml_color:") + c.rgb + ":" + form[2]).c_str(), dir + "\\" + form[1]);
+      // Both forms end their lines alike: LF, as the other model exports.
+      std::string bytes = bench_read_bytes(dir + "\\" + form[1]);
+      EXPECT_NE(bytes.find('\n'), std::string::npos) << form[1];
+      EXPECT_EQ(bytes.find('\r'), std::string::npos) << c.name << " " << form[1] << ": a CR in the file";
     }
   }
 }

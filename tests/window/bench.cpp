@@ -251,6 +251,12 @@ void bench_mouse(Bench* b, UINT msg, int x, int y, WPARAM keys) {
   PostMessageA(b->wnd, msg, keys, MAKELPARAM(x, y));
 }
 
+bool bench_print_page(Bench* b, const std::string& path) {
+  COPYDATASTRUCT cd = {0x50524E54, (DWORD)path.size() + 1, (void*)path.c_str()};
+  DWORD_PTR result = 0;
+  return SendMessageTimeoutA(b->wnd, WM_COPYDATA, 0, (LPARAM)&cd, SMTO_NORMAL, 30000, &result) && result == 1;
+}
+
 void bench_set_clock(Bench* b, DWORD ms) {
   COPYDATASTRUCT cd = {0x434C4F43, sizeof ms, &ms};
   DWORD_PTR result = 0;

@@ -107,6 +107,9 @@ void bench_drop_files(Bench* b, const std::vector<std::string>& paths, bool ctrl
 // Closes the first top-level window of this class of any process (a viewer the program opened
 // with the shell), waiting up to ms for it; false when none appeared.
 bool bench_close_window_of_class(const char* cls, int ms);
+// The page the print command draws (its printer is replaced by a memory page of the screen's
+// resolution inside the program) written as a PNG to path; false when the program did not.
+bool bench_print_page(Bench* b, const std::string& path);
 // Writes a 24-bit BMP of the window as the screen shows it.
 bool bench_screenshot(HWND wnd, const std::string& path);
 // The pixels (0x00RRGGBB, rows top down) of client rectangle r of the window as the screen shows it.

@@ -1677,3 +1677,83 @@ TEST_F(ViewKeysProgress, AfterEscAbortsARealRunTheViewIsAFullRender) {
   Picture shown = screen();
   EXPECT_EQ(0, pixels_differing(shown, normal_render())) << "the view after the abort against a full render";
 }
+
+// R after a side view (8) or the top view (0) gives the start picture at once: the home angles
+// are set before the view is fitted to the work. The same through the command panel's R button.
+TEST_F(ViewKeys, RAfterASideOrTopViewGivesTheStartPicture) {
+  enum { CMD_COMMAND_PANEL = 213, PANEL_R = 165 };
+  bench_post_command(&b_, CMD_COMMAND_PANEL);
+  BenchProbe p = probe();
+  HWND panel = (HWND)(ULONG_PTR)strtoul(p.text("panel_hwnd").c_str(), nullptr, 10);
+  ASSERT_TRUE(IsWindow(panel));
+  Picture start = screen();  // with the panel shown where it stays
+  ASSERT_GT(start.w, 0);
+  const struct {
+    int view_key;
+    bool from_panel;
+  } cases[] = {{'8', false}, {'0', false}, {'8', true}, {'0', true}};
+  for (const auto& c : cases) {
+    std::string what = std::string("key ") + (char)c.view_key + (c.from_panel ? ", the panel's R" : ", the R key");
+    bench_key(&b_, c.view_key);
+    probe();
+    EXPECT_GT(pixels_differing(screen(), start), 1000) << what << ": the view turned";
+    if (c.from_panel) {
+      DWORD_PTR r;
+      SendMessageTimeoutA(GetDlgItem(panel, PANEL_R), BM_CLICK, 0, 0, SMTO_NORMAL, 5000, &r);
+    } else {
+      bench_key(&b_, 'R');
+    }
+    probe();
+    EXPECT_EQ(0, pixels_differing(screen(), start)) << what;
+  }
+  bench_post_command(&b_, CMD_COMMAND_PANEL);
+  probe();
+}
+
+// The pixels of a colour (0x00RRGGBB) in a picture.
+static long pixels_of(const Picture& p, uint32_t color) {
+  long n = 0;
+  for (uint32_t v : p.px) n += v == color;
+  return n;
+}
+
+// In the always mode the difference lines are part of the view's picture: the printed page and
+// the Ctrl+P PNG hold them as the screen shows them, pixel for pixel. The work: a block of 4 with
+// a raised square of 12; the base model 4 everywhere.
+TEST_F(ViewKeys, AlwaysModeDifferenceLinesAreInThePrintAndThePng) {
+  enum { CMD_LOAD_WORK = 32784, CMD_CHOOSE_BASE_MODEL = 32851, CMD_DIFFERENCE_ALWAYS = 32892 };
+  std::vector<float> work(30 * 20, 4.0f), base(30 * 20, 4.0f);
+  for (int iy = 5; iy < 15; iy++)
+    for (int ix = 8; ix < 22; ix++) work[(size_t)iy * 30 + ix] = 12.0f;
+  ASSERT_TRUE(bench_write_dmf(dir_ + "\\raised.DMF", 30, 20, work));
+  ASSERT_TRUE(bench_write_dmf(dir_ + "\\base.DMF", 30, 20, base));
+  bench_post_command(&b_, CMD_LOAD_WORK);
+  ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\raised.DMF"));
+  bench_post_command(&b_, CMD_CHOOSE_BASE_MODEL);
+  ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\base.DMF"));
+  command(CMD_DIFFERENCE_ALWAYS);
+  BenchProbe p = probe();
+  ASSERT_EQ(p.number("base_cells"), 600);
+  uint32_t bgr = (uint32_t)p.number("plus_color");
+  uint32_t plus = (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
+  long before = pixels_of(screen(), plus);
+  bench_key(&b_, 'L');
+  p = probe();
+  ASSERT_EQ(p.number("difference_display"), 1);
+  ASSERT_EQ(p.number("difference_result"), 0);
+  Picture shown = screen();
+  long lines = pixels_of(shown, plus);
+  EXPECT_GT(lines, before + 200) << "the lines of 140 raised cells, 8 high";
+  // The printed page, as the print command draws it.
+  std::string page = dir_ + "\\page.png";
+  ASSERT_TRUE(bench_print_page(&b_, page));
+  Picture printed = read_png(page);
+  EXPECT_EQ(lines, pixels_of(printed, plus)) << "the printed page";
+  EXPECT_EQ(0, pixels_differing(printed, shown)) << "the printed page against the screen";
+  // Ctrl+P.
+  keys("keydown ctrl key p keyup ctrl");
+  Picture png = captured_png();
+  EXPECT_EQ(lines, pixels_of(png, plus)) << "tmp.png";
+  EXPECT_EQ(0, pixels_differing(png, shown)) << "tmp.png against the screen";
+  EXPECT_EQ(0, pixels_differing(screen(), shown)) << "the screen after the pictures";
+}

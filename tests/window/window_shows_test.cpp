@@ -12,6 +12,8 @@
 
 #include <stdio.h>
 
+#include <array>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -777,4 +779,115 @@ TEST_F(WindowShows, NoDialogTextIsWiderThanItsControlJapanese) {
   ASSERT_EQ(probe().number("english"), 0);
   new_block();
   EXPECT_EQ(measure_dialog_texts(&b_, dir_), "");
+}
+
+// STL CHECK=ON draws the loaded STL's facets as a red wire frame over the work, after a load from
+// the command line and from the menu: every edge of the six facets of a pyramid (its four sides
+// and the two triangles of its base) passes red pixels at its quarter points, where the view's
+// projection (from the probe's view state) puts them. Another model replaces the imported one
+// and the wire frame goes with it.
+class StlCheck : public WindowShows {
+ protected:
+  // The pyramid of write_pyramid with its base: 6 facets, 18 edges (vertices x, y, z).
+  static std::vector<std::array<double, 9>> pyramid(double size) {
+    const double h = size / 2, c[4][2] = {{0, 0}, {size, 0}, {size, size}, {0, size}};
+    std::vector<std::array<double, 9>> f;
+    for (int k = 0; k < 4; k++) {
+      const double *a = c[k], *b = c[(k + 1) % 4];
+      f.push_back({a[0], a[1], 0, b[0], b[1], 0, h, h, 5});
+    }
+    f.push_back({0, 0, 0, size, size, 0, size, 0, 0});
+    f.push_back({0, 0, 0, 0, size, 0, size, size, 0});
+    return f;
+  }
+  static void write_stl(const std::string& path, const std::vector<std::array<double, 9>>& facets) {
+    FILE* f = fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr) << path;
+    fputs("solid check\n", f);
+    for (const auto& v : facets)
+      fprintf(f, "facet normal 0 0 0\nouter loop\nvertex %g %g %g\nvertex %g %g %g\nvertex %g %g %g\nendloop\nendfacet\n",
+              v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+    fputs("endsolid check\n", f);
+    fclose(f);
+  }
+  // The window point of model point (x, y, z) by the parallel projection of the view state the
+  // probe shows: turned by the azimuth about Z, tilted by the elevation, scaled about the centre.
+  static POINT project(const BenchProbe& p, double x, double y, double z) {
+    const double rad = 3.14159265358979323846 / 180.0;
+    double a = p.real("azimuth") * rad, e = -p.real("elevation") * rad;
+    double dx = x - p.real("origin_x") - p.real("center_x"), dy = y - p.real("origin_y") - p.real("center_y");
+    double dz = z - p.real("center_z");
+    double u = dx * cos(a) - dy * sin(a), w = dx * sin(a) + dy * cos(a);
+    double v = w * cos(e) - dz * sin(e);
+    double s = p.real("scale");
+    POINT out = {(LONG)(u * s + p.real("screen_origin_x")), (LONG)(-v * s + p.real("screen_origin_y"))};
+    return out;
+  }
+  // The edges (of 18) with no red pixel within a pixel of each quarter point.
+  int edges_missing(const std::vector<std::array<double, 9>>& facets) {
+    BenchProbe p = probe();
+    EXPECT_EQ(p.number("perspective"), 0);
+    RECT c;
+    GetClientRect(b_.wnd, &c);
+    Sleep(300);  // the window surface reaches the X screen a little later
+    std::vector<uint32_t> px = bench_client_pixels(b_.wnd, c);
+    auto red = [&](LONG x, LONG y) {
+      for (LONG j = y - 1; j <= y + 1; j++)
+        for (LONG i = x - 1; i <= x + 1; i++)
+          if (i >= 0 && j >= 0 && i < c.right && j < c.bottom && (px[(size_t)j * c.right + i] & 0xFFFFFF) == 0xFF0000)
+            return true;
+      return false;
+    };
+    int missing = 0;
+    for (const auto& f : facets)
+      for (int k = 0; k < 3; k++) {
+        const double* a = &f[3 * k];
+        const double* b = &f[3 * ((k + 1) % 3)];
+        bool all = true;
+        for (double t : {0.25, 0.5, 0.75}) {
+          POINT s = project(p, a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), a[2] + t * (b[2] - a[2]));
+          all = all && red(s.x, s.y);
+        }
+        missing += !all;
+      }
+    return missing;
+  }
+};
+
+TEST_F(StlCheck, TheMeshIsDrawnOverTheWorkAfterACommandLineAndAMenuLoad) {
+  auto facets = pyramid(40.0);
+  dir_ = bench_scratch("stl_check");
+  write_file(dir_ + "\\mill.TTL", k_ttl);
+  write_file(dir_ + "\\mill.ATL", "ARBOR 40, 20\r\n");
+  write_stl(dir_ + "\\check.stl", facets);
+  std::string settings = k_settings;
+  settings.insert(settings.find("[DMFdata]\n") + 10, "STL CHECK=ON\n");
+  settings.insert(settings.find("[Define]\n") + 9, "PERSPECTIVE=OFF\n");  // the parallel projection predicted here
+  std::string args = "-D \"" + dir_ + "\\check.stl\"";
+  BenchStart how = {settings.c_str(), true, args.c_str()};
+  ASSERT_TRUE(bench_start(&b_, dir_, how));
+  started_ = true;
+  BenchProbe p = probe();
+  for (int t = 0; t < 10000 && p.text("work_path").find("check.stl") == std::string::npos; t += 100) {
+    Sleep(100);
+    p = probe();
+  }
+  ASSERT_NE(p.text("work_path").find("check.stl"), std::string::npos) << p.text("work_path");
+  EXPECT_EQ(edges_missing(facets), 0) << "after the command line's load";
+
+  // Another model replaces the imported one: a .DMF of a flat 41 x 41 grid.
+  ASSERT_TRUE(bench_write_dmf(dir_ + "\\flat.DMF", 41, 41, std::vector<float>(41 * 41, 3.0f)));
+  bench_post_command(&b_, CMD_LOAD_WORK);
+  ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\flat.DMF"));
+  ASSERT_NE(probe().text("work_path").find("flat.DMF"), std::string::npos);
+  EXPECT_EQ(edges_missing(facets), 18) << "the .DMF loaded is not the mesh";
+
+  bench_post_command(&b_, CMD_LOAD_WORK);
+  ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\check.stl"));
+  probe();
+  EXPECT_EQ(edges_missing(facets), 0) << "after the menu's load";
+  // A turned view: the wire frame follows it.
+  bench_key(&b_, '5');
+  probe();
+  EXPECT_EQ(edges_missing(facets), 0) << "after a turn of the view";
 }

@@ -2,6 +2,7 @@
 // kind, refusals and write failures, and (natively) the files read by admesh, numpy-stl and
 // Coin's VRML97 reader with the volume computed here from the grid.
 #include <algorithm>
+#include <array>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -62,6 +63,99 @@ double grid_volume(void) {
     }
   }
   return v;
+}
+
+// A profile cut along an edge of the block: the nodes of the front row and of the row behind it
+// down at the bottom over part of the width, the walls coming down to the bottom beside them.
+void grid_profile_cut(void) {
+  work_fresh();
+  ASSERT_TRUE(work_make_block(6, 7, 1.0, 0.0, 3.0));
+  g_work.state = WORK_MODIFIED;
+  for (int ix = 1; ix <= 4; ix++) cell(ix, 0) = cell(ix, 1) = 0.0f;
+}
+
+// Cuts along two edges at once, running out through a corner, a through cut from the left edge
+// into the block and a notch in the back edge.
+void grid_corner_cut(void) {
+  work_fresh();
+  ASSERT_TRUE(work_make_block(6, 7, 1.0, 0.0, 3.0));
+  g_work.state = WORK_MODIFIED;
+  for (int iy = 0; iy < 7; iy++)
+    for (int ix = 0; ix < 6; ix++)
+      if (ix >= 4 || iy == 0 || (iy == 3 && ix <= 2)) cell(ix, iy) = 0.0f;
+  cell(2, 6) = 0.0f;
+}
+
+// The face set's edges that no face closes: every directed edge of every face is cut at the
+// points of the file that lie on it (T-junctions: a long side passing corners of smaller faces),
+// and each piece must have its twin, the same piece run the other way by another face. Returns
+// the number of pieces without a twin, -1 when the file holds no face set.
+long open_face_set_edges(const std::string& file) {
+  std::string text = lf_text(file);
+  size_t p0 = text.find("point ["), i0 = text.find("coordIndex [");
+  if (p0 == std::string::npos || i0 == std::string::npos) return -1;
+  std::vector<std::array<double, 3>> pts;
+  {
+    std::string body = text.substr(p0 + 7, text.find(']', p0) - p0 - 7);
+    for (char& c : body)
+      if (c == ',') c = ' ';
+    const char* at = body.c_str();
+    char* end;
+    for (;;) {
+      std::array<double, 3> v;
+      int k = 0;
+      for (; k < 3; k++, at = end) {
+        v[k] = strtod(at, &end);
+        if (end == at) break;
+      }
+      if (k < 3) break;
+      pts.push_back(v);
+    }
+  }
+  std::vector<std::vector<long>> faces(1);
+  {
+    std::string body = text.substr(i0 + 12, text.find(']', i0) - i0 - 12);
+    for (char& c : body)
+      if (c == ',') c = ' ';
+    const char* at = body.c_str();
+    char* end;
+    for (long v = strtol(at, &end, 10); end != at; at = end, v = strtol(at, &end, 10)) {
+      if (v < 0) faces.emplace_back();
+      else if (v >= (long)pts.size()) return -1;
+      else faces.back().push_back(v);
+    }
+  }
+  auto on_segment = [&](long a, long b, long q, double* t) {
+    double d[3], e[3], dd = 0, de = 0;
+    for (int k = 0; k < 3; k++) d[k] = pts[b][k] - pts[a][k], e[k] = pts[q][k] - pts[a][k];
+    for (int k = 0; k < 3; k++) dd += d[k] * d[k], de += d[k] * e[k];
+    if (dd == 0) return false;
+    *t = de / dd;
+    if (*t <= 1e-9 || *t >= 1 - 1e-9) return false;
+    double off = 0;
+    for (int k = 0; k < 3; k++) off += (e[k] - *t * d[k]) * (e[k] - *t * d[k]);
+    return off <= 1e-12 * dd;
+  };
+  std::map<std::pair<long, long>, int> directed;
+  for (const auto& f : faces) {
+    for (size_t k = 0; k < f.size() && f.size() >= 3; k++) {
+      long a = f[k], b = f[(k + 1) % f.size()];
+      std::vector<std::pair<double, long>> cut = {{0.0, a}, {1.0, b}};
+      for (long q = 0; q < (long)pts.size(); q++) {
+        double t;
+        if (q != a && q != b && on_segment(a, b, q, &t)) cut.push_back({t, q});
+      }
+      std::sort(cut.begin(), cut.end());
+      for (size_t j = 0; j + 1 < cut.size(); j++) directed[{cut[j].second, cut[j + 1].second}]++;
+    }
+  }
+  long open = 0;
+  for (const auto& e : directed) {
+    auto twin = directed.find({e.first.second, e.first.first});
+    int back = twin == directed.end() ? 0 : twin->second;
+    if (e.second != back) open += e.second > back ? e.second - back : 0;
+  }
+  return open;
 }
 
 #ifndef _WIN32
@@ -332,7 +426,8 @@ const GridCase k_grids[] = {{"uniform", grid_uniform},
                             {"twisted cells", grid_twisted},
                             {"cropped off the nodes", grid_cropped},
                             {"plateaus", grid_plateaus},
-                            {"featured", make_featured_model}};
+                            {"featured", make_featured_model},
+                            {"profile cut along the front", grid_profile_cut}};
 
 // Every grid's STL, ASCII, binary and byte-swapped, is one closed part to admesh (no open edge,
 // nothing reversed or added by its repairs) and to the edge count here over numpy-stl's reading,
@@ -424,6 +519,7 @@ TEST(StlExport, CoinReadsEveryGridsVrmlWithItsWallsAndVolume) {
       EXPECT_NEAR(std::stod(f[wl.key]), wl.area, 1e-5 * (1 + wl.area)) << g.name << " " << wl.key;
     EXPECT_EQ(f["inward"], "0") << g.name;
     EXPECT_EQ(f["open_edges"], "0") << g.name;
+    EXPECT_EQ(open_face_set_edges(read_file(faces)), 0) << g.name;
 
     auto e = run_command_fields(check + grid, grid + ".txt", '=');
     ASSERT_EQ(e["exit"], "0") << read_file(grid + ".txt");
@@ -560,6 +656,38 @@ TEST(StlExport, ReimportGivesTheGridBack) {
     EXPECT_NEAR(g_work.origin_y, oy, 1e-6);
     for (uint32_t i = 0; i < g_work.cell_count; i++)
       ASSERT_NEAR(g_work.heights[i], heights[i], 1e-5) << kind << " node " << i;
+  }
+}
+
+// A face set whose edge nodes come down to the bottom is closed: every directed edge of its
+// faces, cut at the T-junctions, has its twin. The cases: cuts along the edges of the block.
+TEST(StlExport, AFaceSetWithEdgeNodesAtTheBottomIsClosed) {
+  const struct {
+    const char* name;
+    void (*make)(void);
+  } cases[] = {{"profile cut along the front", grid_profile_cut},
+               {"cuts through a corner and across", grid_corner_cut},
+               {"featured", make_featured_model}};
+  std::string path = scratch_dir() + "closed.wrl";
+  for (const auto& c : cases) {
+    c.make();
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_EQ(work_export_model(MODEL_VRML_FACES, path.c_str(), 0), 1) << c.name;
+    EXPECT_EQ(open_face_set_edges(read_file(path)), 0) << c.name;
+  }
+}
+
+// Both VRML forms end their lines alike: LF, as the other model exports, on every system.
+TEST(StlExport, BothVrmlFormsEndTheirLinesAlike) {
+  make_featured_model();
+  std::string dir = scratch_dir();
+  std::string faces = dir + "faces.wrl", grid = dir + "grid.wrl";
+  ASSERT_EQ(work_export_model(MODEL_VRML_FACES, faces.c_str(), 0), 1);
+  ASSERT_EQ(work_export_vrml_grid(grid.c_str(), 0), 1);
+  for (const std::string& path : {faces, grid}) {
+    std::string bytes = read_file(path);
+    EXPECT_GT(count_of(bytes, "\n"), 10u) << path;
+    EXPECT_EQ(count_of(bytes, "\r"), 0u) << path;
   }
 }
 
