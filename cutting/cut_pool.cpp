@@ -25,13 +25,16 @@
 // chunks' rows and the step record are written before the step word is released; a take
 // acquires them.
 //
-// Between steps a worker spins on the generation for a while (the next step is usually a few
-// microseconds away), then counts itself in the sleepers and sleeps on the word. The first
-// 20 microseconds of the spin have neither pause hints nor yields: on a virtual machine both
-// hand the processor back to the host or the scheduler, and the worker would often miss the
-// next step by a whole time slice. Past them the spin yields between looks: on a machine whose
-// processors other programs keep busy, a waiting worker must not take a processor from a
-// thread that is cutting a chunk (the step waits for that one). The sleep comes early enough that a paused run does not keep the processors busy; the caller makes
+// Between steps a worker spins on the generation for a short while (the next step of a run that
+// only cuts is a few microseconds away), then counts itself in the sleepers and sleeps on the
+// word. The first 20 microseconds of the spin have neither pause hints nor yields: on a virtual
+// machine both hand the processor back to the host or the scheduler, and the worker would often
+// miss the next step by a whole time slice. Past them the spin yields between looks: on a
+// machine whose processors other programs keep busy, a waiting worker must not take a processor
+// from a thread that is cutting a chunk (the step waits for that one). The spin ends well before
+// a frame of the window's run is due, and the caller can end it at once (cut_pool_rest) when it
+// turns to other work between two steps (drawing, a pause): the workers then sleep until the
+// next step and no processor is kept busy by a pool that has nothing to cut. The caller makes
 // the wake-up call only when someone sleeps, so a busy run makes no system calls and an idle
 // (paused) run uses no processor time. The sleeper count and the generation are read-modify-
 // writes on both sides, so a worker going to sleep cannot miss the bump that should wake it.
@@ -50,12 +53,12 @@
 namespace {
 
 // How long a worker spins for the next step before it sleeps: well above the time between two
-// steps of a busy run, so that busy workers never sleep (a wake-up costs microseconds natively
-// and tens of microseconds under Wine). For the first WORKER_EAGER_SECONDS (longer than a step
-// and the interpreter's work between two steps) it only spins; after that it yields between
-// looks. Spin rounds between two looks at the clock; rounds of the caller's wait before it
-// starts yielding its time slice.
-const double WORKER_SPIN_SECONDS = 0.001;
+// steps of a run that only cuts, so that the workers of a batch run never sleep (a wake-up costs
+// microseconds natively and tens of microseconds under Wine), and far below a frame of the
+// window's run. For the first WORKER_EAGER_SECONDS (longer than a step and the interpreter's
+// work between two steps) it only spins; after that it yields between looks. Spin rounds between
+// two looks at the clock; rounds of the caller's wait before it starts yielding its time slice.
+const double WORKER_SPIN_SECONDS = 0.0002;
 const double WORKER_EAGER_SECONDS = 0.00002;
 enum { SPIN_CLOCK_ROUNDS = 64, CALLER_SPIN_ROUNDS = 4096 };
 enum { STOP_WAIT_MS = 100, STOP_TRIES = 300 };
@@ -68,6 +71,7 @@ struct alignas(64) PoolWord {
 PoolWord g_generation;  // bumped by the caller once per step (and at the stop)
 PoolWord g_sleepers;    // workers sleeping on the generation (or about to)
 PoolWord g_done;        // chunks of the current step cut
+PoolWord g_rest;        // 1: the caller does other work until the next step, sleep at once
 
 // The step word: serial << 32 | chunk count. Chunk k is taken in step S by moving its claim
 // serial from an older serial to S.
@@ -111,6 +115,7 @@ uint32_t wait_for_generation(uint32_t seen, int eager) {
     for (int i = 1;; i++) {
       uint32_t g = load_generation();
       if (g != seen) return g;
+      if (__atomic_load_n(&g_rest.value, __ATOMIC_RELAXED)) break;
       if (i % SPIN_CLOCK_ROUNDS == 0) {
         double t = seconds_now();
         if (t > until) break;
@@ -216,6 +221,7 @@ void cut_start_pool(void) {
   p.threads = g_worker_buffers.threads;
   // No worker lives now; a count left by a worker that had to be terminated is void.
   __atomic_store_n(&g_sleepers.value, 0u, __ATOMIC_SEQ_CST);
+  __atomic_store_n(&g_rest.value, 0u, __ATOMIC_RELAXED);
   int32_t workers = 0;
   while (workers < n - 1 && start_worker(workers)) workers++;
   if (workers < n - 1) {
@@ -258,6 +264,7 @@ void cut_pool_run_chunks(int32_t count, CutChunkFunction cut) {
   __atomic_store_n(&g_done.value, 0u, __ATOMIC_RELAXED);
   __atomic_store_n(&g_chunk_cut, cut, __ATOMIC_RELEASE);
   __atomic_store_n(&g_step.value, (uint64_t)serial << 32 | (uint32_t)count, __ATOMIC_RELEASE);
+  __atomic_store_n(&g_rest.value, 0u, __ATOMIC_RELAXED);
   bump_generation();
   cut_taken_chunks(g_cut_pool.slice_count - 1);  // the caller's own chunks are the last ones
   for (int rounds = 1; __atomic_load_n(&g_done.value, __ATOMIC_ACQUIRE) != (uint32_t)count;
@@ -265,6 +272,14 @@ void cut_pool_run_chunks(int32_t count, CutChunkFunction cut) {
     app_os_cpu_relax();
     if (rounds >= CALLER_SPIN_ROUNDS) app_os_yield();
   }
+}
+
+void cut_pool_rest(void) {
+  if (g_cut_pool.started) __atomic_store_n(&g_rest.value, 1u, __ATOMIC_RELAXED);
+}
+
+int32_t cut_pool_sleeping_workers(void) {
+  return g_cut_pool.started ? (int32_t)__atomic_load_n(&g_sleepers.value, __ATOMIC_SEQ_CST) : 0;
 }
 
 void cut_pool_wait(void) {
