@@ -1127,7 +1127,8 @@ static void take_step(const CutStepRequest* rq) {
   work_set_modified();
   // The uniform block's picture is one face a side, the grid's is its quads: at the first cut the
   // picture is rendered whole as the grid's, so that what the steps redraw fits in pixel for pixel.
-  if (first_cut && display_on() && (g_run.mode == RUN_REAL || g_run.mode == RUN_SKIP)) full_redraw();
+  if (first_cut && display_on() && (g_run.mode == RUN_REAL || g_run.mode == RUN_SKIP) && !hook_minimised())
+    full_redraw();
 }
 
 // One step; 1 when the step loop must end (a stop-set finding or the abort key).

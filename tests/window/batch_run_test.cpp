@@ -317,9 +317,9 @@ TEST_F(BatchRun, EachRunRequest) {
 }
 
 // Started minimised (as "start /min /wait paldex.exe -X5 ..." starts it) the window gets no paint
-// to wait for: the run still starts, ends and saves its model, the batch model cell for cell, and
-// draws nothing while the window stays minimised. A real run started minimised (-X2) and a real
-// run in a shown window on a longer program cut the batch model too.
+// to wait for: the run still starts, ends and saves its model, the batch model cell for cell. A
+// real run started minimised (-X2), and a real and a skip run in a shown window cut the batch
+// model too.
 TEST_F(BatchRun, AMinimisedStartRunsAndEndsWithTheBatchModel) {
   std::string dir = example_folder("batch_minimised");
   write_text(dir + "\\raster.nc", raster_program(1));
@@ -358,21 +358,23 @@ TEST_F(BatchRun, AMinimisedStartRunsAndEndsWithTheBatchModel) {
     ASSERT_TRUE(exists(out)) << x;
     expect_model(("dmf_grid_as:" + dir + "\\batch.dmf").c_str(), out);
   }
-  // The shown window's real run (-X2) on the same program.
-  std::string shown = dir + "\\shown.dmf";
-  Bench b;
-  BenchStart how = {nullptr, true, nullptr};
-  std::string args = std::string("-X2 ") + k_block + " raster.nc -O " + shown;
-  how.arguments = args.c_str();
-  ASSERT_TRUE(bench_start(&b, dir, how));
-  bool saved = false;
-  for (int t = 0; t < 120000 && !saved; t += 100) {
-    Sleep(100);
-    saved = exists(shown);
+  // The shown window's real run (-X2) and skip run (-X3) on the same program.
+  for (const char* x : {"-X2", "-X3"}) {
+    std::string shown = dir + "\\shown" + std::string(x + 1) + ".dmf";
+    Bench b;
+    BenchStart how = {nullptr, true, nullptr};
+    std::string args = std::string(x) + " " + k_block + " raster.nc -O " + shown;
+    how.arguments = args.c_str();
+    ASSERT_TRUE(bench_start(&b, dir, how)) << x;
+    bool saved = false;
+    for (int t = 0; t < 120000 && !saved; t += 100) {
+      Sleep(100);
+      saved = exists(shown);
+    }
+    EXPECT_TRUE(saved) << x;
+    EXPECT_EQ(bench_close(&b), 0) << x;
+    expect_model(("dmf_grid_as:" + dir + "\\batch.dmf").c_str(), shown);
   }
-  EXPECT_TRUE(saved);
-  EXPECT_EQ(bench_close(&b), 0);
-  expect_model(("dmf_grid_as:" + dir + "\\batch.dmf").c_str(), shown);
 }
 
 TEST_F(BatchRun, ProgressShowsInTheCaption) {
