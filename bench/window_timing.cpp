@@ -63,12 +63,13 @@ static bool copy_example(const char* examples, const std::string& dir, const cha
   return CopyFileA((std::string(examples) + "\\" + name).c_str(), (dir + "\\" + name).c_str(), FALSE) != 0;
 }
 
-// A raster finishing program over the example block: many short cutting moves.
+// A raster finishing program over the example block: many short cutting moves, enough for the
+// run to still cut when the pause key comes (a real run cuts a pass in a few hundred ms).
 static void write_raster_program(const std::string& path) {
   FILE* f = fopen(path.c_str(), "w");
   if (!f) return;
   fputs("%\nG21 G90 G17 G40 G49 G80\nT2 M06\nG54 G00 X0. Y0. S3000 M03\nG43 H02 Z10.\nG01 Z-1. F2000.\n", f);
-  for (int pass = 0; pass < 4; pass++)
+  for (int pass = 0; pass < 40; pass++)
     for (int row = 0; row <= 100; row++) {
       fprintf(f, "Y%d.\n", row);
       fprintf(f, "X%d.\n", row % 2 ? 0 : 100);

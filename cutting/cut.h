@@ -10,7 +10,7 @@
 // them), the run loop and the interpreter. It never changes g_work's state: it reports the
 // state the model has after it (CutStepResult.work_state) and the caller sets it.
 //
-//   pool      cut_start_pool, cut_stop_pool
+//   pool      cut_start_pool, cut_stop_pool, cut_pool_rest
 //   step      cut_set_target, cut_step, cut_set_step, cut_tool_cell_range
 //   kernels   cut_run_slice (main kernel), cut_run_radius_mill, cut_run_marking
 //   cells     cut_profile_height, cut_profile_height_sq, cut_mark_neighbours,
@@ -240,6 +240,11 @@ enum { CUT_MAX_SLICES = 64 };
 void cut_start_pool(void);
 // Ends every worker and closes its handle. Does nothing without a pool.
 void cut_stop_pool(void);
+// The caller turns to other work until its next step (a frame to draw, a pause): the waiting
+// workers stop spinning and sleep until that step wakes them. Does nothing without a pool.
+void cut_pool_rest(void);
+// Workers sleeping until the next step (0 without a pool); for tests and benchmarks.
+int32_t cut_pool_sleeping_workers(void);
 
 // ---- step ----
 void cut_set_target(float* heights, CellAttr* attributes, int32_t* lines, int32_t nx, int32_t ny,

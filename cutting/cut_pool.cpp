@@ -25,16 +25,20 @@
 // chunks' rows and the step record are written before the step word is released; a take
 // acquires them.
 //
-// Between steps a worker spins on the generation for a while (the next step is usually a few
-// microseconds away), then counts itself in the sleepers and sleeps on the word. The first
-// 20 microseconds of the spin have neither pause hints nor yields: on a virtual machine both
-// hand the processor back to the host or the scheduler, and the worker would often miss the
-// next step by a whole time slice. Past them the spin yields between looks: on a machine whose
-// processors other programs keep busy, a waiting worker must not take a processor from a
-// thread that is cutting a chunk (the step waits for that one). The sleep comes early enough that a paused run does not keep the processors busy; the caller makes
-// the wake-up call only when someone sleeps, so a busy run makes no system calls and an idle
-// (paused) run uses no processor time. The sleeper count and the generation are read-modify-
-// writes on both sides, so a worker going to sleep cannot miss the bump that should wake it.
+// Between steps a worker spins on the generation for a while (the next step of a run that only
+// cuts is a few microseconds away), then counts itself in the sleepers and sleeps on the word.
+// The first 20 microseconds of the spin have neither pause hints nor yields: on a virtual
+// machine both hand the processor back to the host or the scheduler, and the worker would often
+// miss the next step by a whole time slice. Past them the spin yields between looks: on a
+// machine whose processors other programs keep busy, a waiting worker must not take a processor
+// from a thread that is cutting a chunk (the step waits for that one). The caller ends the spin
+// at once (cut_pool_rest) when it turns to other work between two steps (a frame of the window's
+// run, a pause): the workers then sleep until the next step and no processor is kept busy by a
+// pool that has nothing to cut. Each worker sleeps on a word of its own, and the caller wakes
+// only the sleepers the step has chunks for (a worker that owns none would wake only to sleep
+// again, at every step): a busy run makes no system calls and an idle (paused) run uses no
+// processor time. A sleeper's flag and the generation are sequentially consistent on both sides,
+// so a worker going to sleep cannot miss the bump that should wake it.
 //
 // Failures: a thread that cannot be created leaves the pool with the workers started so far
 // (possibly none, then every step runs on the calling thread); the caller never waits on a
@@ -50,11 +54,13 @@
 namespace {
 
 // How long a worker spins for the next step before it sleeps: well above the time between two
-// steps of a busy run, so that busy workers never sleep (a wake-up costs microseconds natively
-// and tens of microseconds under Wine). For the first WORKER_EAGER_SECONDS (longer than a step
-// and the interpreter's work between two steps) it only spins; after that it yields between
-// looks. Spin rounds between two looks at the clock; rounds of the caller's wait before it
-// starts yielding its time slice.
+// steps of a run that only cuts (the interpreter's work on the blocks between two moves
+// included), so that the workers of a batch run never sleep (a wake-up costs microseconds
+// natively and tens of microseconds under Wine, and a shorter spin makes a pooled batch run
+// slower by a tenth). A caller that turns to other work says so (cut_pool_rest) and the workers
+// sleep at once. For the first WORKER_EAGER_SECONDS (longer than a step and the interpreter's
+// work between two steps) it only spins; after that it yields between looks. Spin rounds between
+// two looks at the clock; rounds of the caller's wait before it starts yielding its time slice.
 const double WORKER_SPIN_SECONDS = 0.001;
 const double WORKER_EAGER_SECONDS = 0.00002;
 enum { SPIN_CLOCK_ROUNDS = 64, CALLER_SPIN_ROUNDS = 4096 };
@@ -66,8 +72,13 @@ struct alignas(64) PoolWord {
 };
 
 PoolWord g_generation;  // bumped by the caller once per step (and at the stop)
-PoolWord g_sleepers;    // workers sleeping on the generation (or about to)
+PoolWord g_sleepers;    // workers sleeping (or about to)
+// Per worker slot: 1 while it sleeps (or is about to), and the word it sleeps on, bumped to wake
+// it. A step wakes only the sleepers it has chunks for: the others sleep on.
+PoolWord g_slot_asleep[CUT_MAX_SLICES];
+PoolWord g_slot_wake[CUT_MAX_SLICES];
 PoolWord g_done;        // chunks of the current step cut
+PoolWord g_rest;        // 1: the caller does other work until the next step, sleep at once
 
 // The step word: serial << 32 | chunk count. Chunk k is taken in step S by moving its claim
 // serial from an older serial to S.
@@ -93,34 +104,64 @@ int load_state(const CutSlice* s) { return __atomic_load_n(&s->state, __ATOMIC_A
 void store_state(CutSlice* s, int v) { __atomic_store_n(&s->state, v, __ATOMIC_RELEASE); }
 uint32_t load_generation(void) { return __atomic_load_n(&g_generation.value, __ATOMIC_ACQUIRE); }
 
-// Tells every worker to look at its state again.
-void bump_generation(void) {
+void wake_slot(int32_t t) {
+  if (!__atomic_load_n(&g_slot_asleep[t].value, __ATOMIC_SEQ_CST)) return;
+  __atomic_fetch_add(&g_slot_wake[t].value, 1u, __ATOMIC_SEQ_CST);
+  app_os_word_wake_all(&g_slot_wake[t].value);
+}
+
+void owned_chunks(int32_t t, int32_t count, int32_t n, int32_t* first, int32_t* end);
+
+// Tells the workers to look at the step word (or their state) again: the spinning ones see the
+// generation change, the sleeping ones that own chunks of a step of count chunks (every one,
+// count -1) are woken.
+void bump_generation(int32_t count) {
   __atomic_fetch_add(&g_generation.value, 1u, __ATOMIC_SEQ_CST);
-  if (__atomic_load_n(&g_sleepers.value, __ATOMIC_SEQ_CST) != 0)
-    app_os_word_wake_all(&g_generation.value);
+  if (__atomic_load_n(&g_sleepers.value, __ATOMIC_SEQ_CST) == 0) return;
+  int32_t n = g_cut_pool.slice_count, workers = g_cut_pool.worker_count;
+  for (int32_t t = 0; t < workers; t++) {
+    if (count >= 0) {
+      int32_t first, end;
+      owned_chunks(t, count, n, &first, &end);
+      if (first >= end) continue;
+    }
+    wake_slot(t);
+  }
 }
 
 // Waits until the generation differs from seen and returns the new one. eager: spin without
 // yielding for the first WORKER_EAGER_SECONDS (a worker that had chunks in the last step); a
 // worker that had none yields from the start, so that workers the steps do not need leave the
 // processors to those that cut.
-uint32_t wait_for_generation(uint32_t seen, int eager) {
+uint32_t wait_for_generation(int32_t slot, uint32_t seen, int eager) {
   for (;;) {
     double now = seconds_now();
     double until = now + WORKER_SPIN_SECONDS, polite = eager ? now + WORKER_EAGER_SECONDS : now;
     for (int i = 1;; i++) {
       uint32_t g = load_generation();
       if (g != seen) return g;
+      if (__atomic_load_n(&g_rest.value, __ATOMIC_RELAXED)) break;
       if (i % SPIN_CLOCK_ROUNDS == 0) {
         double t = seconds_now();
         if (t > until) break;
         if (t > polite) app_os_yield();
       }
     }
+    // Asleep until a step with chunks for this slot (or the stop) bumps its word. The flag and
+    // the generation are sequentially consistent on both sides: either this worker sees the new
+    // generation, or the caller sees the flag and wakes it.
+    uint32_t* word = &g_slot_wake[slot].value;
+    uint32_t w = __atomic_load_n(word, __ATOMIC_SEQ_CST);
+    __atomic_store_n(&g_slot_asleep[slot].value, 1u, __ATOMIC_SEQ_CST);
     __atomic_fetch_add(&g_sleepers.value, 1u, __ATOMIC_SEQ_CST);
-    while (__atomic_load_n(&g_generation.value, __ATOMIC_SEQ_CST) == seen)
-      app_os_word_wait(&g_generation.value, seen);
+    uint32_t g;
+    while ((g = __atomic_load_n(&g_generation.value, __ATOMIC_SEQ_CST)) == seen) {
+      app_os_word_wait(word, w);
+      w = __atomic_load_n(word, __ATOMIC_SEQ_CST);
+    }
     __atomic_fetch_sub(&g_sleepers.value, 1u, __ATOMIC_SEQ_CST);
+    __atomic_store_n(&g_slot_asleep[slot].value, 0u, __ATOMIC_SEQ_CST);
+    return g;
   }
 }
 
@@ -216,6 +257,8 @@ void cut_start_pool(void) {
   p.threads = g_worker_buffers.threads;
   // No worker lives now; a count left by a worker that had to be terminated is void.
   __atomic_store_n(&g_sleepers.value, 0u, __ATOMIC_SEQ_CST);
+  for (int32_t t = 0; t < CUT_MAX_SLICES; t++) __atomic_store_n(&g_slot_asleep[t].value, 0u, __ATOMIC_SEQ_CST);
+  __atomic_store_n(&g_rest.value, 0u, __ATOMIC_RELAXED);
   int32_t workers = 0;
   while (workers < n - 1 && start_worker(workers)) workers++;
   if (workers < n - 1) {
@@ -235,7 +278,7 @@ void cut_stop_pool(void) {
   CutPool& p = g_cut_pool;
   if (!p.started) return;
   for (int32_t k = 0; k < p.worker_count; k++) store_state(&p.slices[k], CUT_SLICE_QUIT);
-  bump_generation();
+  bump_generation(-1);
   for (int32_t k = 0; k < p.worker_count; k++) {
     AppThread* t = &p.threads[k];
     int ended = 0;
@@ -258,13 +301,22 @@ void cut_pool_run_chunks(int32_t count, CutChunkFunction cut) {
   __atomic_store_n(&g_done.value, 0u, __ATOMIC_RELAXED);
   __atomic_store_n(&g_chunk_cut, cut, __ATOMIC_RELEASE);
   __atomic_store_n(&g_step.value, (uint64_t)serial << 32 | (uint32_t)count, __ATOMIC_RELEASE);
-  bump_generation();
+  __atomic_store_n(&g_rest.value, 0u, __ATOMIC_RELAXED);
+  bump_generation(count);
   cut_taken_chunks(g_cut_pool.slice_count - 1);  // the caller's own chunks are the last ones
   for (int rounds = 1; __atomic_load_n(&g_done.value, __ATOMIC_ACQUIRE) != (uint32_t)count;
        rounds++) {
     app_os_cpu_relax();
     if (rounds >= CALLER_SPIN_ROUNDS) app_os_yield();
   }
+}
+
+void cut_pool_rest(void) {
+  if (g_cut_pool.started) __atomic_store_n(&g_rest.value, 1u, __ATOMIC_RELAXED);
+}
+
+int32_t cut_pool_sleeping_workers(void) {
+  return g_cut_pool.started ? (int32_t)__atomic_load_n(&g_sleepers.value, __ATOMIC_SEQ_CST) : 0;
 }
 
 void cut_pool_wait(void) {
@@ -284,7 +336,7 @@ unsigned cut_pool_worker_loop(CutSlice* slice) {
   store_state(slice, CUT_SLICE_DONE);
   int32_t owned = 1;
   for (;;) {
-    seen = wait_for_generation(seen, owned > 0);
+    seen = wait_for_generation((int32_t)(slice - g_cut_pool.slices), seen, owned > 0);
     if (load_state(slice) == CUT_SLICE_QUIT) return 0;
     while (__atomic_load_n(&g_cut_hold_first_worker, __ATOMIC_ACQUIRE) &&
            slice == &g_cut_pool.slices[0])

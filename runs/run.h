@@ -90,10 +90,14 @@ struct RunState {
   double abort_position[3];     // where the last aborted run stopped
   int32_t steps;                // cutting steps handed to the engine in this run
   int32_t cut_steps;            // those of them that cut a cell
+  int32_t frames;               // pictures of its steps a real run drew (at the display's pace)
   int32_t sync_barriers;        // synchronisation barriers passed in this run
 };
 
 // What the run reads of the settings (copied in by the application's settings apply).
+// A real run's pictures follow each other at most this often (about a display refresh).
+enum { RUN_FRAME_MS = 16 };
+
 struct RunSettings {
   int32_t stop_key;       // virtual-key code of the pause key (17 Ctrl, 32, 19)
   int32_t escape_key;     // virtual-key code of the abort key (27 Esc, 3, 19)
@@ -105,6 +109,7 @@ struct RunSettings {
   int32_t peak_filter;
   int32_t bottom_filter;  // BOTTOM FILTER YES: cells raised to the work bottom at the end
   int32_t sync_display;   // blocks between full redraws (0 none)
+  int32_t frame_ms = RUN_FRAME_MS;  // a real run's least time between two pictures (0: every step)
   int32_t sync_mode;      // RunSyncMode
   int32_t length_type;    // LENGTH TYPE 1..4
   int32_t naming_mode_length;  // NO 0, FIXED 1, AUTO 2
@@ -154,6 +159,7 @@ struct RunWindowHooks {
   void (*open_with)(const char* program, const char* path);  // the path as the program's argument
   void (*invalidate_and_update)(void);            // the whole client area, at once
   void (*stopping)(void);                         // the run stops before its held block; the pause's redraw follows
+  int (*window_is_minimised)(void);               // the main window shows nothing now
 };
 
 enum RunSyncMode { RUN_SYNC_OFF = 0, RUN_SYNC_STATES = 1, RUN_SYNC_MAPFILE = 2 };

@@ -88,6 +88,30 @@ static RunMove s_move;
 static int s_chain;
 static uint32_t s_chain_visits;
 
+// ---- drawing at the display's pace ----
+//
+// A real run cuts thousands of steps a second, and the picture of one step (the changed area
+// redrawn into the back buffer, the tool picture, the position panes) costs a hundred times its
+// cut under GDI. So the run draws frames, not steps: the kernels' changed rectangle is not reset
+// after a step that was not drawn and grows over the steps until the next frame, and a frame
+// (that area redrawn, brought to the window with the tool picture in one copy, the position and
+// block panes) is drawn when frame_ms (RUN_FRAME_MS, about a display refresh) have passed since the
+// last one: as often as the eye can follow. What is owed is always drawn before the run stops (a
+// pause, an alarm step, an abort, the end) and before a path is drawn over the picture, so that
+// at those moments the window shows the pixels the drawing of every step gave. The single-block
+// mode, whose user follows the run block by block, draws every cutting step, and frame_ms 0
+// draws every step as it comes. A minimised window draws no frame until the run stops; the
+// workers of the cutting pool sleep while a frame is drawn.
+//
+//   step cut (REAL) --> owed --(frame_ms passed, not minimised)--> frame drawn
+//                        +----(pause, alarm, abort, end, path, single block)--^
+static uint32_t s_frame_tick;  // when the last frame was drawn
+static int s_frame_owed;       // steps or blocks not yet drawn
+static int s_rect_drawn = 1;   // the changed rectangle has been drawn: the next step starts anew
+static int s_blocks_owed;      // the block panes are owed too
+
+static int hook_minimised(void) { return g_run_window.window_is_minimised ? g_run_window.window_is_minimised() : 0; }
+
 // ---- small services ----
 
 static int hook_key_down(int vk) { return g_run_window.key_down ? g_run_window.key_down(vk) : 0; }
@@ -114,6 +138,51 @@ int run_key_pressed(int vk) {
 int run_shift_held(void) { return !g_run_batch.unattended && hook_key_down(VK_SHIFT); }
 static int key_pressed(int vk) { return run_key_pressed(vk); }
 
+// Draws what the steps since the last frame changed: the area into the back buffer and, with
+// the tool shown, to the window together with the tool picture (one copy), then the panes.
+static void show_block_panes(void);
+static void draw_frame(void) {
+  s_frame_tick = app_os_tick_ms();
+  s_frame_owed = 0;
+  s_rect_drawn = 1;
+  if (!display_on()) return;
+  g_run.frames++;
+  cut_pool_rest();  // nothing to cut until the next step
+  view_redraw_changed_region(g_run_settings.tool_display);
+  if (g_run_settings.tool_display) view_show_tool_at(g_nc_modal.current_position);
+  if (g_run.mode != RUN_RESULT) view_show_position_panes(1);
+  if (s_blocks_owed) {
+    s_blocks_owed = 0;
+    show_block_panes();
+  }
+}
+
+// Draws what is owed, now: before the run stops and before anything is drawn over the picture.
+static void run_draw_owed(void) {
+  if (s_frame_owed) draw_frame();
+}
+
+// A real run on the screen, drawn in frames (frame_ms above 0).
+static int paced(void) { return g_run.mode == RUN_REAL && display_on() && g_run_settings.frame_ms > 0; }
+
+// A real run has something to show: a cut step (FRAME_STEP), an alarm step (FRAME_NOW), or a
+// position or block (FRAME_PACED). It is drawn now when a frame is due; the single-block mode
+// draws every cut step.
+enum FrameWhen { FRAME_PACED, FRAME_STEP, FRAME_NOW };
+static void owe_frame(int when) {
+  s_frame_owed = 1;
+  if (when == FRAME_NOW || (when == FRAME_STEP && g_controller.stop_mode == STOP_SINGLE_BLOCK)) {
+    draw_frame();
+    return;
+  }
+  if (app_os_tick_ms() - s_frame_tick < (uint32_t)g_run_settings.frame_ms) return;
+  if (hook_minimised()) {
+    s_frame_tick = app_os_tick_ms();  // looked at again a frame later
+    return;
+  }
+  draw_frame();
+}
+
 static int shown_line(void) {
   const NcLevels* L = &g_nc_levels;
   return L->level == 0 ? g_nc_modal.main_line : L->levels[L->level].line_counter;
@@ -129,6 +198,16 @@ static void show_block_panes(void) {
   view_show_block_panes(2, shown_line(), text);
 }
 
+// The block panes of a real run go with its next frame; a skip run shows every block.
+static void show_run_block_panes(void) {
+  if (paced()) {
+    s_blocks_owed = 1;
+    owe_frame(FRAME_PACED);
+  } else if (g_run.mode == RUN_REAL || g_run.mode == RUN_SKIP) {
+    show_block_panes();
+  }
+}
+
 static int tool_axis(void) {
   int t = g_controller.axis_slots[2];
   return t >= 0 && t <= 2 ? t : 2;
@@ -138,9 +217,10 @@ static double* position(void) { return g_nc_modal.current_position; }
 
 void run_init_settings(void) {
   RunSettings* s = &g_run_settings;
-  memset(s, 0, sizeof *s);
+  *s = RunSettings{};
   s->stop_key = 17;
   s->escape_key = 27;
+  s->frame_ms = RUN_FRAME_MS;
   s->path_result = 1;
   s->tool_display = 1;
   s->peak_filter = 1;
@@ -262,6 +342,7 @@ static int prepare_new_run(int id) {
   g_run.wait_flag = 0;
   g_run.aborted = 0;
   g_run.steps = 0, g_run.cut_steps = 0;
+  g_run.frames = 0;
   g_run.sync_result = SYNC_GO_ON;
   g_run.sync_barriers = 0;
   g_run.high_speed = 0;
@@ -301,6 +382,8 @@ static int prepare_new_run(int id) {
 static int s_sync_waiting;
 
 int run_take_window(int next) {
+  s_rect_drawn = 1;  // the picture is whole again: a paint or the pause drew it
+  s_frame_owed = s_blocks_owed = 0;
   view_set_run_display(g_run_batch.no_display, 1, g_run.sound_state == RUN_SOUND_ALARM);
   view_set_run_paths(g_run.hide_rapid_paths, g_run.mode == RUN_COMMAND_POINT_PATH);
   if (!g_run_batch.unattended && g_run_settings.sync_mode == RUN_SYNC_OFF && g_run_window.bring_to_front)
@@ -583,7 +666,7 @@ static int run_poll_stop_requests(void) {
 
 static int run_fetch_block(void) {
   nc_next_move();
-  if (g_run.mode == RUN_REAL || g_run.mode == RUN_SKIP) show_block_panes();
+  show_run_block_panes();
   return STAGE_CLASSIFY;
 }
 
@@ -609,13 +692,16 @@ static int run_stop_and_wait(void) {
     g_run.wait_flag = 0;
     nc_next_move();
     g_run.resume = 0;
-    if (g_run.mode == RUN_REAL || g_run.mode == RUN_SKIP) show_block_panes();
+    show_run_block_panes();
     return STAGE_CLASSIFY;
   }
   return STAGE_PAUSED;
 }
 
 static int stage_paused(void) {
+  s_blocks_owed = 0;  // the pause shows the held block itself
+  run_draw_owed();
+  cut_pool_rest();  // the workers sleep through the pause
   if (g_run_window.stopping) g_run_window.stopping();
   if (display_on()) {
     view_end_draw(g_run_window.window);
@@ -673,7 +759,7 @@ static int run_resume(void) {
   g_run.wait_flag = 0;
   nc_next_move();
   g_run.resume = 0;
-  if (g_run.mode == RUN_REAL || g_run.mode == RUN_SKIP) show_block_panes();
+  show_run_block_panes();
   if (g_run_settings.sync_mode == RUN_SYNC_OFF && g_run_window.update_caption) g_run_window.update_caption();
   return STAGE_CLASSIFY;
 }
@@ -756,7 +842,12 @@ static int run_classify_block(void) {
 // ---- block set-up ----
 
 static void show_tool_at_end(void) {
-  if (g_run_settings.tool_display && g_run.mode < RUN_RESULT) view_show_tool_at(g_nc_move.exec_end);
+  if (!g_run_settings.tool_display || g_run.mode >= RUN_RESULT) return;
+  if (paced() && !g_run.high_speed) {
+    owe_frame(FRAME_PACED);  // the frame draws the tool where it stands
+    return;
+  }
+  view_show_tool_at(g_nc_move.exec_end);
 }
 
 // Sound rule of a move that cannot cut.
@@ -767,7 +858,8 @@ static void sound_above_work(void) {
 }
 
 static int move_above_work(void) {
-  if (g_run.mode != RUN_RESULT && !g_run.high_speed) view_show_position_panes(1);
+  if (paced() && !g_run.high_speed) owe_frame(FRAME_PACED);
+  else if (g_run.mode != RUN_RESULT && !g_run.high_speed) view_show_position_panes(1);
   g_cut_result.cut = 0;
   if (g_run.optimise_output) run_output_step(0, 1);
   sound_above_work();
@@ -828,7 +920,10 @@ static int run_setup_block(void) {
     return STAGE_FINISH;
   }
   if (g_run.mode >= RUN_RESULT && path_display() == STAGE_BACK_EDGE) return STAGE_BACK_EDGE;
-  if (g_run.mode < RUN_RESULT && g_run_settings.path_start && display_on()) view_draw_block_path(VIEW_PENS_CUT);
+  if (g_run.mode < RUN_RESULT && g_run_settings.path_start && display_on()) {
+    run_draw_owed();  // the path goes over the picture as it is now
+    view_draw_block_path(VIEW_PENS_CUT);
+  }
   g_cut_peak_filter.active = 0;
   if (mv->kind == NC_NURBS) return nurbs_block();
   if (mv->kind >= 4) return STAGE_END_BLOCK;  // motionless kinds are not stepped
@@ -947,8 +1042,9 @@ void run_fill_request(CutStepRequest* rq, int k) {
   rq->nx = w->nx, rq->ny = w->ny, rq->last_ix = w->last_ix, rq->last_iy = w->last_iy;
   rq->pitch = w->pitch;
   rq->cell_area = w->cell_area;
-  // A real run draws every step, a skip run each move from its first step, a result run at its end.
-  rq->fresh_rectangle = g_run.mode == RUN_REAL || (g_run.mode == RUN_SKIP && k == 1);
+  // A real run draws its frames from the rectangle grown since the last one, a skip run each move
+  // from its first step, a result run at its end.
+  rq->fresh_rectangle = (g_run.mode == RUN_REAL && (s_rect_drawn || !paced())) || (g_run.mode == RUN_SKIP && k == 1);
   rq->follow_view = g_run.mode == RUN_REAL || g_run.mode == RUN_SKIP;
   rq->dx = s_move.d[0], rq->dy = s_move.d[1], rq->dz = s_move.d[2];
   memcpy(rq->position, m->current_position, sizeof rq->position);
@@ -1003,19 +1099,37 @@ void run_step_sound(void) {
 
 void run_draw_step(void) {
   if (!display_on()) return;
-  view_redraw_changed_region(0);
+  if (paced()) {
+    owe_frame(g_run.sound_state == RUN_SOUND_ALARM ? FRAME_NOW : FRAME_STEP);
+    return;
+  }
+  // With the tool shown the changed area reaches the window with the tool picture's own copy.
+  view_redraw_changed_region(g_run_settings.tool_display);
   if (g_run_settings.tool_display) view_show_tool_at(position());
+}
+
+// The position panes of a step: with the next frame in a real run.
+static void show_step_position(void) {
+  if (paced()) owe_frame(FRAME_PACED);
+  else if (g_run.mode != RUN_RESULT) view_show_position_panes(0);
 }
 
 // The engine's step; a step that lowered or marked a cell leaves the model modified, so that
 // the view draws the cut grid instead of the uniform block.
 static void take_step(const CutStepRequest* rq) {
   g_run_step_function(rq);
+  if (g_run.mode == RUN_REAL) s_rect_drawn = 0;
   s_chain = 1;
   s_chain_visits = app_pump_visits();
   g_run.steps++;
   if (g_cut_result.cut) g_run.cut_steps++;
-  if (g_cut_result.work_state == WORK_MODIFIED) work_set_modified();
+  if (g_cut_result.work_state != WORK_MODIFIED) return;
+  int first_cut = g_work.state != WORK_MODIFIED;
+  work_set_modified();
+  // The uniform block's picture is one face a side, the grid's is its quads: at the first cut the
+  // picture is rendered whole as the grid's, so that what the steps redraw fits in pixel for pixel.
+  if (first_cut && display_on() && (g_run.mode == RUN_REAL || g_run.mode == RUN_SKIP) && !hook_minimised())
+    full_redraw();
 }
 
 // One step; 1 when the step loop must end (a stop-set finding or the abort key).
@@ -1026,7 +1140,7 @@ static int run_cut_step(int k) {
   else memcpy(g_prev_tool_position, p, sizeof g_prev_tool_position);
   step_position(k, p);
   if (g_run.pump_messages) app_pump_messages();
-  if (g_run.mode != RUN_RESULT) view_show_position_panes(0);
+  show_step_position();
   run_fill_request(&rq, k);
   take_step(&rq);
   if (!g_run.optimise_output && !g_run.high_speed && g_nc_move.kind != NC_RAPID && g_cut_result.cut == 1 &&
@@ -1071,7 +1185,7 @@ int run_cut_curve_step(const double* previous, int k, int last) {
   const int* ax = g_nc_modal.plane_axes;
   memcpy(g_prev_tool_position, previous, sizeof g_prev_tool_position);
   if (g_run.pump_messages) app_pump_messages();
-  if (g_run.mode != RUN_RESULT) view_show_position_panes(0);
+  show_step_position();
   run_fill_request(&rq, k);
   rq.dx = p[ax[0]] - previous[ax[0]], rq.dy = p[ax[1]] - previous[ax[1]];
   rq.dz = p[ax[2]] - previous[ax[2]];
@@ -1225,6 +1339,8 @@ static int run_finish(void) {
   close_nc_input();
   if (run_report_reader_overrun()) g_run.aborted = 1;  // the program was not read to its end
   cut_stop_pool();
+  s_blocks_owed = 0;  // shown below
+  run_draw_owed();
   show_block_panes();
   int alarm = g_run.sound_state == RUN_SOUND_ALARM;
   int clean = !alarm && !g_run.aborted && g_run.mode <= RUN_RESULT && m->error <= 0;

@@ -2,9 +2,9 @@
 //
 // Commands 32881 (skip run) and 32882 (result run) drive the machine of run_engine.cpp with
 // g_run.high_speed set from their first entry to the end of the run, across pauses: the
-// clearance margins are 0, and a paused run is resumed by 32879 + mode. Whole moves and steps
-// are cut on the cutting pool's slices as the machining run's steps are (the same result for
-// every slice count). The moves the sweep kernel can take in closed form are cut whole:
+// clearance margins are 0, and a paused run is resumed by 32879 + mode. It starts no cutting
+// pool: whole moves and steps are cut on the calling thread. The moves the sweep kernel can take
+// in closed form are cut whole:
 //
 //   line (rapid or feed, not a Z-only move)  level, or any line of a ball end mill
 //   arc                                      no motion along its plane's normal, in the XY
@@ -70,7 +70,8 @@ static int run_high_speed_prepare(int id) {
   // returns at once when it has not changed).
   if (g_controller.subprograms_in_memory) nc_prescan_program();
   run_start_at_current_position();
-  cut_start_pool();
+  // No cutting pool: a whole move is one call of the kernel with the interpreter's blocks between
+  // two of them, so that the workers would spin through the run for little gain.
   g_run.redraw_counter = 0;
   memcpy(g_prev_tool_position, g_nc_modal.current_position, sizeof g_prev_tool_position);
   run_prepare_resume();  // no increments of an earlier move

@@ -243,6 +243,8 @@ void ui_on_size(HWND wnd, WPARAM kind, int width, int height) {
   if (kind == SIZE_MINIMIZED) {
     g_saved_view_size[0] = g_view_size[0];
     g_saved_view_size[1] = g_view_size[1];
+    // A window started minimised gets no paint to wait for: its start-up work runs now.
+    arm_startup_timer(wnd, 10);
     return;
   }
   g_view_size[0] = width;
@@ -273,14 +275,16 @@ static void paint_back_overlays(void* back_dc) {
   view_draw_stl_check(back_dc);
 }
 
-// Minimised: an empty paint cycle only. Otherwise the definition files are checked, the view is
-// painted from its back buffer and the caption rebuilt (not while a resize redraw waits); outside
-// batch mode a paint arms the start-up work once.
+// Minimised: an empty paint cycle only (it arms the start-up work too: a minimised window shows
+// nothing to wait for). Otherwise the definition files are checked, the view is painted from its
+// back buffer and the caption rebuilt (not while a resize redraw waits); outside batch mode a
+// paint arms the start-up work once.
 static void ui_on_paint(HWND wnd) {
   if (IsIconic(wnd)) {
     PAINTSTRUCT ps;
     BeginPaint(wnd, &ps);
     EndPaint(wnd, &ps);
+    if (!g_batch_mode) arm_startup_timer(wnd, 10);
     return;
   }
   ui_probe_paint_started();

@@ -69,6 +69,7 @@ static void bring_to_front(void) {
   SetFocus(s_main);
 }
 static void focus(void) { SetFocus(s_main); }
+static int window_is_minimised(void) { return IsIconic(s_main) != 0; }
 static void start_pause_timer(int ms) { ui_start_timer(s_main, TIMER_PAUSED_RUN, (UINT)ms); }
 static void post_command(int id) { PostMessageA(s_main, WM_COMMAND, (WPARAM)id, 0); }
 static void invalidate_and_update(void) {
@@ -84,7 +85,10 @@ static void open_with(const char* program, const char* path) {
   char argument[MAX_PATH + 3];
   if (app_quote_path_argument(path, argument, sizeof argument)) ui_shell_open(s_main, program, argument);
 }
-static void stopping(void) { ui_probe_mark_run(PROBE_RUN_STOPPED); }
+static void stopping(void) {
+  ui_probe_mark_run(PROBE_RUN_STOPPED);
+  ui_probe_keep_back_buffer(PROBE_RUN_STOPPED);
+}
 static void repaint_tool_window(int request) {
   if (g_show_tool_dialog && g_tool_dialog) SendMessageA(g_tool_dialog, WM_PAINT, (WPARAM)request, 0);
 }
@@ -108,6 +112,7 @@ void ui_install_run_hooks(HWND wnd) {
   h.stop_view_spin = stop_view_spin;
   h.repaint_tool_window = repaint_tool_window;
   h.stopping = stopping;
+  h.window_is_minimised = window_is_minimised;
   // Runs give the message pump its slices only where the pump may dispatch (build 24 and up of
   // the system codes), and never in batch mode, where nobody uses the window.
   run_set_message_pump(!g_batch_mode && g_os_code >= 24);
@@ -125,6 +130,7 @@ int ui_run_refuses(int id) {
 // the result run renders the whole picture at its end itself.
 static void repaint_after_run(HWND wnd, int id) {
   if (g_batch_mode || run_is_active() || (id != RUN_COMMAND_REAL && id != RUN_COMMAND_SKIP)) return;
+  ui_probe_keep_back_buffer(PROBE_RUN_ENDED);
   g_view_flags.panel_skip = 0;
   g_view_flags.render_due = 1;
   InvalidateRect(wnd, nullptr, FALSE);

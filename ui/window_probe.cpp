@@ -114,6 +114,46 @@ void ui_probe_mark_run(int moment) {
   if (moment >= 0 && moment < PROBE_RUN_MOMENTS) g_run_marks[moment] = now.QuadPart;
 }
 
+// FNV-1a over the back buffer's view rectangle (0x00RRGGBB pixels, rows top down); 0 when it
+// cannot be read.
+static unsigned long long back_buffer_checksum(void) {
+  HDC back = (HDC)view_back_dc();
+  const ViewRect* v = &g_view_rect;
+  int x = g_view_area_origin.x, y = g_view_area_origin.y, w = v->width, h = v->height;
+  if (!back || w <= 0 || h <= 0) return 0;
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!dib) return 0;
+  HDC dc = CreateCompatibleDC(back);
+  HGDIOBJ old = SelectObject(dc, dib);
+  BitBlt(dc, 0, 0, w, h, back, x, y, SRCCOPY);
+  GdiFlush();
+  unsigned long long sum = 14695981039346656037ull;
+  const uint32_t* p = (const uint32_t*)bits;
+  for (size_t k = 0; k < (size_t)w * (size_t)h; k++) {
+    sum ^= p[k] & 0xFFFFFFu;
+    sum *= 1099511628211ull;
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(dib);
+  return sum;
+}
+
+static unsigned long long g_kept_back[2];  // at the run's stop, at its end
+
+void ui_probe_keep_back_buffer(int moment) {
+  if (!g_probe_path[0]) return;
+  g_kept_back[moment == PROBE_RUN_ENDED ? 1 : 0] = back_buffer_checksum();
+}
+
 void ui_probe_count_paint(int resize_pending) {
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
@@ -403,7 +443,9 @@ static void write_probe(HWND wnd, WPARAM sequence) {
   GetCurrentDirectoryA(sizeof current_dir, current_dir);
   fprintf(f, "current_dir\t%s\n", current_dir);
   fprintf(f, "run_busy\t%d\nrun_paused\t%d\nwork_state\t%d\n", ui_run_busy(), ui_run_paused(), g_work.state);
-  fprintf(f, "run_error\t%d\nrun_steps\t%d\n", g_run.error_code, g_run.steps);
+  fprintf(f, "run_error\t%d\nrun_steps\t%d\nrun_frames\t%d\n", g_run.error_code, g_run.steps, g_run.frames);
+  fprintf(f, "back_checksum\t%llu\nstop_back_checksum\t%llu\nend_back_checksum\t%llu\n", back_buffer_checksum(),
+          g_kept_back[0], g_kept_back[1]);
   fprintf(f, "run_sync_barriers\t%d\nrun_sync_result\t%d\n", g_run.sync_barriers, g_run.sync_result);
   HWND focus = GetFocus();
   fprintf(f, "focus\t%d\n", focus == wnd ? 1 : 0);

@@ -24,6 +24,11 @@ void ui_probe_count_paint(int resize_pending);
 enum { PROBE_RUN_ENTERED = 0, PROBE_RUN_STOPPED = 1, PROBE_PAUSE_DRAWN = 2, PROBE_STOP_KEY_UP = 3,
        PROBE_RUN_MOMENTS = 4 };
 void ui_probe_mark_run(int moment);
+// With the probe on: keeps a checksum of the back buffer's view rectangle as the run left it
+// (at its stop before the pause's redraw, PROBE_RUN_STOPPED, or at its end, PROBE_RUN_ENDED),
+// for the test's comparison with the full re-render that follows.
+enum { PROBE_RUN_ENDED = PROBE_RUN_MOMENTS };
+void ui_probe_keep_back_buffer(int moment);
 // The bench's drop: WM_COPYDATA (PROBE_DROP_DATA) with a flag byte (1: Ctrl held) and a
 // double-NUL list of paths becomes a real HDROP posted as WM_DROPFILES to the window.
 enum { PROBE_DROP_DATA = 0x44524F50 };

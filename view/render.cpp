@@ -485,22 +485,60 @@ static void draw_wall(const ViewCanvas* cv, const ViewPoint* p, int32_t n, float
   g_view_render_stats.calls++;
 }
 
+// A wall polygon (top points p[0..m-1], then the bottom corners under the last and the first
+// top point) drawn for the columns of `near` only. The first top points are left out together
+// with the corner under the first point where all of them lie on one side of those columns
+// (wholly left or wholly right), and the last ones with the corner under the last: each part
+// left out is a closed loop (its top points, its corner and the new edge between them) that lies
+// wholly beside the columns, so within them the polygon shrunk this way has the edges, the
+// winding and the pixels of the whole one. The two points after the kept range stand in for the
+// corners while it is drawn.
+static void draw_wall_near(const ViewCanvas* cv, ViewPoint* p, int32_t n, float nx, float ny, const ViewBox* near) {
+  int32_t m = n - 2;
+  if (!near || m < 2) {
+    draw_wall(cv, p, n, nx, ny);
+    return;
+  }
+  const int32_t left = near->left - 2, right = near->right + 2;
+  auto side = [left, right](const ViewPoint& q) { return q.x < left ? -1 : q.x > right ? 1 : 0; };
+  ViewPoint last_corner = p[m], first_corner = p[m + 1];
+  int32_t a = 0, b = m - 1;
+  int first_side = side(first_corner), last_side = side(last_corner);
+  // Wholly beside the columns: nothing of it is drawn there.
+  int beside = first_side != 0 && first_side == last_side;
+  for (int32_t k = 0; k < m && beside; k++) beside = side(p[k]) == first_side;
+  if (beside) return;
+  if (first_side)
+    while (a + 2 < m && side(p[a]) == first_side && side(p[a + 1]) == first_side) a++;
+  if (last_side)
+    while (b - 1 > a && side(p[b]) == last_side && side(p[b - 1]) == last_side) b--;
+  if (a == 0 && b == m - 1) {
+    draw_wall(cv, p, n, nx, ny);
+    return;
+  }
+  ViewPoint kept[2] = {p[b + 1], p[b + 2]};
+  p[b + 1] = last_corner, p[b + 2] = first_corner;
+  draw_wall(cv, p + a, b - a + 3, nx, ny);
+  p[b + 1] = kept[0], p[b + 2] = kept[1];
+}
+
 // The near side wall (x = 0 or xmax) and then the near front wall (y = 0 or ymax), by class;
-// with `visible_only` only where the visible range reaches that edge (the full render).
-static void draw_walls(const ViewCanvas* cv, int visible_only) {
+// with `visible_only` only where the visible range reaches that edge (the full render); with
+// `near` (the incremental redraw) only for the columns of that box.
+static void draw_walls(const ViewCanvas* cv, int visible_only, const ViewBox* near) {
   const DisplayGrid* g = &g_display_grid;
   const WorkModel* w = &g_work;
   if (!g->walls_valid) return;
   view_refresh_wall_tops();
   int cls = g_view.azimuth_class;
   if (cls >= 1 && cls <= 5 && (!visible_only || g->visible_min_x == 0))
-    draw_wall(cv, view_wall_y(), g->dny + 2, -1.0f, 0.0f);
+    draw_wall_near(cv, view_wall_y(), g->dny + 2, -1.0f, 0.0f, near);
   else if (cls >= 7 && cls <= 11 && (!visible_only || g->visible_max_x == w->nx - 1))
-    draw_wall(cv, view_wall_y(), g->dny + 2, 1.0f, 0.0f);
+    draw_wall_near(cv, view_wall_y(), g->dny + 2, 1.0f, 0.0f, near);
   if ((cls <= 2 || cls >= 10) && (!visible_only || g->visible_min_y == 0))
-    draw_wall(cv, view_wall_x(), g->dnx + 2, 0.0f, -1.0f);
+    draw_wall_near(cv, view_wall_x(), g->dnx + 2, 0.0f, -1.0f, near);
   else if (cls >= 4 && cls <= 8 && (!visible_only || g->visible_max_y == w->ny - 1))
-    draw_wall(cv, view_wall_x(), g->dnx + 2, 0.0f, 1.0f);
+    draw_wall_near(cv, view_wall_x(), g->dnx + 2, 0.0f, 1.0f, near);
 }
 
 // ---- full renders ----
@@ -536,7 +574,7 @@ void view_render_work_grid(const ViewCanvas* cv, const ViewBox* back) {
   batch_reset();
   visit_quads(cv, visit_full, &fv);
   flush(cv);
-  draw_walls(cv, 1);
+  draw_walls(cv, 1, nullptr);
   view_invalidate_tiles();
   cv->clip(cv->target, nullptr);
 }
@@ -705,6 +743,6 @@ void view_redraw_rect(const ViewCanvas* cv, const ViewBox* r) {
     visit_quads(cv, visit_rect, r);
     flush(cv);
   }
-  draw_walls(cv, 0);
+  draw_walls(cv, 0, r);
   cv->clip(cv->target, nullptr);
 }

@@ -244,8 +244,9 @@ static void restore_pending(HDC dc) {
 void view_show_tool_at(const double* position) {
   HDC dc = (HDC)view_drawing_dc();
   view_project_tool(position);
-  if (view_display_off() || !g_tool_picture.defined || !dc) return;
-  restore_pending(dc);
+  if (view_display_off() || !dc) return;
+  restore_pending(dc);  // also a work update deferred to this picture
+  if (!g_tool_picture.defined) return;
   HDC back = (HDC)view_back_dc();
   draw_tool_from(dc, back ? back : dc);
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -339,6 +340,63 @@ TEST(CutPool, AHeldWorkerDoesNotHoldTheSteps) {
     done = 1;
     if (watchdog.joinable()) watchdog.join();
     EXPECT_EQ(0, released_by_watchdog.load());
+    heights[pass].assign(g_work.heights, g_work.heights + g_work.cell_count);
+    fx::stop_pool();
+  }
+  EXPECT_EQ(0, memcmp(heights[0].data(), heights[1].data(), heights[0].size() * sizeof(float)));
+}
+
+// Processor time of the whole process so far, in seconds.
+double process_cpu_seconds(void) {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
+}
+
+// Between steps the workers sleep: once the caller says it turns to other work (a frame to
+// draw, a pause) every worker is asleep at once and the pool takes no processor time while the
+// caller is busy elsewhere; left alone after a step, the workers stop spinning within a small
+// part of a frame. The next step wakes them and is cut as before, bit for bit.
+TEST(CutPool, TheWorkersSleepBetweenSteps) {
+  std::vector<float> heights[2];
+  for (int pass = 0; pass < 2; pass++) {
+    fx::reset_engine();
+    ASSERT_TRUE(fx::make_grid(241, 161, 0.1, 0.0));
+    fx::ToolSpec s;
+    s.d = 10.0;
+    s.r = 5.0;
+    s.pitch = 0.1;
+    fx::set_tool(s);
+    fx::start_pool(pass == 0 ? 0 : 6);
+    fx::place(6.0, 8.0, -3.0);
+    for (int i = 1; i <= 40; i++) {
+      fx::move_to(6.0 + 0.1 * i, 8.0, -3.0);
+      if (pass == 0) continue;
+      ASSERT_GT(cut_step_chunk_count(), 1) << "the step was cut on the pool";
+      if (i % 10 == 5) {
+        // Left alone: within 50 ms (a frame's pace is 16 ms, the spin a fraction of it; the
+        // rest is for a loaded machine) every worker sleeps.
+        int asleep = 0;
+        for (int t = 0; t < 50 && asleep != g_cut_pool.worker_count; t++) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          asleep = cut_pool_sleeping_workers();
+        }
+        EXPECT_EQ(g_cut_pool.worker_count, asleep) << "step " << i;
+      } else if (i % 10 == 0) {
+        cut_pool_rest();
+        int asleep = 0;
+        for (int t = 0; t < 2000 && asleep != g_cut_pool.worker_count; t++) {
+          std::this_thread::yield();
+          asleep = cut_pool_sleeping_workers();
+        }
+        EXPECT_EQ(g_cut_pool.worker_count, asleep) << "step " << i << ": resting";
+        // Asleep, five workers take no processor time while the caller sleeps 100 ms (the
+        // caller's own sleep takes none either).
+        double c0 = process_cpu_seconds();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_LT(process_cpu_seconds() - c0, 0.02) << "step " << i << ": the resting pool used the processors";
+      }
+    }
     heights[pass].assign(g_work.heights, g_work.heights + g_work.cell_count);
     fx::stop_pool();
   }

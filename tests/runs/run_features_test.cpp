@@ -74,8 +74,60 @@ TEST_F(RunTest, HelixMatchesAnIndependentSweep) {
   EXPECT_FLOAT_EQ(-3.0f, height_at(60.0, 50.0));  // the helix ends where it started, at the bottom
 }
 
+// A real run draws frames at the display's pace, not a picture a step: a long cut is a few
+// pictures, each redrawn with the tool picture's copy (the tool is shown) inside the run's
+// drawing context, the last one after the last step. Minimised, the window gets one picture
+// only, at the end. Drawing every step (frame_ms 0) draws each cutting step. The model is the
+// same in all three.
+TEST_F(RunTest, ARealRunDrawsItsStepsAtTheDisplaysPace) {
+  static int minimised;
+  struct Case {
+    const char* name;
+    int frame_ms, minimised;
+  } cases[] = {{"paced", RUN_FRAME_MS, 0}, {"minimised", RUN_FRAME_MS, 1}, {"every step", 0, 0}};
+  std::vector<float> model[3];
+  for (int c = 0; c < 3; c++) {
+    SCOPED_TRACE(cases[c].name);
+    gui_double_reset();
+    gui_double_install_run_hooks();
+    minimised = cases[c].minimised;
+    g_run_window.window_is_minimised = [] { return minimised; };
+    g_run_settings.frame_ms = cases[c].frame_ms;
+    make_block(801, 241, 0.05, 0.0);
+    g_work.move_pitch = 0.05;  // 560 steps along X, each into a column not yet cut
+    set_start(6.0, 6.0, 20.0);
+    program("G90 G00 X6. Y6. Z1.\nG01 Z-1. F100.\nX34.\nG00 Z20.\nM30\n");
+    run(RUN_COMMAND_REAL);
+    EXPECT_EQ(RUN_IDLE, g_run.mode);
+    const size_t redraws = g_gui_double.redraws.size();
+    ASSERT_GT(g_run.steps, 560);
+    for (const auto& r : g_gui_double.redraws) {
+      EXPECT_EQ(1, r.defer) << "the changed area goes to the window with the tool picture";
+      EXPECT_TRUE(r.inside_draw);
+    }
+    if (cases[c].frame_ms == 0) {
+      EXPECT_GE(redraws, 560u);
+    } else if (cases[c].minimised) {
+      EXPECT_EQ(1u, redraws) << "only the end";
+      EXPECT_EQ(1, g_run.frames);
+    } else {
+      EXPECT_GE(redraws, 1u);
+      // The steps take far less than half a second; even on a slow machine a frame covers many.
+      EXPECT_LT(redraws * 20, (size_t)g_run.steps);
+      EXPECT_EQ((int)redraws, g_run.frames);
+    }
+    model[c].assign(g_work.heights, g_work.heights + g_work.cell_count);
+    EXPECT_FLOAT_EQ(-1.0f, height_at(33.0, 6.0));
+  }
+  g_run_window.window_is_minimised = nullptr;
+  g_run_settings.frame_ms = RUN_FRAME_MS;
+  EXPECT_EQ(model[0], model[1]);
+  EXPECT_EQ(model[0], model[2]);
+}
+
 TEST_F(RunTest, LinesAndArcsStepNoLongerThanThePitchAndEndExactly) {
   g_gui_double.record_steps = 1;
+  g_run_settings.frame_ms = 0;  // a picture at every step
   g_work.move_pitch = 1.0;
   set_start(50.0, 50.0, -1.0);
   program("G90 G01 X52.5 F100.\nM30\n");
@@ -93,6 +145,7 @@ TEST_F(RunTest, LinesAndArcsStepNoLongerThanThePitchAndEndExactly) {
   gui_double_reset();
   gui_double_install_run_hooks();
   g_gui_double.record_steps = 1;
+  g_run_settings.frame_ms = 0;  // a picture at every step
   g_work.move_pitch = fx::PI / 4.0;  // arc length pi, 4 steps
   set_start(52.0, 50.0, -1.0);
   program("G90 G02 X50. Y48. I-2. J0. F100.\nM30\n");

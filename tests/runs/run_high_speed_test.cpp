@@ -136,6 +136,29 @@ TEST_F(HighSpeedRunTest, HighSpeedRunCutsWhatTheMachiningRunCuts) {
 // The high-speed run cuts its whole moves and its stepped moves (a flat end mill's ramp, a
 // helix, a plunge) on the pool's slices: every slice count leaves the heights, attributes and
 // line numbers of the run without a pool, bit for bit, and the pool is stopped at the end.
+// The high-speed run starts no cutting pool, whatever [Define] threadnc says: paused at its
+// M00 it has none, and its cut is the cut of the run without one.
+TEST_F(HighSpeedRunTest, StartsNoCuttingPool) {
+  cut_free_worker_buffers();
+  g_cut_settings.slices = 4;
+  cut_alloc_worker_buffers(4, 0);
+  make_block(401, 401, 0.25, 0.0);
+  set_start(20.0, 20.0, 20.0);
+  use_tool(4);
+  program(std::string(BALL_MOVES) + "M00\nG00 Z5.\nM30\n");
+  g_controller.stop_mode = STOP_M00;
+  hs_run(HS_SKIP, false);
+  ASSERT_EQ(1, g_run.resume) << "paused at its M00";
+  EXPECT_EQ(0, g_cut_pool.started);
+  EXPECT_EQ(0, g_cut_pool.worker_count);
+  hs_run(run_release_paused_run(), true);
+  EXPECT_EQ(RUN_IDLE, g_run.mode);
+  EXPECT_EQ(0, g_cut_pool.started);
+  cut_free_worker_buffers();
+  g_cut_settings.slices = 0;
+  g_controller.stop_mode = STOP_NONE;
+}
+
 TEST_F(HighSpeedRunTest, EverySliceCountCutsWhatTheRunWithoutAPoolCuts) {
   const char* more =
       "G18 G03 X70. Z-2. I10. K0.\n"

@@ -25,6 +25,7 @@ std::vector<std::string> tool_positions(void) {
 
 TEST_F(RunTest, NurbsCurveStepsItsSpansAtThePitch) {
   g_gui_double.record_steps = 1;
+  g_run_settings.frame_ms = 0;  // a picture at every step
   g_work.move_pitch = 1.0;
   set_start(50.0, 50.0, -1.0);
   program(kCurve);
@@ -46,6 +47,7 @@ TEST_F(RunTest, NurbsCurveStepsItsSpansAtThePitch) {
 // A skip run draws the curve once, at its last step.
 TEST_F(RunTest, NurbsCurveInASkipRunIsDrawnAtItsEnd) {
   g_gui_double.record_steps = 1;
+  g_run_settings.frame_ms = 0;  // a picture at every step
   g_work.move_pitch = 1.0;
   set_start(50.0, 50.0, -1.0);
   program(kCurve);

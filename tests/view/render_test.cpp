@@ -166,19 +166,30 @@ TEST(Render, ChangedRectangleIsWidenedByTheQuadsReachingIn) {
   EXPECT_EQ(0, view_changed_redraw_rect(&r));
 }
 
-// Whether a polygon is one of the two wall polygons of the display grid.
-static bool is_wall(const std::vector<ViewPoint>& poly) {
+// Which wall polygon of the display grid a polygon is (0 the front wall, 1 the side wall, -1
+// neither): the whole wall, or the part of it the incremental redraw hands over, a run of its
+// top points followed by its two bottom corners. *first: the index of the first top point.
+static int wall_of(const std::vector<ViewPoint>& poly, size_t* first = nullptr) {
   const DisplayGrid* g = &g_display_grid;
   const ViewPoint* walls[2] = {view_wall_x(), view_wall_y()};
   const size_t sizes[2] = {(size_t)g->dnx + 2, (size_t)g->dny + 2};
+  auto same = [](const ViewPoint& a, const ViewPoint& b) { return a.x == b.x && a.y == b.y; };
   for (int w = 0; w < 2; w++) {
-    if (poly.size() != sizes[w]) continue;
-    bool same = true;
-    for (size_t k = 0; k < poly.size() && same; k++) same = poly[k].x == walls[w][k].x && poly[k].y == walls[w][k].y;
-    if (same) return true;
+    const ViewPoint* p = walls[w];
+    size_t m = sizes[w] - 2, n = poly.size();
+    if (n < 4 || n > sizes[w]) continue;
+    if (!same(poly[n - 2], p[m]) || !same(poly[n - 1], p[m + 1])) continue;
+    for (size_t a = 0; a + (n - 2) <= m; a++) {
+      bool run = true;
+      for (size_t k = 0; k + 2 < n && run; k++) run = same(poly[k], p[a + k]);
+      if (!run) continue;
+      if (first) *first = a;
+      return w;
+    }
   }
-  return false;
+  return -1;
 }
+static bool is_wall(const std::vector<ViewPoint>& poly) { return wall_of(poly) >= 0; }
 
 // The polygons of the recorded calls, each as its points (the walls left out with walls false).
 static std::vector<std::vector<ViewPoint>> polygons_of(const Recorder& rec, bool walls,
@@ -270,6 +281,63 @@ static int winding(const std::vector<ViewPoint>& poly, double x, double y) {
     if (a.y > y && b.y <= y && cross < 0) w--;
   }
   return w;
+}
+
+// The incremental redraw hands each wall over only for the columns of its rectangle: the part
+// it draws has fewer points than the wall when the rectangle is narrow, and within the
+// rectangle's columns (two pixels beyond them on each side) covers exactly the pixel centres
+// the whole wall covers (nonzero winding, the fill rule of the back buffer), at every row.
+TEST(Render, IncrementalRedrawClipsTheWallsToItsColumns) {
+  const struct {
+    const char* name;
+    float az;
+    ViewBox r;
+  } cases[] = {{"middle", 315, {420, 200, 440, 220}}, {"narrow", 315, {300, 100, 302, 500}},
+               {"wide", 315, {150, 0, 650, 415}},       {"left", 315, {0, 0, 180, 415}},   {"beside", 315, {0, 0, 100, 415}},
+               {"right", 315, {600, 0, 740, 415}},      {"other side", 135, {380, 150, 400, 300}},
+               {"side view", 90, {330, 0, 350, 415}}};
+  for (const auto& c : cases) {
+    view_fresh(61, 41, 1.0, 0.0, 10.0, c.az, 45);
+    view_update_decimation(0);
+    make_ridge(61, 41);
+    Recorder rec;
+    ViewCanvas cv = rec.canvas();
+    view_redraw_rect(&cv, &c.r);
+    const DisplayGrid* g = &g_display_grid;
+    const ViewPoint* walls[2] = {view_wall_x(), view_wall_y()};
+    const int32_t sizes[2] = {g->dnx + 2, g->dny + 2};
+    int seen = 0;
+    for (const auto& poly : polygons_of(rec, true)) {
+      int w = wall_of(poly);
+      if (w < 0) continue;
+      seen++;
+      std::vector<ViewPoint> whole(walls[w], walls[w] + sizes[w]);
+      int32_t lo = INT32_MAX, hi = INT32_MIN;
+      for (const auto& p : whole) lo = std::min(lo, p.y), hi = std::max(hi, p.y);
+      int differ = 0;
+      for (int32_t x = c.r.left - 2; x < c.r.right + 2; x++)
+        for (int32_t y = lo - 1; y <= hi + 1; y++)
+          differ += (winding(poly, x + 0.5, y + 0.5) != 0) != (winding(whole, x + 0.5, y + 0.5) != 0);
+      EXPECT_EQ(0, differ) << c.name << ": wall " << w;
+      int32_t wall_lo = INT32_MAX, wall_hi = INT32_MIN;
+      for (const auto& p : whole) wall_lo = std::min(wall_lo, p.x), wall_hi = std::max(wall_hi, p.x);
+      // A rectangle well inside the wall's width leaves most of the wall out.
+      if (c.r.right - c.r.left < 40 && c.r.left > wall_lo + 40 && c.r.right < wall_hi - 40) {
+        EXPECT_LT(poly.size() * 2, whole.size()) << c.name << ": wall " << w << " handed over whole";
+      }
+    }
+    // A wall whose columns the rectangle reaches is drawn; one wholly beside it is not.
+    int reached = 0;
+    for (int w = 0; w < 2; w++) {
+      int32_t lo = INT32_MAX, hi = INT32_MIN;
+      for (int32_t k = 0; k < sizes[w]; k++) lo = std::min(lo, walls[w][k].x), hi = std::max(hi, walls[w][k].x);
+      reached += hi >= c.r.left - 2 && lo <= c.r.right + 2;
+    }
+    EXPECT_LE(seen, reached) << c.name;
+    if (reached == 2) {
+      EXPECT_GT(seen, 0) << c.name;
+    }
+  }
 }
 
 // The polygons every quad of the grid gives by the brush rules, one per quad or triangle.

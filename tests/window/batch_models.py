@@ -4,7 +4,8 @@ checks them against the example: sample.nc on the 100 x 100 x 30 block at pitch 
 
 Input: "<kind> <path>" lines (expect.txt). Kinds: dmf, dmf_cut (a DMF of the example's cut),
 dmf_after_stop (a DMF where the cut after an M00 must be present), dmf_same_as:<other> (the
-same grid as another DMF), dmfz (the compressed container holding a DMF), dmfz_of:<dmf> (a .DMFZ
+same grid as another DMF), dmf_grid_as:<other> (a DMF of another program than the example's, cut
+somewhere: the same grid as another DMF), dmfz (the compressed container holding a DMF), dmfz_of:<dmf> (a .DMFZ
 holding that DMF byte for byte, compressed as small as wimlib compresses it natively),
 dmf_decoded_from:<dmfz> and dmfz_same_dmf_as:<dmfz> (a DMF, or a .DMFZ, with the grid of the DMF
 inside a .DMFZ, cell for cell), native_reads_as:<dmf> (a .DMFZ that the native build's own readers,
@@ -81,6 +82,15 @@ def check_dmf(path, kind):
         return ["%s: %d x %d nodes, the example block has %d x %d" % (path, nx, ny, NODES, NODES)]
     if h is None:
         return ["%s: saved as an uncut block" % path]
+    if kind.startswith("dmf_grid_as:"):
+        # Another program than the example's: only the grid of the batch model it must equal.
+        other = unix(kind.split(":", 1)[1])
+        _, _, g = dmf_grid(other)
+        if g is None or g != h:
+            return ["%s: the grid differs from %s" % (path, other)]
+        if min(h) >= TOP:
+            return ["%s: nothing was cut" % path]
+        return []
     errors = check_example_heights(h, path)
     if kind == "dmf_after_stop":
         # stops.nc: G54 puts X0 Y0 at (25, 25); after its M00 it cuts Y0 -> Y20 at X20, 1 mm deep.

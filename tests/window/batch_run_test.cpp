@@ -321,6 +321,67 @@ TEST_F(BatchRun, EachRunRequest) {
   EXPECT_EQ(bench_close(&b), 0);
 }
 
+// Started minimised (as "start /min /wait paldex.exe -X5 ..." starts it) the window gets no paint
+// to wait for: the run still starts, ends and saves its model, the batch model cell for cell. A
+// real run started minimised (-X2), and a real and a skip run in a shown window cut the batch
+// model too.
+TEST_F(BatchRun, AMinimisedStartRunsAndEndsWithTheBatchModel) {
+  std::string dir = example_folder("batch_minimised");
+  write_text(dir + "\\raster.nc", raster_program(1));
+  BatchResult batch = run_paldex(dir, std::string("-X6 ") + k_block + " raster.nc -O " + dir + "\\batch.dmf", 120000);
+  ASSERT_TRUE(batch.ended);
+  ASSERT_EQ(batch.exit_code, 0u);
+  for (const char* x : {"-X5", "-X2"}) {
+    std::string out = dir + "\\min" + std::string(x + 1) + ".dmf";
+    std::string cmd = std::string("\"") + bench_exe() + "\" " + x + " " + k_block + " raster.nc -O " + out;
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = SW_SHOWMINNOACTIVE;
+    PROCESS_INFORMATION pi = {};
+    SetEnvironmentVariableA("PALDEX_WINDOW_PROBE", nullptr);
+    ASSERT_TRUE(CreateProcessA(bench_exe(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi)) << x;
+    if (x[2] == '5') {
+      BatchResult r = wait_paldex(pi, 120000);
+      ASSERT_TRUE(r.ended) << x << ": the minimised run never ended";
+      EXPECT_EQ(r.exit_code, 0u) << x;
+      EXPECT_TRUE(r.minimised) << x;
+    } else {
+      bool saved = false;
+      for (int t = 0; t < 120000 && !saved; t += 100) {
+        Sleep(100);
+        saved = exists(out);
+      }
+      EXPECT_TRUE(saved) << x << ": the minimised real run never saved";
+      HWND wnd = window_of(pi.dwProcessId, "PALDEX");
+      EXPECT_TRUE(wnd && IsIconic(wnd)) << x;
+      if (wnd) PostMessageA(wnd, WM_CLOSE, 0, 0);
+      bool ended = false;
+      EXPECT_EQ(bench_end_batch(&pi, 30000, &ended), 0u) << x;
+      EXPECT_TRUE(ended) << x;
+    }
+    ASSERT_TRUE(exists(out)) << x;
+    expect_model(("dmf_grid_as:" + dir + "\\batch.dmf").c_str(), out);
+  }
+  // The shown window's real run (-X2) and skip run (-X3) on the same program.
+  for (const char* x : {"-X2", "-X3"}) {
+    std::string shown = dir + "\\shown" + std::string(x + 1) + ".dmf";
+    Bench b;
+    BenchStart how = {nullptr, true, nullptr};
+    std::string args = std::string(x) + " " + k_block + " raster.nc -O " + shown;
+    how.arguments = args.c_str();
+    ASSERT_TRUE(bench_start(&b, dir, how)) << x;
+    bool saved = false;
+    for (int t = 0; t < 120000 && !saved; t += 100) {
+      Sleep(100);
+      saved = exists(shown);
+    }
+    EXPECT_TRUE(saved) << x;
+    EXPECT_EQ(bench_close(&b), 0) << x;
+    expect_model(("dmf_grid_as:" + dir + "\\batch.dmf").c_str(), shown);
+  }
+}
+
 TEST_F(BatchRun, ProgressShowsInTheCaption) {
   std::string dir = example_folder("batch_caption");
   write_text(dir + "\\raster.nc", raster_program(12));  // long enough for several caption writes

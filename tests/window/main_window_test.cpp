@@ -822,11 +822,13 @@ static bool copy_examples(const std::string& dir, bool with_settings) {
 // A raster program over the example block, long enough to be stopped while it runs.
 // Long enough to be paused and to take posted commands while it cuts (the tool and the panes
 // follow every step), short enough that a resumed run ends while the probe waits.
-static void write_raster(const std::string& path) {
+// A real run draws at the display's pace and cuts a pass of 101 lines in a few hundred
+// milliseconds: a run that must still cut when the test pauses it takes many passes.
+static void write_raster(const std::string& path, int passes = 2) {
   FILE* f = fopen(path.c_str(), "w");
   if (!f) return;
   fputs("%\nG21 G90 G17 G40 G49 G80\nT2 M06\nG54 G00 X0. Y0. S3000 M03\nG43 H02 Z10.\nG01 Z-1. F2000.\n", f);
-  for (int pass = 0; pass < 2; pass++)
+  for (int pass = 0; pass < passes; pass++)
     for (int row = 0; row <= 100; row++) fprintf(f, "Y%d.\nX%d.\n", row, row % 2 ? 0 : 100);
   fputs("G00 Z50.\nM05\nM30\n%\n", f);
   fclose(f);
@@ -916,7 +918,7 @@ TEST_F(RunWindow, TheCKeyUndoesToTheBackupAndTheBKeyTakesIt) {
 TEST_F(RunWindow, APausedRunGreysItsMenusAndTheAbortKeyEndsIt) {
   start_with_examples("pause");
   std::string nc = dir_ + "\\raster.nc";
-  write_raster(nc);
+  write_raster(nc, 40);
   select(nc);
   SetForegroundWindow(b_.wnd);
   bench_post_command(&b_, CMD_RUN_REAL);
@@ -961,7 +963,7 @@ TEST_F(RunWindow, APausedRunGreysItsMenusAndTheAbortKeyEndsIt) {
 TEST_F(RunWindow, TheGKeyResumesAPausedRun) {
   start_with_examples("resume");
   std::string nc = dir_ + "\\raster.nc";
-  write_raster(nc);
+  write_raster(nc, 40);
   select(nc);
   SetForegroundWindow(b_.wnd);
   bench_post_command(&b_, CMD_RUN_REAL);
@@ -1070,7 +1072,7 @@ TEST_F(RunWindow, AWaitMCodeHoldsTheRunUntilItsMarkerFileIsRemoved) {
 TEST_F(RunWindow, CommandsPostedDuringARunAreHandledAfterIt) {
   start_with_examples("posted");
   std::string nc = dir_ + "\\raster.nc";
-  write_raster(nc);
+  write_raster(nc, 200);
   select(nc);
   BenchProbe p = probe();
   ASSERT_EQ(p.number("rapid"), 1);  // the example settings stop at rapid interference

@@ -1647,7 +1647,9 @@ class ViewKeysProgress : public ViewKeys {
 // the closed "Cutting" dialog or tool pictures where the tool was.
 TEST_F(ViewKeysProgress, AfterEscAbortsARealRunTheViewIsAFullRender) {
   std::string nc = "%\nG21 G90 G17 G40 G49 G80\nT2 M06\nG54 G00 X0. Y0. S3000 M03\nG43 H02 Z10.\nG01 Z-1. F2000.\n";
-  for (int pass = 0; pass < 12; pass++)
+  // Passes enough for the run to be cutting still when Esc comes: it draws at the display's
+  // pace and cuts a pass in well under a second.
+  for (int pass = 0; pass < 200; pass++)
     for (int row = 0; row <= 100; row++) nc += "Y" + std::to_string(row) + ".\nX" + (row % 2 ? "0." : "100.") + "\n";
   ASSERT_TRUE(bench_write_text(dir_ + "\\raster.nc", nc + "G00 Z50.\nM05\nM30\n%\n"));
   enum { CMD_RUN_REAL = 32774 };
@@ -1656,7 +1658,7 @@ TEST_F(ViewKeysProgress, AfterEscAbortsARealRunTheViewIsAFullRender) {
   bench_post_command(&b_, CMD_RUN_REAL);
   HWND progress = bench_wait_window(&b_, "#32770", nullptr, 20000);
   ASSERT_NE(nullptr, progress) << "the progress dialog";
-  Sleep(1500);  // a few hundred steps drawn, the tool moved on
+  Sleep(1500);  // many frames drawn, the tool moved on
   // The abort key ([Define] ESCAPE KEY, Esc) held until the run has ended: the run reads its state
   // between steps, when the window is in the foreground.
   SetForegroundWindow(b_.wnd);

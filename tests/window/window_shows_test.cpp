@@ -540,6 +540,87 @@ TEST_F(WindowShows, NothingIsDrawnOutsideTheViewDuringARun) {
   EXPECT_EQ(changed_pixels(shown, outside_view(b_.wnd)), 0) << "after the run";
 }
 
+// A raster over the block in sections, an M00 after each: passes along X, every 2 mm in Y.
+static std::string sectioned_raster(int sections, int passes) {
+  std::string nc = "%\nT1 M06\nG90 G0 X0. Y0. Z20.\nG1 Z8. F2000.\n";
+  for (int s = 0; s < sections; s++) {
+    for (int p = 0; p < passes; p++) {
+      int row = s * passes + p;
+      nc += "Y" + std::to_string(2 * row) + ".\nX" + (row % 2 ? "0." : "100.") + "\n";
+    }
+    nc += "M00\n";
+  }
+  return nc + "G0 Z20.\nM30\n%\n";
+}
+
+// A real run draws at the display's pace, not at every step: its frames are far fewer than its
+// steps. At every M00 pause and at its end the back buffer it kept up to date frame by frame is,
+// pixel for pixel, the full re-render that follows (the pause's redraw, the repaint after the
+// run). In the single-block mode every cutting step is drawn.
+TEST_F(WindowShows, ARealRunDrawsAtTheDisplaysPaceAndItsPausesAndEndAreFullRenders) {
+  enum { CMD_STOP_M00 = 32854, CMD_STOP_SINGLE = 32856, CMD_RUN_REAL = 32774 };
+  start("paced_run");
+  new_block();
+  const std::string nc = dir_ + "\\sections.nc";
+  write_file(nc, sectioned_raster(3, 8).c_str());
+  bench_drop_files(&b_, {nc});
+  ASSERT_EQ(probe().number("nc_selected"), 1);
+  bench_post_command(&b_, CMD_STOP_M00);
+  bench_post_command(&b_, CMD_RUN_REAL);
+  int pauses = 0;
+  std::string last;
+  BenchProbe p;
+  for (int t = 0; t < 60000; t += 100) {
+    p = probe();
+    if (!p.number("run_busy") && !p.number("run_mode")) break;
+    if (!p.number("run_paused")) {
+      Sleep(100);
+      continue;
+    }
+    pauses++;
+    const std::string kept = p.text("stop_back_checksum");
+    EXPECT_NE(kept, "0") << "pause " << pauses;
+    EXPECT_EQ(kept, p.text("back_checksum")) << "pause " << pauses << ": the picture the run kept against the full re-render";
+    EXPECT_NE(kept, last) << "pause " << pauses << ": the run cut since the last pause";
+    last = kept;
+    bench_key(&b_, 'G');
+    Sleep(200);
+  }
+  ASSERT_EQ(p.number("run_busy"), 0) << "the run did not end";
+  EXPECT_EQ(pauses, 3);
+  EXPECT_EQ(p.number("run_error"), 0);
+  EXPECT_NE(p.text("end_back_checksum"), "0");
+  EXPECT_EQ(p.text("end_back_checksum"), p.text("back_checksum")) << "the end against the full re-render";
+  const int steps = p.number("run_steps"), frames = p.number("run_frames");
+  EXPECT_GT(steps, 2000);
+  EXPECT_GT(frames, 0);
+  EXPECT_LT(frames * 4, steps) << "a frame per step: " << frames << " frames, " << steps << " steps";
+
+  // Single block: a short cut, stopped before every block; each cutting step is a frame.
+  const std::string one = dir_ + "\\single.nc";
+  write_file(one.c_str(), "%\nT1 M06\nG90 G0 X20. Y20. Z20.\nG1 Z8. F2000.\nX30.\nY30.\nG0 Z20.\nM30\n%\n");
+  bench_drop_files(&b_, {one});
+  ASSERT_GE(probe().number("nc_selected"), 1);
+  bench_post_command(&b_, CMD_STOP_SINGLE);
+  bench_post_command(&b_, CMD_RUN_REAL);
+  for (int t = 0; t < 30000; t += 100) {
+    p = probe();
+    if (!p.number("run_busy") && !p.number("run_mode")) break;
+    if (p.number("run_paused")) {
+      EXPECT_EQ(p.text("stop_back_checksum"), p.text("back_checksum")) << "single block";
+      bench_key(&b_, 'G');
+    }
+    Sleep(100);
+  }
+  ASSERT_EQ(p.number("run_busy"), 0) << "the single-block run did not end";
+  EXPECT_EQ(p.text("end_back_checksum"), p.text("back_checksum")) << "single block: the end";
+  EXPECT_GT(p.number("run_steps"), 20);
+  // The steps above the work (the rapid and the plunge's upper part) are not drawn.
+  EXPECT_GE(p.number("run_frames") * 2, p.number("run_steps")) << "single block: a frame per cutting step";
+  bench_post_command(&b_, 32853);  // no stops
+  probe();
+}
+
 // The program's visible top-level dialog that has a control of this id (null: none).
 struct FindDialog {
   DWORD pid;
