@@ -171,6 +171,12 @@ static void tell_other_dialect_word(const char* word) {
   app_log_condition(text);  // the passes of one batch over the program tell it once
 }
 
+static void tell_other_dialect_g(int code) {
+  char word[16];
+  snprintf(word, sizeof word, "G%d", code);
+  tell_other_dialect_word(word);
+}
+
 static int g_word(int* pos, const char* text, int* stop) {
   NcModalState* m = &g_nc_modal;
   int code = nc_read_int_word(pos, text);
@@ -209,11 +215,11 @@ static int g_word(int* pos, const char* text, int* stop) {
     case 40: case 41: case 42: comp_word(code); break;
     case 43: case 44:
       if (d == NC_DIALECT_NORMAL) apply_length_offset(code == 43 ? 1 : -1);
-      else tell_other_dialect_word(code == 43 ? "G43" : "G44");
+      else tell_other_dialect_g(code);
       break;
     case 49:
       if (d == NC_DIALECT_NORMAL) cancel_length_offset(1);
-      else tell_other_dialect_word("G49");
+      else tell_other_dialect_g(code);
       break;
     case 50: case 51:
       if (d == NC_DIALECT_NORMAL && ends_with_suffix(text, *pos, ".1", 1)) {
@@ -238,7 +244,7 @@ static int g_word(int* pos, const char* text, int* stop) {
     case 54: case 55: case 56: case 57: case 58: case 59:
       if (d == NC_DIALECT_NORMAL) work_system_word(code, pos, text);
       else if (code == 56) apply_length_offset(1);
-      else tell_other_dialect_word(code == 54 ? "G54" : code == 55 ? "G55" : code == 57 ? "G57" : code == 58 ? "G58" : "G59");
+      else tell_other_dialect_g(code);
       break;
     case 65: case 66: case 67: *stop = 1; break;
     case 68:

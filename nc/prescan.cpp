@@ -323,7 +323,7 @@ int nc_return_from_subprogram(void) {
   left->file = nullptr;
   left->from_memory = 0;
   L->level--;
-  g_nc_modal.shown_line = L->level == 0 ? g_nc_modal.main_line : L->levels[L->level].line_counter;
+  g_nc_modal.shown_line = nc_innermost_line();
   if (g_nc_editor.returned) g_nc_editor.returned(g_nc_modal.shown_line, L->level > 0 && L->levels[L->level].from_memory);
   return 1;
 }

@@ -113,10 +113,7 @@ static void write_line_reference(FILE* f, int line) {
   else fprintf(f, "%s:%d:%s", L->levels[L->level].name, line, g_nc_line);
 }
 
-static int current_line_number(void) {
-  const NcLevels* L = &g_nc_levels;
-  return L->level == 0 ? g_nc_modal.main_line : L->levels[L->level].line_counter;
-}
+static int current_line_number(void) { return nc_innermost_line(); }
 
 void run_open_interference2_log(void) {
   if (g_interference.output.f) return;

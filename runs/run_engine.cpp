@@ -183,10 +183,6 @@ static void owe_frame(int when) {
   draw_frame();
 }
 
-static int shown_line(void) {
-  const NcLevels* L = &g_nc_levels;
-  return L->level == 0 ? g_nc_modal.main_line : L->levels[L->level].line_counter;
-}
 
 // The current line without its line end.
 static void show_block_panes(void) {
@@ -195,7 +191,7 @@ static void show_block_panes(void) {
   if (n > 0) n--;
   memcpy(text, g_nc_line, n);
   text[n] = 0;
-  view_show_block_panes(2, shown_line(), text);
+  view_show_block_panes(2, nc_innermost_line(), text);
 }
 
 // The block panes of a real run go with its next frame; a skip run shows every block.
@@ -1053,7 +1049,7 @@ void run_fill_request(CutStepRequest* rq, int k) {
   rq->feed = g_nc_move.feed;
   rq->plane = m->plane;
   rq->nc_level = g_nc_levels.level;
-  rq->lines_read = shown_line();
+  rq->lines_read = nc_innermost_line();
   rq->executed_line = m->counted_line;
   rq->read_ahead_line = g_nc_move.read_ahead_line;
   rq->block_stop = m->block_stop;

@@ -77,11 +77,6 @@ static void focus_main_window(void) {
   if (!g_run_batch.unattended && g_run_window.focus) g_run_window.focus();
 }
 
-static int shown_line(void) {
-  const NcLevels* L = &g_nc_levels;
-  return L->level == 0 ? g_nc_modal.main_line : L->levels[L->level].line_counter;
-}
-
 // The reader plug-in's last path record, handed on unchanged; NC text has a blank one.
 static void* path_record(void) { return g_nc_reader_plugin_active ? g_nc_plugin_record.data : s_no_record; }
 
@@ -152,7 +147,7 @@ static void handle_tool_request(void) {
 // One CUTWORK call; 1 when the run must end.
 static int cut_work(int32_t kind, double* start, double* end) {
   NcMove* mv = &g_nc_move;
-  int32_t line = shown_line();
+  int32_t line = nc_innermost_line();
   int32_t plane = g_nc_modal.plane;
   double feed = mv->feed;
   g_plugin_result = 0;

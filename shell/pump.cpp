@@ -1,8 +1,6 @@
 // pump.cpp - the message-pump slice of long operations.
 #include "shell/pump.h"
 
-#include <cassert>
-
 #include "shell/os.h"
 #include "shell/system_info.h"
 
@@ -10,7 +8,6 @@ AppPumpHook g_pump_hook;
 static uint32_t g_pump_stamp;  // clock of the last visit that touched the queue; 0 at start
 static int g_pump_ime_version = 1;
 static uint32_t g_pump_visits;
-static int g_pump_holds;
 
 void app_pump_set_ime_version(int version) { g_pump_ime_version = version; }
 
@@ -21,17 +18,12 @@ void app_pump_messages(void) {
   if (since <= 3000) return;
   // On older builds, or with the old IME, the message is only drained so that the system does
   // not mark the window as hung; dispatching it there broke the IME of those systems.
-  int dispatch = g_os_build >= 19041 && g_pump_ime_version != 0 && g_pump_holds == 0;
+  int dispatch = g_os_build >= 19041 && g_pump_ime_version != 0;
   if (g_pump_hook.visit) {
     g_pump_visits++;
     g_pump_hook.visit(dispatch);
   }
   g_pump_stamp = now;
-}
-
-void app_pump_hold(int on) {
-  g_pump_holds += on ? 1 : -1;
-  assert(g_pump_holds >= 0);
 }
 
 void app_pump_set_stamp(uint32_t stamp) { g_pump_stamp = stamp; }

@@ -13,10 +13,6 @@ struct AppPumpHook {
 extern AppPumpHook g_pump_hook;
 
 void app_pump_messages(void);
-// While held (inside a paint, where a dispatched view change would paint into the paint), the
-// pump only looks at the queue and dispatches nothing. Holds nest: each hold(1) is ended by a
-// hold(0).
-void app_pump_hold(int on);
 // Visits of the queue so far (each may have dispatched a message): a long loop that keeps state
 // across calls of app_pump_messages compares two readings to know whether anything ran between.
 uint32_t app_pump_visits(void);

@@ -1,24 +1,30 @@
 // stl_overlay.h - the mesh of an imported STL file drawn over the view for checking.
 //
 // The load command names the file after a workpiece import when STL CHECK is on (and the load
-// was neither swung nor flipped or pressed, and the file name ends in ".STL"); the paint cycle
-// then draws it into the back buffer after every render of the work, so that it stays on the
-// screen and in every picture of the view (prints, PNGs, the clipboard) until the model is
-// replaced by another load or block.
+// was neither swung nor flipped or pressed, and the file name ends in ".STL"); its facets are
+// read once then and held, and the paint cycle draws them into the back buffer after every
+// render of the work, so that they stay on the screen and in every picture of the view (prints,
+// PNGs, the clipboard) until the model is replaced by another load or block.
 #pragma once
+
+#include <cstdint>
 
 enum { VIEW_STL_CHECK_PATH_SIZE = 260 };
 
-// The file drawn over the view: kind the StlKind of work_detect_stl_kind, STL_NONE (0) when
-// nothing is to be drawn. Written only through view_set_stl_check and view_forget_stl_check.
+// The mesh drawn over the view: the facets of the file as it was loaded, nine numbers each (three
+// vertices, X Y Z); none when nothing is to be drawn. Written only through view_set_stl_check
+// and view_forget_stl_check.
 struct ViewStlCheck {
-  int kind;
-  char path[VIEW_STL_CHECK_PATH_SIZE];
+  double* vertices;
+  int64_t facets;
+  int64_t capacity;  // facets the vertex buffer holds
 };
 extern ViewStlCheck g_view_stl_check;
 
-// Names the file the paint cycle draws over the view (a path too long to hold draws nothing).
-void view_set_stl_check(int kind, const char* path);
+// Reads the facets of the file (kind: the StlKind of work_detect_stl_kind) that the paint cycle
+// draws over the view. 1 when held; 0 (nothing is drawn, and the log says why) when the file
+// cannot be read or its mesh not held in memory.
+int view_set_stl_check(int kind, const char* path);
 // Nothing is drawn over the view any more (a new model replaced the imported one).
 void view_forget_stl_check(void);
 
@@ -26,7 +32,5 @@ void view_forget_stl_check(void);
 // context as a closed red polyline through its three vertices; the red pen stays selected. A
 // file that cannot be opened draws nothing.
 void work_draw_stl_overlay(int kind, const char* path);
-// The same into dc (the back buffer of the paint cycle).
-void work_draw_stl_overlay_on(void* dc, int kind, const char* path);
-// The named file of g_view_stl_check into dc, when there is one.
+// The mesh of g_view_stl_check into dc, when there is one.
 void view_draw_stl_check(void* dc);

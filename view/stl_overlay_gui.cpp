@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include "shell/pump.h"
 #include "view/canvas_gui.h"
 #include "view/gdi_objects_gui.h"
 #include "view/projection.h"
@@ -13,13 +12,12 @@
 #include "work/stl_import.h"
 #include "work/work_model.h"
 
-static void draw_facet(void* arg, const StlFacet* f) {
-  HDC dc = (HDC)arg;
+// One facet as a closed polyline through its three vertices (X Y Z each).
+static void draw_triangle(HDC dc, const double* v) {
   POINT p[4];
   for (int k = 0; k < 3; k++) {
     int16_t sx, sy;
-    view_project_point(f->v[k][0] - g_work.origin_x, f->v[k][1] - g_work.origin_y, f->v[k][2], &sx,
-                       &sy);
+    view_project_point(v[k * 3] - g_work.origin_x, v[k * 3 + 1] - g_work.origin_y, v[k * 3 + 2], &sx, &sy);
     p[k].x = sx;
     p[k].y = sy;
   }
@@ -27,8 +25,10 @@ static void draw_facet(void* arg, const StlFacet* f) {
   Polyline(dc, p, 4);
 }
 
-void work_draw_stl_overlay_on(void* target, int kind, const char* path) {
-  HDC dc = (HDC)target;
+static void draw_facet(void* arg, const StlFacet* f) { draw_triangle((HDC)arg, &f->v[0][0]); }
+
+void work_draw_stl_overlay(int kind, const char* path) {
+  HDC dc = (HDC)view_drawing_dc();
   if (!dc) return;
   SelectObject(dc, view_pen(PEN_RED));
   view_select_view_clip(dc, 1);
@@ -36,13 +36,13 @@ void work_draw_stl_overlay_on(void* target, int kind, const char* path) {
   view_select_view_clip(dc, 0);
 }
 
-void work_draw_stl_overlay(int kind, const char* path) { work_draw_stl_overlay_on(view_drawing_dc(), kind, path); }
-
 void view_draw_stl_check(void* dc) {
-  if (g_view_stl_check.kind == STL_NONE || !view_model_exists()) return;
-  // Drawn inside the paint: the reader's pump must dispatch nothing there.
-  app_pump_hold(1);
-  work_draw_stl_overlay_on(dc, g_view_stl_check.kind, g_view_stl_check.path);
-  app_pump_hold(0);
-  SelectObject((HDC)dc, GetStockObject(NULL_PEN));  // the back buffer draws with the null pen
+  const ViewStlCheck* c = &g_view_stl_check;
+  if (c->facets == 0 || !view_model_exists() || !dc) return;
+  HDC hdc = (HDC)dc;
+  SelectObject(hdc, view_pen(PEN_RED));
+  view_select_view_clip(hdc, 1);
+  for (int64_t i = 0; i < c->facets; i++) draw_triangle(hdc, c->vertices + i * 9);
+  view_select_view_clip(hdc, 0);
+  SelectObject(hdc, GetStockObject(NULL_PEN));  // the back buffer draws with the null pen
 }

@@ -304,19 +304,6 @@ TEST(Pump, TouchesTheQueueAtMostOnceEveryThreeSeconds) {
     EXPECT_EQ(g_gui_double.pump_calls, 1);
     EXPECT_EQ(g_gui_double.pump_dispatches, c.dispatch) << c.build << " " << c.ime;
   }
-  // Held (inside a paint): the queue is looked at, nothing dispatched, until the last hold ends.
-  for (int holds : {1, 2, 0}) {
-    gui_double_reset();
-    g_os_build = 19041;
-    app_pump_set_ime_version(1);
-    for (int k = 0; k < holds; k++) app_pump_hold(1);
-    if (holds == 2) app_pump_hold(0);  // one of two ended: still held
-    app_pump_set_stamp(app_os_tick_ms() - 3001);
-    app_pump_messages();
-    EXPECT_EQ(g_gui_double.pump_calls, 1) << holds;
-    EXPECT_EQ(g_gui_double.pump_dispatches, holds ? 0 : 1) << holds;
-    for (int k = 0; k < (holds == 2 ? 1 : holds); k++) app_pump_hold(0);
-  }
   // A clock that went back counts as due.
   gui_double_reset();
   app_pump_set_stamp(app_os_tick_ms() + 100000);
