@@ -3,6 +3,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <vector>
 
 #include "cutting/cut.h"
 #include "definitions/controller.h"
@@ -117,33 +118,16 @@ void ui_probe_mark_run(int moment) {
 // FNV-1a over the back buffer's view rectangle (0x00RRGGBB pixels, rows top down); 0 when it
 // cannot be read.
 static unsigned long long back_buffer_checksum(void) {
-  HDC back = (HDC)view_back_dc();
   const ViewRect* v = &g_view_rect;
-  int x = g_view_area_origin.x, y = g_view_area_origin.y, w = v->width, h = v->height;
-  if (!back || w <= 0 || h <= 0) return 0;
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!dib) return 0;
-  HDC dc = CreateCompatibleDC(back);
-  HGDIOBJ old = SelectObject(dc, dib);
-  BitBlt(dc, 0, 0, w, h, back, x, y, SRCCOPY);
-  GdiFlush();
+  int w = v->width, h = v->height;
+  if (w <= 0 || h <= 0) return 0;
+  std::vector<uint32_t> pixels((size_t)w * (size_t)h);
+  if (!view_read_dc_pixels(view_back_dc(), g_view_area_origin.x, g_view_area_origin.y, w, h, pixels.data())) return 0;
   unsigned long long sum = 14695981039346656037ull;
-  const uint32_t* p = (const uint32_t*)bits;
-  for (size_t k = 0; k < (size_t)w * (size_t)h; k++) {
-    sum ^= p[k] & 0xFFFFFFu;
+  for (uint32_t p : pixels) {
+    sum ^= p & 0xFFFFFFu;
     sum *= 1099511628211ull;
   }
-  SelectObject(dc, old);
-  DeleteDC(dc);
-  DeleteObject(dib);
   return sum;
 }
 

@@ -13,7 +13,7 @@
 //   drawing    view_begin_draw, view_end_draw, view_drawing_dc, view_back_dc
 //   paint      view_paint (WM_PAINT), view_render_back_buffer
 //   per step   view_redraw_changed_region
-//   capture    view_capture_png, view_capture_view_png, view_write_png
+//   capture    view_capture_png, view_capture_view_png, view_write_png, view_read_dc_pixels
 #pragma once
 #include <cstdint>
 
@@ -75,6 +75,9 @@ void view_redraw_changed_region(int defer);
 // ---- PNG capture ----
 // Copies rectangle (x, y, w, h) of a DC into an RGB image and writes it. 1 written, 0 failed.
 int view_capture_png(const char* path, void* source_dc, int x, int y, int w, int h);
+// The pixels of the rectangle at (x, y) of w by h of source_dc into pixels (w * h of them,
+// 0x00RRGGBB, rows top down). 1 done, 0 when nothing could be read.
+int view_read_dc_pixels(void* source_dc, int x, int y, int w, int h, uint32_t* pixels);
 // The view rectangle of the back buffer.
 int view_capture_view_png(const char* path);
 // Writes h rows of 3*w bytes (R, G, B) as an 8-bit RGB PNG. 1 written; 0 when the file cannot be
