@@ -214,7 +214,8 @@ static int load_model_file(HWND wnd, const char* path, int swing, int reverse) {
   }
   int kind = classify_load(path);
   // STL CHECK: the mesh is drawn over the view of the work made from it, when the work is the
-  // mesh as it lies (not swung, flipped or pressed); the paint cycle draws it.
+  // mesh as it lies (not swung, flipped or pressed): its facets are read now, and the paint
+  // cycle draws them.
   if (kind == LOAD_CLASS_STL && g_settings.stl_check && !swing && !reverse && !g_batch_mode &&
       ui_name_ends_with(path, ".STL"))
     view_set_stl_check(work_detect_stl_kind(path), path);
