@@ -241,10 +241,14 @@ void cut_start_pool(void);
 // Ends every worker and closes its handle. Does nothing without a pool.
 void cut_stop_pool(void);
 // The caller turns to other work until its next step (a frame to draw, a pause): the waiting
-// workers stop spinning and sleep until that step wakes them. Does nothing without a pool.
+// workers stop spinning and sleep until a step wakes them. From then on until the pool stops, a
+// step wakes sleeping workers only when it has enough cells to be worth it (smaller ones are cut
+// by the caller). Does nothing without a pool.
 void cut_pool_rest(void);
-// Workers sleeping until the next step (0 without a pool); for tests and benchmarks.
+// Workers sleeping until the next step (0 without a pool), and sleepers the steps have woken
+// since the pool started; for tests and benchmarks.
 int32_t cut_pool_sleeping_workers(void);
+int32_t cut_pool_wakes(void);
 
 // ---- step ----
 void cut_set_target(float* heights, CellAttr* attributes, int32_t* lines, int32_t nx, int32_t ny,

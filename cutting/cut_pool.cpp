@@ -37,12 +37,21 @@
 // pool that has nothing to cut. Each worker sleeps on a word of its own, and the caller wakes
 // only the sleepers the step has chunks for (a worker that owns none would wake only to sleep
 // again, at every step): a busy run makes no system calls and an idle (paused) run uses no
-// processor time. A sleeper's flag and the generation are sequentially consistent on both sides,
+// processor time.
+//
+// A run that has rested the pool once is paced: its steps come in bursts between frames, and
+// every worker awake spins through the burst whatever share of the steps it cuts. There a step
+// keeps one worker owning chunks awake (waking it if it sleeps) for every PACED_CELLS_PER_WORKER
+// cells it covers; the other owners sleep on and their chunks are cut by the threads awake. On
+// a 6 mm tool at 0.1 mm every worker awake made the window's run a tenth shorter than the caller
+// alone, for three times the processor time. A run that never rests (batch, a result run) wakes
+// every owner for every step. A sleeper's flag and the generation are sequentially consistent on both sides,
 // so a worker going to sleep cannot miss the bump that should wake it.
 //
 // Failures: a thread that cannot be created leaves the pool with the workers started so far
 // (possibly none, then every step runs on the calling thread); the caller never waits on a
 // thread, only on chunks that a live thread has begun.
+#include <cassert>
 #include <chrono>
 #include <cstdio>
 
@@ -65,6 +74,9 @@ const double WORKER_SPIN_SECONDS = 0.001;
 const double WORKER_EAGER_SECONDS = 0.00002;
 enum { SPIN_CLOCK_ROUNDS = 64, CALLER_SPIN_ROUNDS = 4096 };
 enum { STOP_WAIT_MS = 100, STOP_TRIES = 300 };
+// Cells of a step of a paced run for each worker it keeps awake (see the top of the file): a
+// 6 mm tool's step at 0.1 mm covers about 3,600 cells, at 0.025 mm about 57,600.
+const int64_t PACED_CELLS_PER_WORKER = 2048;
 
 struct alignas(64) PoolWord {
   uint32_t value;
@@ -79,6 +91,8 @@ PoolWord g_slot_asleep[CUT_MAX_SLICES];
 PoolWord g_slot_wake[CUT_MAX_SLICES];
 PoolWord g_done;        // chunks of the current step cut
 PoolWord g_rest;        // 1: the caller does other work until the next step, sleep at once
+int g_paced;            // the caller has rested the pool in this run (its thread only)
+int32_t g_wakes;        // sleepers woken by the caller since the pool started (its thread only)
 
 // The step word: serial << 32 | chunk count. Chunk k is taken in step S by moving its claim
 // serial from an older serial to S.
@@ -106,6 +120,7 @@ uint32_t load_generation(void) { return __atomic_load_n(&g_generation.value, __A
 
 void wake_slot(int32_t t) {
   if (!__atomic_load_n(&g_slot_asleep[t].value, __ATOMIC_SEQ_CST)) return;
+  g_wakes++;
   __atomic_fetch_add(&g_slot_wake[t].value, 1u, __ATOMIC_SEQ_CST);
   app_os_word_wake_all(&g_slot_wake[t].value);
 }
@@ -113,19 +128,21 @@ void wake_slot(int32_t t) {
 void owned_chunks(int32_t t, int32_t count, int32_t n, int32_t* first, int32_t* end);
 
 // Tells the workers to look at the step word (or their state) again: the spinning ones see the
-// generation change, the sleeping ones that own chunks of a step of count chunks (every one,
-// count -1) are woken.
-void bump_generation(int32_t count) {
+// generation change, and sleeping ones that own chunks of a step of count chunks (every one,
+// count -1) are woken, at most as many as make `helpers` workers owning chunks awake (taken from
+// the caller's side, the owners of the last chunks, first; -1: no limit).
+void bump_generation(int32_t count, int32_t helpers) {
   __atomic_fetch_add(&g_generation.value, 1u, __ATOMIC_SEQ_CST);
-  if (__atomic_load_n(&g_sleepers.value, __ATOMIC_SEQ_CST) == 0) return;
+  if (helpers == 0 || __atomic_load_n(&g_sleepers.value, __ATOMIC_SEQ_CST) == 0) return;
   int32_t n = g_cut_pool.slice_count, workers = g_cut_pool.worker_count;
-  for (int32_t t = 0; t < workers; t++) {
+  for (int32_t t = workers - 1; t >= 0 && helpers != 0; t--) {
     if (count >= 0) {
       int32_t first, end;
       owned_chunks(t, count, n, &first, &end);
       if (first >= end) continue;
     }
     wake_slot(t);
+    if (helpers > 0) helpers--;
   }
 }
 
@@ -259,6 +276,8 @@ void cut_start_pool(void) {
   __atomic_store_n(&g_sleepers.value, 0u, __ATOMIC_SEQ_CST);
   for (int32_t t = 0; t < CUT_MAX_SLICES; t++) __atomic_store_n(&g_slot_asleep[t].value, 0u, __ATOMIC_SEQ_CST);
   __atomic_store_n(&g_rest.value, 0u, __ATOMIC_RELAXED);
+  g_paced = 0;
+  g_wakes = 0;
   int32_t workers = 0;
   while (workers < n - 1 && start_worker(workers)) workers++;
   if (workers < n - 1) {
@@ -278,7 +297,7 @@ void cut_stop_pool(void) {
   CutPool& p = g_cut_pool;
   if (!p.started) return;
   for (int32_t k = 0; k < p.worker_count; k++) store_state(&p.slices[k], CUT_SLICE_QUIT);
-  bump_generation(-1);
+  bump_generation(-1, -1);
   for (int32_t k = 0; k < p.worker_count; k++) {
     AppThread* t = &p.threads[k];
     int ended = 0;
@@ -296,13 +315,16 @@ void cut_stop_pool(void) {
   p.started = 0;
 }
 
-void cut_pool_run_chunks(int32_t count, CutChunkFunction cut) {
+void cut_pool_run_chunks(int32_t count, CutChunkFunction cut, int64_t cells) {
+  assert(count >= 1);
   uint32_t serial = (uint32_t)(__atomic_load_n(&g_step.value, __ATOMIC_RELAXED) >> 32) + 1u;
   __atomic_store_n(&g_done.value, 0u, __ATOMIC_RELAXED);
   __atomic_store_n(&g_chunk_cut, cut, __ATOMIC_RELEASE);
   __atomic_store_n(&g_step.value, (uint64_t)serial << 32 | (uint32_t)count, __ATOMIC_RELEASE);
   __atomic_store_n(&g_rest.value, 0u, __ATOMIC_RELAXED);
-  bump_generation(count);
+  int64_t helpers = -1;
+  if (g_paced && cells != CUT_POOL_CELLS_UNKNOWN) helpers = cells / PACED_CELLS_PER_WORKER;
+  bump_generation(count, helpers > CUT_MAX_SLICES ? -1 : (int32_t)helpers);
   cut_taken_chunks(g_cut_pool.slice_count - 1);  // the caller's own chunks are the last ones
   for (int rounds = 1; __atomic_load_n(&g_done.value, __ATOMIC_ACQUIRE) != (uint32_t)count;
        rounds++) {
@@ -312,8 +334,12 @@ void cut_pool_run_chunks(int32_t count, CutChunkFunction cut) {
 }
 
 void cut_pool_rest(void) {
-  if (g_cut_pool.started) __atomic_store_n(&g_rest.value, 1u, __ATOMIC_RELAXED);
+  if (!g_cut_pool.started) return;
+  __atomic_store_n(&g_rest.value, 1u, __ATOMIC_RELAXED);
+  g_paced = 1;
 }
+
+int32_t cut_pool_wakes(void) { return g_cut_pool.started ? g_wakes : 0; }
 
 int32_t cut_pool_sleeping_workers(void) {
   return g_cut_pool.started ? (int32_t)__atomic_load_n(&g_sleepers.value, __ATOMIC_SEQ_CST) : 0;

@@ -559,7 +559,8 @@ static void cut_chunked(int32_t n) {
     parts[k] = &g_cut_partials[k];
   }
   s_chunk_count = n;
-  cut_pool_run_chunks(n, cut_run_chunk);
+  int64_t columns = g_cut_kernel_step.last_column - g_cut_kernel_step.first_column + 1;
+  cut_pool_run_chunks(n, cut_run_chunk, (int64_t)rows * (columns > 0 ? columns : 0));
   cut_merge_partials(parts, n);
 }
 

@@ -332,7 +332,7 @@ void cut_sweep_run_lines(CutSweep* w, int by_columns, int32_t first, int32_t las
   c.by_columns = by_columns;
   CutSlicePartial* parts[CUT_MAX_SLICES];
   for (int32_t k = 0; k < n; k++) parts[k] = &g_cut_partials[k];
-  cut_pool_run_chunks(n, cut_chunk);
+  cut_pool_run_chunks(n, cut_chunk, CUT_POOL_CELLS_UNKNOWN);
   cut_merge_partial_records(parts, n);
   keep_history(by_columns, n, c.first, c.last, c.evaluated);
 }

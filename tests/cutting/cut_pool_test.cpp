@@ -403,4 +403,72 @@ TEST(CutPool, TheWorkersSleepBetweenSteps) {
   EXPECT_EQ(0, memcmp(heights[0].data(), heights[1].data(), heights[0].size() * sizeof(float)));
 }
 
+// Waits (yielding, at most a few seconds) until every worker sleeps; false when some never did.
+bool all_asleep(void) {
+  for (int t = 0; t < 200000; t++) {
+    if (cut_pool_sleeping_workers() == g_cut_pool.worker_count) return true;
+    std::this_thread::yield();
+  }
+  return false;
+}
+
+// A run that rests the pool between its steps (the window's run draws a frame) wakes sleeping
+// workers only as far as a step's cells are worth it: a small tool's step is cut by the caller
+// alone, a mid-sized one wakes some of the workers it has chunks for, a large one every one. A run
+// that never rests (batch) wakes every worker a step has chunks for, however small the step.
+// Whoever cuts, the heights are those of a run without a pool, bit for bit.
+TEST(CutPool, ARunThatRestsWakesOnlyTheWorkersItsStepsAreWorth) {
+  enum Woken { NONE, SOME, EVERY_OWNER };
+  struct Case {
+    const char* name;
+    double diameter;
+    int rests;
+    Woken woken;
+  } cases[] = {
+      {"2 mm tool, resting", 2.0, 1, NONE},
+      {"6 mm tool, resting", 6.0, 1, SOME},
+      {"16 mm tool, resting", 16.0, 1, EVERY_OWNER},
+      {"2 mm tool, never resting", 2.0, 0, EVERY_OWNER},
+      {"6 mm tool, never resting", 6.0, 0, EVERY_OWNER},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<float> heights[2];
+    for (int pass = 0; pass < 2; pass++) {
+      fx::reset_engine();
+      ASSERT_TRUE(fx::make_grid(241, 241, 0.1, 0.0));
+      fx::ToolSpec s;
+      s.d = c.diameter;
+      s.r = c.diameter / 2.0;
+      s.pitch = 0.1;
+      fx::set_tool(s);
+      fx::start_pool(pass == 0 ? 0 : 8);
+      fx::place(12.0, 12.0, -1.0);
+      for (int i = 1; i <= 6; i++) {
+        if (pass == 1) {
+          if (c.rests) cut_pool_rest();
+          ASSERT_TRUE(all_asleep()) << "step " << i;
+        }
+        int32_t before = cut_pool_wakes();
+        // Down and sideways at once: a step of the whole reach, not a sweep's forward part.
+        fx::move_to(12.0 + 0.07 * i, 12.0, -1.0 - 0.07 * i);
+        if (pass == 0) continue;
+        int32_t chunks = cut_step_chunk_count(), woken = cut_pool_wakes() - before;
+        ASSERT_GT(chunks, 1) << "step " << i << " was cut on the pool";
+        // The workers a step has chunks for: the caller owns the last, the workers the others.
+        int32_t owners = (chunks < g_cut_pool.slice_count ? chunks : g_cut_pool.slice_count) - 1;
+        if (c.woken == NONE) EXPECT_EQ(0, woken) << "step " << i;
+        if (c.woken == SOME) {
+          EXPECT_GE(woken, 1) << "step " << i;
+          EXPECT_LT(woken, owners) << "step " << i;
+        }
+        if (c.woken == EVERY_OWNER) EXPECT_EQ(owners, woken) << "step " << i;
+      }
+      heights[pass].assign(g_work.heights, g_work.heights + g_work.cell_count);
+      fx::stop_pool();
+    }
+    EXPECT_EQ(0, memcmp(heights[0].data(), heights[1].data(), heights[0].size() * sizeof(float)));
+  }
+}
+
 }  // namespace
