@@ -183,7 +183,6 @@ static void owe_frame(int when) {
   draw_frame();
 }
 
-
 // The current line without its line end.
 static void show_block_panes(void) {
   char text[NC_LINE_SIZE];

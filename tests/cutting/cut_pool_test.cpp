@@ -309,6 +309,20 @@ TEST(CutPool, ChunksCoverTheStepsRowsInOrder) {
   fx::stop_pool();
 }
 
+// A fresh 0.1 mm block of nx x ny cells at top 0, a ball end mill of the given diameter, and a
+// pool of the given slices (0: none). False when the block could not be made.
+bool start_ball_cut(int nx, int ny, double diameter, int slices) {
+  fx::reset_engine();
+  if (!fx::make_grid(nx, ny, 0.1, 0.0)) return false;
+  fx::ToolSpec s;
+  s.d = diameter;
+  s.r = diameter / 2.0;
+  s.pitch = 0.1;
+  fx::set_tool(s);
+  fx::start_pool(slices);
+  return true;
+}
+
 // A worker that the system keeps from running (here held by the test) takes no chunk, and the
 // steps go on without it: the caller and the other workers cut every chunk, with the result of
 // one thread. A watchdog releases the worker after a long while, so that a pool that would wait
@@ -316,14 +330,7 @@ TEST(CutPool, ChunksCoverTheStepsRowsInOrder) {
 TEST(CutPool, AHeldWorkerDoesNotHoldTheSteps) {
   std::vector<float> heights[2];
   for (int pass = 0; pass < 2; pass++) {
-    fx::reset_engine();
-    ASSERT_TRUE(fx::make_grid(241, 161, 0.1, 0.0));
-    fx::ToolSpec s;
-    s.d = 10.0;
-    s.r = 5.0;
-    s.pitch = 0.1;
-    fx::set_tool(s);
-    fx::start_pool(pass == 0 ? 0 : 4);
+    ASSERT_TRUE(start_ball_cut(241, 161, 10.0, pass == 0 ? 0 : 4));
     std::atomic<int> released_by_watchdog{0}, done{0};
     std::thread watchdog;
     if (pass == 1) {
@@ -360,14 +367,7 @@ double process_cpu_seconds(void) {
 TEST(CutPool, TheWorkersSleepBetweenSteps) {
   std::vector<float> heights[2];
   for (int pass = 0; pass < 2; pass++) {
-    fx::reset_engine();
-    ASSERT_TRUE(fx::make_grid(241, 161, 0.1, 0.0));
-    fx::ToolSpec s;
-    s.d = 10.0;
-    s.r = 5.0;
-    s.pitch = 0.1;
-    fx::set_tool(s);
-    fx::start_pool(pass == 0 ? 0 : 6);
+    ASSERT_TRUE(start_ball_cut(241, 161, 10.0, pass == 0 ? 0 : 6));
     fx::place(6.0, 8.0, -3.0);
     for (int i = 1; i <= 40; i++) {
       fx::move_to(6.0 + 0.1 * i, 8.0, -3.0);
@@ -435,14 +435,7 @@ TEST(CutPool, ARunThatRestsWakesOnlyTheWorkersItsStepsAreWorth) {
     SCOPED_TRACE(c.name);
     std::vector<float> heights[2];
     for (int pass = 0; pass < 2; pass++) {
-      fx::reset_engine();
-      ASSERT_TRUE(fx::make_grid(241, 241, 0.1, 0.0));
-      fx::ToolSpec s;
-      s.d = c.diameter;
-      s.r = c.diameter / 2.0;
-      s.pitch = 0.1;
-      fx::set_tool(s);
-      fx::start_pool(pass == 0 ? 0 : 8);
+      ASSERT_TRUE(start_ball_cut(241, 241, c.diameter, pass == 0 ? 0 : 8));
       fx::place(12.0, 12.0, -1.0);
       for (int i = 1; i <= 6; i++) {
         if (pass == 1) {
@@ -457,12 +450,18 @@ TEST(CutPool, ARunThatRestsWakesOnlyTheWorkersItsStepsAreWorth) {
         ASSERT_GT(chunks, 1) << "step " << i << " was cut on the pool";
         // The workers a step has chunks for: the caller owns the last, the workers the others.
         int32_t owners = (chunks < g_cut_pool.slice_count ? chunks : g_cut_pool.slice_count) - 1;
-        if (c.woken == NONE) EXPECT_EQ(0, woken) << "step " << i;
-        if (c.woken == SOME) {
-          EXPECT_GE(woken, 1) << "step " << i;
-          EXPECT_LT(woken, owners) << "step " << i;
+        switch (c.woken) {
+          case NONE:
+            EXPECT_EQ(0, woken) << "step " << i;
+            break;
+          case SOME:
+            EXPECT_GE(woken, 1) << "step " << i;
+            EXPECT_LT(woken, owners) << "step " << i;
+            break;
+          case EVERY_OWNER:
+            EXPECT_EQ(owners, woken) << "step " << i;
+            break;
         }
-        if (c.woken == EVERY_OWNER) EXPECT_EQ(owners, woken) << "step " << i;
       }
       heights[pass].assign(g_work.heights, g_work.heights + g_work.cell_count);
       fx::stop_pool();

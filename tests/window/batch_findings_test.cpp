@@ -77,6 +77,21 @@ struct Batch {
   bool saved = false;
 };
 
+// One batch run in dir with args, waited for: its exit code and the model it saved as cut.dmf.
+// False (a failure added) when it could not start.
+bool run_in(const std::string& dir, const std::string& args, const char* program, Batch* b) {
+  PROCESS_INFORMATION pi;
+  if (!bench_start_batch(dir, args, &pi)) {
+    ADD_FAILURE() << "cannot start " << bench_exe();
+    return false;
+  }
+  bool ended = false;
+  b->exit_code = bench_end_batch(&pi, 120000, &ended);
+  if (!ended) ADD_FAILURE() << program << " did not end";
+  b->saved = read_grid(dir + "\\cut.dmf", &b->grid);
+  return true;
+}
+
 // The fixtures in a fresh folder, the controller chosen as findings.ctl and the machine as
 // findings.mtl, the files the program calls beside it, and one -X6 run of the program on the
 // block; the log and the model it saved.
@@ -105,16 +120,8 @@ Batch run_batch_with(const char* folder, const char* controller, const char* pro
     const char* mes = getenv("PALDEX_MES");
     EXPECT_TRUE(mes && CopyFileA(mes, (dir + "\\paldex.mes").c_str(), FALSE));
   }
-  PROCESS_INFORMATION pi;
-  if (!bench_start_batch(dir, std::string("-X6 ") + block + " " + program + " -O cut.dmf", &pi)) {
-    ADD_FAILURE() << "cannot start " << bench_exe();
-    return b;
-  }
-  bool ended = false;
-  b.exit_code = bench_end_batch(&pi, 120000, &ended);
-  if (!ended) ADD_FAILURE() << program << " did not end";
-  b.log = bench_read_bytes(dir + "\\paldex.log");
-  b.saved = read_grid(dir + "\\cut.dmf", &b.grid);
+  if (run_in(dir, std::string("-X6 ") + block + " " + program + " -O cut.dmf", program, &b))
+    b.log = bench_read_bytes(dir + "\\paldex.log");
   return b;
 }
 
@@ -355,16 +362,8 @@ ExampleBatch run_example(const char* folder, const char* program, const std::str
     EXPECT_TRUE(bench_write_text(dir + "\\" + controller, controller_text));
     args = "-C " + controller + " " + args;
   }
-  PROCESS_INFORMATION pi;
-  if (!bench_start_batch(dir, args, &pi)) {
-    ADD_FAILURE() << "cannot start " << bench_exe();
-    return b;
-  }
-  bool ended = false;
-  b.exit_code = bench_end_batch(&pi, 120000, &ended);
-  if (!ended) ADD_FAILURE() << program << " did not end";
+  if (!run_in(dir, args, program, &b)) return b;
   b.log = bench_read_text(dir + "\\paldex.log");
-  b.saved = read_grid(dir + "\\cut.dmf", &b.grid);
   b.report = bench_read_text(dir + "\\verify.txt");
   return b;
 }
