@@ -242,11 +242,11 @@ void cut_start_pool(void);
 void cut_stop_pool(void);
 // The caller turns to other work until its next step (a frame to draw, a pause): the waiting
 // workers stop spinning and sleep until a step wakes them. From then on until the pool stops, a
-// step wakes sleeping workers only when it has enough cells to be worth it (smaller ones are cut
-// by the caller). Does nothing without a pool.
+// step keeps awake only as many workers as its cells are worth (one per 2,048); the caller and
+// they cut the chunks of the others. Does nothing without a pool.
 void cut_pool_rest(void);
-// Workers sleeping until the next step (0 without a pool), and sleepers the steps have woken
-// since the pool started; for tests and benchmarks.
+// Workers sleeping until the next step (0 without a pool; one woken and not yet running counts
+// as awake), and sleepers the steps have woken since the pool started; for tests and benchmarks.
 int32_t cut_pool_sleeping_workers(void);
 int32_t cut_pool_wakes(void);
 

@@ -37,16 +37,16 @@
 // pool that has nothing to cut. Each worker sleeps on a word of its own, and the caller wakes
 // only the sleepers the step has chunks for (a worker that owns none would wake only to sleep
 // again, at every step): a busy run makes no system calls and an idle (paused) run uses no
-// processor time.
+// processor time. A sleeper's flag and the generation are sequentially consistent on both sides,
+// so a worker going to sleep cannot miss the bump that should wake it.
 //
 // A run that has rested the pool once is paced: its steps come in bursts between frames, and
 // every worker awake spins through the burst whatever share of the steps it cuts. There a step
 // keeps one worker owning chunks awake (waking it if it sleeps) for every PACED_CELLS_PER_WORKER
 // cells it covers; the other owners sleep on and their chunks are cut by the threads awake. On
 // a 6 mm tool at 0.1 mm every worker awake made the window's run a tenth shorter than the caller
-// alone, for three times the processor time. A run that never rests (batch, a result run) wakes
-// every owner for every step. A sleeper's flag and the generation are sequentially consistent on both sides,
-// so a worker going to sleep cannot miss the bump that should wake it.
+// alone, for five times the processor time. A run that never rests (batch, a result run) wakes
+// every owner for every step.
 //
 // Failures: a thread that cannot be created leaves the pool with the workers started so far
 // (possibly none, then every step runs on the calling thread); the caller never waits on a
@@ -89,6 +89,7 @@ PoolWord g_sleepers;    // workers sleeping (or about to)
 // it. A step wakes only the sleepers it has chunks for: the others sleep on.
 PoolWord g_slot_asleep[CUT_MAX_SLICES];
 PoolWord g_slot_wake[CUT_MAX_SLICES];
+PoolWord g_slot_slept[CUT_MAX_SLICES];  // the wake word as the sleeper last saw it: it differs while a wake is on its way
 PoolWord g_done;        // chunks of the current step cut
 PoolWord g_rest;        // 1: the caller does other work until the next step, sleep at once
 int g_paced;            // the caller has rested the pool in this run (its thread only)
@@ -169,11 +170,13 @@ uint32_t wait_for_generation(int32_t slot, uint32_t seen, int eager) {
     // generation, or the caller sees the flag and wakes it.
     uint32_t* word = &g_slot_wake[slot].value;
     uint32_t w = __atomic_load_n(word, __ATOMIC_SEQ_CST);
+    __atomic_store_n(&g_slot_slept[slot].value, w, __ATOMIC_SEQ_CST);
     __atomic_store_n(&g_slot_asleep[slot].value, 1u, __ATOMIC_SEQ_CST);
     __atomic_fetch_add(&g_sleepers.value, 1u, __ATOMIC_SEQ_CST);
     uint32_t g;
     while ((g = __atomic_load_n(&g_generation.value, __ATOMIC_SEQ_CST)) == seen) {
       app_os_word_wait(word, w);
+      // A wake bumps the word only after the generation: a changed word ends the loop.
       w = __atomic_load_n(word, __ATOMIC_SEQ_CST);
     }
     __atomic_fetch_sub(&g_sleepers.value, 1u, __ATOMIC_SEQ_CST);
@@ -342,7 +345,14 @@ void cut_pool_rest(void) {
 int32_t cut_pool_wakes(void) { return g_cut_pool.started ? g_wakes : 0; }
 
 int32_t cut_pool_sleeping_workers(void) {
-  return g_cut_pool.started ? (int32_t)__atomic_load_n(&g_sleepers.value, __ATOMIC_SEQ_CST) : 0;
+  if (!g_cut_pool.started) return 0;
+  // A sleeper that a step has woken but the system has not yet run counts as awake.
+  int32_t n = 0;
+  for (int32_t t = 0; t < g_cut_pool.worker_count; t++)
+    n += __atomic_load_n(&g_slot_asleep[t].value, __ATOMIC_SEQ_CST) &&
+         __atomic_load_n(&g_slot_wake[t].value, __ATOMIC_SEQ_CST) ==
+             __atomic_load_n(&g_slot_slept[t].value, __ATOMIC_SEQ_CST);
+  return n;
 }
 
 void cut_pool_wait(void) {
