@@ -250,9 +250,7 @@ static int g_word(int* pos, const char* text, int* stop) {
     case 68:
       if (d == NC_DIALECT_NORMAL) m->setup_g = 68, nc_begin_rotation(text, *pos);
       break;
-    case 69:
-      if (d == NC_DIALECT_NORMAL) m->rotation_mode = ROTATION_CANCEL;
-      break;
+    case 69: break;  // the rotation ended before the block's words (block_distance_mode)
     case 20: inch_word(); break;
     case 90: case 91: break;  // the block's distance mode is set before its scan
     case 92: m->setup_g = 92; break;
@@ -449,6 +447,10 @@ static void osp_call(int* pos, const char* text, int* stop) {
   nc_call_osp_program(text + k, end - k);
 }
 
+// An arc radius under scaling: the arc keeps its shape, its radius scaled with the end points
+// by the factor of the plane's axes (an arc under different factors is refused, arc_geometry).
+static double scaled_radius(double r) { return r * fabs(nc_axis_scale_factor(g_nc_modal.plane_axes[0])); }
+
 static void r_word(int* pos, const char* text, int* stop) {
   NcModalState* m = &g_nc_modal;
   int d = dialect();
@@ -476,7 +478,7 @@ static void r_word(int* pos, const char* text, int* stop) {
   }
   double v = nc_read_length_value(pos, text);
   if (m->cycle == 80) {
-    g_nc_move.start_radius = v;
+    g_nc_move.start_radius = m->scaling_on ? scaled_radius(v) : v;
     m->arc_by = 2;
   } else {
     m->r_level = v;
@@ -642,7 +644,9 @@ static int scan_stops_at(const char* text, int at) {
 
 // G90 and G91 govern every word of their block, wherever they stand (the last one wins), as on
 // the controls: "X10. G91" moves by 10, and a cycle word before a G90 takes the absolute mode.
-// Only the characters that can matter are visited.
+// So does G69 (NORMAL): the block's words are read with the rotation already ended, and its
+// move starts where the rotated path left the tool. Only the characters that can matter are
+// visited.
 static void block_distance_mode(const char* text) {
   NcModalState* m = &g_nc_modal;
   for (const char* p = text; (p = strpbrk(p, "G(<;TCc")) != nullptr;) {
@@ -659,6 +663,7 @@ static void block_distance_mode(const char* text) {
       int code = nc_read_int_word(&pos, text);
       if (code == 65 || code == 66 || code == 67) return;  // the scan ends at a macro call
       if (code == 90 || code == 91) m->incremental = code == 91;
+      if (code == 69 && dialect() == NC_DIALECT_NORMAL) nc_cancel_rotation();
     } else {
       pos++;
     }
@@ -836,10 +841,30 @@ void nc_complete_block_arc(void) {
   mv->arc_length = sweep * (r0 + r1) * 0.5;
 }
 
+// Under different factors on the plane's two axes an arc would become an ellipse, which no arc
+// can cut: an arc error at the block's line, told in the log.
+static int arc_unscalable(void) {
+  NcModalState* m = &g_nc_modal;
+  const int* ax = m->plane_axes;
+  double fa = fabs(nc_axis_scale_factor(ax[0])), fb = fabs(nc_axis_scale_factor(ax[1]));
+  if (fa == fb) return 0;
+  if (!m->error) {
+    char text[200];
+    snprintf(text, sizeof text,
+             "NC line %d: an arc cannot be scaled by %g on %c and %g on %c (it would not stay an arc): "
+             "the run stops here\n",
+             nc_innermost_line(), fa, g_controller.axis_letters[ax[0]], fb, g_controller.axis_letters[ax[1]]);
+    app_log_condition(text);
+  }
+  nc_set_line_error(NC_ERROR_ARC);
+  return 1;
+}
+
 static void arc_geometry(int centre_words) {
   NcModalState* m = &g_nc_modal;
   NcMove* mv = &g_nc_move;
   int a = m->plane_axes[0], b = m->plane_axes[1], t = m->plane_axes[2];
+  if (m->scaling_on && arc_unscalable()) return;
   mv->axial_length = mv->end[t] - mv->start[t];
   mv->arc_normal[a] = 0, mv->arc_normal[b] = 0, mv->arc_normal[t] = 1;
   int heidenhain = dialect() == NC_DIALECT_HEIDENHAIN;

@@ -428,6 +428,12 @@ void nc_resolve_move(void);
 void nc_rotate_point(double* point, const int* axes, double c, double s, const double* centre);
 void nc_rotate_vector(double* vector, const int* axes, double c, double s);
 void nc_scale_axis_value(int axis, double* value);
+// The factor scaling applies to the axis now (1 while scaling is off or the axis not scaled),
+// and a scaled coordinate of the axis taken back to the programmed one.
+double nc_axis_scale_factor(int axis);
+double nc_unscaled_axis_value(int axis, double value);
+// G69: ends the rotation where the rotated path left the tool (block start, before the words).
+void nc_cancel_rotation(void);
 void nc_complete_list_arc(const double* centre);
 
 // ---- rapid paths (rapid_paths.cpp) ----

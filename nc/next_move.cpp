@@ -169,6 +169,12 @@ static int rapid_first_leg(const double* from, const double* to) {
   return 1;
 }
 
+// The factor of an axis for a distance along it (1 when it is not scaled or the factor is 0).
+static double plane_factor(int axis) {
+  double f = nc_axis_scale_factor(axis);
+  return f == 0.0 ? 1.0 : f;
+}
+
 static void call_cycle(void) {
   NcModalState* m = &g_nc_modal;
   NcMove* mv = &g_nc_move;
@@ -181,6 +187,8 @@ static void call_cycle(void) {
   int hh = g_controller.dialect == NC_DIALECT_HEIDENHAIN;
   int a = m->plane_axes[0], b = m->plane_axes[1];
   int count = 0;
+  double programmed_end[3];
+  memcpy(programmed_end, mv->end, sizeof programmed_end);
   nc_expand_canned_cycle(&m->cycle, mv->start, mv->end, hh ? &m->hh_depth : &m->cycle_bottom,
                          hh ? &m->hh_setup : &m->r_level, hh ? &m->hh_peck : &m->peck,
                          hh ? &m->hh_dwell : &m->dwell, &m->repeat_count, &m->cycle_incremental,
@@ -188,7 +196,9 @@ static void call_cycle(void) {
                          &count, l->kinds, l->points);
   l->count = count, l->read_index = 0;
   // The incremental base follows the holes: the next incremental word starts from the last one.
-  m->last_programmed[a] = mv->end[a], m->last_programmed[b] = mv->end[b];
+  // It is a programmed coordinate, unscaled: the holes' ends are already scaled.
+  m->last_programmed[a] += (mv->end[a] - programmed_end[a]) / plane_factor(a);
+  m->last_programmed[b] += (mv->end[b] - programmed_end[b]) / plane_factor(b);
   nc_shift_move_history();
   if (count == 0) return;
   if (!m->cycle_kind_pending) m->kind_before_cycle = mv->kind, m->cycle_kind_pending = 1;
@@ -306,27 +316,57 @@ void nc_scale_axis_value(int axis, double* value) {
   *value = m->scale_centre[axis] + (*value - m->scale_centre[axis]) * f;
 }
 
+double nc_axis_scale_factor(int axis) {
+  const NcModalState* m = &g_nc_modal;
+  if (!m->scaling_on || axis < 0 || axis > 2 || !g_controller.scale_enable[axis]) return 1.0;
+  return m->common_factor_on ? m->common_factor : m->scale_factor[axis];
+}
+
+double nc_unscaled_axis_value(int axis, double value) {
+  double f = nc_axis_scale_factor(axis);
+  if (f == 1.0 || f == 0.0) return value;  // a factor of 0 keeps no programmed value to return to
+  double c = g_nc_modal.scale_centre[axis];
+  return c + (value - c) / f;
+}
+
 static int tool_axis_slot(void) {
   int s = g_controller.axis_slots[2];
   return s >= 0 && s <= 2 ? s : 2;
 }
 
-// G69: the programmed position continues from where the rotated path left the tool.
-static void cancel_rotation(void) {
+// G69 in a block: the rotation ends before the block's words are read, as on the controls. The
+// position the rotated path left the tool at (the previous programmed end turned by every
+// level, without the length offset and the mirror, which stay in force) becomes the block's
+// start and the base of its words on the rotated axes, so the block's own move goes from there
+// to its end in the unrotated system, and a block without axis words leaves the tool in place.
+void nc_cancel_rotation(void) {
   NcModalState* m = &g_nc_modal;
   NcMove* mv = &g_nc_move;
-  int copied[3] = {1, 1, 1};
-  if (m->rotation_levels > 0 && m->rotation[0].axis_select == 0) {
-    copied[0] = copied[1] = copied[2] = 0;
-    copied[m->rotation[0].axes[0]] = copied[m->rotation[0].axes[1]] = 1;
+  int active = m->rotation_mode == ROTATION_ACTIVE && m->rotation_levels > 0;
+  if (active) {
+    int turned[3] = {1, 1, 1};
+    if (m->rotation[0].axis_select == 0) {
+      turned[0] = turned[1] = turned[2] = 0;
+      turned[m->rotation[0].axes[0]] = turned[m->rotation[0].axes[1]] = 1;
+    }
+    double p[3];
+    memcpy(p, mv->end, sizeof p);
+    for (int L = m->rotation_levels - 1; L >= 0; L--) {
+      const NcRotationLevel* r = &m->rotation[L];
+      double scaled[3], c[3];
+      nc_apply_scaling(r->axes, r->centre, scaled);
+      for (int k = 0; k < 3; k++) c[r->axes[k]] = scaled[k];
+      nc_rotate_point(p, r->axes, r->cos_value, r->sin_value, c);
+    }
+    for (int a = 0; a < 3; a++) {
+      if (!turned[a]) continue;
+      mv->start[a] = mv->end[a] = p[a];
+      m->last_programmed[a] = nc_unscaled_axis_value(a, p[a]);
+    }
   }
-  int t = tool_axis_slot();
-  for (int a = 0; a < 3; a++) {
-    if (!copied[a]) continue;
-    mv->end[a] = mv->exec_end[a] - (a == t && m->length_sign ? m->h_value : 0);
-    m->last_programmed[a] = mv->end[a];
-  }
-  m->rotation_levels = 0, m->rotation_mode = ROTATION_OFF;
+  // nc_resolve_move of this block ends the cancel: a block without a move of its own leaves the
+  // tool exactly where it stands.
+  m->rotation_levels = 0, m->rotation_mode = active ? ROTATION_CANCEL : ROTATION_OFF;
   m->rotation[0].axis_select = m->rotation[1].axis_select = 0;
 }
 
@@ -379,8 +419,8 @@ void nc_resolve_move(void) {
   NcMove* mv = &g_nc_move;
   memcpy(mv->exec_start, mv->exec_end, sizeof mv->exec_start);
   if (m->rotation_mode == ROTATION_CANCEL) {
-    cancel_rotation();
-    return;
+    m->rotation_mode = ROTATION_OFF;
+    if (!memcmp(mv->start, mv->end, sizeof mv->end) && mv->kind <= NC_LINEAR) return;
   }
   for (double& v : mv->end)
     if (fabs(v) < 1e-6) v = 0.0;
