@@ -157,26 +157,6 @@ static void inch_word(void) {
   app_log_condition(text);  // the passes of one batch over the program tell it once
 }
 
-// A program written for another control is cut without its words: the pass says so once, at
-// the first word that this dialect passes over and another one reads.
-static void tell_other_dialect_word(const char* word) {
-  NcModalState* m = &g_nc_modal;
-  if (m->dialect_told) return;
-  m->dialect_told = 1;
-  int d = dialect();
-  const char* name = d == NC_DIALECT_OSP ? "OSP" : d == NC_DIALECT_HEIDENHAIN ? "HEIDENHAIN" : "NORMAL";
-  char text[160];
-  snprintf(text, sizeof text, "NC line %d: %s is a word of another dialect; the %s controller ignores it\n",
-           m->main_line, word, name);
-  app_log_condition(text);  // the passes of one batch over the program tell it once
-}
-
-static void tell_other_dialect_g(int code) {
-  char word[16];
-  snprintf(word, sizeof word, "G%d", code);
-  tell_other_dialect_word(word);
-}
-
 static int g_word(int* pos, const char* text, int* stop) {
   NcModalState* m = &g_nc_modal;
   int code = nc_read_int_word(pos, text);
@@ -184,6 +164,13 @@ static int g_word(int* pos, const char* text, int* stop) {
   if (d == NC_DIALECT_OSP && (code == 274 || code == 283 || code == 284)) code -= 200;
   m->last_g = code;
   if (m->check_data && code >= 0 && code < NC_CODE_FLAGS) m->g_used[code] = 1;
+  // G50.1 and G51.1 (mirror image) are codes of their own; the dialect table decides which
+  // codes this dialect acts on, and tells the others.
+  if ((code == 50 || code == 51) && ends_with_suffix(text, *pos, ".1", 1)) {
+    if (!nc_dialect_reads_g(code * 10 + 1)) return code;
+  } else if (!nc_dialect_reads_g(code)) {
+    return code;
+  }
   switch (code) {
     case 0: case 1: case 2: case 3: motion_word(code); break;
     case 4: dwell_word(pos, text); break;
@@ -199,12 +186,8 @@ static int g_word(int* pos, const char* text, int* stop) {
       g_nc_move.kind = NC_NURBS;
       *stop = 1;
       break;
-    case 10:
-      if (d == NC_DIALECT_NORMAL) m->g10_pending = 1, m->setup_g = 10, m->g10_number = 0;
-      break;
-    case 15: case 16:
-      if (d == NC_DIALECT_OSP) m->osp_work_switch = code == 15 ? 2 : 1;
-      break;
+    case 10: m->g10_pending = 1, m->setup_g = 10, m->g10_number = 0; break;
+    case 15: case 16: m->osp_work_switch = code == 15 ? 2 : 1; break;
     case 17: case 18: case 19: m->plane = code, nc_select_plane(); break;
     case 27: m->reference_return = REF_RETURN_G27, m->setup_g = 27; break;
     case 28: case 30:
@@ -213,14 +196,8 @@ static int g_word(int* pos, const char* text, int* stop) {
     case 29: m->reference_return = REF_RETURN_G29, m->setup_g = 29; break;
     case 39: m->corner_arc_request = 1; break;
     case 40: case 41: case 42: comp_word(code); break;
-    case 43: case 44:
-      if (d == NC_DIALECT_NORMAL) apply_length_offset(code == 43 ? 1 : -1);
-      else tell_other_dialect_g(code);
-      break;
-    case 49:
-      if (d == NC_DIALECT_NORMAL) cancel_length_offset(1);
-      else tell_other_dialect_g(code);
-      break;
+    case 43: case 44: apply_length_offset(code == 43 ? 1 : -1); break;
+    case 49: cancel_length_offset(1); break;
     case 50: case 51:
       if (d == NC_DIALECT_NORMAL && ends_with_suffix(text, *pos, ".1", 1)) {
         m->last_g = m->setup_g = code == 51 ? 511 : 501;
@@ -234,22 +211,17 @@ static int g_word(int* pos, const char* text, int* stop) {
         if (d != NC_DIALECT_NORMAL) m->common_factor = 1.0;
       }
       break;
-    case 52:
-      if (d == NC_DIALECT_NORMAL) m->local_shift_pending = 1, m->setup_g = 52;
-      break;
+    case 52: m->local_shift_pending = 1, m->setup_g = 52; break;
     case 53:
       if (d == NC_DIALECT_NORMAL) m->machine_coords_block = 1, m->setup_g = 53;
       else cancel_length_offset(0);
       break;
     case 54: case 55: case 56: case 57: case 58: case 59:
       if (d == NC_DIALECT_NORMAL) work_system_word(code, pos, text);
-      else if (code == 56) apply_length_offset(1);
-      else tell_other_dialect_g(code);
+      else apply_length_offset(1);  // G56, the only one of them the table lets through
       break;
     case 65: case 66: case 67: *stop = 1; break;
-    case 68:
-      if (d == NC_DIALECT_NORMAL) m->setup_g = 68, nc_begin_rotation(text, *pos);
-      break;
+    case 68: m->setup_g = 68, nc_begin_rotation(text, *pos); break;
     case 69: break;  // the rotation ended before the block's words (block_distance_mode)
     case 20: inch_word(); break;
     case 90: case 91: break;  // the block's distance mode is set before its scan
@@ -301,8 +273,7 @@ static void t_word(int* pos, const char* text, int* stop) {
       return;
     }
   }
-  if (!g_controller.product_heidenhain && ieq_prefix(text + at, "TOOL CALL")) tell_other_dialect_word("TOOL CALL");
-  if (g_controller.product_heidenhain && ieq_prefix(text + at, "TOOL CALL")) {
+  if (ieq_prefix(text + at, "TOOL CALL") && nc_dialect_reads_word(NC_WORD_TOOL_CALL)) {
     int p = at + 10;
     if (p > (int)strlen(text)) p = (int)strlen(text);
     m->t_word = nc_read_int_word(&p, text);
@@ -678,7 +649,7 @@ static int scan_block(const char* text) {
   const char* centres = g_controller.centre_letters;
   int length = (int)strlen(text), pos = 0, stop = 0, plane_words = 0;
   int d = dialect();
-  if (d != NC_DIALECT_HEIDENHAIN && has_semicolon(text)) tell_other_dialect_word(";");
+  if (has_semicolon(text)) nc_dialect_reads_word(NC_WORD_SEMICOLON);
   while (!stop && pos < length - 1) {
     char ch = text[pos];
     int at = pos++;
@@ -713,8 +684,8 @@ static int scan_block(const char* text) {
       osp_call(&pos, text, &stop);
       continue;
     }
-    if (d != NC_DIALECT_OSP && (ieq_prefix(text + at, "CALL") || strncmp(text + at, "RTS", 3) == 0))
-      tell_other_dialect_word(ch == 'R' ? "RTS" : "CALL");
+    if (d != NC_DIALECT_OSP && ieq_prefix(text + at, "CALL")) nc_dialect_reads_word(NC_WORD_CALL);
+    if (d != NC_DIALECT_OSP && strncmp(text + at, "RTS", 3) == 0) nc_dialect_reads_word(NC_WORD_RTS);
     switch (ch) {
       case 'R': r_word(&pos, text, &stop); break;
       case 'P': p_word(&pos, text, &stop); break;

@@ -51,7 +51,8 @@ enum {
   NC_CYCLE_POINTS = 1000,     // the peck loops stop at 996
   NC_WORK_SYSTEMS = 201,
   NC_OFFSET_NUMBERS = 1000,
-  NC_CODE_FLAGS = 200
+  NC_CODE_FLAGS = 200,
+  NC_DIALECT_TOLD_SLOTS = NC_CODE_FLAGS + 8  // G0-G199, G50.1, G51.1, the dialect words
 };
 
 // What a run tells the interpreter, through nc_set_run_rules and nc_hold_line; the interpreter
@@ -198,7 +199,8 @@ struct NcModalState {
   int32_t unread_line;       // the main line of the first, and its text without the line end
   char unread_text[NC_LINE_SIZE];
   int32_t increments_told;   // the pass has logged a length read in the controller's increments
-  int32_t dialect_told;  // the pass has logged a word that only another dialect reads
+  uint8_t dialect_told[NC_DIALECT_TOLD_SLOTS];  // the pass has logged this code or word (dialect_codes.cpp)
+  int32_t angle_told, factor_told;  // the pass has logged an angle, a scale factor read in increments
   int32_t check_data;
   uint8_t g_used[NC_CODE_FLAGS], m_used[NC_CODE_FLAGS];
 };
@@ -314,8 +316,21 @@ void nc_note_unread(const char* text, int from, int to);
 // A length word (its letter at letter_at, its value text up to value_end) read in increments
 // as value mm: the first non-zero axis, centre or radius value of the pass is logged.
 void nc_note_increment_value(const char* text, int letter_at, int value_end, double value);
+// An angle (the R of a G68 block) or a scale factor (a G51 block's P, I, J, K) without a decimal
+// point, read as value in increments of 1/divisor: the first non-zero angle and the first
+// non-zero factor of the pass are logged, each with its line.
+void nc_note_divided_value(const char* text, int letter_at, int value_end, double value, int divisor);
 // The end of a pass: the count of unread characters and the first line with one, when any.
 void nc_log_unread(void);
+
+// ---- the codes and words of the three dialects (dialect_codes.cpp) ----
+enum NcDialectWord { NC_WORD_SEMICOLON, NC_WORD_TOOL_CALL, NC_WORD_CALL, NC_WORD_RTS, NC_DIALECT_WORD_COUNT };
+// 1 when the active dialect reads the G code (501 G50.1, 511 G51.1; codes no dialect has
+// count as read: they change nothing). 0 when it passes the code over: a code another
+// dialect reads or uses is told once per pass, each code apiece, with its first line.
+int nc_dialect_reads_g(int code);
+// The same for a dialect word.
+int nc_dialect_reads_word(int word);
 
 // ---- pre-scan and subprograms (prescan.cpp) ----
 void nc_clear_prescan_time(void);

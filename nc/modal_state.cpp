@@ -132,7 +132,8 @@ void nc_reset_modal_state(void) {
   memcpy(mv->exec_offset, m->work_offset, sizeof m->work_offset);
   m->block_stop = 0, m->interference_marker = 0, m->inch_told = 0;
   m->block_scanning = 0, m->unread_count = 0, m->unread_line = 0, m->unread_text[0] = 0;
-  m->increments_told = 0, m->dialect_told = 0;
+  m->increments_told = 0, m->angle_told = 0, m->factor_told = 0;
+  memset(m->dialect_told, 0, sizeof m->dialect_told);
   mv->sweep = 0, mv->arc_length = 0, mv->read_ahead_line = 0;
   m->axis_moved = 0;
   g_nc_run.line_held = 0;  // a line held for a paused run that was abandoned is not this program's

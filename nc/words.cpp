@@ -4,9 +4,10 @@
 // "(" or newline. It is converted in place over that bounded span: integers saturate at the
 // 32-bit range, reals are correctly rounded (as the C runtime's conversion) and clamped to
 // +-NC_VALUE_LIMIT, so no text can produce an infinite coordinate. Numbers without a decimal
-// point are scaled by the reader's rule unless the decimal mode is NORMAL. The advancing readers
+// point are scaled by the reader's rule (lengths unless the decimal mode is NORMAL, angles and
+// scale factors in every mode). The advancing readers
 // hand what of a value text is no number ("[2*5.]", "#1") to the pass findings, and the length
-// reader a length it read in increments (pass_findings.cpp).
+// and divided readers a value they read in increments (pass_findings.cpp).
 #include <climits>
 
 #include "definitions/controller.h"
@@ -104,10 +105,13 @@ double nc_read_value_implied(int* pos, const char* text) {
 }
 
 double nc_read_value_divided(int* pos, const char* text, int divisor) {
-  int point;
-  double v = convert_real(text, *pos, value_end(*pos, text), &point);
+  int point, end = value_end(*pos, text);
+  double v = convert_real(text, *pos, end, &point);
   if (point) return v;
-  return v / (divisor > 0 ? (double)divisor : 1.0);
+  if (divisor <= 1) return v;
+  v /= divisor;
+  nc_note_divided_value(text, *pos - 1, end, v, divisor);
+  return v;
 }
 
 void nc_skip_comment(int* pos, const char* text) {

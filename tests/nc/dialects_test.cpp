@@ -284,47 +284,76 @@ size_t count_of(const std::string& text, const std::string& what) {
   return n;
 }
 
-// A program written for another dialect: the pass logs once, at the first word that this
-// dialect passes over and another one reads, with its line; words the dialect reads, and words
-// in comments, are not logged.
-TEST(NcDialects, TheFirstWordOfAnotherDialectIsLoggedOnce) {
+// A program written for another dialect: the pass logs each code and word that this dialect
+// passes over and another one reads or uses, once apiece, with its first line; words the dialect
+// reads, and words in comments, are not logged.
+TEST(NcDialects, EveryWordOfAnotherDialectIsLoggedOnceWithItsFirstLine) {
   struct Case {
     const char* product;
     const char* program;
-    const char* told;  // nullptr: nothing logged
+    std::vector<std::string> told;  // the lines, in order; empty: nothing logged
   } cases[] = {
       {"OSP", "G90 G54 G00 X0 Y0 Z10\nG43 H1 Z5\nG01 X10 F100\n",
-       "NC line 1: G54 is a word of another dialect; the OSP controller ignores it\n"},
+       {"NC line 1: G54 is a word of another dialect; the OSP controller ignores it\n",
+        "NC line 2: G43 is a word of another dialect; the OSP controller ignores it\n"}},
       {"HEIDENHAIN", "G00 X0 Y0 Z10\nG01 X5 F100\nG43 H1 Z5\nG55\n",
-       "NC line 3: G43 is a word of another dialect; the HEIDENHAIN controller ignores it\n"},
+       {"NC line 3: G43 is a word of another dialect; the HEIDENHAIN controller ignores it\n",
+        "NC line 4: G55 is a word of another dialect; the HEIDENHAIN controller ignores it\n"}},
       {"NORMAL", "G00 X0 Y0 Z10\nTOOL CALL 3\n; X99\n",
-       "NC line 2: TOOL CALL is a word of another dialect; the NORMAL controller ignores it\n"},
+       {"NC line 2: TOOL CALL is a word of another dialect; the NORMAL controller ignores it\n",
+        "NC line 3: ; is a word of another dialect; the NORMAL controller ignores it\n"}},
       {"NORMAL", "G00 X0 Y0 Z10 ; X99\nTOOL CALL 3\n",
-       "NC line 1: ; is a word of another dialect; the NORMAL controller ignores it\n"},
+       {"NC line 1: ; is a word of another dialect; the NORMAL controller ignores it\n",
+        "NC line 2: TOOL CALL is a word of another dialect; the NORMAL controller ignores it\n"}},
       {"NORMAL", "G00 X0 Y0 Z10\nG00 X3 CALL OSUBA\n",
-       "NC line 2: CALL is a word of another dialect; the NORMAL controller ignores it\n"},
+       {"NC line 2: CALL is a word of another dialect; the NORMAL controller ignores it\n"}},
       {"HEIDENHAIN", "G00 X0 Y0 Z10\nX3\nRTS\n",
-       "NC line 3: RTS is a word of another dialect; the HEIDENHAIN controller ignores it\n"},
-      {"NORMAL", "G54 G43 H1 G00 X0 Y0 Z10 (TOOL CALL 3; CALL)\nG49\n", nullptr},
-      {"OSP", "G56 H1 G00 X0 Y0 Z10 (G43 G54)\nG53\n", nullptr},
-      {"HEIDENHAIN", "TOOL CALL 1\nG00 X0 Y0 Z10 ; G43 G54 CALL\n", nullptr},
+       {"NC line 3: RTS is a word of another dialect; the HEIDENHAIN controller ignores it\n"}},
+      // The transforms and polar words of the other dialects.
+      {"OSP", "G00 X0 Y0 Z10\nG68 X0 Y0 R45.\nG01 X10 F100\nG69\n",
+       {"NC line 2: G68 is a word of another dialect; the OSP controller ignores it\n",
+        "NC line 4: G69 is a word of another dialect; the OSP controller ignores it\n"}},
+      {"HEIDENHAIN", "G00 X0 Y0 Z10\nG68 X0 Y0 R45.\n",
+       {"NC line 2: G68 is a word of another dialect; the HEIDENHAIN controller ignores it\n"}},
+      {"NORMAL", "G00 X0 Y0 Z10\nG17 G16\nG01 X20 Y45 F100\n",
+       {"NC line 2: G16 is a word of another dialect; the NORMAL controller ignores it\n"}},
+      {"NORMAL", "G00 X0 Y0 Z10\nG01 F100\nG11 R+10 H+45\n",
+       {"NC line 3: G11 is a word of another dialect; the NORMAL controller ignores it\n"}},
+      {"OSP", "G00 X0 Y0 Z10\nG01 F100\nG11 R+10 H+45\n",
+       {"NC line 3: G11 is a word of another dialect; the OSP controller ignores it\n"}},
+      {"HEIDENHAIN", "G00 X0 Y0 Z10\nG01 F100\nG11 R+10 H+45\n",
+       {"NC line 3: G11 is not read by the HEIDENHAIN controller: passed over\n"}},
+      {"OSP", "G00 X0 Y0 Z10\nG10 L2 P1 X20\nG51.1 X0\n",
+       {"NC line 2: G10 is a word of another dialect; the OSP controller ignores it\n",
+        "NC line 3: G51.1 is a word of another dialect; the OSP controller ignores it\n"}},
+      // A code met again is not told again; each code is told apiece.
+      {"OSP", "G43 H1 Z5\nG44 H2 Z6\nG43 H1 Z7\nG54 X1\nG54 X2\n",
+       {"NC line 1: G43 is a word of another dialect; the OSP controller ignores it\n",
+        "NC line 2: G44 is a word of another dialect; the OSP controller ignores it\n",
+        "NC line 4: G54 is a word of another dialect; the OSP controller ignores it\n"}},
+      {"NORMAL", "G54 G43 H1 G00 X0 Y0 Z10 (TOOL CALL 3; CALL G16)\nG49\nG21 G94 G68 X0 Y0 R0.\nG69\n", {}},
+      {"OSP", "G56 H1 G00 X0 Y0 Z10 (G43 G54)\nG53\nG15 H1\nG16 H1\nG21\n", {}},
+      {"HEIDENHAIN", "TOOL CALL 1\nG00 X0 Y0 Z10 ; G43 G54 CALL\n", {}},
   };
   int english = g_english_ui;
   g_english_ui = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.product) + "\n" + c.program);
     ASSERT_TRUE(use_dialect(c.product, 0));
-    for (int pass = 0; pass < 2; pass++) {  // each pass tells it once
+    for (int pass = 0; pass < 2; pass++) {  // each pass tells them
       log_capture_begin();
       TraceResult r = trace_text(c.program);
       std::string logged = log_capture_end();
       EXPECT_EQ("END", r.last) << r.text;
-      if (!c.told) {
-        EXPECT_EQ(0u, count_of(logged, "another dialect")) << logged;
-        continue;
+      EXPECT_EQ(c.told.size(), count_of(logged, "another dialect") + count_of(logged, "is not read by the"))
+          << logged;
+      size_t at = 0;
+      for (const std::string& line : c.told) {
+        EXPECT_EQ(1u, count_of(logged, line)) << logged;
+        size_t found = logged.find(line, at);
+        EXPECT_NE(std::string::npos, found) << "in order: " << line << logged;
+        if (found != std::string::npos) at = found;
       }
-      EXPECT_EQ(1u, count_of(logged, "another dialect")) << logged;
-      EXPECT_EQ(1u, count_of(logged, c.told)) << logged;
     }
   }
   g_english_ui = english;

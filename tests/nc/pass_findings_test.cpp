@@ -88,7 +88,7 @@ TEST(NcPassFindings, TheFirstLengthReadInIncrementsIsTold) {
     log.check(program);
     std::string text = log.text();
     EXPECT_EQ(1u, count_of(text, "NC line 6: Y2 has no decimal point and is read in increments of 1/1000 mm: 0.002 mm "
-                                 "(DECIMAL POINT NORMAL reads numbers as written)\n"))
+                                 "(DECIMAL POINT NORMAL reads lengths as written)\n"))
         << text;
     EXPECT_EQ(1u, count_of(text, "increments")) << text;
   }

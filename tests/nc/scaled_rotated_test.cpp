@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "nc_support.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -158,6 +159,53 @@ TEST(NcRotation, TheMoveOfAG69BlockIsMadeAfterTheCancel) {
        "G00 X0 Y0 Z0\nG51 X0 Y0 P2000\nG68 X0 Y0 R90.\nG01 X10 Y0 F100\nG69\nG91 Y1\n",
        {{"LINE", 0, 20, 0}, {"LINE", 0, 22, 0}}},
   });
+}
+
+size_t count_of(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) n++;
+  return n;
+}
+
+// An angle and a scale factor without a decimal point are counted in UNIT(DEG) and UNIT(SCALE)
+// also under DECIMAL POINT=NORMAL (R45 turns 0.045 degrees): the first of each is told with its
+// line, once per pass; values with a point, OSP factors (taken as written) and zeros are not.
+TEST(NcIncrements, AnAngleAndAFactorWithoutAPointAreTold) {
+  struct Case {
+    const char* product;
+    const char* program;
+    std::vector<std::string> told;
+  } cases[] = {
+      {"NORMAL", "G68 X0 Y0 R45\nG01 X10 F100\nG69\nG68 X0 Y0 R30\nG69\nG51 X0 Y0 P2\nG50\nG51 X0 Y0 I3 J3\nG50\n",
+       {"NC line 1: R45 has no decimal point and is read in increments of 1/1000 degree: 0.045 degrees (angles "
+        "are read so under every DECIMAL POINT setting)\n",
+        "NC line 6: P2 has no decimal point and is read in increments of 1/1000: a scale factor of 0.002 (scale "
+        "factors are read so under every DECIMAL POINT setting)\n"}},
+      {"NORMAL", "G51 X0 Y0 I2000 J2000\nG50\nG68 X0 Y0 R0\nG69\n",
+       {"NC line 1: I2000 has no decimal point and is read in increments of 1/1000: a scale factor of 2 (scale "
+        "factors are read so under every DECIMAL POINT setting)\n"}},
+      {"NORMAL", "G68 X0 Y0 R45.\nG69\nG51 X0 Y0 P2.\nG50\n", {}},
+      {"OSP", "G51 P2\nG50\n", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.product) + "\n" + c.program);
+    ASSERT_TRUE(use_dialect(c.product, 0));
+    for (int pass = 0; pass < 2; pass++) {
+      log_capture_begin();
+      TraceResult r = trace_text(c.program);
+      std::string logged = log_capture_end();
+      EXPECT_EQ("END", r.last) << r.text;
+      EXPECT_EQ(c.told.size(), count_of(logged, "has no decimal point")) << logged;
+      for (const std::string& line : c.told) EXPECT_EQ(1u, count_of(logged, line)) << logged;
+    }
+  }
+  // The reading stays: R45 turns the X10 move by 0.045 degrees.
+  ASSERT_TRUE(use_dialect("NORMAL", 0));
+  TraceResult r = trace_text("G68 X0 Y0 R45\nG01 X10 F100\n");
+  ASSERT_EQ(1u, r.moves.size()) << r.text;
+  const double turn = 0.045 * 0.0174532925199433;
+  EXPECT_NEAR(10 * cos(turn), r.moves[0].end[0], 1e-6);  // the trace writes 6 decimals
+  EXPECT_NEAR(10 * sin(turn), r.moves[0].end[1], 1e-6);
 }
 
 #ifdef PALDEX_NC_TRACE
