@@ -200,28 +200,63 @@ TEST(BatchFindings, DialectProgramsCutWhatTheyProgram) {
     }
 }
 
-// A program written for another dialect is cut as this controller reads it, and the log says
-// so once, at the first such word: a NORMAL program under the OSP controller (G54, G43 H1), a
-// HEIDENHAIN one under the NORMAL controller (TOOL CALL requests no tool: the D10 cuts on).
-TEST(BatchFindings, AProgramOfAnotherDialectIsLoggedOnce) {
+// A program written for another dialect is cut as this controller reads it, and the log names
+// each code and word the controller's dialect passes over and another dialect reads, apiece
+// with its first line, once per run (a batch makes several passes over the program): a NORMAL
+// program under the OSP controller (G54, G43 H1), the simple mill example whose first line is a
+// ";" comment, a HEIDENHAIN one under the NORMAL controller (TOOL CALL requests no tool: the D10
+// cuts on), rotation, data setting and mirror under OSP, polar words under NORMAL and HEIDENHAIN.
+// An angle and a scale factor without a decimal point are named as read in increments. A program
+// that uses none of them logs none of these lines.
+TEST(BatchFindings, EveryWordOfAnotherDialectIsLoggedWithItsLine) {
   struct Case {
     const char* folder;
     const char* controller;
     const char* program;
-    const char* told;
+    std::vector<const char*> told;
+    bool slot;  // the program cuts the D10 slot along Y20 at Z28
   } cases[] = {
       {"findings_normal_under_osp", "osp.ctl", "normal_under_osp.nc",
-       "NC line 1: G54 is a word of another dialect; the OSP controller ignores it"},
+       {"NC line 1: G54 is a word of another dialect; the OSP controller ignores it",
+        "NC line 2: G43 is a word of another dialect; the OSP controller ignores it"},
+       true},
+      {"findings_simple_mill_under_osp", "osp.ctl", "simple_mill.nc",
+       {"NC line 1: ; is a word of another dialect; the OSP controller ignores it",
+        "NC line 2: G54 is a word of another dialect; the OSP controller ignores it",
+        "NC line 3: G43 is a word of another dialect; the OSP controller ignores it"},
+       true},
       {"findings_heidenhain_under_normal", "g54_z0.ctl", "heidenhain_under_normal.nc",
-       "NC line 1: TOOL CALL is a word of another dialect; the NORMAL controller ignores it"},
+       {"NC line 1: TOOL CALL is a word of another dialect; the NORMAL controller ignores it",
+        "NC line 4: ; is a word of another dialect; the NORMAL controller ignores it"},
+       true},
+      {"findings_osp_probes", "osp.ctl", "osp_probes.nc",
+       {"NC line 2: G68 is a word of another dialect; the OSP controller ignores it",
+        "NC line 3: G10 is a word of another dialect; the OSP controller ignores it",
+        "NC line 4: G51.1 is a word of another dialect; the OSP controller ignores it"},
+       false},
+      {"findings_normal_probes", "normal_as_written.ctl", "normal_probes.nc",
+       {"NC line 2: G16 is a word of another dialect; the NORMAL controller ignores it",
+        "NC line 4: G15 is a word of another dialect; the NORMAL controller ignores it",
+        "NC line 5: G11 is a word of another dialect; the NORMAL controller ignores it",
+        "NC line 6: R45 has no decimal point and is read in increments of 1/1000 degree: 0.045 degrees "
+        "(angles are read so under every DECIMAL POINT setting)",
+        "NC line 8: P2 has no decimal point and is read in increments of 1/1000: a scale factor of 0.002 "
+        "(scale factors are read so under every DECIMAL POINT setting)"},
+       false},
+      {"findings_hh_polar", "heidenhain.ctl", "hh_polar.nc",
+       {"NC line 3: G11 is not read by the HEIDENHAIN controller: passed over"}, false},
+      {"findings_normal_clean", "normal_as_written.ctl", "normal_clean.nc", {}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
     Batch b = run_batch(c.folder, c.controller, c.program);
     EXPECT_EQ(0u, b.exit_code) << b.log;
-    EXPECT_EQ(1u, count_of(b.log, "another dialect")) << b.log;
-    EXPECT_EQ(1u, count_of(b.log, c.told)) << b.log;
+    size_t named = count_of(b.log, "another dialect") + count_of(b.log, "is not read by the") +
+                   count_of(b.log, "has no decimal point");
+    EXPECT_EQ(c.told.size(), named) << b.log;
+    for (const char* line : c.told) EXPECT_EQ(1u, count_of(b.log, line)) << line << b.log;
     ASSERT_TRUE(b.saved) << b.log;
+    if (!c.slot) continue;
     EXPECT_FLOAT_EQ(28.0f, b.grid.at(25.0, 24.5));  // 4.5 from the path: the D10 of tool 1
     EXPECT_FLOAT_EQ(30.0f, b.grid.at(25.0, 25.5));
   }
@@ -470,7 +505,7 @@ TEST(BatchFindings, ALengthReadInIncrementsIsTold) {
   ExampleBatch b = run_example("increments", "incr.nc", "G0 X10. Y10. Z5.\nG1 Z-2 X40 F100.\nG0 Z50.\nM30\n");
   EXPECT_EQ(0u, b.exit_code) << b.log;
   EXPECT_EQ(1u, count_of(b.log, "NC line 2: Z-2 has no decimal point and is read in increments of 1/1000 mm: "
-                                "-0.002 mm (DECIMAL POINT NORMAL reads numbers as written)\n"))
+                                "-0.002 mm (DECIMAL POINT NORMAL reads lengths as written)\n"))
       << b.log;
   EXPECT_EQ(1u, count_of(b.log, "increments")) << b.log;
   ASSERT_TRUE(b.saved) << b.log;
