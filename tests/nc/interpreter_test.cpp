@@ -414,6 +414,20 @@ TEST(NcBadInput, OverlongCommentIsPassedOverAndTheWordAfterItRuns) {
   EXPECT_EQ(2, r.moves[1].line);
 }
 
+// M30 and M02 end the program in every run type: the text after them (subprograms kept there
+// without the memory run) is never cut as main-program text.
+TEST(NcProgramEnd, M30AndM02EndTheProgramWithAndWithoutTheMemoryRun) {
+  for (const char* run_type : {"", "RUN TYPE MEMORY\n"})
+    for (const char* end : {"M30", "M02"}) {
+      SCOPED_TRACE(std::string(run_type) + end);
+      ASSERT_TRUE(use_controller(run_type));
+      TraceResult r = trace_text(std::string("G01 X1 F10\n") + end + "\nG01 X5\nO1\nG01 Y7\nM99\n");
+      EXPECT_EQ("END", r.last) << r.text;
+      ASSERT_EQ(1u, r.moves.size()) << r.text;
+      EXPECT_EQ(1.0, r.moves[0].end[0]);
+    }
+}
+
 TEST(NcPrescan, IndexAfterM2AndReturnsOnlyAtLineStart) {
   ASSERT_TRUE(use_controller("RUN TYPE MEMORY\n"));
   std::string dir = scratch_dir();

@@ -67,7 +67,14 @@ TEST(NcScaling, TheIncrementalWordAfterACycleIsScaledOnce) {
       {"NORMAL second hole", "NORMAL", "G00 X0 Y0 Z20\nG51 X0 Y0 P2000\nG81 X4 Y0 Z-5 R2 F100\nG91 X1\nG80\n",
        {{"RAPID", 0, 0, 20}, {"RAPID", 8, 0, 20}, {"RAPID", 8, 0, 2}, {"LINE", 8, 0, -5}, {"RAPID", 8, 0, 20},
         {"RAPID", 10, 0, 20}, {"RAPID", 10, 0, 2}, {"LINE", 10, 0, -5}, {"RAPID", 10, 0, 20}}},
-      // Repeated holes: the base is the last hole's programmed point, 3 x 2 = 6; X1 then gives
+      // Repeated holes: the next incremental word counts from the last hole, as the controls do.
+      {"NORMAL G91 K3 unscaled", "NORMAL", "G00 X0 Y0 Z20\nG91 G81 X2 Y0 Z-7 R-18 K3 F100\nG80\nX1\n",
+       {{"RAPID", 0, 0, 20},
+        {"RAPID", 2, 0, 20}, {"RAPID", 2, 0, 2}, {"LINE", 2, 0, -5}, {"RAPID", 2, 0, 20},
+        {"RAPID", 4, 0, 20}, {"RAPID", 4, 0, 2}, {"LINE", 4, 0, -5}, {"RAPID", 4, 0, 20},
+        {"RAPID", 6, 0, 20}, {"RAPID", 6, 0, 2}, {"LINE", 6, 0, -5}, {"RAPID", 6, 0, 20},
+        {"RAPID", 7, 0, 20}}},
+      // Under scaling the base is the last hole's programmed point, 3 x 2 = 6; X1 then gives
       // (6 + 1) x 2 = 14.
       {"NORMAL G91 K3", "NORMAL", "G00 X0 Y0 Z20\nG51 X0 Y0 P2000\nG91 G81 X2 Y0 Z-7 R-18 K3 F100\nG80\nX1\n",
        {{"RAPID", 0, 0, 20},
