@@ -447,6 +447,8 @@ void nc_scale_axis_value(int axis, double* value);
 // and a scaled coordinate of the axis taken back to the programmed one.
 double nc_axis_scale_factor(int axis);
 double nc_unscaled_axis_value(int axis, double value);
+// Turns a point by every rotation level, last level first, each about its scaled centre.
+void nc_rotate_by_levels(double* point);
 // G69: ends the rotation where the rotated path left the tool (block start, before the words).
 void nc_cancel_rotation(void);
 void nc_complete_list_arc(const double* centre);

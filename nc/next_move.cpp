@@ -334,6 +334,17 @@ static int tool_axis_slot(void) {
   return s >= 0 && s <= 2 ? s : 2;
 }
 
+void nc_rotate_by_levels(double* p) {
+  const NcModalState* m = &g_nc_modal;
+  for (int L = m->rotation_levels - 1; L >= 0; L--) {
+    const NcRotationLevel* r = &m->rotation[L];
+    double scaled[3], c[3];
+    nc_apply_scaling(r->axes, r->centre, scaled);
+    for (int k = 0; k < 3; k++) c[r->axes[k]] = scaled[k];
+    nc_rotate_point(p, r->axes, r->cos_value, r->sin_value, c);
+  }
+}
+
 // G69 in a block: the rotation ends before the block's words are read, as on the controls. The
 // position the rotated path left the tool at (the previous programmed end turned by every
 // level, without the length offset and the mirror, which stay in force) becomes the block's
@@ -351,13 +362,7 @@ void nc_cancel_rotation(void) {
     }
     double p[3];
     memcpy(p, mv->end, sizeof p);
-    for (int L = m->rotation_levels - 1; L >= 0; L--) {
-      const NcRotationLevel* r = &m->rotation[L];
-      double scaled[3], c[3];
-      nc_apply_scaling(r->axes, r->centre, scaled);
-      for (int k = 0; k < 3; k++) c[r->axes[k]] = scaled[k];
-      nc_rotate_point(p, r->axes, r->cos_value, r->sin_value, c);
-    }
+    nc_rotate_by_levels(p);
     for (int a = 0; a < 3; a++) {
       if (!turned[a]) continue;
       mv->start[a] = mv->end[a] = p[a];

@@ -251,15 +251,7 @@ int nc_nurbs_span_pieces(int i, double pitch) {
 
 void nc_transform_path_point(double* p) {
   const NcModalState* m = &g_nc_modal;
-  if (m->rotation_mode == ROTATION_ACTIVE) {
-    for (int L = m->rotation_levels - 1; L >= 0; L--) {
-      const NcRotationLevel* r = &m->rotation[L];
-      double scaled[3], centre[3];
-      nc_apply_scaling(r->axes, r->centre, scaled);
-      for (int k = 0; k < 3; k++) centre[r->axes[k]] = scaled[k];
-      nc_rotate_point(p, r->axes, r->cos_value, r->sin_value, centre);
-    }
-  }
+  if (m->rotation_mode == ROTATION_ACTIVE) nc_rotate_by_levels(p);
   if (!m->mirror_on) return;
   for (int a = 0; a < 3; a++)
     if (m->mirror_axis[a]) p[a] = 2 * m->mirror_centre[a] - p[a];
