@@ -41,7 +41,9 @@ void nc_cycle_word(int code) {
     m->repeat_count = 1;
   } else if (code == 80) {
     m->cycle = 80;
-    if (m->return_mode == RETURN_TO_R) m->last_programmed[t] = g_nc_move.start[t];
+    // The tool stands at the R level: the base of an incremental tool-axis word is the
+    // programmed (unscaled) coordinate of that point.
+    if (m->return_mode == RETURN_TO_R) m->last_programmed[t] = nc_unscaled_axis_value(t, g_nc_move.start[t]);
     m->r_level = 0;
   } else if (osp && code == 71) {
     m->osp_return_given = 1;

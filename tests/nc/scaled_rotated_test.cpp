@@ -67,6 +67,11 @@ TEST(NcScaling, TheIncrementalWordAfterACycleIsScaledOnce) {
       {"NORMAL second hole", "NORMAL", "G00 X0 Y0 Z20\nG51 X0 Y0 P2000\nG81 X4 Y0 Z-5 R2 F100\nG91 X1\nG80\n",
        {{"RAPID", 0, 0, 20}, {"RAPID", 8, 0, 20}, {"RAPID", 8, 0, 2}, {"LINE", 8, 0, -5}, {"RAPID", 8, 0, 20},
         {"RAPID", 10, 0, 20}, {"RAPID", 10, 0, 2}, {"LINE", 10, 0, -5}, {"RAPID", 10, 0, 20}}},
+      // G99 leaves the tool at R2, the programmed Z 20 + (2 - 20) / 2 = 11 under the factor 2
+      // about Z20: G91 Z1 goes to 20 + (12 - 20) x 2 = 4, not into the part at 2 + 1 scaled.
+      {"NORMAL G99 then G91 Z1", "NORMAL", "G00 X0 Y0 Z20\nG51 X0 Y0 P2000\nG99 G81 X4 Y0 Z-5 R2 F100\nG80\nG91 G00 Z1\n",
+       {{"RAPID", 0, 0, 20}, {"RAPID", 8, 0, 20}, {"RAPID", 8, 0, 2}, {"LINE", 8, 0, -5}, {"RAPID", 8, 0, 2},
+        {"RAPID", 8, 0, 4}}},
       // Repeated holes: the next incremental word counts from the last hole, as the controls do.
       {"NORMAL G91 K3 unscaled", "NORMAL", "G00 X0 Y0 Z20\nG91 G81 X2 Y0 Z-7 R-18 K3 F100\nG80\nX1\n",
        {{"RAPID", 0, 0, 20},
