@@ -835,7 +835,11 @@ static void arc_geometry(int centre_words) {
   NcModalState* m = &g_nc_modal;
   NcMove* mv = &g_nc_move;
   int a = m->plane_axes[0], b = m->plane_axes[1], t = m->plane_axes[2];
-  if (m->scaling_on && arc_unscalable()) return;
+  if (m->scaling_on && arc_unscalable()) {
+    memcpy(mv->centre, mv->start, sizeof mv->centre);  // no arc: nothing of an earlier one stays
+    mv->sweep = 0, mv->arc_length = 0;
+    return;
+  }
   mv->axial_length = mv->end[t] - mv->start[t];
   mv->arc_normal[a] = 0, mv->arc_normal[b] = 0, mv->arc_normal[t] = 1;
   int heidenhain = dialect() == NC_DIALECT_HEIDENHAIN;
