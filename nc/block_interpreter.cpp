@@ -2,7 +2,9 @@
 //
 // The block is scanned once from left to right and each upper-case address letter is acted on
 // where it is met, so word order matters where one word qualifies the next; only the distance
-// mode (G90, G91) is looked up first and governs the whole block. The meaning of axis
+// mode (G90, G91) and the end of a rotation (G69) are looked up first and govern the whole block.
+// Which G codes and dialect words the controller's dialect acts on is the dialect table's
+// (dialect_codes.cpp). The meaning of axis
 // words in a set-up block (G04, G10, G27-G30, G51, G50.1/G51.1, G52, G53, G68, G92) is decided
 // by setup_g, the block's own set-up code, not by the last G code read: "G92 G90 X0" sets
 // coordinates like "G90 G92 X0". After the scan the rotation set-up, the arc geometry, the

@@ -12,8 +12,9 @@
 // Modules: modal_state.cpp (records and reset), words.cpp (value readers), prescan.cpp
 // (subprogram index and levels), block_fetch.cpp (line reading and filters), block_interpreter.cpp
 // (the word scan and arc geometry), work_coords.cpp (coordinate systems and transforms),
-// canned_cycles.cpp, next_move.cpp, rapid_paths.cpp, pass_findings.cpp (what a pass reads
-// otherwise than the program means, told in the log). Nothing here allocates per block.
+// canned_cycles.cpp, next_move.cpp, rapid_paths.cpp, dialect_codes.cpp (which dialect reads
+// which G code and word), pass_findings.cpp (what a pass reads otherwise than the program
+// means, told in the log). Nothing here allocates per block.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -36,6 +37,7 @@ enum NcErrorCode {
 };
 enum NcCompPhase { NC_COMP_OFF = 0 };
 enum ReferenceReturn { REF_RETURN_NONE = 0, REF_RETURN_G28 = 1, REF_RETURN_G29 = 2, REF_RETURN_G27 = 3 };
+// ROTATION_CANCEL: a G69 block ended the rotation; its nc_resolve_move sets ROTATION_OFF.
 enum RotationMode { ROTATION_OFF = 0, ROTATION_DEFINING = 1, ROTATION_ACTIVE = 2, ROTATION_CANCEL = 3 };
 enum CycleReturnMode { RETURN_TO_R = 0, RETURN_TO_INITIAL = 1, RETURN_TO_GIVEN = 2 };
 
