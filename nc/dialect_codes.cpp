@@ -25,33 +25,33 @@ struct NcDialectCode {
 static const char* const kWordNames[NC_DIALECT_WORD_COUNT] = {";", "TOOL CALL", "CALL", "RTS"};
 
 static const NcDialectCode kCodes[] = {
-    {0, 4, -1, ALL, 0},           // motion, dwell
-    {6, 6, -1, ALL, 0},           // G06.2 NURBS
-    {10, 10, -1, NORMAL, HEIDENHAIN},  // data setting (HEIDENHAIN: polar rapid)
-    {11, 13, -1, 0, HEIDENHAIN},  // HEIDENHAIN polar line and arcs
-    {15, 16, -1, OSP, NORMAL},    // OSP work-system switch (NORMAL: polar coordinates)
-    {17, 20, -1, ALL, 0},         // planes, inch
-    {27, 30, -1, ALL, 0},         // reference returns
-    {39, 42, -1, ALL, 0},         // corner arc, radius compensation
-    {43, 44, -1, NORMAL, 0},      // tool length offset
+    {0, 4, -1, ALL, 0},                           // motion, dwell
+    {6, 6, -1, ALL, 0},                           // G06.2 NURBS
+    {10, 10, -1, NORMAL, HEIDENHAIN},             // data setting (HEIDENHAIN: polar rapid)
+    {11, 13, -1, 0, HEIDENHAIN},                  // HEIDENHAIN polar line and arcs
+    {15, 16, -1, OSP, NORMAL},                    // OSP work-system switch (NORMAL: polar coordinates)
+    {17, 20, -1, ALL, 0},                         // planes, inch
+    {27, 30, -1, ALL, 0},                         // reference returns
+    {39, 42, -1, ALL, 0},                         // corner arc, radius compensation
+    {43, 44, -1, NORMAL, 0},                      // tool length offset
     {49, 49, -1, NORMAL, 0},
-    {50, 51, -1, ALL, 0},         // scaling
-    {52, 52, -1, NORMAL, 0},      // local shift
-    {53, 53, -1, ALL, 0},         // NORMAL machine coordinates, OSP/HEIDENHAIN length cancel
-    {54, 55, -1, NORMAL, 0},      // work coordinate systems
-    {56, 56, -1, ALL, 0},         // NORMAL G56, OSP/HEIDENHAIN length offset
+    {50, 51, -1, ALL, 0},                         // scaling
+    {52, 52, -1, NORMAL, 0},                      // local shift
+    {53, 53, -1, ALL, 0},                         // NORMAL machine coordinates, OSP/HEIDENHAIN length cancel
+    {54, 55, -1, NORMAL, 0},                      // work coordinate systems
+    {56, 56, -1, ALL, 0},                         // NORMAL G56, OSP/HEIDENHAIN length offset
     {57, 59, -1, NORMAL, 0},
-    {65, 67, -1, ALL, 0},         // macro calls end the scan
-    {68, 69, -1, NORMAL, 0},      // coordinate rotation
-    {70, 89, -1, ALL, 0},         // canned cycles (HEIDENHAIN: their definitions)
+    {65, 67, -1, ALL, 0},                         // macro calls end the scan
+    {68, 69, -1, NORMAL, 0},                      // coordinate rotation
+    {70, 89, -1, ALL, 0},                         // canned cycles (HEIDENHAIN: their definitions)
     {90, 92, -1, ALL, 0},
     {98, 99, -1, ALL, 0},
-    {132, 132, -1, ALL, 0},       // NURBS
-    {501, 501, -1, NORMAL, 0},    // G50.1, G51.1 mirror image
+    {132, 132, -1, ALL, 0},                       // NURBS
+    {501, 501, -1, NORMAL, 0},                    // G50.1, G51.1 mirror image
     {511, 511, -1, NORMAL, 0},
-    {-1, -1, NC_WORD_SEMICOLON, HEIDENHAIN, 0},  // the rest of the block is a comment
+    {-1, -1, NC_WORD_SEMICOLON, HEIDENHAIN, 0},   // the rest of the block is a comment
     {-1, -1, NC_WORD_TOOL_CALL, HEIDENHAIN, 0},
-    {-1, -1, NC_WORD_CALL, OSP, 0},              // subprogram call and return
+    {-1, -1, NC_WORD_CALL, OSP, 0},               // subprogram call and return
     {-1, -1, NC_WORD_RTS, OSP, 0},
 };
 
