@@ -150,6 +150,29 @@ TEST_P(Rs274Compare, EndPointsAndCentresAgree) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, Rs274Compare,
                          ::testing::Values("arcs.nc", "offsets.nc", "cycles.nc", "refreturn.nc",
-                                           "distance_mode.nc"));
+                                           "distance_mode.nc", "cycle_base.nc"));
+
+// An arc whose R cannot reach its end point (chord 10, R3) is an error in both, never an arc
+// through the chord's middle.
+TEST(Rs274Errors, ARadiusTooSmallForItsChordIsRefusedByBoth) {
+  REQUIRE_RS274();
+#ifndef _WIN32
+  std::string path = scratch_dir() + "r_small.ngc";
+  write_file(path, "G21 G90 G17 G00 X0 Y0 Z0\nG02 X10 Y0 R3 F100\nG01 X20\nM2\n");
+  std::string cmd = "rs274 -g '" + path + "' < /dev/null 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(nullptr, p);
+  std::string text;
+  char buf[1024];
+  while (fgets(buf, sizeof buf, p)) text += buf;
+  pclose(p);
+  EXPECT_NE(std::string::npos, text.find("Arc radius too small to reach end point")) << text;
+  EXPECT_EQ(std::string::npos, text.find("ARC_FEED")) << text;
+  ASSERT_TRUE(load_nc_controller(test_data("nc/rs274/compare.CTL")));
+  TraceResult r = trace_program_file(path);
+  EXPECT_EQ(NC_ERROR_ARC, r.code) << r.text;
+  for (const TracedMove& m : r.moves) EXPECT_TRUE(m.kind != "CW" && m.kind != "CCW") << r.text;
+#endif
+}
 
 }  // namespace
