@@ -323,7 +323,7 @@ static void write_fallback(FILE* f) {
 // Nobody answers a message box in an unattended run: the refusal goes to the log, with its cause.
 static FILE* open_report(AppOutputFile* out, const char* path) {
   const RunOutputSettings* s = &g_run_output_settings;
-  int quiet = g_run_batch.unattended;
+  int quiet = g_run_batch.unattended || g_run_batch.report_logs;
   FILE* f = app_open_output_file(out, s->verify_append, path, s->verify_dir, !quiet);
   if (!f && quiet) {
     char line[RUN_OUTPUT_PATH_SIZE + 32];

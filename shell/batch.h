@@ -49,6 +49,7 @@ enum BatchExitCode {
   BATCH_EXIT_LOG = 10,          // the log the run was to write could not be opened
   BATCH_EXIT_DEFINITIONS = 11,  // a definition file the run needs was not read; nothing was run
   BATCH_EXIT_OUTPUT = 12,       // an output the job was to write could not be put in place
+  BATCH_EXIT_NC_CHANGED = 13,   // the NC program was rewritten while the run read it
 };
 
 // The window side of the driver. Every entry may be null (a null command is refused).

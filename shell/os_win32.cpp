@@ -194,6 +194,13 @@ int app_os_file_write_time(const char* path, uint64_t* out) {
   return 1;
 }
 
+int app_os_file_size(const char* path, uint64_t* out) {
+  WIN32_FILE_ATTRIBUTE_DATA a;
+  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &a)) return 0;
+  *out = ((uint64_t)a.nFileSizeHigh << 32) | a.nFileSizeLow;
+  return 1;
+}
+
 int app_os_find_disk_name(const char* path, char* name, size_t size) {
   WIN32_FIND_DATAA fd;
   HANDLE h = FindFirstFileA(path, &fd);

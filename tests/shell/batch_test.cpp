@@ -418,16 +418,24 @@ TEST_F(BatchDriver, RefusedValuesEndTheBatchNamingTheWord) {
 }
 
 #ifndef _WIN32
-// A batch that could not write its log ends with exit 10, whatever else went well.
+// A batch that could not write its log ends with exit 10, whatever else went well, and saves
+// nothing: the log failed before the save (a full log folder at the job's start).
 TEST_F(BatchDriver, ALogThatCannotBeWrittenEndsWithTen) {
   remove((dir_ + "paldex.log").c_str());
   ASSERT_EQ(0, symlink("/dev/full", (dir_ + "paldex.log").c_str()));
-  EXPECT_EQ(drive("-X6 -D in.dmf -O out.dmf $/prog.nc"), "32784:0 32771:0 32776:0 32786:1 destroy");
+  app_log_once("prog.nc\n");  // the line a run that logs its errors begins with
+  EXPECT_EQ(drive("-X6 -D in.dmf -O out.dmf $/prog.nc"), "32784:0 32771:0 32776:0 destroy");
+  EXPECT_EQ(g_batch_exit_code, BATCH_EXIT_LOG);
+  EXPECT_EQ(g_output_format, 0);
+  // A conversion saves nothing either once a line of its log was lost.
+  reset_run_state();
+  app_log_once("a line before the job\n");
+  EXPECT_EQ(drive("-D in.dmf -O out.dmf"), "32784:0 destroy");
   EXPECT_EQ(g_batch_exit_code, BATCH_EXIT_LOG);
   reset_run_state();
-  g_answers.save_ok = 0;  // the first failure keeps its own code
+  g_answers.nc_error = 4;  // the first failure keeps its own code
   drive("-X6 -D in.dmf -O out.dmf $/prog.nc");
-  EXPECT_EQ(g_batch_exit_code, BATCH_EXIT_SAVE);
+  EXPECT_EQ(g_batch_exit_code, BATCH_EXIT_NC_ERROR);
   remove((dir_ + "paldex.log").c_str());
 }
 #endif
