@@ -133,8 +133,12 @@ static size_t scratch_suffix_length(void) { return 1 + strlen(scratch_computer()
 
 // The folder of target (with its separator, or "") and the stem of its scratch names: the
 // target's name, cut at a character boundary when the scratch file's full path would pass the
-// path limit. 0 when not one character of the name fits.
-static int scratch_stem(const char* target, char* folder, size_t folder_size, char* stem, size_t stem_size) {
+// path limit. When not one character of the name leaves room for the suffix (a long folder), the
+// stem is empty and *short_room is the characters left for a short name of its own (else 0).
+// 0 when nothing fits.
+static int scratch_stem(const char* target, char* folder, size_t folder_size, char* stem, size_t stem_size,
+                        size_t* short_room) {
+  *short_room = 0;
   const char* cut = last_separator(target);
   size_t n = cut ? (size_t)(cut - target) + 1 : 0;
   const char* base = target + n;
@@ -147,7 +151,14 @@ static int scratch_stem(const char* target, char* folder, size_t folder_size, ch
   size_t need = length + scratch_suffix_length();
   if (need > APP_SCRATCH_PATH_LIMIT) {
     size_t over = need - APP_SCRATCH_PATH_LIMIT;
-    if (over >= keep) return 0;
+    if (over >= keep) {
+      // The full folder with its separator, then the short name: "~" and one digit at least.
+      size_t folder_length = length - strlen(base);
+      if (folder_length + 2 > APP_SCRATCH_PATH_LIMIT) return 0;
+      *short_room = APP_SCRATCH_PATH_LIMIT - folder_length;
+      stem[0] = 0;
+      return 1;
+    }
     keep -= over;
   }
   if (keep + 1 > stem_size) return 0;
@@ -161,12 +172,25 @@ static void remove_stale_scratch(const char* folder, const char* stem) {
   app_os_list_folder(folder, remove_if_stale, &s);
 }
 
-// The next scratch name of the stem for this process; 0 when it does not fit.
-static int next_scratch_name(const char* folder, const char* stem, char* out, size_t size) {
+// The next scratch name of the stem for this process; 0 when it does not fit. With short_room
+// (a folder too long for the suffix) a short name of its own in the target's folder: "~", up to
+// eight hexadecimal digits of the process id and the count, and ".tmp" when there is room. It
+// names no owner, so one a killed process leaves is not cleaned up by a later output.
+static int next_scratch_name(const char* folder, const char* stem, size_t short_room, char* out, size_t size) {
   static unsigned s_made;
   unsigned n = s_made++;
-  int len = snprintf(out, size, "%s%s.%s.%08x%04x.tmp", folder, stem, scratch_computer()->name, app_os_process_id(),
-                     n & 0xFFFFu);
+  int len;
+  if (short_room) {
+    size_t digits = short_room - 1 > 8 ? 8 : short_room - 1;
+    const char* tail = 1 + digits + 4 <= short_room ? ".tmp" : "";
+    unsigned mark = app_os_process_id() * 2654435761u + n;  // apart per process and per name
+    char hex[9];
+    snprintf(hex, sizeof hex, "%08x", mark);
+    len = snprintf(out, size, "%s~%s%s", folder, hex + 8 - digits, tail);
+  } else {
+    len = snprintf(out, size, "%s%s.%s.%08x%04x.tmp", folder, stem, scratch_computer()->name, app_os_process_id(),
+                   n & 0xFFFFu);
+  }
   return len >= 0 && (size_t)len < size;
 }
 
@@ -177,10 +201,11 @@ FILE* app_open_scratch_beside(const char* target, const char* mode, char* out, s
   char folder[APP_PATH_SIZE * 2], stem[APP_PATH_SIZE * 2];
   if (size) out[0] = 0;
   s_scratch_cause = APP_CAUSE_NAME;
-  if (!scratch_stem(target, folder, sizeof folder, stem, sizeof stem)) return nullptr;
-  remove_stale_scratch(folder, stem);
+  size_t short_room;
+  if (!scratch_stem(target, folder, sizeof folder, stem, sizeof stem, &short_room)) return nullptr;
+  if (!short_room) remove_stale_scratch(folder, stem);
   s_scratch_cause = APP_CAUSE_WRITE;
-  for (int attempt = 0; attempt < 64 && next_scratch_name(folder, stem, out, size); attempt++) {
+  for (int attempt = 0; attempt < 64 && next_scratch_name(folder, stem, short_room, out, size); attempt++) {
     // A name taken (a file of a process that had this id before) costs another attempt.
     FILE* f = app_os_create_new(out, mode);
     if (f) return f;

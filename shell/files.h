@@ -40,7 +40,10 @@ FILE* app_open_append_file(const char* path, const char* folder, int show_messag
 // those of running processes (this one too), of other computers (a shared folder: their process
 // ids name nothing here) and of any other form are left alone. A name that would pass the path
 // limit (APP_SCRATCH_PATH_LIMIT characters, the full path) keeps the folder and the suffix and
-// cuts the target's name to fit, so that every target the system can take has its scratch file.
+// cuts the target's name to fit; where the folder leaves no room for the suffix, the scratch file
+// has a short name of its own in the folder ("~" and up to eight hexadecimal digits, ".tmp" when
+// it fits; one a killed process leaves is not cleaned up), so that every target the system can
+// take has its scratch file.
 enum { APP_SCRATCH_PATH_LIMIT = 259 };
 FILE* app_open_scratch_beside(const char* target, const char* mode, char* out, size_t size);
 // The owner part of this process's scratch names: the computer's name, "-" and eight hexadecimal

@@ -313,5 +313,32 @@ for length in 244 250 255; do
   rm -f "$name"
 done
 
+# -O paths of 240, 250 and 255 characters (the whole Windows path) of a short name in a long
+# folder, where the scratch name beside it cannot be the target's name with its suffix: written
+# whole (the same bytes as the job's model under a short path), nothing left beside it.
+dir="$scratch/long_folder_run"
+rm -rf "$dir"
+cp -r "$root/examples" "$dir"
+(cd "$dir" && wine "$exe" -X6 "$example_block" sample.nc -O short.dmf)
+[ -s "$dir/short.dmf" ] || fail "long folders: the job with a short -O path wrote no model: $(log_of "$dir")"
+for length in 240 250 255; do
+  base="$scratch/long_folder_$length"
+  rm -rf "$base"
+  mkdir -p "$base"
+  wbase=$(winepath -w "$base" 2>/dev/null)
+  pad=$((length - ${#wbase} - 1 - 1 - 5))
+  folder="$base/$(printf 'f%.0s' $(seq 1 $pad))"
+  mkdir -p "$folder"
+  wname="$(winepath -w "$folder" 2>/dev/null)\\o.dmf"
+  [ ${#wname} = $length ] || fail "the -O path is ${#wname} characters, not $length: $wname"
+  rm -f "$dir/paldex.log"
+  (cd "$dir" && wine "$exe" -X6 "$example_block" sample.nc -O "$wname")
+  rc=$?
+  [ $rc = 0 ] || fail "-O path of $length characters in a long folder: the job ended with $rc: $(log_of "$dir")"
+  cmp -s "$folder/o.dmf" "$dir/short.dmf" || fail "-O path of $length characters in a long folder: the model is not the job's whole model"
+  left=$(ls -A "$folder" | grep -v '^o\.dmf$')
+  [ -z "$left" ] || fail "-O path of $length characters in a long folder: files left beside it: $left"
+done
+
 [ $failed = 0 ] && echo "failed_outputs: all checks passed"
 exit $failed
