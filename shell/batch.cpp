@@ -374,8 +374,10 @@ int run_program(const BatchPass* b) {
 
 void run_batch_run(const BatchPass* b) {
   CommandLineOptions* c = &g_cmdline;
-  // 1. The model.
-  if (g_model_named && !load_model(b) && (b->run >= BATCH_RUN_RESULT_EXIT || b->ends_program) && g_model_file[0]) {
+  // 1. The model. A block that could not be made (too large for memory: its line is logged) ends
+  // an unattended job as a file that did not load does: the run it would go on to has nothing
+  // to cut, and its refusal would be a second, misleading line.
+  if (g_model_named && !load_model(b) && b->ends_program) {
     end_program();
     return;
   }
