@@ -128,7 +128,7 @@ TEST(BatchJobs, ABlockTooLargeForMemoryIsOneLineAndExitTwo) {
   EXPECT_EQ(j.exit_code, 2u) << j.log;
   EXPECT_EQ(count_of(j.log, "Memory over! Try again!"), 1u) << j.log;
   EXPECT_EQ(count_of(j.log, "is not available"), 0u) << j.log;
-  EXPECT_EQ(bench_read_bytes(dir + "\\out.dmf"), kept);
+  EXPECT_TRUE(bench_read_bytes(dir + "\\out.dmf") == kept) << "the -O model was replaced";
 }
 
 // How a MAPFILE partner treats the program of the run it holds at each block.
@@ -227,7 +227,7 @@ TEST(BatchJobs, AProgramChangedDuringItsRunEndsTheBatchWithThirteenAndSavesNothi
     EXPECT_EQ(r.job.exit_code, 13u) << r.job.log;
     EXPECT_EQ(count_of(r.job.log, "sample.nc - The NC data was changed during the run"), 1u) << r.job.log;
     EXPECT_EQ(count_of(r.job.log, "nothing was saved"), 1u) << r.job.log;
-    EXPECT_EQ(r.model, r.kept);
+    EXPECT_TRUE(r.model == r.kept) << "the -O model was replaced";
   }
   HeldRun r = run_held("held_untouched", UNTOUCHED);
   ASSERT_TRUE(r.job.ended);

@@ -1608,7 +1608,7 @@ TEST_F(BatchRun, ABatchThatCannotWriteItsLogEndsWithTen) {
   BatchResult r = run_paldex(dir, std::string("-X6 ") + k_block + " sample.nc -O " + dir + "\\full.dmf");
   ASSERT_TRUE(r.ended);
   EXPECT_EQ(r.exit_code, 10u);
-  EXPECT_EQ(bench_read_bytes(dir + "\\full.dmf"), kept);
+  EXPECT_TRUE(bench_read_bytes(dir + "\\full.dmf") == kept) << "the -O model was replaced";
   // A failure of its own keeps its exit code: it says what went wrong.
   r = run_paldex(dir, std::string("-X6 ") + k_block + " missing.nc");
   ASSERT_TRUE(r.ended);
