@@ -60,8 +60,10 @@ void drop_save(void) {
   if (g_output_format <= 0 || g_batch_exit_code == BATCH_EXIT_OK) return;
   g_output_format = 0;
   char text[CMDLINE_PATH_SIZE + 96];
-  snprintf(text, sizeof text, "%s - the batch ends with exit code %d; nothing was saved.\n", g_output_file,
-           g_batch_exit_code);
+  snprintf(text, sizeof text,
+           g_english_ui ? "%s - the batch ends with exit code %d; nothing was saved.\n"
+                        : "%s - バッチは終了コード %d で終わります。何も保存しませんでした。\n",
+           g_output_file, g_batch_exit_code);
   app_log_once(text);
 }
 

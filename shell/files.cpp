@@ -253,6 +253,7 @@ FILE* app_begin_output(AppOutputFile* o, const char* target, int kind, int binar
   o->kind = kind;
   o->cause = APP_CAUSE_NONE;
   o->scratch[0] = 0;
+  o->program_name = 0;
   if (snprintf(o->target, sizeof o->target, "%s", target) >= (int)sizeof o->target) {
     snprintf(o->target, sizeof o->target, "%.*s", (int)sizeof o->target - 4, target);
     o->cause = s_last_cause = APP_CAUSE_NAME;
@@ -316,6 +317,15 @@ FILE* app_open_output_file(AppOutputFile* o, int append, const char* path, const
   return app_begin_output_logged(o, path, append ? APP_OUTPUT_APPEND : APP_OUTPUT_REPLACE, 0, folder, show_message);
 }
 
+FILE* app_open_program_named_output(AppOutputFile* o, int append, const char* path, const char* folder,
+                                    int show_message) {
+  app_os_program_names(1);
+  FILE* f = app_open_output_file(o, append, path, folder, show_message);
+  app_os_program_names(0);
+  o->program_name = 1;
+  return f;
+}
+
 // Adds the bytes of the closed scratch file to the end of the target in one write.
 static int append_scratch(const AppOutputFile* o) {
   FILE* in = app_open_file(o->scratch, "rb");
@@ -350,8 +360,17 @@ static int replace_failure_cause(const AppOutputFile* o) {
   }
 }
 
+static int commit_output(AppOutputFile* o);
+
 int app_commit_output(AppOutputFile* o) {
   if (!o->f) return 0;
+  if (o->program_name) app_os_program_names(1);
+  int rc = commit_output(o);
+  app_os_program_names(0);
+  return rc;
+}
+
+static int commit_output(AppOutputFile* o) {
   int ok = fflush(o->f) == 0 && !ferror(o->f);
   if (fclose(o->f) != 0) ok = 0;
   o->f = nullptr;
@@ -382,7 +401,9 @@ void app_discard_output(AppOutputFile* o) {
   if (!o->f) return;
   fclose(o->f);
   o->f = nullptr;
+  if (o->program_name) app_os_program_names(1);
   app_os_remove_file(o->scratch);
+  app_os_program_names(0);
   o->scratch[0] = 0;
 }
 

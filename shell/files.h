@@ -92,6 +92,7 @@ struct AppOutputFile {
   int cause;    // AppOutputCause of the last failed begin or commit
   char target[APP_PATH_SIZE * 2];
   char scratch[APP_PATH_SIZE * 2 + 32];
+  int program_name;  // the target's name is the program's own CP932 text (app_os_program_names)
 };
 // Opens the scratch file of target ("w" or, with binary, "wb"). A missing folder (one level,
 // folder not empty) is created; when no file can be made, show_message shows "Write protect"
@@ -106,6 +107,11 @@ FILE* app_begin_output_logged(AppOutputFile* o, const char* target, int kind, in
 // bytes added to the end of the target when append is set, in place of it otherwise; the folder
 // and the message as there. The caller commits or discards the output as for app_begin_output.
 FILE* app_open_output_file(AppOutputFile* o, int append, const char* path, const char* folder, int show_message);
+// app_open_output_file of a file whose name (the path's last component) the program gives itself
+// in CP932 text (the Japanese interface's "突出し長.txt"): created, replaced or appended under that
+// name whatever the system's code page; the folder before it is text of the system's code page.
+FILE* app_open_program_named_output(AppOutputFile* o, int append, const char* path, const char* folder,
+                                    int show_message);
 // APP_OUTPUT_DONE when the output is in place; otherwise the target keeps its bytes:
 // APP_OUTPUT_IN_USE when the target cannot be replaced (another process held it past the
 // retries; o->cause says when it is read-only or a folder, which are not waited for),

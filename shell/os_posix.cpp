@@ -193,6 +193,8 @@ int app_os_file_write_time(const char* path, uint64_t* out) {
   return 1;
 }
 
+void app_os_program_names(int on) { (void)on; }
+
 int app_os_file_size(const char* path, uint64_t* out) {
   struct stat st;
   if (stat(posix_path(path).c_str(), &st) != 0) return 0;

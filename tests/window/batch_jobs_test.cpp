@@ -131,6 +131,62 @@ TEST(BatchJobs, ABlockTooLargeForMemoryIsOneLineAndExitTwo) {
   EXPECT_TRUE(bench_read_bytes(dir + "\\out.dmf") == kept) << "the -O model was replaced";
 }
 
+// The names of the files in dir as the system spells them in UTF-16.
+std::vector<std::wstring> wide_names(const std::string& dir) {
+  std::vector<std::wstring> names;
+  wchar_t pattern[MAX_PATH * 2];
+  if (!MultiByteToWideChar(CP_ACP, 0, (dir + "\\*").c_str(), -1, pattern, MAX_PATH * 2)) return names;
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW(pattern, &fd);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do names.push_back(fd.cFileName);
+  while (FindNextFileW(h, &fd));
+  FindClose(h);
+  return names;
+}
+
+// The Japanese interface (no message file) on this system's code page (1252 in the default Wine
+// prefix, not 932): the required-value file the run writes has its Japanese name, and a job that
+// fails says in Japanese that nothing was saved.
+TEST(BatchJobs, TheJapaneseInterfaceGivesItsFilesTheirJapaneseNamesOnAnyCodePage) {
+  ASSERT_NE(GetACP(), 932u) << "this test needs a system whose code page is not 932";
+  std::string dir = example_folder("japanese_names");
+  ASSERT_TRUE(DeleteFileA((dir + "\\paldex.mes").c_str()));
+  std::string ini = bench_read_bytes(dir + "\\paldex.ini");
+  size_t define = ini.find("[Define]");
+  ASSERT_NE(define, std::string::npos);
+  ini.insert(define + 8, "\r\nARBOR CHECK=OUTPUT");
+  ASSERT_TRUE(bench_write_text(dir + "\\paldex.ini", ini));
+  Job j = run_job(dir, std::string("-X6 ") + k_block + " sample.nc -O out.dmf");
+  EXPECT_EQ(j.exit_code, 0u) << j.log;
+  std::vector<std::wstring> names = wide_names(dir);
+  int japanese = 0, other_txt = 0;
+  for (const std::wstring& n : names) {
+    if (n == L"突出し長.txt") japanese++;
+    else if (n.size() > 4 && n.compare(n.size() - 4, 4, L".txt") == 0) other_txt++;
+  }
+  EXPECT_EQ(japanese, 1);
+  EXPECT_EQ(other_txt, 0) << "a text file under another name";
+  // Its first line is the NC path (the ANSI name cannot spell the file under this code page: it is
+  // read through its wide name).
+  HANDLE h = CreateFileW((std::wstring(dir.begin(), dir.end()) + L"\\突出し長.txt").c_str(), GENERIC_READ,
+                         FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  char text[512] = "";
+  DWORD got = 0;
+  ReadFile(h, text, sizeof text - 1, &got, nullptr);
+  CloseHandle(h);
+  EXPECT_EQ(std::string(text, got).find("sample.nc"), 0u) << text;
+  // A job that fails (a program that does not exist) tells it in Japanese.
+  Job failed = run_job(dir, std::string("-X6 ") + k_block + " missing.nc -O out.dmf");
+  EXPECT_EQ(failed.exit_code, 3u);
+  ASSERT_TRUE(bench_write_text(dir + "\\out.dmf", "kept\n"));
+  Job refused = run_job(dir, std::string("-X6 -P(-1,-1) ") + k_block + " sample.nc -O out.dmf");
+  EXPECT_EQ(refused.exit_code, 9u);
+  EXPECT_EQ(count_of(refused.log, "out.dmf - バッチは終了コード 9 で終わります。何も保存しませんでした。"), 1u) << refused.log;
+  EXPECT_EQ(count_of(refused.log, "nothing was saved"), 0u) << refused.log;
+}
+
 // How a MAPFILE partner treats the program of the run it holds at each block.
 enum Change { UNTOUCHED, REWRITTEN, EMPTIED, TRUNCATED };
 

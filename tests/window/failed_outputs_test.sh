@@ -138,7 +138,7 @@ expect_failed_job() {
   [ -z "$left" ] || fail "$what: scratch files left: $left"
   if [[ " ${args[*]} " == *" -O out.dmf "* ]]; then
     [ "$(cat "$dir/out.dmf")" = "the previous model" ] || fail "$what: the model was saved over out.dmf"
-    grep -a -q "nothing was saved" "$dir/paldex.log" || fail "$what: the log does not say that nothing was saved"
+    grep -a -q -E "nothing was saved|何も保存しませんでした" <<<"$(log_of "$dir")" || fail "$what: the log does not say that nothing was saved"
   fi
 }
 
