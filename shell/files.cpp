@@ -326,8 +326,12 @@ FILE* app_open_program_named_output(AppOutputFile* o, int append, const char* pa
   return f;
 }
 
+// Why the last append_scratch could not open its target (AppOsError), APP_OS_OK when it could.
+static int s_append_open_error;
+
 // Adds the bytes of the closed scratch file to the end of the target in one write.
 static int append_scratch(const AppOutputFile* o) {
+  s_append_open_error = APP_OS_OK;
   FILE* in = app_open_file(o->scratch, "rb");
   if (!in) return 0;
   int64_t size = app_stream_size(in);
@@ -337,6 +341,7 @@ static int append_scratch(const AppOutputFile* o) {
   if (ok && size > 0) {
     FILE* out = app_os_open_append(o->target, "ab");
     ok = out != nullptr;
+    if (!out) s_append_open_error = app_os_open_error();
     if (out) {
       setvbuf(out, nullptr, _IONBF, 0);  // one system write of the whole output
       app_os_hold_appends(out, 1);
@@ -375,8 +380,14 @@ static int commit_output(AppOutputFile* o) {
   if (fclose(o->f) != 0) ok = 0;
   o->f = nullptr;
   int cause = ok ? APP_CAUSE_NONE : APP_CAUSE_WRITE;
-  if (ok && o->kind == APP_OUTPUT_APPEND && !append_scratch(o))
-    cause = app_os_file_exists(o->scratch) ? APP_CAUSE_WRITE : APP_CAUSE_SCRATCH_GONE;
+  if (ok && o->kind == APP_OUTPUT_APPEND && !append_scratch(o)) {
+    // A target whose folder is not there (a link in its place to a folder that is gone) is no
+    // full disk.
+    int e = s_append_open_error;
+    cause = !app_os_file_exists(o->scratch)                              ? APP_CAUSE_SCRATCH_GONE
+            : e == APP_OS_PATH_NOT_FOUND || e == APP_OS_FILE_NOT_FOUND ? APP_CAUSE_NO_FOLDER
+                                                                       : APP_CAUSE_WRITE;
+  }
   if (ok && o->kind != APP_OUTPUT_APPEND && !app_os_replace_file(o->scratch, o->target))
     cause = replace_failure_cause(o);
   int rc = cause == APP_CAUSE_NONE ? APP_OUTPUT_DONE

@@ -249,6 +249,13 @@ if mount -t tmpfs -o size=64k tmpfs "$ro"; then
   [ $rc = 12 ] || fail "a report into a read-only folder: the job ended with $rc, not 12: $(log_of "$dir")"
   cmp -s "$ro/verify.txt" "$dir/previous" || fail "a report into a read-only folder: verify.txt lost its bytes"
   expect_logged "$(log_of "$dir")" verify.txt 'the folder is read-only|フォルダーが読み取り専用です' "a report into a read-only folder"
+  # The report that ends the program in its window (-V5) alike.
+  rm -f "$dir/paldex.log"
+  (cd "$dir" && timeout 120 wine "$exe" -V5 "$example_block" p.nc)
+  rc=$?
+  [ $rc = 12 ] || fail "a -V5 report into a read-only folder: the job ended with $rc, not 12: $(log_of "$dir")"
+  cmp -s "$ro/verify.txt" "$dir/previous" || fail "a -V5 report into a read-only folder: verify.txt lost its bytes"
+  expect_logged "$(log_of "$dir")" verify.txt 'the folder is read-only|フォルダーが読み取り専用です' "a -V5 report into a read-only folder"
   rm -f "$dir/paldex.log"
   (cd "$dir" && wine "$exe" -X6 "$example_block" p.nc -O "$ro/out.dmf")
   rc=$?
@@ -260,6 +267,36 @@ if mount -t tmpfs -o size=64k tmpfs "$ro"; then
 else
   fail "a read-only folder: no small file system could be mounted"
 fi
+
+# A link in verify.txt's place to a file in a folder that is gone: a report appended to it
+# (CREATE MODE(VERIFY)=APPEND) cannot be, and -V6 and -V5 end with exit code 12, the log naming
+# the file and the cause, the link kept; a new report (the default) takes the link's place.
+dir="$scratch/dangling_link"
+make_case verify "$dir"
+for mode in append new; do
+  for request in -V6 -V5; do
+    what="$request, CREATE MODE(VERIFY)=$mode, a dangling link in verify.txt's place"
+    cp "$root/examples/paldex.ini" "$dir/paldex.ini"
+    [ $mode = append ] && printf '
+[OUTPUTdata]
+CREATE MODE(VERIFY)=APPEND
+' >>"$dir/paldex.ini"
+    rm -f "$dir/verify.txt" "$dir/paldex.log"
+    ln -s "$scratch/dangling_link_gone/verify.txt" "$dir/verify.txt"
+    (cd "$dir" && timeout 120 wine "$exe" $request "$example_block" p.nc)
+    rc=$?
+    if [ $mode = append ]; then
+      [ $rc = 12 ] || fail "$what: the job ended with $rc, not 12: $(log_of "$dir")"
+      [ -L "$dir/verify.txt" ] || fail "$what: the link is gone"
+      expect_logged "$(log_of "$dir")" verify.txt 'the folder does not exist|フォルダーがありません' "$what"
+    else
+      [ $rc = 0 ] || fail "$what: the job ended with $rc, not 0: $(log_of "$dir")"
+      grep -a -q 'p.nc' "$dir/verify.txt" 2>/dev/null || fail "$what: no report in verify.txt's place"
+    fi
+  done
+done
+left=$(cd "$dir" && ls -A | grep -E '\.tmp$|^~')
+[ -z "$left" ] || fail "a dangling link in verify.txt's place: scratch files left: $left"
 
 # Scratch files beside OPTNC.NC of a process id that no process here has: another computer's,
 # another installation's of this computer's name (a second Wine prefix) and one that names no
