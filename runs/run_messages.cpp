@@ -199,7 +199,7 @@ void run_tell_program_changed(void* window, int log, const char* nc_path) {
     app_log_once(line);
     return;
   }
-  app_message_box(window, nc_path, text, APP_BOX_OK);
+  app_message_box(window, text, nc_path, APP_BOX_OK);
 }
 
 void run_show_findings(void* window, const char* nc_path) {
