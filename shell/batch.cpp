@@ -11,7 +11,9 @@
 // holds an error, a definition file the run needs that was not read, a refused command, a run
 // that never ran its NC data (not started, refused at its start or declined by its plug-in:
 // nothing is saved), a run that ended on an error or stopped part-way (it is abandoned and its
-// half-cut model is not saved), a save that failed, an output the run or the report was to write
+// half-cut model is not saved), a run whose NC program was rewritten while it read it (its cut is
+// no program's), a log that could not be opened or written, a save that failed, an NC error the
+// report's check pass met, an output the run or the report was to write
 // that could not be put in place (optimised program, cutting data, report, limit, required-value,
 // interference or alarm file: the run goes on, the file keeps its previous bytes); each is logged
 // and chooses the exit code. Once the exit code is not 0 the batch saves nothing: the -O file
