@@ -83,7 +83,14 @@ static const int KEY_COUNT = (int)(sizeof KEYS / sizeof KEYS[0]);
 // "$GCODE" of the same report, never in the interpreter's own record.
 static uint8_t s_g_used[NC_CODE_FLAGS];
 
-static int rounded(double v) { return (int)(v + 0.5); }
+// Lengths and times beyond 2^31 (a feed of 0.0000001 mm/min) are printed whole: 64 bits, and a
+// value past even those (or not a number) is printed as the largest.
+static int64_t rounded(double v) {
+  double r = v + 0.5;
+  if (!(r < 9.2e18)) return INT64_MAX;
+  if (r <= -9.2e18) return INT64_MIN;
+  return (int64_t)r;
+}
 
 void run_print_code_list(FILE* f, int first, int last, const uint8_t* flags) {
   int any = 0;
@@ -96,13 +103,17 @@ void run_print_code_list(FILE* f, int first, int last, const uint8_t* flags) {
 }
 
 void run_print_duration(FILE* f, double seconds) {
-  int s = rounded(seconds);
-  int h = s / 3600, m = s / 60 % 60, r = s % 60;
-  fprintf(f, h < 100 ? " %02d:%02d:%02d" : " %d:%02d:%02d", h, m, r);
+  int64_t s = rounded(seconds);
+  int64_t h = s / 3600;
+  int m = (int)(s / 60 % 60), r = (int)(s % 60);
+  fprintf(f, h < 100 ? " %02" PRId64 ":%02d:%02d" : " %" PRId64 ":%02d:%02d", h, m, r);
 }
 
-static double total_time(void) {
-  return (double)(rounded(g_check_stats.rapid_time) + rounded(g_check_stats.feed_time));
+static int64_t total_time(void) {
+  int64_t a = rounded(g_check_stats.rapid_time), b = rounded(g_check_stats.feed_time);
+  if (b > 0 && a > INT64_MAX - b) return INT64_MAX;
+  if (b < 0 && a < INT64_MIN - b) return INT64_MIN;
+  return a + b;
 }
 
 static void print_tool_head(FILE* f, int i) {
@@ -115,7 +126,8 @@ static void print_tool_lines(FILE* f, int summary) {
   int n = s->tool_use_count < NC_CHECK_TOOL_USES ? s->tool_use_count : NC_CHECK_TOOL_USES;
   for (int i = 0; i < n; i++) {
     print_tool_head(f, i);
-    if (summary) fprintf(f, " %8d | %8d |", rounded(s->tool_use_cut_length[i]), rounded(s->tool_use_length[i]));
+    if (summary)
+      fprintf(f, " %8" PRId64 " | %8" PRId64 " |", rounded(s->tool_use_cut_length[i]), rounded(s->tool_use_length[i]));
     run_print_duration(f, s->tool_use_time[i]);
     fputc('\n', f);
   }
@@ -171,30 +183,30 @@ static void print_simple(FILE* f, int key) {
     case K_TTL: fputs(g_def_files[DEF_FILE_TTL].path, f); break;
     case K_CTL: fputs(g_def_files[DEF_FILE_CTL].path, f); break;
     case K_MTL: fputs(g_def_files[DEF_FILE_MTL].path, f); break;
-    case K_LENR: fprintf(f, "%7d", rounded(s->rapid_class_length)); break;
-    case K_LENF: fprintf(f, "%7d", rounded(s->cut_class_length)); break;
-    case K_LEN1: fprintf(f, "%7d", rounded(s->rapid_length)); break;
-    case K_LEN2: fprintf(f, "%7d", rounded(s->feed_length)); break;
-    case K_LEN: fprintf(f, "%7d", rounded(s->rapid_length) + rounded(s->feed_length)); break;
+    case K_LENR: fprintf(f, "%7" PRId64, rounded(s->rapid_class_length)); break;
+    case K_LENF: fprintf(f, "%7" PRId64, rounded(s->cut_class_length)); break;
+    case K_LEN1: fprintf(f, "%7" PRId64, rounded(s->rapid_length)); break;
+    case K_LEN2: fprintf(f, "%7" PRId64, rounded(s->feed_length)); break;
+    case K_LEN: fprintf(f, "%7" PRId64, rounded(s->rapid_length) + rounded(s->feed_length)); break;
     case K_EP_INFO: print_tool_lines(f, 0); break;
     case K_EP_SUMMERY: print_tool_lines(f, 1); break;
-    case K_TIMER: fprintf(f, "%7d", rounded(s->rapid_class_time)); break;
-    case K_TIMEF: fprintf(f, "%7d", rounded(s->cut_class_time)); break;
-    case K_TIME1: fprintf(f, "%7d", rounded(s->rapid_time)); break;
-    case K_TIME2: fprintf(f, "%7d", rounded(s->feed_time)); break;
-    case K_TIME: fprintf(f, "%7d", (int)total_time()); break;
+    case K_TIMER: fprintf(f, "%7" PRId64, rounded(s->rapid_class_time)); break;
+    case K_TIMEF: fprintf(f, "%7" PRId64, rounded(s->cut_class_time)); break;
+    case K_TIME1: fprintf(f, "%7" PRId64, rounded(s->rapid_time)); break;
+    case K_TIME2: fprintf(f, "%7" PRId64, rounded(s->feed_time)); break;
+    case K_TIME: fprintf(f, "%7" PRId64, total_time()); break;
     case K_TIMR: run_print_duration(f, s->rapid_class_time); break;
     case K_TIMF: run_print_duration(f, s->cut_class_time); break;
     case K_TIM1: run_print_duration(f, s->rapid_time); break;
     case K_TIM2: run_print_duration(f, s->feed_time); break;
-    case K_TIM: run_print_duration(f, total_time()); break;
-    case K_MAXS: fprintf(f, "%8d", rounded(s->max_spindle)); break;
-    case K_MAXF2: fprintf(f, "%7d", rounded(s->max_cut_feed)); break;
-    case K_MAXF: fprintf(f, "%7d", rounded(s->max_feed)); break;
-    case K_MINF: fprintf(f, "%7d", rounded(s->min_feed)); break;
+    case K_TIM: run_print_duration(f, (double)total_time()); break;
+    case K_MAXS: fprintf(f, "%8" PRId64, rounded(s->max_spindle)); break;
+    case K_MAXF2: fprintf(f, "%7" PRId64, rounded(s->max_cut_feed)); break;
+    case K_MAXF: fprintf(f, "%7" PRId64, rounded(s->max_feed)); break;
+    case K_MINF: fprintf(f, "%7" PRId64, rounded(s->min_feed)); break;
     case K_RAPIDFEEDRATE:
       if (g_run_settings.rapid_feed_limit == NO_RAPID_LIMIT) fputs("NO", f);
-      else fprintf(f, "%7d", rounded(g_run_settings.rapid_feed_limit));
+      else fprintf(f, "%7" PRId64, rounded(g_run_settings.rapid_feed_limit));
       break;
     case K_SIZE: print_file_size(f); break;
     case K_LINES: fprintf(f, "%8d", s->line_count); break;
@@ -221,13 +233,14 @@ static int read_number(const char* line, size_t n, size_t* pos, long* value) {
   return 1;
 }
 
-// "$G5n" (n 4..9: G54..G59) and "$WKn" (n 0..200); any other number writes nothing. "$G5" takes
-// five characters from its "$" whatever follows, so "$G54:" writes the offset alone.
+// "$G5n" (n 4..9: G54..G59) and "$WKn" (n 0..200); any other number writes nothing. Both take
+// five characters from their "$" whatever follows, so "$G54:" writes the offset alone and
+// "$WK201|" writes nothing for 201 and then "1|".
 static void print_numbered_offset(FILE* f, int key, const char* line, size_t n, size_t* pos) {
   long v = 0;
   size_t key_at = *pos - 3;
   int read = read_number(line, n, pos, &v);
-  if (key == K_G5) *pos = key_at + 5 < n ? key_at + 5 : n;
+  *pos = key_at + 5 < n ? key_at + 5 : n;
   if (!read) return;
   if (key == K_G5 && v >= 4 && v <= 9) print_coord(f, g_controller.work_coords[v - 3]);
   if (key == K_WK && v >= 0 && v <= WK_LAST) print_coord(f, g_controller.work_coords[v]);
@@ -264,7 +277,7 @@ void run_expand_report_line(FILE* f, const char* line, size_t n) {
       pos = at + strlen(KEYS[row].text);
       const KeyRow& k = KEYS[row];
       if (k.key == K_EXTENT) print_extent(f, k);
-      else if (k.key == K_RAPIDF) fprintf(f, "%7d", rounded(g_machine.rapid_rate[k.axis]));
+      else if (k.key == K_RAPIDF) fprintf(f, "%7" PRId64, rounded(g_machine.rapid_rate[k.axis]));
       else if (k.key == K_G5 || k.key == K_WK) print_numbered_offset(f, k.key, line, n, &pos);
       else print_simple(f, k.key);
     }
@@ -309,9 +322,9 @@ static void write_fallback(FILE* f) {
   int e = g_english_ui;
   fprintf(f, "<<< \"%s\"%s\n", g_nc_path, e ? " Cutting Information >>>" : " の加工情報出力 >>>");
   fprintf(f, "※:\"%s\"%s\n", TEMPLATE_NAME, e ? " is not found." : "が見つかりません。一部適当に出力しておきます。");
-  fprintf(f, e ? "Length of Rapid Path:%7d\n" : "早送り長さ:%7d\n", rounded(s->rapid_length));
-  fprintf(f, e ? "Length of Feed Path:%7d\n" : "切削送り長さ:%7d\n", rounded(s->feed_length));
-  fprintf(f, e ? "Time:%7d\n" : "全加工時間:%7d\n", (int)total_time());
+  fprintf(f, e ? "Length of Rapid Path:%7" PRId64 "\n" : "早送り長さ:%7" PRId64 "\n", rounded(s->rapid_length));
+  fprintf(f, e ? "Length of Feed Path:%7" PRId64 "\n" : "切削送り長さ:%7" PRId64 "\n", rounded(s->feed_length));
+  fprintf(f, e ? "Time:%7" PRId64 "\n" : "全加工時間:%7" PRId64 "\n", total_time());
   const int* a = g_controller.axis_slots;
   int x = a[0] >= 0 && a[0] <= 2 ? a[0] : 0, y = a[1] >= 0 && a[1] <= 2 ? a[1] : 1, z = a[2] >= 0 && a[2] <= 2 ? a[2] : 2;
   fprintf(f, e ? "Maximum X:%9.3f ,Y:%9.3f ,Z:%9.3f\n" : "最大 X:%9.3f ,Y:%9.3f ,Z:%9.3f\n", s->max_all[x], s->max_all[y],
@@ -323,7 +336,7 @@ static void write_fallback(FILE* f) {
 // Nobody answers a message box in an unattended run: the refusal goes to the log, with its cause.
 static FILE* open_report(AppOutputFile* out, const char* path) {
   const RunOutputSettings* s = &g_run_output_settings;
-  int quiet = g_run_batch.unattended;
+  int quiet = g_run_batch.unattended || g_run_batch.report_logs;
   FILE* f = app_open_output_file(out, s->verify_append, path, s->verify_dir, !quiet);
   if (!f && quiet) {
     char line[RUN_OUTPUT_PATH_SIZE + 32];

@@ -138,6 +138,10 @@ struct RunBatchRequest {
   int32_t not_done;       // the run ended before its first block: refused at its start, or
                           // declined by its simulator plug-in
   int32_t own_error;      // the run ended on an error its plug-in reported (no error code)
+  int32_t report_logs;    // the report of a job that ends by itself (-V5, -V6): its refusals and
+                          // NC errors go to the log, never into a box
+  int32_t program_changed;  // the NC file's size or write time at the run's end differ from
+                            // its start: another program rewrote it while the run read it
 };
 
 // Calls from the run up into the window side. The window layer fills the record; a null entry

@@ -300,6 +300,29 @@ void run_begin_error_log(void) {
   g_run_batch.run_digit = -1;
 }
 
+// The NC file as the run opened it. The run reads it line by line from the open file: another
+// program that rewrites it in place meanwhile (an editor saving, a copy from the CAM station)
+// gives a cut of no program, a mix of the two or the start of the old one. The size and the
+// write time at the run's end tell it.
+struct ProgramStamp {
+  int taken;
+  uint64_t size, time;
+};
+static ProgramStamp s_program;
+
+static int take_program_stamp(ProgramStamp* p) {
+  p->taken = app_os_file_size(g_nc_path, &p->size) && app_os_file_write_time(g_nc_path, &p->time);
+  return p->taken;
+}
+
+// 1 when the NC file the run opened is not as it was then (changed, or gone); the stamp is used up.
+static int program_changed_since_start(void) {
+  if (!s_program.taken) return 0;
+  s_program.taken = 0;
+  ProgramStamp now;
+  return !take_program_stamp(&now) || now.size != s_program.size || now.time != s_program.time;
+}
+
 int run_open_nc_input(void) {
   // The NC file may have gone since it was selected: the run reports it and ends at once.
   if (g_nc_file) fclose(g_nc_file);
@@ -310,6 +333,7 @@ int run_open_nc_input(void) {
     g_run.error_code = RUN_ERROR_NO_NC_FILE;
     return STAGE_FINISH;
   }
+  take_program_stamp(&s_program);
   nc_set_nc_dir(g_nc_path);
   return STAGE_LOOP_HEAD;
 }
@@ -1332,6 +1356,7 @@ static int run_finish(void) {
   g_run.resume = 0;
   m->last_g = 0, m->machine_coords_block = 0;
   close_nc_input();
+  g_run_batch.program_changed = program_changed_since_start();
   if (run_report_reader_overrun()) g_run.aborted = 1;  // the program was not read to its end
   cut_stop_pool();
   s_blocks_owed = 0;  // shown below
@@ -1396,6 +1421,7 @@ static int run_finish(void) {
     if (code == 0) report(g_run.error_code);
   }
   if (show_results()) run_show_findings(g_run_window.window, g_nc_path);
+  if (g_run_batch.program_changed) run_tell_program_changed(g_run_window.window, g_run.log_errors, g_nc_path);
   run_write_required_value_line(g_run.aborted, g_run.error_code);
   if (run_required_values_wanted() && mode < RUN_TOOL_TIP_PATH) run_close_required_value_file(show_results());
   run_close_limit_log(show_results());

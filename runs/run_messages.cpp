@@ -23,11 +23,14 @@ static void write_log_prefix(void) {
 
 static void write_log_text(const char* text) { app_write_log_text(text); }
 
-static int run_logs_findings(int log) { return log || g_run_batch.unattended; }
+static int run_logs_findings(int log) { return log || g_run_batch.unattended || g_run_batch.report_logs; }
 
+// Outside a run (the report's check pass) the log is not open: the line opens it for itself.
 static void log_finding(const char* text) {
+  int opened = !g_log_file && app_open_log();
   write_log_prefix();
   write_log_text(text);
+  if (opened) app_close_log();
 }
 
 void run_report_text(void* window, int log, const char* nc_path, const char* english,
@@ -182,6 +185,21 @@ void run_tell_missing_tool(int tool) {
   s_findings.missing_tool = tool;
   s_findings.line = m->main_line;
   s_findings.kept = g_current_tool;
+}
+
+void run_tell_program_changed(void* window, int log, const char* nc_path) {
+  const char* english =
+      "The NC data was changed during the run (its size or time differ from those at the start): the cut is not this "
+      "program's.";
+  const char* japanese = "加工中にNCデータが変更されました（サイズまたは更新日時が開始時と異なります）。切削結果はこのプログラムのものではありません";
+  const char* text = g_english_ui ? english : japanese;
+  if (run_logs_findings(log)) {
+    char line[MESSAGE_SIZE * 3];
+    snprintf(line, sizeof line, "%s - %s\n", nc_path, text);
+    app_log_once(line);
+    return;
+  }
+  app_message_box(window, text, nc_path, APP_BOX_OK);
 }
 
 void run_show_findings(void* window, const char* nc_path) {

@@ -23,3 +23,6 @@ void run_tell_missing_tool(int tool);
 // The window's box of the run's first finding (none: nothing), then the findings are forgotten.
 void run_show_findings(void* window, const char* nc_path);
 void run_forget_findings(void);
+// The NC file was rewritten while the run read it: a line of the log naming it when the run
+// logs its errors or runs unattended, else a box with the file as its caption.
+void run_tell_program_changed(void* window, int log, const char* nc_path);

@@ -77,7 +77,12 @@ void run_open_required_value_file(void) {
   RequiredValueFile* r = &g_required_file;
   run_commit_output_file(&r->output);
   if (run_required_value_path(g_nc_path, r->path, sizeof r->path)) {
-    FILE* f = app_open_output_file(&r->output, g_run_settings.create_mode_length, r->path, g_run_settings.length_dir, 0);
+    // The fixed names are the program's own (Japanese with the Japanese interface); AUTO names
+    // are the NC file's.
+    FILE* f = g_run_settings.naming_mode_length == NAMING_AUTO
+                  ? app_open_output_file(&r->output, g_run_settings.create_mode_length, r->path, g_run_settings.length_dir, 0)
+                  : app_open_program_named_output(&r->output, g_run_settings.create_mode_length, r->path,
+                                                  g_run_settings.length_dir, 0);
     if (f) fprintf(f, "%s\n", g_nc_path);
   }
   clear_values();

@@ -11,7 +11,9 @@
 // holds an error, a definition file the run needs that was not read, a refused command, a run
 // that never ran its NC data (not started, refused at its start or declined by its plug-in:
 // nothing is saved), a run that ended on an error or stopped part-way (it is abandoned and its
-// half-cut model is not saved), a save that failed, an output the run or the report was to write
+// half-cut model is not saved), a run whose NC program was rewritten while it read it (its cut is
+// no program's), a log that could not be opened or written, a save that failed, an NC error the
+// report's check pass met, an output the run or the report was to write
 // that could not be put in place (optimised program, cutting data, report, limit, required-value,
 // interference or alarm file: the run goes on, the file keeps its previous bytes); each is logged
 // and chooses the exit code. Once the exit code is not 0 the batch saves nothing: the -O file
@@ -46,6 +48,12 @@ struct BatchPass {
 
 const BatchPass* s_pass;  // the batch being run
 
+// The one writer of the exit code: the first failure chooses it, and later ones leave it, except
+// that an aborted run ends with -1 whatever came before (the program's abort rule).
+void keep_failure(int code) {
+  if (code == BATCH_EXIT_ABORTED || g_batch_exit_code == BATCH_EXIT_OK) g_batch_exit_code = code;
+}
+
 int send(int id, intptr_t lparam) { return g_batch_window.command ? g_batch_window.command(id, lparam) : 0; }
 
 // The -O file of a batch that has failed is left as it was: the save is dropped and the log says
@@ -54,8 +62,10 @@ void drop_save(void) {
   if (g_output_format <= 0 || g_batch_exit_code == BATCH_EXIT_OK) return;
   g_output_format = 0;
   char text[CMDLINE_PATH_SIZE + 96];
-  snprintf(text, sizeof text, "%s - the batch ends with exit code %d; nothing was saved.\n", g_output_file,
-           g_batch_exit_code);
+  snprintf(text, sizeof text,
+           g_english_ui ? "%s - the batch ends with exit code %d; nothing was saved.\n"
+                        : "%s - バッチは終了コード %d で終わります。何も保存しませんでした。\n",
+           g_output_file, g_batch_exit_code);
   app_log_once(text);
 }
 
@@ -64,15 +74,19 @@ void drop_save(void) {
 // an output failed.
 int note_failed_outputs(void) {
   if (!s_pass || app_failed_outputs() == s_pass->outputs_before) return 0;
-  if ((s_pass->ends_program || g_batch_mode) && g_batch_exit_code == BATCH_EXIT_OK) g_batch_exit_code = BATCH_EXIT_OUTPUT;
+  if (s_pass->ends_program || g_batch_mode) keep_failure(BATCH_EXIT_OUTPUT);
   return 1;
 }
 
-// A batch whose log could not be written has lost what it had to tell: it does not end as a
-// success.
+// A batch whose log could not be written (a full disk, a log that cannot be opened) has lost
+// what it had to tell: it does not end as a success.
+void note_lost_log(void) {
+  if (app_log_write_failed()) keep_failure(BATCH_EXIT_LOG);
+}
+
 void end_program(void) {
   note_failed_outputs();
-  if (app_log_write_failed() && g_batch_exit_code == BATCH_EXIT_OK) g_batch_exit_code = BATCH_EXIT_LOG;
+  note_lost_log();
   drop_save();
   if (g_batch_window.destroy) g_batch_window.destroy();
 }
@@ -81,7 +95,7 @@ void end_program(void) {
 // in the log when nobody is there to answer, else in a box.
 void fail(const BatchPass* b, int code, const char* text) {
   if (b->ends_program || g_batch_mode) {
-    if (g_batch_exit_code == BATCH_EXIT_OK) g_batch_exit_code = code;
+    keep_failure(code);
     char line[600];
     snprintf(line, sizeof line, "%s\n", text);
     app_log_once(line);
@@ -147,7 +161,7 @@ int load_model(const BatchPass* b) {
   if (!b->ends_program && !g_batch_mode) return 0;  // the load command's box told the person
   if (ran && g_model_file[0] && g_batch_window.load_found && !g_batch_window.load_found()) {
     // The missing file is in the log already, written by the load command.
-    if (g_batch_exit_code == BATCH_EXIT_OK) g_batch_exit_code = BATCH_EXIT_MODEL;
+    keep_failure(BATCH_EXIT_MODEL);
     return 0;
   }
   // The file is there but did not load (its reason is logged before this line), or the block
@@ -162,6 +176,8 @@ int load_model(const BatchPass* b) {
 // Sends the save with the -O format; 1 when the file was written. A batch that has failed saves
 // nothing: the -O file a user or a script kept there stays as it was, and no new one appears.
 int save_model(const BatchPass* b) {
+  // A log that failed is a failure of the job before its model is saved, not after.
+  if (b->ends_program || g_batch_mode) note_lost_log();
   if (g_batch_exit_code != BATCH_EXIT_OK) {
     drop_save();
     return 0;
@@ -235,10 +251,23 @@ int report_before_run(const BatchPass* b) {
   if (g_report_mode <= 0 || g_report_after_run) return 1;
   if (nc_error() == 0) {
     int quiet = b->run >= BATCH_RUN_RESULT_EXIT || g_report_mode >= REPORT_WRITE_EXIT || g_quiet_results;
+    // A job that ends by itself has nobody to answer the report's boxes: they go to the log.
+    g_run_batch.report_logs = b->ends_program || g_batch_mode;
     // A report that could not be put in place has its own line and exit code; a refused command
     // has this one.
-    if (!send(BATCH_CMD_WRITE_REPORT, quiet ? 1 : 0) && !note_failed_outputs())
+    int written = send(BATCH_CMD_WRITE_REPORT, quiet ? 1 : 0);
+    g_run_batch.report_logs = 0;
+    if (nc_error() != 0 && (b->ends_program || g_batch_mode)) {
+      // The report's check pass met an NC error and logged it with its line; no report was
+      // written, and the previous one must not pass for this program's.
+      char text[CMDLINE_PATH_SIZE + 96];
+      snprintf(text, sizeof text, "%s - %s", g_cmdline.nc_file[0] ? g_cmdline.nc_file : g_cmdline.nc_word,
+               g_english_ui ? "The NC data holds an error; the cutting report was not written."
+                            : "NCデータにエラーがあります。帳票は出力しませんでした");
+      fail(b, BATCH_EXIT_NC_ERROR, text);
+    } else if (!written && !note_failed_outputs()) {
       fail(b, BATCH_EXIT_REFUSED, "The cutting report could not be written.");
+    }
   }
   if ((b->run <= 0 && g_report_mode >= REPORT_WRITE_EXIT) || (b->run >= BATCH_RUN_RESULT_EXIT && nc_error())) {
     end_program();
@@ -269,7 +298,8 @@ int run_command(void) {
   return BATCH_CMD_RUN_RESULT;
 }
 
-// RUN_STOPPED and RUN_NOT_DONE leave no model to save: half cut, or not cut at all.
+// RUN_STOPPED, RUN_NOT_DONE and RUN_CHANGED leave no model to save: half cut, not cut at all,
+// or cut by a program rewritten under the run.
 // The tool table, controller and machine a run needs were read. Unattended, a run without them
 // cuts nothing (no tool) and its uncut model would pass for the result: it is not sent.
 int definitions_read(const BatchPass* b) {
@@ -287,7 +317,7 @@ int definitions_read(const BatchPass* b) {
   return 1;
 }
 
-enum RunOutcome { RUN_CLEAN = 0, RUN_FAILED = 1, RUN_STOPPED = 2, RUN_NOT_DONE = 3 };
+enum RunOutcome { RUN_CLEAN = 0, RUN_FAILED = 1, RUN_STOPPED = 2, RUN_NOT_DONE = 3, RUN_CHANGED = 4 };
 
 // Sends the run and judges how it ended (RunOutcome).
 int run_program(const BatchPass* b) {
@@ -295,6 +325,7 @@ int run_program(const BatchPass* b) {
   g_run_batch.no_display = g_quiet_results || g_quiet_logs;
   g_run_batch.not_done = 0;
   g_run_batch.own_error = 0;
+  g_run_batch.program_changed = 0;
   int id = run_command();
   int ran = send(id, 0);
   // Every run takes the run digit as it starts: one that is still there was never started
@@ -324,16 +355,22 @@ int run_program(const BatchPass* b) {
     }
     return RUN_NOT_DONE;
   }
+  if (g_run_batch.program_changed) {
+    // The run has told it (its box, or its line naming the file): the cut is no program's, and
+    // neither a person's save nor a batch's may take it for the result.
+    if (b->ends_program || g_batch_mode) keep_failure(BATCH_EXIT_NC_CHANGED);
+    return RUN_CHANGED;
+  }
   if (g_exit_code == -1 && g_abort_sets_exit_code) {
-    g_batch_exit_code = BATCH_EXIT_ABORTED;
+    keep_failure(BATCH_EXIT_ABORTED);
     return RUN_FAILED;
   }
   if (g_run.error_code != 0 || g_run_batch.own_error) {
     // The run has told the error itself (its box, or its line in the log).
-    if (g_batch_exit_code == BATCH_EXIT_OK && (b->ends_program || g_batch_mode))
-      g_batch_exit_code = g_run.error_code == RUN_ERROR_NO_NC_FILE ? BATCH_EXIT_NC_MISSING
-                          : g_run.error_code > RUN_ERROR_NC_BASE   ? BATCH_EXIT_NC_ERROR
-                                                                   : BATCH_EXIT_RUN;
+    if (b->ends_program || g_batch_mode)
+      keep_failure(g_run.error_code == RUN_ERROR_NO_NC_FILE ? BATCH_EXIT_NC_MISSING
+                   : g_run.error_code > RUN_ERROR_NC_BASE   ? BATCH_EXIT_NC_ERROR
+                                                            : BATCH_EXIT_RUN);
     return RUN_FAILED;
   }
   return RUN_CLEAN;
@@ -341,8 +378,10 @@ int run_program(const BatchPass* b) {
 
 void run_batch_run(const BatchPass* b) {
   CommandLineOptions* c = &g_cmdline;
-  // 1. The model.
-  if (g_model_named && !load_model(b) && (b->run >= BATCH_RUN_RESULT_EXIT || b->ends_program) && g_model_file[0]) {
+  // 1. The model. A block that could not be made (too large for memory: its line is logged) ends
+  // an unattended job as a file that did not load does: the run it would go on to has nothing
+  // to cut, and its refusal would be a second, misleading line.
+  if (g_model_named && !load_model(b) && b->ends_program) {
     end_program();
     return;
   }
@@ -400,9 +439,9 @@ void run_batch_run(const BatchPass* b) {
   // The log of a run that ends the program is there before the model is saved: a run whose log
   // could not be opened has failed (whatever it had to report is lost), and saves nothing.
   int ends = b->run > BATCH_RUN_RESULT;
-  if (ends && !g_log_file && !app_open_log() && g_batch_exit_code == BATCH_EXIT_OK) g_batch_exit_code = BATCH_EXIT_LOG;
+  if (ends && !g_log_file && !app_open_log()) keep_failure(BATCH_EXIT_LOG);
   note_failed_outputs();  // before the save: a job with a failed output saves nothing either
-  if (g_output_format > 0 && outcome != RUN_STOPPED && outcome != RUN_NOT_DONE) save_model(b);
+  if (g_output_format > 0 && outcome != RUN_STOPPED && outcome != RUN_NOT_DONE && outcome != RUN_CHANGED) save_model(b);
   drop_save();
   g_output_format = 0;
   // 7.
@@ -410,10 +449,8 @@ void run_batch_run(const BatchPass* b) {
     g_quiet_results = 0;
     return;
   }
-  if (!g_log_file && !app_open_log()) {
-    // The run's log could not be opened: whatever the run had to report is lost.
-    if (g_batch_exit_code == BATCH_EXIT_OK) g_batch_exit_code = BATCH_EXIT_LOG;
-  }
+  // The run's log could not be opened: whatever the run had to report is lost.
+  if (!g_log_file && !app_open_log()) keep_failure(BATCH_EXIT_LOG);
   app_write_log_text("\n");
   app_close_log();
   end_program();

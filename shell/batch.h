@@ -46,9 +46,10 @@ enum BatchExitCode {
   BATCH_EXIT_RUN_PAUSED = 7,    // the run stopped before its end; it was abandoned, nothing saved
   BATCH_EXIT_REFUSED = 8,       // a command was refused (not available, no model, no NC program)
   BATCH_EXIT_COMMAND_LINE = 9,  // a word of the command line was refused
-  BATCH_EXIT_LOG = 10,          // the log the run was to write could not be opened
+  BATCH_EXIT_LOG = 10,          // the log the job was to write could not be opened or written
   BATCH_EXIT_DEFINITIONS = 11,  // a definition file the run needs was not read; nothing was run
   BATCH_EXIT_OUTPUT = 12,       // an output the job was to write could not be put in place
+  BATCH_EXIT_NC_CHANGED = 13,   // the NC program was rewritten while the run read it
 };
 
 // The window side of the driver. Every entry may be null (a null command is refused).

@@ -133,8 +133,12 @@ static size_t scratch_suffix_length(void) { return 1 + strlen(scratch_computer()
 
 // The folder of target (with its separator, or "") and the stem of its scratch names: the
 // target's name, cut at a character boundary when the scratch file's full path would pass the
-// path limit. 0 when not one character of the name fits.
-static int scratch_stem(const char* target, char* folder, size_t folder_size, char* stem, size_t stem_size) {
+// path limit. When not one character of the name leaves room for the suffix (a long folder), the
+// stem is empty and *short_room is the characters left for a short name of its own (else 0).
+// 0 when nothing fits.
+static int scratch_stem(const char* target, char* folder, size_t folder_size, char* stem, size_t stem_size,
+                        size_t* short_room) {
+  *short_room = 0;
   const char* cut = last_separator(target);
   size_t n = cut ? (size_t)(cut - target) + 1 : 0;
   const char* base = target + n;
@@ -147,7 +151,14 @@ static int scratch_stem(const char* target, char* folder, size_t folder_size, ch
   size_t need = length + scratch_suffix_length();
   if (need > APP_SCRATCH_PATH_LIMIT) {
     size_t over = need - APP_SCRATCH_PATH_LIMIT;
-    if (over >= keep) return 0;
+    if (over >= keep) {
+      // The full folder with its separator, then the short name: "~" and one digit at least.
+      size_t folder_length = length - strlen(base);
+      if (folder_length + 2 > APP_SCRATCH_PATH_LIMIT) return 0;
+      *short_room = APP_SCRATCH_PATH_LIMIT - folder_length;
+      stem[0] = 0;
+      return 1;
+    }
     keep -= over;
   }
   if (keep + 1 > stem_size) return 0;
@@ -161,12 +172,25 @@ static void remove_stale_scratch(const char* folder, const char* stem) {
   app_os_list_folder(folder, remove_if_stale, &s);
 }
 
-// The next scratch name of the stem for this process; 0 when it does not fit.
-static int next_scratch_name(const char* folder, const char* stem, char* out, size_t size) {
+// The next scratch name of the stem for this process; 0 when it does not fit. With short_room
+// (a folder too long for the suffix) a short name of its own in the target's folder: "~", up to
+// eight hexadecimal digits of the process id and the count, and ".tmp" when there is room. It
+// names no owner, so one a killed process leaves is not cleaned up by a later output.
+static int next_scratch_name(const char* folder, const char* stem, size_t short_room, char* out, size_t size) {
   static unsigned s_made;
   unsigned n = s_made++;
-  int len = snprintf(out, size, "%s%s.%s.%08x%04x.tmp", folder, stem, scratch_computer()->name, app_os_process_id(),
-                     n & 0xFFFFu);
+  int len;
+  if (short_room) {
+    size_t digits = short_room - 1 > 8 ? 8 : short_room - 1;
+    const char* tail = 1 + digits + 4 <= short_room ? ".tmp" : "";
+    unsigned mark = app_os_process_id() * 2654435761u + n;  // apart per process and per name
+    char hex[9];
+    snprintf(hex, sizeof hex, "%08x", mark);
+    len = snprintf(out, size, "%s~%s%s", folder, hex + 8 - digits, tail);
+  } else {
+    len = snprintf(out, size, "%s%s.%s.%08x%04x.tmp", folder, stem, scratch_computer()->name, app_os_process_id(),
+                   n & 0xFFFFu);
+  }
   return len >= 0 && (size_t)len < size;
 }
 
@@ -177,10 +201,11 @@ FILE* app_open_scratch_beside(const char* target, const char* mode, char* out, s
   char folder[APP_PATH_SIZE * 2], stem[APP_PATH_SIZE * 2];
   if (size) out[0] = 0;
   s_scratch_cause = APP_CAUSE_NAME;
-  if (!scratch_stem(target, folder, sizeof folder, stem, sizeof stem)) return nullptr;
-  remove_stale_scratch(folder, stem);
+  size_t short_room;
+  if (!scratch_stem(target, folder, sizeof folder, stem, sizeof stem, &short_room)) return nullptr;
+  if (!short_room) remove_stale_scratch(folder, stem);
   s_scratch_cause = APP_CAUSE_WRITE;
-  for (int attempt = 0; attempt < 64 && next_scratch_name(folder, stem, out, size); attempt++) {
+  for (int attempt = 0; attempt < 64 && next_scratch_name(folder, stem, short_room, out, size); attempt++) {
     // A name taken (a file of a process that had this id before) costs another attempt.
     FILE* f = app_os_create_new(out, mode);
     if (f) return f;
@@ -228,6 +253,7 @@ FILE* app_begin_output(AppOutputFile* o, const char* target, int kind, int binar
   o->kind = kind;
   o->cause = APP_CAUSE_NONE;
   o->scratch[0] = 0;
+  o->program_name = 0;
   if (snprintf(o->target, sizeof o->target, "%s", target) >= (int)sizeof o->target) {
     snprintf(o->target, sizeof o->target, "%.*s", (int)sizeof o->target - 4, target);
     o->cause = s_last_cause = APP_CAUSE_NAME;
@@ -291,8 +317,21 @@ FILE* app_open_output_file(AppOutputFile* o, int append, const char* path, const
   return app_begin_output_logged(o, path, append ? APP_OUTPUT_APPEND : APP_OUTPUT_REPLACE, 0, folder, show_message);
 }
 
+FILE* app_open_program_named_output(AppOutputFile* o, int append, const char* path, const char* folder,
+                                    int show_message) {
+  app_os_program_names(1);
+  FILE* f = app_open_output_file(o, append, path, folder, show_message);
+  app_os_program_names(0);
+  o->program_name = 1;
+  return f;
+}
+
+// Why the last append_scratch could not open its target (AppOsError), APP_OS_OK when it could.
+static int s_append_open_error;
+
 // Adds the bytes of the closed scratch file to the end of the target in one write.
 static int append_scratch(const AppOutputFile* o) {
+  s_append_open_error = APP_OS_OK;
   FILE* in = app_open_file(o->scratch, "rb");
   if (!in) return 0;
   int64_t size = app_stream_size(in);
@@ -302,6 +341,7 @@ static int append_scratch(const AppOutputFile* o) {
   if (ok && size > 0) {
     FILE* out = app_os_open_append(o->target, "ab");
     ok = out != nullptr;
+    if (!out) s_append_open_error = app_os_open_error();
     if (out) {
       setvbuf(out, nullptr, _IONBF, 0);  // one system write of the whole output
       app_os_hold_appends(out, 1);
@@ -325,14 +365,29 @@ static int replace_failure_cause(const AppOutputFile* o) {
   }
 }
 
+static int commit_output(AppOutputFile* o);
+
 int app_commit_output(AppOutputFile* o) {
   if (!o->f) return 0;
+  if (o->program_name) app_os_program_names(1);
+  int rc = commit_output(o);
+  app_os_program_names(0);
+  return rc;
+}
+
+static int commit_output(AppOutputFile* o) {
   int ok = fflush(o->f) == 0 && !ferror(o->f);
   if (fclose(o->f) != 0) ok = 0;
   o->f = nullptr;
   int cause = ok ? APP_CAUSE_NONE : APP_CAUSE_WRITE;
-  if (ok && o->kind == APP_OUTPUT_APPEND && !append_scratch(o))
-    cause = app_os_file_exists(o->scratch) ? APP_CAUSE_WRITE : APP_CAUSE_SCRATCH_GONE;
+  if (ok && o->kind == APP_OUTPUT_APPEND && !append_scratch(o)) {
+    // A target whose folder is not there (a link in its place to a folder that is gone) is no
+    // full disk.
+    int e = s_append_open_error;
+    cause = !app_os_file_exists(o->scratch)                              ? APP_CAUSE_SCRATCH_GONE
+            : e == APP_OS_PATH_NOT_FOUND || e == APP_OS_FILE_NOT_FOUND ? APP_CAUSE_NO_FOLDER
+                                                                       : APP_CAUSE_WRITE;
+  }
   if (ok && o->kind != APP_OUTPUT_APPEND && !app_os_replace_file(o->scratch, o->target))
     cause = replace_failure_cause(o);
   int rc = cause == APP_CAUSE_NONE ? APP_OUTPUT_DONE
@@ -357,7 +412,9 @@ void app_discard_output(AppOutputFile* o) {
   if (!o->f) return;
   fclose(o->f);
   o->f = nullptr;
+  if (o->program_name) app_os_program_names(1);
   app_os_remove_file(o->scratch);
+  app_os_program_names(0);
   o->scratch[0] = 0;
 }
 

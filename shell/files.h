@@ -40,7 +40,10 @@ FILE* app_open_append_file(const char* path, const char* folder, int show_messag
 // those of running processes (this one too), of other computers (a shared folder: their process
 // ids name nothing here) and of any other form are left alone. A name that would pass the path
 // limit (APP_SCRATCH_PATH_LIMIT characters, the full path) keeps the folder and the suffix and
-// cuts the target's name to fit, so that every target the system can take has its scratch file.
+// cuts the target's name to fit; where the folder leaves no room for the suffix, the scratch file
+// has a short name of its own in the folder ("~" and up to eight hexadecimal digits, ".tmp" when
+// it fits; one a killed process leaves is not cleaned up), so that every target the system can
+// take has its scratch file.
 enum { APP_SCRATCH_PATH_LIMIT = 259 };
 FILE* app_open_scratch_beside(const char* target, const char* mode, char* out, size_t size);
 // The owner part of this process's scratch names: the computer's name, "-" and eight hexadecimal
@@ -89,6 +92,7 @@ struct AppOutputFile {
   int cause;    // AppOutputCause of the last failed begin or commit
   char target[APP_PATH_SIZE * 2];
   char scratch[APP_PATH_SIZE * 2 + 32];
+  int program_name;  // the target's name is the program's own CP932 text (app_os_program_names)
 };
 // Opens the scratch file of target ("w" or, with binary, "wb"). A missing folder (one level,
 // folder not empty) is created; when no file can be made, show_message shows "Write protect"
@@ -103,6 +107,11 @@ FILE* app_begin_output_logged(AppOutputFile* o, const char* target, int kind, in
 // bytes added to the end of the target when append is set, in place of it otherwise; the folder
 // and the message as there. The caller commits or discards the output as for app_begin_output.
 FILE* app_open_output_file(AppOutputFile* o, int append, const char* path, const char* folder, int show_message);
+// app_open_output_file of a file whose name (the path's last component) the program gives itself
+// in CP932 text (the Japanese interface's "突出し長.txt"): created, replaced or appended under that
+// name whatever the system's code page; the folder before it is text of the system's code page.
+FILE* app_open_program_named_output(AppOutputFile* o, int append, const char* path, const char* folder,
+                                    int show_message);
 // APP_OUTPUT_DONE when the output is in place; otherwise the target keeps its bytes:
 // APP_OUTPUT_IN_USE when the target cannot be replaced (another process held it past the
 // retries; o->cause says when it is read-only or a folder, which are not waited for),

@@ -91,6 +91,12 @@ void app_os_list_folder(const char* folder, void (*visit)(const char* name, void
 // an open of app_os_fopen.
 FILE* app_os_create_new(const char* path, const char* mode);
 int app_os_file_write_time(const char* path, uint64_t* out); // 1 and a comparable stamp, 0 when missing
+int app_os_file_size(const char* path, uint64_t* out);       // 1 and the size in bytes, 0 when missing
+// While on, the last component of every path handed to the file functions (open, create, exists,
+// remove, replace, append) is a name the program gives in CP932 text, the folder before it text
+// of the system's code page: on Windows both are converted for the wide file functions, so the
+// name is right whatever the system's code page. Off by default; POSIX paths are bytes.
+void app_os_program_names(int on);
 // On-disk spelling of the last component of path (directory search); 1 found, 0 not.
 int app_os_find_disk_name(const char* path, char* name, size_t size);
 int app_os_current_dir(char* out, size_t size);       // always ends in "\" on success; 1 done

@@ -193,6 +193,15 @@ int app_os_file_write_time(const char* path, uint64_t* out) {
   return 1;
 }
 
+void app_os_program_names(int on) { (void)on; }
+
+int app_os_file_size(const char* path, uint64_t* out) {
+  struct stat st;
+  if (stat(posix_path(path).c_str(), &st) != 0) return 0;
+  *out = (uint64_t)st.st_size;
+  return 1;
+}
+
 // The real path of p with every component matched without regard to case, as a
 // case-insensitive file system would find it; empty when a component is missing.
 static std::string resolve_case_blind(const std::string& p) {

@@ -39,24 +39,90 @@ DWORD WINAPI thread_main(LPVOID p) {
 
 }  // namespace
 
+// The program's own names (app_os_program_names): the folder in the system's code page, the last
+// component in CP932, as one UTF-16 path. 0 when it does not convert or fit.
+static int s_program_names;
+
+void app_os_program_names(int on) { s_program_names = on; }
+
+enum { WIDE_PATH_SIZE = MAX_PATH * 2 };
+
+static int program_name_path(const char* path, wchar_t* out) {
+  const char* tail = path;
+  for (const char* p = path; *p; p++) {
+    unsigned char c = (unsigned char)*p;
+    if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+      if (!p[1]) break;
+      p++;
+    } else if (c == '\\' || c == '/') {
+      tail = p + 1;
+    }
+  }
+  int n = 0;
+  if (tail > path) {
+    n = MultiByteToWideChar(CP_ACP, 0, path, (int)(tail - path), out, WIDE_PATH_SIZE - 1);
+    if (n <= 0) return 0;
+  }
+  int m = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, tail, -1, out + n, WIDE_PATH_SIZE - n);
+  return m > 0;
+}
+
 FILE* app_os_fopen(const char* path, const char* mode) {
   if (app_os_fault_due(APP_OS_FAULT_OPEN)) {
     g_last_open_error = APP_OS_ACCESS_DENIED;
     return nullptr;
   }
   SetLastError(0);
-  FILE* f = fopen(path, mode);
+  FILE* f = nullptr;
+  if (s_program_names) {
+    wchar_t w[WIDE_PATH_SIZE], m[8];
+    if (program_name_path(path, w) && MultiByteToWideChar(CP_ACP, 0, mode, -1, m, 8) > 0) f = _wfopen(w, m);
+  } else {
+    f = fopen(path, mode);
+  }
   g_last_open_error = f ? APP_OS_OK : map_error(GetLastError());
   return f;
 }
 
 int app_os_open_error(void) { return g_last_open_error; }
 
-int app_os_file_exists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+static DWORD file_attributes(const char* path) {
+  if (!s_program_names) return GetFileAttributesA(path);
+  wchar_t w[WIDE_PATH_SIZE];
+  return program_name_path(path, w) ? GetFileAttributesW(w) : INVALID_FILE_ATTRIBUTES;
+}
+
+int app_os_file_exists(const char* path) { return file_attributes(path) != INVALID_FILE_ATTRIBUTES; }
 
 int app_os_make_dir(const char* path) { return CreateDirectoryA(path, nullptr) ? 1 : 0; }
 
-int app_os_remove_file(const char* path) { return DeleteFileA(path) ? 1 : 0; }
+int app_os_remove_file(const char* path) {
+  if (!s_program_names) return DeleteFileA(path) ? 1 : 0;
+  wchar_t w[WIDE_PATH_SIZE];
+  return program_name_path(path, w) && DeleteFileW(w) ? 1 : 0;
+}
+
+// CreateFile of the path, wide for the program's own names.
+static HANDLE create_file(const char* path, DWORD access, DWORD share, DWORD disposition) {
+  if (!s_program_names) return CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  wchar_t w[WIDE_PATH_SIZE];
+  if (!program_name_path(path, w)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return INVALID_HANDLE_VALUE;
+  }
+  return CreateFileW(w, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+static BOOL move_file(const char* from, const char* to) {
+  DWORD flags = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+  if (!s_program_names) return MoveFileExA(from, to, flags);
+  wchar_t a[WIDE_PATH_SIZE], b[WIDE_PATH_SIZE];
+  if (!program_name_path(from, a) || !program_name_path(to, b)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  return MoveFileExW(a, b, flags);
+}
 
 static int g_replace_error = APP_OS_OK;
 
@@ -75,14 +141,14 @@ int app_os_replace_file(const char* from, const char* to) {
   enum { REPLACE_TRIES = 32 };
   DWORD wait = 10;
   for (int attempt = 1;; attempt++) {
-    if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (move_file(from, to)) {
       g_replace_error = APP_OS_OK;
       return 1;
     }
     DWORD e = GetLastError();
     // A folder in the target's place, or a read-only target, refuses the same way as a held
     // file but never gives way: no wait.
-    DWORD at = in_use_error(e) ? GetFileAttributesA(to) : INVALID_FILE_ATTRIBUTES;
+    DWORD at = in_use_error(e) ? file_attributes(to) : INVALID_FILE_ATTRIBUTES;
     if (at != INVALID_FILE_ATTRIBUTES && (at & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
       g_replace_error = at & FILE_ATTRIBUTE_DIRECTORY ? APP_OS_IS_FOLDER : APP_OS_READ_ONLY;
       return 0;
@@ -105,8 +171,8 @@ FILE* app_os_open_append(const char* path, const char* mode) {
   }
   // Append data only, no write data: the system puts every write at the end of the file. Read
   // data too: a byte-range lock (app_os_hold_appends) needs read or write access to the handle.
-  HANDLE h = CreateFileA(path, FILE_READ_DATA | FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = create_file(path, FILE_READ_DATA | FILE_APPEND_DATA | SYNCHRONIZE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_ALWAYS);
   if (h == INVALID_HANDLE_VALUE) {
     g_last_open_error = map_error(GetLastError());
     return nullptr;
@@ -155,7 +221,7 @@ FILE* app_os_create_new(const char* path, const char* mode) {
     g_last_open_error = APP_OS_ACCESS_DENIED;
     return nullptr;
   }
-  HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = create_file(path, GENERIC_WRITE, 0, CREATE_NEW);
   if (h == INVALID_HANDLE_VALUE) {
     g_last_open_error = map_error(GetLastError());
     return nullptr;
@@ -191,6 +257,13 @@ int app_os_file_write_time(const char* path, uint64_t* out) {
   WIN32_FILE_ATTRIBUTE_DATA a;
   if (!GetFileAttributesExA(path, GetFileExInfoStandard, &a)) return 0;
   *out = ((uint64_t)a.ftLastWriteTime.dwHighDateTime << 32) | a.ftLastWriteTime.dwLowDateTime;
+  return 1;
+}
+
+int app_os_file_size(const char* path, uint64_t* out) {
+  WIN32_FILE_ATTRIBUTE_DATA a;
+  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &a)) return 0;
+  *out = ((uint64_t)a.nFileSizeHigh << 32) | a.nFileSizeLow;
   return 1;
 }
 

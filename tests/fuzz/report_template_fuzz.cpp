@@ -9,8 +9,8 @@
 //   - when what a key or a dropped "$" consumes reaches the end of the line as read, a line end
 //     is written in its place;
 //   - "$GCODEW" is a key in the NORMAL dialect only and takes G54-G59 out of a later "$GCODE";
-//   - "$G5" takes five characters from its "$" and writes G5n for n 4 to 9; "$WK" takes its
-//     number ("-" and digits) and writes WKn for n 0 to 200; other numbers write nothing.
+//   - "$G5" and "$WK" take five characters from their "$" (the number, "-" and digits, is read
+//     whole): "$G5" writes G5n for n 4 to 9, "$WK" WKn for n 0 to 200; other numbers write nothing.
 // The dialect and the rapid feed limit follow the input's size. Out-of-bounds reads and writes
 // are ASan's.
 //
@@ -249,7 +249,9 @@ std::string expected_report(const std::string& templ, bool normal_dialect, bool 
           if (read && v >= 4 && v <= 9)
             out += coords(work_coordinate(v - 3, 0), work_coordinate(v - 3, 1), work_coordinate(v - 3, 2));
         } else if (key->text == "$WK") {
-          if (take_number(line, &pos, &v) && v >= 0 && v <= 200)
+          bool read = take_number(line, &pos, &v);
+          pos = at + 5 < line.size() ? at + 5 : line.size();
+          if (read && v >= 0 && v <= 200)
             out += coords(work_coordinate(v, 0), work_coordinate(v, 1), work_coordinate(v, 2));
         } else {
           out += key->value;

@@ -125,9 +125,12 @@ TEST_F(CuttingReport, TheScannerFollowsTheKeyRules) {
       {"a$G54:b\n", "a(    4.000,    5.000,    6.000)b\n"},
       {"a$G54\n", "a(    4.000,    5.000,    6.000)\n"},
       {"$G59xy|\n", "(    0.000,    0.000,    0.000)y|\n"},
+      // "$WK" takes five characters from its "$" too; its number is read whole.
       {"$WK12|\n", "(    7.000,    8.000,    9.000)|\n"},
-      {"$WK123|\n", "(   10.000,   11.000,   12.000)|\n"},
-      {"$WK-1|$WK201|$G53|\n", "||\n"},  // "$G53|" is five characters
+      {"$WK123|\n", "(   10.000,   11.000,   12.000)3|\n"},
+      {"$WK1|x\n", "(    4.000,    5.000,    6.000)x\n"},
+      {"n$WK-1|$WK201|$WK999|\n", "n|1|9|\n"},
+      {"$WK-1|$WK20|$G53|\n", "|(    0.000,    0.000,    0.000)|\n"},  // "$G53|" is five characters
       {"$EXOFS\n", "(    1.000,    2.000,    3.000)\n"},
       {"x$$y\n", "xy\n"},
       {"x$1y\n", "xy\n"},
@@ -169,7 +172,8 @@ TEST_F(CuttingReport, CodeListsAndDurations) {
   struct Dur {
     double s;
     const char* out;
-  } durations[] = {{0, " 00:00:00"}, {3661.4, " 01:01:01"}, {359999, " 99:59:59"}, {360061, " 100:01:01"}};
+  } durations[] = {{0, " 00:00:00"},          {3661.4, " 01:01:01"}, {359999, " 99:59:59"}, {360061, " 100:01:01"},
+                   {60000000000.0, " 16666666:40:00"}};  // beyond 2^31 seconds
   for (const Dur& d : durations) {
     FILE* f = scratch_file();
     ASSERT_NE(f, nullptr);
@@ -180,6 +184,19 @@ TEST_F(CuttingReport, CodeListsAndDurations) {
     fclose(f);
     EXPECT_STREQ(buf, d.out) << d.s;
   }
+}
+
+// A feed of 0.0000001 mm/min along 100 mm takes 6e10 s, beyond 2^31: every time, the totals and
+// the tool rows print the true value. The machine gives no acceleration: the time is the length over the feed.
+TEST_F(CuttingReport, TimesBeyondTwoToTheThirtyFirstSecondsPrintWhole) {
+  float kept[3];
+  memcpy(kept, g_machine.acceleration, sizeof kept);
+  memset(g_machine.acceleration, 0, sizeof g_machine.acceleration);
+  program("G90 G00 X0. Y0. Z10.\nG01 X100. F0.0000001\nM30\n");
+  std::string r = report("$TIME2|$TIME|$TIMEF|$TIM2|$TIM|\n$EP_INFO");
+  memcpy(g_machine.acceleration, kept, sizeof kept);
+  EXPECT_EQ(r.substr(0, r.find('\n')), "60000000000|60000000000|60000000000| 16666666:40:00| 16666666:40:00|") << r;
+  EXPECT_NE(r.find("  1 | T01  | 16666666:40:00\n"), std::string::npos) << r;
 }
 
 TEST_F(CuttingReport, PerToolLinesListEveryToolUsed) {

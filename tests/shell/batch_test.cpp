@@ -40,6 +40,8 @@ struct Answers {
   int nc_vanishes = 0;  // the NC file is deleted while the program is being selected
   int output_fails = 0;  // this command id writes an output that cannot be put in place
   int output_refused = 0;  // and then answers refused, as a command whose file failed may
+  int run_changes_program = 0;  // the run finds its program changed at its end
+  int report_nc_error = 0;      // the report command's check pass meets this NC error
 };
 
 std::string g_failing_output;  // a target no output can be made for
@@ -64,6 +66,7 @@ int record_command(int id, intptr_t lparam) {
   if (id == BATCH_CMD_LOAD_WORK) g_load_done = g_answers.load_ok;
   if (id == BATCH_CMD_SAVE_WORK) g_save_done = g_answers.save_ok;
   if (id == BATCH_CMD_SELECT_NC) g_nc_modal.error = g_answers.nc_error;
+  if (id == BATCH_CMD_WRITE_REPORT && g_answers.report_nc_error) g_nc_modal.error = g_answers.report_nc_error;
   if (id == BATCH_CMD_SELECT_NC && g_answers.nc_vanishes) remove(g_nc_handed.c_str());
   if (is_run(id)) {
     if (g_answers.run_refused) return 0;
@@ -71,6 +74,7 @@ int record_command(int id, intptr_t lparam) {
     g_run_batch.run_digit = -1;  // as every run does at its start
     g_run_batch.not_done = g_answers.run_declined;
     g_run_batch.own_error = g_answers.run_own_error;
+    g_run_batch.program_changed = g_answers.run_changes_program;
     g_run.error_code = g_answers.run_error;
     if (g_answers.run_aborts) g_exit_code = -1;
     if (g_answers.run_pauses) g_run.resume = 1;
@@ -129,7 +133,7 @@ class BatchDriver : public ::testing::Test {
     g_run.resume = 0;
     g_run_batch.run_digit = -1;
     g_exit_code = 0;
-    g_run_batch.not_done = g_run_batch.own_error = 0;
+    g_run_batch.not_done = g_run_batch.own_error = g_run_batch.program_changed = 0;
     app_log_reset_write_failed();
   }
   // Parses the command line ("$/" the scratch folder) and runs the driver; the commands sent.
@@ -221,6 +225,16 @@ TEST_F(BatchDriver, EndsAnUnattendedBatchOnEveryFailure) {
        BATCH_EXIT_MODEL, ""},
       {"-D in.dmf -XR2 -O out.dmf", [](Answers* a) { a->load_ok = 0; }, "32784:0 destroy", BATCH_EXIT_MODEL, ""},
       {"-D in.stl -O out.dmf", [](Answers* a) { a->load_ok = 0; }, "32784:0 destroy", BATCH_EXIT_MODEL, ""},
+      // A block too large for memory (its line logged by the load): the job ends there, with no
+      // line of a run that had nothing to cut.
+      {"-X6 -D(10,10,5,0,0,0) -O out.dmf $/prog.nc", [](Answers* a) { a->load_ok = 0; }, "32784:0 destroy",
+       BATCH_EXIT_MODEL, "(block) - The work could not be loaded."},
+      // The program was rewritten under its run: its cut is no program's.
+      {"-X6 -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->run_changes_program = 1; },
+       "32784:0 32771:0 32776:0 destroy", BATCH_EXIT_NC_CHANGED, "exit code 13; nothing was saved"},
+      // The report's check pass found an error: exit 4 and a line naming the program.
+      {"-V6 $/prog.nc", [](Answers* a) { a->report_nc_error = 4; }, "32771:0 32773:1 destroy", BATCH_EXIT_NC_ERROR,
+       "$/prog.nc - The NC data holds an error; the cutting report was not written."},
       // The NC check found an error: unattended, the program ends instead of staying open.
       {"-X6 -D in.dmf -O out.dmf $/prog.nc", [](Answers* a) { a->nc_error = 4; }, "32784:0 32771:0 destroy",
        BATCH_EXIT_NC_ERROR, "holds an error"},
@@ -418,16 +432,24 @@ TEST_F(BatchDriver, RefusedValuesEndTheBatchNamingTheWord) {
 }
 
 #ifndef _WIN32
-// A batch that could not write its log ends with exit 10, whatever else went well.
+// A batch that could not write its log ends with exit 10, whatever else went well, and saves
+// nothing: the log failed before the save (a full log folder at the job's start).
 TEST_F(BatchDriver, ALogThatCannotBeWrittenEndsWithTen) {
   remove((dir_ + "paldex.log").c_str());
   ASSERT_EQ(0, symlink("/dev/full", (dir_ + "paldex.log").c_str()));
-  EXPECT_EQ(drive("-X6 -D in.dmf -O out.dmf $/prog.nc"), "32784:0 32771:0 32776:0 32786:1 destroy");
+  app_log_once("prog.nc\n");  // the line a run that logs its errors begins with
+  EXPECT_EQ(drive("-X6 -D in.dmf -O out.dmf $/prog.nc"), "32784:0 32771:0 32776:0 destroy");
+  EXPECT_EQ(g_batch_exit_code, BATCH_EXIT_LOG);
+  EXPECT_EQ(g_output_format, 0);
+  // A conversion saves nothing either once a line of its log was lost.
+  reset_run_state();
+  app_log_once("a line before the job\n");
+  EXPECT_EQ(drive("-D in.dmf -O out.dmf"), "32784:0 destroy");
   EXPECT_EQ(g_batch_exit_code, BATCH_EXIT_LOG);
   reset_run_state();
-  g_answers.save_ok = 0;  // the first failure keeps its own code
+  g_answers.nc_error = 4;  // the first failure keeps its own code
   drive("-X6 -D in.dmf -O out.dmf $/prog.nc");
-  EXPECT_EQ(g_batch_exit_code, BATCH_EXIT_SAVE);
+  EXPECT_EQ(g_batch_exit_code, BATCH_EXIT_NC_ERROR);
   remove((dir_ + "paldex.log").c_str());
 }
 #endif

@@ -1601,9 +1601,14 @@ TEST_F(BatchRun, ABatchThatCannotWriteItsLogEndsWithTen) {
   std::string logs = dir + "\\logs";
   std::string ini = bench_read_bytes(dir + "\\paldex.ini");
   write_text(dir + "\\paldex.ini", ini + "\r\n[OUTPUTdata]\r\nTarget_LOGdir=" + logs + "\r\n");
+  // The log folder is full from the job's start: the model the user kept under the -O name
+  // stays as it was, as after any other failure.
+  const std::string kept = "the model kept under this name\n";
+  write_text(dir + "\\full.dmf", kept);
   BatchResult r = run_paldex(dir, std::string("-X6 ") + k_block + " sample.nc -O " + dir + "\\full.dmf");
   ASSERT_TRUE(r.ended);
   EXPECT_EQ(r.exit_code, 10u);
+  EXPECT_TRUE(bench_read_bytes(dir + "\\full.dmf") == kept) << "the -O model was replaced";
   // A failure of its own keeps its exit code: it says what went wrong.
   r = run_paldex(dir, std::string("-X6 ") + k_block + " missing.nc");
   ASSERT_TRUE(r.ended);

@@ -138,7 +138,7 @@ expect_failed_job() {
   [ -z "$left" ] || fail "$what: scratch files left: $left"
   if [[ " ${args[*]} " == *" -O out.dmf "* ]]; then
     [ "$(cat "$dir/out.dmf")" = "the previous model" ] || fail "$what: the model was saved over out.dmf"
-    grep -a -q "nothing was saved" "$dir/paldex.log" || fail "$what: the log does not say that nothing was saved"
+    grep -a -q -E "nothing was saved|何も保存しませんでした" <<<"$(log_of "$dir")" || fail "$what: the log does not say that nothing was saved"
   fi
 }
 
@@ -249,6 +249,13 @@ if mount -t tmpfs -o size=64k tmpfs "$ro"; then
   [ $rc = 12 ] || fail "a report into a read-only folder: the job ended with $rc, not 12: $(log_of "$dir")"
   cmp -s "$ro/verify.txt" "$dir/previous" || fail "a report into a read-only folder: verify.txt lost its bytes"
   expect_logged "$(log_of "$dir")" verify.txt 'the folder is read-only|フォルダーが読み取り専用です' "a report into a read-only folder"
+  # The report that ends the program in its window (-V5) alike.
+  rm -f "$dir/paldex.log"
+  (cd "$dir" && timeout 120 wine "$exe" -V5 "$example_block" p.nc)
+  rc=$?
+  [ $rc = 12 ] || fail "a -V5 report into a read-only folder: the job ended with $rc, not 12: $(log_of "$dir")"
+  cmp -s "$ro/verify.txt" "$dir/previous" || fail "a -V5 report into a read-only folder: verify.txt lost its bytes"
+  expect_logged "$(log_of "$dir")" verify.txt 'the folder is read-only|フォルダーが読み取り専用です' "a -V5 report into a read-only folder"
   rm -f "$dir/paldex.log"
   (cd "$dir" && wine "$exe" -X6 "$example_block" p.nc -O "$ro/out.dmf")
   rc=$?
@@ -260,6 +267,36 @@ if mount -t tmpfs -o size=64k tmpfs "$ro"; then
 else
   fail "a read-only folder: no small file system could be mounted"
 fi
+
+# A link in verify.txt's place to a file in a folder that is gone: a report appended to it
+# (CREATE MODE(VERIFY)=APPEND) cannot be, and -V6 and -V5 end with exit code 12, the log naming
+# the file and the cause, the link kept; a new report (the default) takes the link's place.
+dir="$scratch/dangling_link"
+make_case verify "$dir"
+for mode in append new; do
+  for request in -V6 -V5; do
+    what="$request, CREATE MODE(VERIFY)=$mode, a dangling link in verify.txt's place"
+    cp "$root/examples/paldex.ini" "$dir/paldex.ini"
+    [ $mode = append ] && printf '
+[OUTPUTdata]
+CREATE MODE(VERIFY)=APPEND
+' >>"$dir/paldex.ini"
+    rm -f "$dir/verify.txt" "$dir/paldex.log"
+    ln -s "$scratch/dangling_link_gone/verify.txt" "$dir/verify.txt"
+    (cd "$dir" && timeout 120 wine "$exe" $request "$example_block" p.nc)
+    rc=$?
+    if [ $mode = append ]; then
+      [ $rc = 12 ] || fail "$what: the job ended with $rc, not 12: $(log_of "$dir")"
+      [ -L "$dir/verify.txt" ] || fail "$what: the link is gone"
+      expect_logged "$(log_of "$dir")" verify.txt 'the folder does not exist|フォルダーがありません' "$what"
+    else
+      [ $rc = 0 ] || fail "$what: the job ended with $rc, not 0: $(log_of "$dir")"
+      grep -a -q 'p.nc' "$dir/verify.txt" 2>/dev/null || fail "$what: no report in verify.txt's place"
+    fi
+  done
+done
+left=$(cd "$dir" && ls -A | grep -E '\.tmp$|^~')
+[ -z "$left" ] || fail "a dangling link in verify.txt's place: scratch files left: $left"
 
 # Scratch files beside OPTNC.NC of a process id that no process here has: another computer's,
 # another installation's of this computer's name (a second Wine prefix) and one that names no
@@ -311,6 +348,33 @@ for length in 244 250 255; do
   left=$(ls "$long" | grep '\.tmp$')
   [ -z "$left" ] || fail "-O name of $length characters: scratch files left: $left"
   rm -f "$name"
+done
+
+# -O paths of 240, 250 and 255 characters (the whole Windows path) of a short name in a long
+# folder, where the scratch name beside it cannot be the target's name with its suffix: written
+# whole (the same bytes as the job's model under a short path), nothing left beside it.
+dir="$scratch/long_folder_run"
+rm -rf "$dir"
+cp -r "$root/examples" "$dir"
+(cd "$dir" && wine "$exe" -X6 "$example_block" sample.nc -O short.dmf)
+[ -s "$dir/short.dmf" ] || fail "long folders: the job with a short -O path wrote no model: $(log_of "$dir")"
+for length in 240 250 255; do
+  base="$scratch/long_folder_$length"
+  rm -rf "$base"
+  mkdir -p "$base"
+  wbase=$(winepath -w "$base" 2>/dev/null)
+  pad=$((length - ${#wbase} - 1 - 1 - 5))
+  folder="$base/$(printf 'f%.0s' $(seq 1 $pad))"
+  mkdir -p "$folder"
+  wname="$(winepath -w "$folder" 2>/dev/null)\\o.dmf"
+  [ ${#wname} = $length ] || fail "the -O path is ${#wname} characters, not $length: $wname"
+  rm -f "$dir/paldex.log"
+  (cd "$dir" && wine "$exe" -X6 "$example_block" sample.nc -O "$wname")
+  rc=$?
+  [ $rc = 0 ] || fail "-O path of $length characters in a long folder: the job ended with $rc: $(log_of "$dir")"
+  cmp -s "$folder/o.dmf" "$dir/short.dmf" || fail "-O path of $length characters in a long folder: the model is not the job's whole model"
+  left=$(ls -A "$folder" | grep -v '^o\.dmf$')
+  [ -z "$left" ] || fail "-O path of $length characters in a long folder: files left beside it: $left"
 done
 
 [ $failed = 0 ] && echo "failed_outputs: all checks passed"

@@ -319,6 +319,66 @@ TEST_F(RunOutputs, AMapFilePartnerSeesAndReleasesEveryBlock) {
   EXPECT_EQ(p.number("run_error"), 0);
 }
 
+// A visible box (#32770) of process pid whose caption ends with tail, or null.
+struct BoxByCaption {
+  DWORD pid;
+  const char* tail;
+  HWND wnd;
+};
+
+static BOOL CALLBACK find_box_by_caption(HWND wnd, LPARAM param) {
+  BoxByCaption* f = (BoxByCaption*)param;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(wnd, &pid);
+  char cls[64], title[512];
+  GetClassNameA(wnd, cls, sizeof cls);
+  int n = GetWindowTextA(wnd, title, sizeof title);
+  size_t k = strlen(f->tail);
+  if (pid != f->pid || strcmp(cls, "#32770") != 0 || !IsWindowVisible(wnd) || n < (int)k ||
+      strcmp(title + n - k, f->tail) != 0)
+    return TRUE;
+  f->wnd = wnd;
+  return FALSE;
+}
+
+// A program rewritten in place while a window run reads it (held at the block of line 9 by its
+// MAPFILE partner, this test, while the file is written anew): the run goes to its end, then a
+// box says that the NC data changed during the run; the program goes on.
+TEST_F(RunOutputs, AProgramChangedDuringAWindowRunIsToldInABoxAfterTheRun) {
+  std::string name = "PALDEXMAPCHANGED_" + std::to_string(GetCurrentProcessId());
+  std::string extra = "[Sync]\nSYNC MODE=MAPFILE\nSHARE NAME=" + name + "\n";
+  ASSERT_NO_FATAL_FAILURE(start_copy(&b_, &dir_, "map_changed", extra.c_str(), "sample.nc"));
+  started_ = true;
+  Partner partner;
+  ASSERT_TRUE(partner.open(name, 120));
+  volatile MapRecord* r = (volatile MapRecord*)partner.bytes;
+  r->state = 0;
+  bench_post_command(&b_, CMD_RUN_RESULT);
+  // The box comes at the run's end, before the record says the run ended (2).
+  bool changed = false;
+  HWND box = nullptr;
+  for (DWORD t0 = GetTickCount(); !box && r->state != 2 && GetTickCount() - t0 < 60000;) {
+    if (r->state == 1) {
+      if (!changed && r->line >= 9)
+        changed = bench_write_text(dir_ + "\\sample.nc", "%\r\nG90 G00 X70. Y70. Z10.\r\nG01 Z-1. F300.\r\nM30\r\n%\r\n");
+      r->state = 0;
+    } else {
+      BoxByCaption f = {b_.pi.dwProcessId, "\\sample.nc", nullptr};
+      EnumWindows(find_box_by_caption, (LPARAM)&f);
+      box = f.wnd;
+      if (!box) Sleep(1);
+    }
+  }
+  ASSERT_TRUE(changed);
+  ASSERT_NE(box, nullptr) << "no box after the run";
+  EXPECT_NE(bench_control_text(box, 0xFFFF).find("The NC data was changed during the run"), std::string::npos)
+      << bench_control_text(box, 0xFFFF);
+  ASSERT_TRUE(bench_answer(box, IDOK));
+  BenchProbe p;
+  ASSERT_TRUE(bench_probe(&b_, &p));
+  EXPECT_EQ(p.number("run_busy"), 0);
+}
+
 // A MAPFILE run whose partner dies after some blocks waits at the next one; G does not end that
 // wait, the abort key does: the run is abandoned, the record says it ended, the program closes.
 // One whose partner never answers waits at its first block until the ESC pane is clicked.
