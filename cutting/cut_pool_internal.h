@@ -28,8 +28,9 @@ int32_t cut_pool_step_helpers(const CutPoolStep& step);
 // worker owning chunks (every worker at the stop) counts towards the helpers, and is woken when
 // it sleeps, until the helpers are counted.
 CutPoolSlots cut_pool_wake_plan(const CutPoolStep& step, CutPoolSlots sleepers);
-// What the last step (or the stop) saw and did: the workers asleep when it looked, and those it
-// woke (the plan's, but for a sleeper that left by itself on seeing the step); for tests.
+// What the last step (or the stop) saw and did: the workers asleep when it looked (none when it
+// did not look: no helpers, or nobody sleeping), and those it woke (the plan's, but for a
+// sleeper still entering its sleep that saw the step and left by itself); for tests.
 struct CutPoolWakes {
   CutPoolSlots sleepers;
   CutPoolSlots woken;
