@@ -5,23 +5,30 @@
 # window tests under Wine and Xvfb, each a given number of times in a row. Such a test must hold
 # on a shared machine: it waits for what it expects, and only a hang ends the wait.
 #   scripts/stress_tests.sh [tsan repeats] [native repeats] [window repeats]   (default 50 50 3)
-# Environment: STRESS_WINDOW_TESTS, a ctest -R pattern of the window tests (default: every test
-# of the Windows build that waits for a window, a dialog, a timer, a file or another program);
-# STRESS_BUSY, the busy loops (default: one per processor); WINEPREFIX as for scripts/test.sh.
-# 0 repeats skips a part. Builds what it runs first (build/tsan, build/native, build/win), then
-# starts the load.
+#   scripts/stress_tests.sh --ci [repeats]     scripts/test.sh (what CI runs) under the same load
+# Environment: STRESS_CUTTING_FILTER, a gtest filter of the cutting tests (default: all);
+# STRESS_WINDOW_TESTS, a ctest -R pattern of the window tests (default: the tests of the Windows
+# build that wait for a window, a dialog, a timer, a file or another program); STRESS_BUSY, the
+# busy loops (default: one per processor); WINEPREFIX as for scripts/test.sh. 0 repeats skips a
+# part. Builds what it runs first (build/tsan, build/native, build/win), then starts the load.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+ci_repeats=0
+if [ "${1:-}" = "--ci" ]; then
+  ci_repeats=${2:-3}
+  set -- 0 0 0
+fi
 tsan_repeats=${1:-50}
 native_repeats=${2:-50}
 window_repeats=${3:-3}
+cutting_filter=${STRESS_CUTTING_FILTER:-*}
 window_tests=${STRESS_WINDOW_TESTS:-'^(cutting_tests|gui_tests|window_test|main_window_test|view_mouse_test|run_errors_test|run_outputs_test|tool_window_test|option_dialogs_test|plugins_window_test|sound_editor_test|definition_window_test|work_files_test|failed_outputs_test|whole_outputs_test|settings_writeback_test)$'}
 busy=${STRESS_BUSY:-$(nproc)}
 jobs=$(nproc)
 export WINEDEBUG=-all
 
-"$root/scripts/setup.sh"
+[ "$ci_repeats" -gt 0 ] || "$root/scripts/setup.sh"
 if [ "$tsan_repeats" -gt 0 ]; then
   cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DPALDEX_SANITIZE=OFF -DPALDEX_TSAN=ON -DPALDEX_BENCH=OFF >/dev/null
   cmake --build build/tsan -j"$jobs" --target paldex_cutting_tests
@@ -52,15 +59,21 @@ done
 echo "== $busy busy loops, one per processor"
 
 status=0
+for k in $(seq "$ci_repeats"); do
+  echo "== scripts/test.sh, run $k of $ci_repeats"
+  "$root/scripts/test.sh" || status=1
+done
 if [ "$tsan_repeats" -gt 0 ]; then
   echo "== cutting tests under ThreadSanitizer, $tsan_repeats times"
   (cd build/tsan/test-scratch/cutting &&
-    "$root/build/tsan/tests/paldex_cutting_tests" --gtest_repeat="$tsan_repeats" --gtest_brief=1) || status=1
+    "$root/build/tsan/tests/paldex_cutting_tests" --gtest_filter="$cutting_filter" \
+      --gtest_repeat="$tsan_repeats" --gtest_brief=1) || status=1
 fi
 if [ "$native_repeats" -gt 0 ]; then
   echo "== native cutting tests, $native_repeats times"
   (cd build/native/test-scratch/cutting &&
-    "$root/build/native/tests/paldex_cutting_tests" --gtest_repeat="$native_repeats" --gtest_brief=1) || status=1
+    "$root/build/native/tests/paldex_cutting_tests" --gtest_filter="$cutting_filter" \
+      --gtest_repeat="$native_repeats" --gtest_brief=1) || status=1
 fi
 if [ "$window_repeats" -gt 0 ]; then
   echo "== window tests, $window_repeats times: $window_tests"
