@@ -245,8 +245,9 @@ void cut_stop_pool(void);
 // step keeps awake only as many workers as its cells are worth (one per 2,048); the caller and
 // they cut the chunks of the others. Does nothing without a pool.
 void cut_pool_rest(void);
-// Workers sleeping until the next step (0 without a pool; one woken and not yet running counts
-// as awake), and sleepers the steps have woken since the pool started; for tests and benchmarks.
+// Workers sleeping until a step wakes them (0 without a pool; one still on its way into its sleep,
+// or woken and not yet running, counts as awake), and sleepers the steps have woken since the
+// pool started; for tests and benchmarks.
 int32_t cut_pool_sleeping_workers(void);
 int32_t cut_pool_wakes(void);
 

@@ -34,11 +34,22 @@
 // from a thread that is cutting a chunk (the step waits for that one). The caller ends the spin
 // at once (cut_pool_rest) when it turns to other work between two steps (a frame of the window's
 // run, a pause): the workers then sleep until the next step and no processor is kept busy by a
-// pool that has nothing to cut. Each worker sleeps on a word of its own, and the caller wakes
-// only the sleepers the step has chunks for (a worker that owns none would wake only to sleep
-// again, at every step): a busy run makes no system calls and an idle (paused) run uses no
-// processor time. A sleeper's flag and the generation are sequentially consistent on both sides,
-// so a worker going to sleep cannot miss the bump that should wake it.
+// pool that has nothing to cut. Each worker sleeps on a state word of its own, and the caller
+// wakes only the sleepers the step has chunks for (a worker that owns none would wake only to
+// sleep again, at every step): a busy run makes no system calls and an idle (paused) run uses no
+// processor time. Which sleepers a step wakes is decided from the step alone and the sleepers it
+// sees (cut_pool_wake_plan).
+//
+//   slot state:  AWAKE --(worker: going to sleep)--> ENTERING --(worker: no new step)--> ASLEEP
+//                ENTERING --(worker: a step came meanwhile)--> AWAKE
+//                ENTERING, ASLEEP --(caller: wakes it)--> WOKEN --(worker: runs again)--> AWAKE
+//
+// The caller moves a sleeper to WOKEN with a compare-and-swap; an ASLEEP worker waits until
+// its state is no longer ASLEEP, so a stray return of the wait, or a step that does not wake it,
+// leaves it asleep, and it leaves only when the caller wakes it. The state and the generation
+// are sequentially consistent on both sides, so a worker going to sleep cannot miss the bump
+// that should wake it: either it sees the new generation while ENTERING and leaves again, or
+// the caller sees it ENTERING or ASLEEP.
 //
 // A run that has rested the pool once is paced: its steps come in bursts between frames, and
 // every worker awake spins through the burst whatever share of the steps it cuts. There a step
@@ -62,15 +73,15 @@
 
 namespace {
 
-// How long a worker spins for the next step before it sleeps: well above the time between two
-// steps of a run that only cuts (the interpreter's work on the blocks between two moves
-// included), so that the workers of a batch run never sleep (a wake-up costs microseconds
-// natively and tens of microseconds under Wine, and a shorter spin makes a pooled batch run
-// slower by a tenth). A caller that turns to other work says so (cut_pool_rest) and the workers
-// sleep at once. For the first WORKER_EAGER_SECONDS (longer than a step and the interpreter's
-// work between two steps) it only spins; after that it yields between looks. Spin rounds between
-// two looks at the clock; rounds of the caller's wait before it starts yielding its time slice.
-const double WORKER_SPIN_SECONDS = 0.001;
+// How long a worker spins for the next step before it sleeps (g_cut_pool_spin_seconds, 1 ms):
+// well above the time between two steps of a run that only cuts (the interpreter's work on the
+// blocks between two moves included), so that the workers of a batch run never sleep (a wake-up
+// costs microseconds natively and tens of microseconds under Wine, and a shorter spin makes a
+// pooled batch run slower by a tenth). A caller that turns to other work says so
+// (cut_pool_rest) and the workers sleep at once. For the first WORKER_EAGER_SECONDS (longer than
+// a step and the interpreter's work between two steps) it only spins; after that it yields
+// between looks. Spin rounds between two looks at the clock; rounds of the caller's wait before
+// it starts yielding its time slice.
 const double WORKER_EAGER_SECONDS = 0.00002;
 enum { SPIN_CLOCK_ROUNDS = 64, CALLER_SPIN_ROUNDS = 4096 };
 enum { STOP_WAIT_MS = 100, STOP_TRIES = 300 };
@@ -84,16 +95,17 @@ struct alignas(64) PoolWord {
 };
 
 PoolWord g_generation;  // bumped by the caller once per step (and at the stop)
-PoolWord g_sleepers;    // workers sleeping (or about to)
-// Per worker slot: 1 while it sleeps (or is about to), and the word it sleeps on, bumped to wake
-// it. A step wakes only the sleepers it has chunks for: the others sleep on.
-PoolWord g_slot_asleep[CUT_MAX_SLICES];
-PoolWord g_slot_wake[CUT_MAX_SLICES];
-PoolWord g_slot_slept[CUT_MAX_SLICES];  // the wake word as the sleeper last saw it: it differs while a wake is on its way
+PoolWord g_sleepers;    // workers asleep or on their way in or out (0: none the caller must wake)
+// Per worker slot: its state (see the top of the file), which is also the word it sleeps on.
+enum { SLOT_AWAKE = 0, SLOT_ENTERING = 1, SLOT_ASLEEP = 2, SLOT_WOKEN = 3 };
+PoolWord g_slot_state[CUT_MAX_SLICES];
 PoolWord g_done;        // chunks of the current step cut
 PoolWord g_rest;        // 1: the caller does other work until the next step, sleep at once
 int g_paced;            // the caller has rested the pool in this run (its thread only)
 int32_t g_wakes;        // sleepers woken by the caller since the pool started (its thread only)
+CutPoolWakes g_last_wakes;  // what the last bump saw and did (the caller's thread only)
+int32_t g_sleeps;       // sleeps begun by the workers since the pool started
+int32_t g_idle_returns; // returns of a sleeper's wait that found it still asleep
 
 // The step word: serial << 32 | chunk count. Chunk k is taken in step S by moving its claim
 // serial from an older serial to S.
@@ -119,32 +131,46 @@ int load_state(const CutSlice* s) { return __atomic_load_n(&s->state, __ATOMIC_A
 void store_state(CutSlice* s, int v) { __atomic_store_n(&s->state, v, __ATOMIC_RELEASE); }
 uint32_t load_generation(void) { return __atomic_load_n(&g_generation.value, __ATOMIC_ACQUIRE); }
 
-void wake_slot(int32_t t) {
-  if (!__atomic_load_n(&g_slot_asleep[t].value, __ATOMIC_SEQ_CST)) return;
-  g_wakes++;
-  __atomic_fetch_add(&g_slot_wake[t].value, 1u, __ATOMIC_SEQ_CST);
-  app_os_word_wake_all(&g_slot_wake[t].value);
-}
-
-void owned_chunks(int32_t t, int32_t count, int32_t n, int32_t* first, int32_t* end);
+CutPoolSlots slot_bit(int32_t t) { return (CutPoolSlots)1 << t; }
+int sleeping(uint32_t state) { return state == SLOT_ENTERING || state == SLOT_ASLEEP; }
 
 // Tells the workers to look at the step word (or their state) again: the spinning ones see the
-// generation change, and sleeping ones that own chunks of a step of count chunks (every one,
-// count -1) are woken, at most as many as make `helpers` workers owning chunks awake (taken from
-// the caller's side, the owners of the last chunks, first; -1: no limit).
-void bump_generation(int32_t count, int32_t helpers) {
+// generation change, and the sleepers that the plan for the step names are woken.
+void bump_generation(const CutPoolStep& step) {
   __atomic_fetch_add(&g_generation.value, 1u, __ATOMIC_SEQ_CST);
-  if (helpers == 0 || __atomic_load_n(&g_sleepers.value, __ATOMIC_SEQ_CST) == 0) return;
-  int32_t n = g_cut_pool.slice_count, workers = g_cut_pool.worker_count;
-  for (int32_t t = workers - 1; t >= 0 && helpers != 0; t--) {
-    if (count >= 0) {
-      int32_t first, end;
-      owned_chunks(t, count, n, &first, &end);
-      if (first >= end) continue;
+  CutPoolWakes w = {0, 0};
+  if (cut_pool_step_helpers(step) != 0 &&
+      __atomic_load_n(&g_sleepers.value, __ATOMIC_SEQ_CST) != 0) {
+    for (int32_t t = 0; t < step.workers; t++)
+      if (sleeping(__atomic_load_n(&g_slot_state[t].value, __ATOMIC_SEQ_CST)))
+        w.sleepers |= slot_bit(t);
+    CutPoolSlots plan = cut_pool_wake_plan(step, w.sleepers);
+    for (int32_t t = 0; t < step.workers; t++) {
+      if (!(plan & slot_bit(t))) continue;
+      uint32_t* state = &g_slot_state[t].value;
+      uint32_t v = __atomic_load_n(state, __ATOMIC_SEQ_CST);
+      // A worker still ENTERING that sees the step leaves by itself (then it is not woken here).
+      while (sleeping(v) && !__atomic_compare_exchange_n(state, &v, (uint32_t)SLOT_WOKEN, false,
+                                                         __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST)) {
+      }
+      if (!sleeping(v)) continue;
+      w.woken |= slot_bit(t);
+      g_wakes++;
+      app_os_word_wake_all(state);
     }
-    wake_slot(t);
-    if (helpers > 0) helpers--;
   }
+  g_last_wakes = w;
+}
+
+// The pool's own step record for a step of count chunks (-1: the stop) over cells.
+CutPoolStep pool_step(int32_t count, int64_t cells) {
+  CutPoolStep s;
+  s.slices = g_cut_pool.slice_count;
+  s.workers = g_cut_pool.worker_count;
+  s.chunks = count;
+  s.cells = cells;
+  s.paced = g_paced;
+  return s;
 }
 
 // Waits until the generation differs from seen and returns the new one. eager: spin without
@@ -154,7 +180,7 @@ void bump_generation(int32_t count, int32_t helpers) {
 uint32_t wait_for_generation(int32_t slot, uint32_t seen, int eager) {
   for (;;) {
     double now = seconds_now();
-    double until = now + WORKER_SPIN_SECONDS, polite = eager ? now + WORKER_EAGER_SECONDS : now;
+    double until = now + g_cut_pool_spin_seconds, polite = eager ? now + WORKER_EAGER_SECONDS : now;
     for (int i = 1;; i++) {
       uint32_t g = load_generation();
       if (g != seen) return g;
@@ -165,23 +191,29 @@ uint32_t wait_for_generation(int32_t slot, uint32_t seen, int eager) {
         if (t > polite) app_os_yield();
       }
     }
-    // Asleep until a step with chunks for this slot (or the stop) bumps its word. The flag and
-    // the generation are sequentially consistent on both sides: either this worker sees the new
-    // generation, or the caller sees the flag and wakes it.
-    uint32_t* word = &g_slot_wake[slot].value;
-    uint32_t w = __atomic_load_n(word, __ATOMIC_SEQ_CST);
-    __atomic_store_n(&g_slot_slept[slot].value, w, __ATOMIC_SEQ_CST);
-    __atomic_store_n(&g_slot_asleep[slot].value, 1u, __ATOMIC_SEQ_CST);
+    // Asleep until the caller wakes this slot (a step that has chunks for it, or the stop). No
+    // step since the last look: ENTERING becomes ASLEEP; a step came: AWAKE again. Either move
+    // fails when the caller has woken it meanwhile (WOKEN).
+    uint32_t* state = &g_slot_state[slot].value;
+    __atomic_fetch_add(&g_sleeps, 1, __ATOMIC_RELAXED);
+    __atomic_store_n(state, (uint32_t)SLOT_ENTERING, __ATOMIC_SEQ_CST);
     __atomic_fetch_add(&g_sleepers.value, 1u, __ATOMIC_SEQ_CST);
-    uint32_t g;
-    while ((g = __atomic_load_n(&g_generation.value, __ATOMIC_SEQ_CST)) == seen) {
-      app_os_word_wait(word, w);
-      // A wake bumps the word only after the generation: a changed word ends the loop.
-      w = __atomic_load_n(word, __ATOMIC_SEQ_CST);
+    uint32_t g = __atomic_load_n(&g_generation.value, __ATOMIC_SEQ_CST);
+    uint32_t entering = SLOT_ENTERING, next = g == seen ? SLOT_ASLEEP : SLOT_AWAKE;
+    if (__atomic_compare_exchange_n(state, &entering, next, false, __ATOMIC_SEQ_CST,
+                                    __ATOMIC_SEQ_CST) &&
+        next == SLOT_ASLEEP) {
+      while (__atomic_load_n(state, __ATOMIC_SEQ_CST) == SLOT_ASLEEP) {
+        app_os_word_wait(state, SLOT_ASLEEP);
+        if (__atomic_load_n(state, __ATOMIC_SEQ_CST) == SLOT_ASLEEP)
+          __atomic_fetch_add(&g_idle_returns, 1, __ATOMIC_RELAXED);
+      }
     }
+    g = __atomic_load_n(&g_generation.value, __ATOMIC_SEQ_CST);
+    __atomic_store_n(state, (uint32_t)SLOT_AWAKE, __ATOMIC_SEQ_CST);
     __atomic_fetch_sub(&g_sleepers.value, 1u, __ATOMIC_SEQ_CST);
-    __atomic_store_n(&g_slot_asleep[slot].value, 0u, __ATOMIC_SEQ_CST);
-    return g;
+    // Woken by the step it had already seen (it went to sleep while the caller looked): wait on.
+    if (g != seen) return g;
   }
 }
 
@@ -203,6 +235,36 @@ void owned_chunks(int32_t t, int32_t count, int32_t n, int32_t* first, int32_t* 
   *first = count - (int32_t)(((rev + 1) * count + n - 1) / n);
   *end = count - (int32_t)((rev * count + n - 1) / n);
 }
+
+}  // namespace
+
+double g_cut_pool_spin_seconds = 0.001;
+
+int32_t cut_pool_step_helpers(const CutPoolStep& step) {
+  if (step.chunks < 0 || !step.paced || step.cells == CUT_POOL_CELLS_UNKNOWN) return -1;
+  int64_t helpers = step.cells / PACED_CELLS_PER_WORKER;
+  return helpers > CUT_MAX_SLICES ? -1 : (int32_t)helpers;
+}
+
+CutPoolSlots cut_pool_wake_plan(const CutPoolStep& step, CutPoolSlots sleepers) {
+  assert(step.workers >= 0 && step.workers < CUT_MAX_SLICES);
+  int32_t helpers = cut_pool_step_helpers(step);
+  CutPoolSlots plan = 0;
+  // From the caller's side (the owners of the last chunks) down: an owner awake is kept, one
+  // asleep is woken, until the step's helpers are there.
+  for (int32_t t = step.workers - 1; t >= 0 && helpers != 0; t--) {
+    if (step.chunks >= 0) {
+      int32_t first, end;
+      owned_chunks(t, step.chunks, step.slices, &first, &end);
+      if (first >= end) continue;
+    }
+    if (sleepers & slot_bit(t)) plan |= slot_bit(t);
+    if (helpers > 0) helpers--;
+  }
+  return plan;
+}
+
+namespace {
 
 // Cuts the chunks of the current step slot t owns and then every chunk still not taken. A worker
 // that owns none stays out of the step: it would only contend for the claims of the others.
@@ -277,10 +339,14 @@ void cut_start_pool(void) {
   p.threads = g_worker_buffers.threads;
   // No worker lives now; a count left by a worker that had to be terminated is void.
   __atomic_store_n(&g_sleepers.value, 0u, __ATOMIC_SEQ_CST);
-  for (int32_t t = 0; t < CUT_MAX_SLICES; t++) __atomic_store_n(&g_slot_asleep[t].value, 0u, __ATOMIC_SEQ_CST);
+  for (int32_t t = 0; t < CUT_MAX_SLICES; t++)
+    __atomic_store_n(&g_slot_state[t].value, (uint32_t)SLOT_AWAKE, __ATOMIC_SEQ_CST);
   __atomic_store_n(&g_rest.value, 0u, __ATOMIC_RELAXED);
   g_paced = 0;
   g_wakes = 0;
+  g_last_wakes = CutPoolWakes{0, 0};
+  __atomic_store_n(&g_sleeps, 0, __ATOMIC_RELAXED);
+  __atomic_store_n(&g_idle_returns, 0, __ATOMIC_RELAXED);
   int32_t workers = 0;
   while (workers < n - 1 && start_worker(workers)) workers++;
   if (workers < n - 1) {
@@ -300,7 +366,7 @@ void cut_stop_pool(void) {
   CutPool& p = g_cut_pool;
   if (!p.started) return;
   for (int32_t k = 0; k < p.worker_count; k++) store_state(&p.slices[k], CUT_SLICE_QUIT);
-  bump_generation(-1, -1);
+  bump_generation(pool_step(-1, CUT_POOL_CELLS_UNKNOWN));
   for (int32_t k = 0; k < p.worker_count; k++) {
     AppThread* t = &p.threads[k];
     int ended = 0;
@@ -325,9 +391,7 @@ void cut_pool_run_chunks(int32_t count, CutChunkFunction cut, int64_t cells) {
   __atomic_store_n(&g_chunk_cut, cut, __ATOMIC_RELEASE);
   __atomic_store_n(&g_step.value, (uint64_t)serial << 32 | (uint32_t)count, __ATOMIC_RELEASE);
   __atomic_store_n(&g_rest.value, 0u, __ATOMIC_RELAXED);
-  int64_t helpers = -1;
-  if (g_paced && cells != CUT_POOL_CELLS_UNKNOWN) helpers = cells / PACED_CELLS_PER_WORKER;
-  bump_generation(count, helpers > CUT_MAX_SLICES ? -1 : (int32_t)helpers);
+  bump_generation(pool_step(count, cells));
   cut_taken_chunks(g_cut_pool.slice_count - 1);  // the caller's own chunks are the last ones
   for (int rounds = 1; __atomic_load_n(&g_done.value, __ATOMIC_ACQUIRE) != (uint32_t)count;
        rounds++) {
@@ -346,13 +410,22 @@ int32_t cut_pool_wakes(void) { return g_cut_pool.started ? g_wakes : 0; }
 
 int32_t cut_pool_sleeping_workers(void) {
   if (!g_cut_pool.started) return 0;
-  // A sleeper that a step has woken but the system has not yet run counts as awake.
+  // Only those past their look at the generation: each stays asleep until a step wakes it. A
+  // sleeper that a step has woken but the system has not yet run is WOKEN: awake.
   int32_t n = 0;
   for (int32_t t = 0; t < g_cut_pool.worker_count; t++)
-    n += __atomic_load_n(&g_slot_asleep[t].value, __ATOMIC_SEQ_CST) &&
-         __atomic_load_n(&g_slot_wake[t].value, __ATOMIC_SEQ_CST) ==
-             __atomic_load_n(&g_slot_slept[t].value, __ATOMIC_SEQ_CST);
+    n += __atomic_load_n(&g_slot_state[t].value, __ATOMIC_SEQ_CST) == SLOT_ASLEEP;
   return n;
+}
+
+CutPoolWakes cut_pool_last_wakes(void) {
+  return g_cut_pool.started ? g_last_wakes : CutPoolWakes{0, 0};
+}
+int32_t cut_pool_sleeps(void) {
+  return g_cut_pool.started ? __atomic_load_n(&g_sleeps, __ATOMIC_RELAXED) : 0;
+}
+int32_t cut_pool_idle_returns(void) {
+  return g_cut_pool.started ? __atomic_load_n(&g_idle_returns, __ATOMIC_RELAXED) : 0;
 }
 
 void cut_pool_wait(void) {

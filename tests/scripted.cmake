@@ -13,6 +13,9 @@ endfunction()
 
 # One window test of a bench program, in the one Wine desktop: paldex.exe, the program's scratch
 # folder (test-scratch/<program less _tests>) and the message file are in its environment.
+# The time limits of the window tests (here and in tests/CMakeLists.txt) only end a hang: with
+# every processor busy with other programs a window test takes three to four times as long as on
+# a quiet machine (view_mouse_test 61 s, 207 s), and the limits leave room for four times that.
 # run_window_test.sh runs the program with ARGS, or SCRIPT, a script of the test's own, gets the
 # program, the scratch folder and ARGS. JAPANESE runs it on a Japanese system.
 function(paldex_bench_test name)
@@ -36,7 +39,7 @@ function(paldex_bench_test name)
     set(T_FIXTURES wine)
   endif()
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
+    set(T_TIMEOUT 1200)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} RESOURCE_LOCK wine_desktop
     FIXTURES_REQUIRED "${T_FIXTURES}" ENVIRONMENT "${env}")
@@ -51,10 +54,10 @@ if(PALDEX_WINDOWS)
   add_test(NAME window_test
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/run_window_test.sh $<TARGET_FILE:window_driver>
       $<TARGET_FILE:paldex> ${window_scratch} ${CMAKE_CURRENT_SOURCE_DIR}/window/startup_order.txt)
-  set_tests_properties(window_test PROPERTIES TIMEOUT 180 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine)
+  set_tests_properties(window_test PROPERTIES TIMEOUT 720 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine)
   # The main window's tests on the bench.
   paldex_bench_program(main_window_tests SOURCES main_window_test.cpp)
-  paldex_bench_test(main_window_test PROGRAM main_window_tests TIMEOUT 420 ENV ${bench_examples})
+  paldex_bench_test(main_window_test PROGRAM main_window_tests TIMEOUT 1680 ENV ${bench_examples})
   # What the window shows against the model: dialogs, the info panel, the modeless windows, the
   # view's clip, the tool after a load, the dialogs' texts.
   paldex_bench_program(window_shows_tests SOURCES window_shows_test.cpp)
@@ -91,7 +94,7 @@ if(PALDEX_WINDOWS)
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/window/view_images_test.sh $<TARGET_FILE:paldex_gui_tests>
       $<TARGET_FILE:view_window_driver> $<TARGET_FILE:paldex> ${CMAKE_SOURCE_DIR}/tests/data/examples
       ${CMAKE_BINARY_DIR}/test-scratch/view_images)
-  set_tests_properties(view_images_test PROPERTIES TIMEOUT 240 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine)
+  set_tests_properties(view_images_test PROPERTIES TIMEOUT 960 RESOURCE_LOCK wine_desktop FIXTURES_REQUIRED wine)
 endif()
 
 # The layer check on small trees: it must find upward includes and links (native).
@@ -110,9 +113,9 @@ if(PALDEX_WINDOWS)
   # window on the bench.
   paldex_bench_program(definition_window_tests
     SOURCES definition_dialogs_test.cpp definition_watch_test.cpp tool_window_test.cpp)
-  paldex_bench_test(definition_window_test PROGRAM definition_window_tests TIMEOUT 900)
+  paldex_bench_test(definition_window_test PROGRAM definition_window_tests TIMEOUT 3600)
   # Once on a Japanese system: the watcher's Japanese messages.
-  paldex_bench_test(definition_window_japanese_test PROGRAM definition_window_tests TIMEOUT 180 JAPANESE
+  paldex_bench_test(definition_window_japanese_test PROGRAM definition_window_tests TIMEOUT 720 JAPANESE
     ARGS --gtest_filter=*Japanese*)
 endif()
 if(PALDEX_WINDOWS)
@@ -130,7 +133,7 @@ if(PALDEX_WINDOWS)
   # The typed numbers of the dialogs, checked before anything changes.
   paldex_bench_test(work_edits_numbers_test PROGRAM work_edits_tests SCRIPT work_edits_numbers_test.sh)
   # Once in a Japanese system: the dialogs' own texts.
-  paldex_bench_test(work_edits_japanese_test PROGRAM work_edits_tests TIMEOUT 180 JAPANESE
+  paldex_bench_test(work_edits_japanese_test PROGRAM work_edits_tests TIMEOUT 720 JAPANESE
     ARGS --gtest_filter=WorkEditsJapanese.*)
 endif()
 if(PALDEX_WINDOWS)

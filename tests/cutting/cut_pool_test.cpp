@@ -5,11 +5,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <ctime>
 #include <thread>
 #include <vector>
 
 #include "cutting/cut_internal.h"
+#include "cutting/cut_pool_internal.h"
 #include "tests/cutting/cut_fixture.h"
 #include "tests/cutting/result_record.h"
 
@@ -325,8 +325,8 @@ bool start_ball_cut(int nx, int ny, double diameter, int slices) {
 
 // A worker that the system keeps from running (here held by the test) takes no chunk, and the
 // steps go on without it: the caller and the other workers cut every chunk, with the result of
-// one thread. A watchdog releases the worker after a long while, so that a pool that would wait
-// for it fails the test instead of hanging it.
+// one thread. A watchdog releases the worker after two minutes (far longer than the steps take
+// on a busy machine), so that a pool that would wait for it fails the test instead of hanging it.
 TEST(CutPool, AHeldWorkerDoesNotHoldTheSteps) {
   std::vector<float> heights[2];
   for (int pass = 0; pass < 2; pass++) {
@@ -336,7 +336,7 @@ TEST(CutPool, AHeldWorkerDoesNotHoldTheSteps) {
     if (pass == 1) {
       __atomic_store_n(&g_cut_hold_first_worker, 1, __ATOMIC_RELEASE);
       watchdog = std::thread([&] {
-        for (int i = 0; i < 2000 && !done.load(); i++)
+        for (int i = 0; i < 12000 && !done.load(); i++)
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!done.load()) released_by_watchdog = 1;
         __atomic_store_n(&g_cut_hold_first_worker, 0, __ATOMIC_RELEASE);
@@ -353,70 +353,138 @@ TEST(CutPool, AHeldWorkerDoesNotHoldTheSteps) {
   EXPECT_EQ(0, memcmp(heights[0].data(), heights[1].data(), heights[0].size() * sizeof(float)));
 }
 
-// Processor time of the whole process so far, in seconds.
-double process_cpu_seconds(void) {
-  timespec t;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return (double)t.tv_sec + 1e-9 * (double)t.tv_nsec;
+// Waits until every worker sleeps (past its look at the generation: it stays asleep until a step
+// wakes it); false when some never did. The limit only ends a hang: on a machine whose processors
+// other programs keep busy, a worker may wait a long while before the system runs it.
+bool all_asleep(void) {
+  auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (cut_pool_sleeping_workers() != g_cut_pool.worker_count) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
 }
 
-// Between steps the workers sleep: once the caller says it turns to other work (a frame to
-// draw, a pause) every worker is asleep at once and the pool takes no processor time while the
-// caller is busy elsewhere; left alone after a step, the workers stop spinning within a small
-// part of a frame. The next step wakes them and is cut as before, bit for bit.
+// The pool's spin before a worker sleeps, set for one test and put back.
+struct SpinFor {
+  double kept = g_cut_pool_spin_seconds;
+  explicit SpinFor(double seconds) { g_cut_pool_spin_seconds = seconds; }
+  ~SpinFor() { g_cut_pool_spin_seconds = kept; }
+};
+
+// Between steps the workers sleep: left alone after a step, each sleeps once its spin is over;
+// once the caller says it turns to other work (a frame to draw, a pause) they sleep without
+// waiting for the spin to end (the third pass makes it longer than the test), and asleep they
+// do not run while the caller is busy elsewhere: no sleep ends, and no wait returns without a
+// wake. The next step wakes them and is cut as before, bit for bit.
 TEST(CutPool, TheWorkersSleepBetweenSteps) {
-  std::vector<float> heights[2];
-  for (int pass = 0; pass < 2; pass++) {
-    ASSERT_TRUE(start_ball_cut(241, 161, 10.0, pass == 0 ? 0 : 6));
+  enum { NO_POOL, SPIN_AS_SHIPPED, SPIN_LONGER_THAN_THE_TEST, PASSES };
+  std::vector<float> heights[PASSES];
+  for (int pass = 0; pass < PASSES; pass++) {
+    SCOPED_TRACE(pass);
+    SpinFor spin(pass == SPIN_LONGER_THAN_THE_TEST ? 3600.0 : g_cut_pool_spin_seconds);
+    ASSERT_TRUE(start_ball_cut(241, 161, 10.0, pass == NO_POOL ? 0 : 6));
     fx::place(6.0, 8.0, -3.0);
     for (int i = 1; i <= 40; i++) {
       fx::move_to(6.0 + 0.1 * i, 8.0, -3.0);
-      if (pass == 0) continue;
+      if (pass == NO_POOL) continue;
       ASSERT_GT(cut_step_chunk_count(), 1) << "the step was cut on the pool";
-      if (i % 10 == 5) {
-        // Left alone: within 50 ms (a frame's pace is 16 ms, the spin a fraction of it; the
-        // rest is for a loaded machine) every worker sleeps.
-        int asleep = 0;
-        for (int t = 0; t < 50 && asleep != g_cut_pool.worker_count; t++) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
-          asleep = cut_pool_sleeping_workers();
-        }
-        EXPECT_EQ(g_cut_pool.worker_count, asleep) << "step " << i;
+      if (i % 10 == 5 && pass == SPIN_AS_SHIPPED) {
+        EXPECT_TRUE(all_asleep()) << "step " << i << ": left alone, a worker never slept";
       } else if (i % 10 == 0) {
         cut_pool_rest();
-        int asleep = 0;
-        for (int t = 0; t < 2000 && asleep != g_cut_pool.worker_count; t++) {
-          std::this_thread::yield();
-          asleep = cut_pool_sleeping_workers();
-        }
-        EXPECT_EQ(g_cut_pool.worker_count, asleep) << "step " << i << ": resting";
-        // Asleep, five workers take no processor time while the caller sleeps 100 ms (the
-        // caller's own sleep takes none either).
-        double c0 = process_cpu_seconds();
+        ASSERT_TRUE(all_asleep()) << "step " << i << ": resting, a worker never slept";
+        // While the caller is away, the sleepers stay in their waits. A stray return of a wait
+        // is allowed once for each worker; a wait that does not block returns without end.
+        int32_t sleeps = cut_pool_sleeps(), idle = cut_pool_idle_returns();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_LT(process_cpu_seconds() - c0, 0.02) << "step " << i << ": the resting pool used the processors";
+        EXPECT_EQ(g_cut_pool.worker_count, cut_pool_sleeping_workers()) << "step " << i;
+        EXPECT_EQ(sleeps, cut_pool_sleeps()) << "step " << i << ": a resting worker woke";
+        EXPECT_LE(cut_pool_idle_returns() - idle, g_cut_pool.worker_count)
+            << "step " << i << ": the sleepers' waits return at once";
       }
     }
     heights[pass].assign(g_work.heights, g_work.heights + g_work.cell_count);
     fx::stop_pool();
   }
-  EXPECT_EQ(0, memcmp(heights[0].data(), heights[1].data(), heights[0].size() * sizeof(float)));
+  for (int pass = SPIN_AS_SHIPPED; pass < PASSES; pass++)
+    EXPECT_EQ(0, memcmp(heights[0].data(), heights[pass].data(), heights[0].size() * sizeof(float)))
+        << pass;
 }
 
-// Waits (yielding, at most a few seconds) until every worker sleeps; false when some never did.
-bool all_asleep(void) {
-  for (int t = 0; t < 200000; t++) {
-    if (cut_pool_sleeping_workers() == g_cut_pool.worker_count) return true;
-    std::this_thread::yield();
+CutPoolSlots slots(std::initializer_list<int> list) {
+  CutPoolSlots s = 0;
+  for (int t : list) s |= (CutPoolSlots)1 << t;
+  return s;
+}
+
+// The wake decision of a step, from the step and the sleepers it sees. A run that never rests
+// wakes every sleeper owning chunks; a paced run keeps one owner awake for every 2,048 cells,
+// from the caller's side down, counting owners already awake and waking sleepers; the stop wakes
+// every sleeper. Ownership of 16 chunks on 8 slices: two each; of 3 chunks: the caller (slot 7),
+// slots 5 and 2.
+TEST(CutPool, AStepWakesTheSleepersItsCellsAreWorth) {
+  const CutPoolSlots every = slots({0, 1, 2, 3, 4, 5, 6});
+  struct Case {
+    const char* name;
+    int32_t chunks;
+    int64_t cells;
+    int paced;
+    CutPoolSlots sleepers, woken;
+  } cases[] = {
+      {"never resting, every worker asleep", 16, 3600, 0, every, every},
+      {"never resting, some asleep", 16, 3600, 0, slots({1, 4, 6}), slots({1, 4, 6})},
+      {"never resting, 3 chunks: only owners", 3, 3600, 0, every, slots({2, 5})},
+      {"never resting, 3 chunks, owner 5 awake", 3, 3600, 0, slots({0, 1, 2, 3, 4, 6}), slots({2})},
+      {"paced, cells unknown (a sweep)", 16, CUT_POOL_CELLS_UNKNOWN, 1, every, every},
+      {"paced, 2,047 cells: none", 16, 2047, 1, every, 0},
+      {"paced, 2,048 cells: the last worker", 16, 2048, 1, every, slots({6})},
+      {"paced, 3,600 cells, the last worker awake", 16, 3600, 1, slots({0, 1, 2, 3, 4, 5}), 0},
+      {"paced, 3 x 2,048 cells", 16, 3 * 2048 + 100, 1, every, slots({4, 5, 6})},
+      {"paced, 3 x 2,048 cells, worker 5 awake", 16, 3 * 2048, 1, slots({0, 1, 2, 3, 4, 6}),
+       slots({4, 6})},
+      {"paced, 20,000 cells: more than the owners", 16, 20000, 1, every, every},
+      {"paced, 64 x 2,048 cells and more: every owner", 16, 65 * 2048, 1, every, every},
+      {"paced, 3 chunks, 2,048 cells: the first owner", 3, 2048, 1, every, slots({5})},
+      {"paced, nobody asleep", 16, 20000, 1, 0, 0},
+      {"the stop wakes every sleeper", -1, CUT_POOL_CELLS_UNKNOWN, 1, slots({0, 3}), slots({0, 3})},
+  };
+  for (const Case& c : cases) {
+    CutPoolStep step = {8, 7, c.chunks, c.cells, c.paced};
+    EXPECT_EQ(c.woken, cut_pool_wake_plan(step, c.sleepers)) << c.name;
   }
-  return false;
+  // No workers: nobody to wake.
+  CutPoolStep alone = {1, 0, 1, 100000, 0};
+  EXPECT_EQ(0u, cut_pool_wake_plan(alone, ~(CutPoolSlots)0));
+  // Helpers of a step.
+  struct Helpers {
+    int32_t chunks;
+    int64_t cells;
+    int paced;
+    int32_t helpers;
+  } helpers[] = {{16, 100000, 0, -1}, {16, CUT_POOL_CELLS_UNKNOWN, 1, -1}, {-1, 100000, 1, -1},
+                 {16, 0, 1, 0},       {16, 2047, 1, 0},                   {16, 2048, 1, 1},
+                 {16, 3600, 1, 1},    {16, 20106, 1, 9},                  {16, 64 * 2048, 1, 64},
+                 {16, 65 * 2048, 1, -1}};
+  for (const Helpers& h : helpers) {
+    CutPoolStep step = {8, 7, h.chunks, h.cells, h.paced};
+    EXPECT_EQ(h.helpers, cut_pool_step_helpers(step)) << h.chunks << " " << h.cells << " " << h.paced;
+  }
+}
+
+int popcount(CutPoolSlots s) {
+  int n = 0;
+  for (; s; s &= s - 1) n++;
+  return n;
 }
 
 // A run that rests the pool between its steps (the window's run draws a frame) wakes sleeping
 // workers only as far as a step's cells are worth it: a small tool's step is cut by the caller
 // alone, a mid-sized one wakes some of the workers it has chunks for, a large one every one. A run
 // that never rests (batch) wakes every worker a step has chunks for, however small the step.
-// Whoever cuts, the heights are those of a run without a pool, bit for bit.
+// Before each step every worker sleeps, so the step sees every one asleep, and its wakes are the
+// decision for the step over them. Whoever cuts, the heights are those of a run without a pool,
+// bit for bit.
 TEST(CutPool, ARunThatRestsWakesOnlyTheWorkersItsStepsAreWorth) {
   enum Woken { NONE, SOME, EVERY_OWNER };
   struct Case {
@@ -436,6 +504,7 @@ TEST(CutPool, ARunThatRestsWakesOnlyTheWorkersItsStepsAreWorth) {
     std::vector<float> heights[2];
     for (int pass = 0; pass < 2; pass++) {
       ASSERT_TRUE(start_ball_cut(241, 241, c.diameter, pass == 0 ? 0 : 8));
+      const CutPoolSlots every = ((CutPoolSlots)1 << g_cut_pool.worker_count) - 1;
       fx::place(12.0, 12.0, -1.0);
       for (int i = 1; i <= 6; i++) {
         if (pass == 1) {
@@ -448,6 +517,16 @@ TEST(CutPool, ARunThatRestsWakesOnlyTheWorkersItsStepsAreWorth) {
         if (pass == 0) continue;
         int32_t chunks = cut_step_chunk_count(), woken = cut_pool_wakes() - before;
         ASSERT_GT(chunks, 1) << "step " << i << " was cut on the pool";
+        int64_t rows = cut_step_last_row() - cut_step_first_row() + 1;
+        int64_t columns = g_cut_kernel_step.last_column - g_cut_kernel_step.first_column + 1;
+        CutPoolStep step = {g_cut_pool.slice_count, g_cut_pool.worker_count, chunks,
+                            rows * columns, c.rests};
+        CutPoolWakes seen = cut_pool_last_wakes();
+        // A step that keeps no helper does not look at the sleepers.
+        EXPECT_EQ(cut_pool_step_helpers(step) != 0 ? every : 0, seen.sleepers)
+            << "step " << i << ": a sleeper was seen awake";
+        EXPECT_EQ(cut_pool_wake_plan(step, every), seen.woken) << "step " << i;
+        EXPECT_EQ(popcount(seen.woken), woken) << "step " << i;
         // The workers a step has chunks for: the caller owns the last, the workers the others.
         int32_t owners = (chunks < g_cut_pool.slice_count ? chunks : g_cut_pool.slice_count) - 1;
         switch (c.woken) {

@@ -131,13 +131,17 @@ std::vector<HWND> own_dialogs(void) {
   return out;
 }
 
+// How long the watch waits for the dialog to open: only a hang takes that long, also on a machine
+// whose processors other programs keep busy.
+enum { DIALOG_PATIENCE_MS = 120000 };
+
 // Opens the work dialog of a load mode on another thread's watch: returns the OK button's text
 // and cancels the dialog.
 std::string ok_button_of_mode(LoadMode mode) {
   g_load_mode = mode;
   std::string text;
   std::thread watch([&text] {
-    for (int t = 0; t < 10000; t += 50) {
+    for (int t = 0; t < DIALOG_PATIENCE_MS; t += 50) {
       for (HWND w : own_dialogs()) {
         char ok[64] = "";
         GetDlgItemTextA(w, IDOK, ok, sizeof ok);
@@ -180,7 +184,7 @@ struct TypeBox {
 TypeBox type_box_of(const std::function<int()>& open) {
   TypeBox box;
   std::thread watch([&box] {
-    for (int t = 0; t < 10000; t += 50) {
+    for (int t = 0; t < DIALOG_PATIENCE_MS; t += 50) {
       for (HWND w : own_dialogs()) {
         HWND combo = GetDlgItem(w, 0x470);  // the file-type combo box (cmb1)
         if (!combo) continue;

@@ -296,7 +296,7 @@ TEST_F(BatchRun, EachRunRequest) {
     how.arguments = args.c_str();
     ASSERT_TRUE(bench_start(&b, dir, how)) << x;
     bool saved = false;
-    for (int t = 0; t < 30000 && !saved; t += 100) {
+    for (int t = 0; t < BENCH_PATIENCE_MS && !saved; t += 100) {
       Sleep(100);
       saved = exists(out);
     }
@@ -991,7 +991,7 @@ TEST_F(BatchRun, AMapFileRunWhosePartnerDiesOrNeverAnswersEndsWithItsExitCode) {
   for (Copy& c : copies)
     ASSERT_TRUE(start_paldex(c.dir, std::string("-X6 ") + k_block + " sample.nc -O " + c.dir + "\\m.dmf", &c.pi, bench_exe()));
   // The first partner releases its copy's first blocks, then dies: it never looks again.
-  for (int done = 0; done < copies[0].releases && GetTickCount() - t0 < 60000;) {
+  for (int done = 0; done < copies[0].releases && GetTickCount() - t0 < (DWORD)BENCH_PATIENCE_MS;) {
     if (copies[0].record[0] == 1) {
       copies[0].record[0] = 0;
       done++;
@@ -1067,7 +1067,7 @@ TEST_F(BatchRun, ASyncRunWhosePartnerIsKilledOrNeverStartsEndsWithItsExitCode) {
   ASSERT_NE(states, nullptr);
   int changes = 0;
   uint8_t last = states[1];
-  for (DWORD t1 = GetTickCount(); changes < 600 && GetTickCount() - t1 < 60000;) {
+  for (DWORD t1 = GetTickCount(); changes < 600 && GetTickCount() - t1 < (DWORD)BENCH_PATIENCE_MS;) {
     uint8_t now = states[1];
     if (now != last) changes++, last = now;
   }

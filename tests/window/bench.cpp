@@ -154,7 +154,7 @@ bool bench_start(Bench* b, const std::string& dir, const BenchStart& how) {
     printf("bench: cannot start %s (%lu)\n", bench_exe(), GetLastError());
     return false;
   }
-  b->wnd = bench_wait_window(b, "PALDEX", nullptr, 30000);
+  b->wnd = bench_wait_window(b, "PALDEX", nullptr, BENCH_PATIENCE_MS);
   if (!b->wnd) {
     printf("bench: the main window never appeared\n");
     bench_kill(b);
@@ -222,7 +222,7 @@ bool bench_probe_wait(Bench* b, int sequence, BenchProbe* out, int ms) {
 }
 
 static bool probe_once(Bench* b, BenchProbe* out) {
-  if (bench_probe_wait(b, bench_probe_post(b), out, 10000)) return true;
+  if (bench_probe_wait(b, bench_probe_post(b), out, BENCH_PATIENCE_MS)) return true;
   printf("bench: the probe did not answer\n");
   return false;
 }
@@ -233,11 +233,22 @@ bool bench_probe(Bench* b, BenchProbe* out) {
   return probe_once(b, out) && probe_once(b, out);
 }
 
+bool bench_probe_until(Bench* b, BenchProbe* out, bool (*done)(const BenchProbe&, const void*),
+                       const void* context) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (!bench_probe(b, out)) return false;
+    if (done(*out, context)) return true;
+    if (GetTickCount() - start > (DWORD)BENCH_PATIENCE_MS) return false;
+    Sleep(20);
+  }
+}
+
 void bench_post_command(Bench* b, int id, LPARAM lparam) { PostMessageA(b->wnd, WM_COMMAND, (WPARAM)id, lparam); }
 
 LRESULT bench_send_command(Bench* b, int id, LPARAM lparam) {
   DWORD_PTR result = 0;
-  SendMessageTimeoutA(b->wnd, WM_COMMAND, (WPARAM)id, lparam, SMTO_NORMAL, 30000, &result);
+  SendMessageTimeoutA(b->wnd, WM_COMMAND, (WPARAM)id, lparam, SMTO_NORMAL, BENCH_PATIENCE_MS, &result);
   return (LRESULT)result;
 }
 
@@ -254,13 +265,13 @@ void bench_mouse(Bench* b, UINT msg, int x, int y, WPARAM keys) {
 bool bench_print_page(Bench* b, const std::string& path) {
   COPYDATASTRUCT cd = {0x50524E54, (DWORD)path.size() + 1, (void*)path.c_str()};
   DWORD_PTR result = 0;
-  return SendMessageTimeoutA(b->wnd, WM_COPYDATA, 0, (LPARAM)&cd, SMTO_NORMAL, 30000, &result) && result == 1;
+  return SendMessageTimeoutA(b->wnd, WM_COPYDATA, 0, (LPARAM)&cd, SMTO_NORMAL, BENCH_PATIENCE_MS, &result) && result == 1;
 }
 
 void bench_set_clock(Bench* b, DWORD ms) {
   COPYDATASTRUCT cd = {0x434C4F43, sizeof ms, &ms};
   DWORD_PTR result = 0;
-  SendMessageTimeoutA(b->wnd, WM_COPYDATA, 0, (LPARAM)&cd, SMTO_NORMAL, 10000, &result);
+  SendMessageTimeoutA(b->wnd, WM_COPYDATA, 0, (LPARAM)&cd, SMTO_NORMAL, BENCH_PATIENCE_MS, &result);
 }
 
 bool bench_x_input(const std::string& commands) {
@@ -283,7 +294,7 @@ bool bench_x_input(const std::string& commands) {
   std::string windows_path = std::string("Z:") + done;
   for (char& c : windows_path)
     if (c == '/') c = '\\';
-  for (int t = 0; t < 10000; t += 5) {
+  for (DWORD t0 = GetTickCount(); GetTickCount() - t0 < (DWORD)BENCH_PATIENCE_MS;) {
     if (GetFileAttributesA(windows_path.c_str()) != INVALID_FILE_ATTRIBUTES) {
       DeleteFileA(windows_path.c_str());
       return true;
@@ -382,7 +393,7 @@ void bench_drop_files(Bench* b, const std::vector<std::string>& paths, bool ctrl
   data += '\0';
   COPYDATASTRUCT cd = {0x44524F50, (DWORD)data.size(), (void*)data.data()};
   DWORD_PTR result = 0;
-  SendMessageTimeoutA(b->wnd, WM_COPYDATA, 0, (LPARAM)&cd, SMTO_NORMAL, 10000, &result);
+  SendMessageTimeoutA(b->wnd, WM_COPYDATA, 0, (LPARAM)&cd, SMTO_NORMAL, BENCH_PATIENCE_MS, &result);
 }
 
 std::string bench_read_bytes(const std::string& path) {
@@ -526,7 +537,7 @@ int bench_stale_panel_pixels(Bench* b) {
 
 int bench_close(Bench* b) {
   PostMessageA(b->wnd, WM_CLOSE, 0, 0);
-  DWORD waited = WaitForSingleObject(b->pi.hProcess, 30000);
+  DWORD waited = WaitForSingleObject(b->pi.hProcess, BENCH_PATIENCE_MS);
   DWORD code = (DWORD)-1;
   if (waited == WAIT_OBJECT_0) GetExitCodeProcess(b->pi.hProcess, &code);
   else bench_kill(b);

@@ -60,6 +60,11 @@ struct BenchStart {
   const char* arguments;  // command line after the program name, null for none
 };
 
+// How long a test waits for what must come (a window, the probe's answer, a file, a timer's
+// tick, a program's end): only a hang takes that long, also on a machine whose processors other
+// programs keep busy. A wait that checks that something does not come is short by its nature.
+enum { BENCH_PATIENCE_MS = 120000 };
+
 // Paths the CTest entry passes in the environment: PALDEX_EXE, PALDEX_SCRATCH, PALDEX_MES.
 const char* bench_exe(void);
 std::string bench_scratch(const char* name);  // a fresh folder under the scratch folder
@@ -70,6 +75,15 @@ bool bench_start(Bench* b, const std::string& dir, const BenchStart& how);
 // Reads the probe after everything posted so far and everything that posted in turn; false
 // when it did not answer in time.
 bool bench_probe(Bench* b, BenchProbe* out);
+// Probes until done holds for the answer (true), for at most BENCH_PATIENCE_MS; false when it
+// never did or the program stopped answering. out holds the last answer.
+bool bench_probe_until(Bench* b, BenchProbe* out, bool (*done)(const BenchProbe&, const void*),
+                       const void* context = nullptr);
+template <class F>
+bool bench_probe_until(Bench* b, BenchProbe* out, const F& done) {
+  return bench_probe_until(
+      b, out, [](const BenchProbe& p, const void* f) { return (*(const F*)f)(p); }, &done);
+}
 // The probe in two halves: post it (returns its sequence number), and wait for its answer, which
 // comes when the program next handles its queue (after a command that runs for a while).
 int bench_probe_post(Bench* b);
@@ -95,10 +109,10 @@ HWND bench_wait_process_window(DWORD pid, const char* cls, const char* title, in
 std::string bench_window_text(HWND wnd);
 std::string bench_control_text(HWND dlg, int id);
 // Presses a dialog or message-box button (IDOK, IDYES, ...) and waits until it is gone.
-bool bench_answer(HWND dlg, int button, int ms = 5000);
+bool bench_answer(HWND dlg, int button, int ms = BENCH_PATIENCE_MS);
 // Answers the program's open dialog with path (typed into its file name field, then OK); false
 // when no open dialog appeared or it did not close.
-bool bench_choose_file(Bench* b, const std::string& path, int ms = 10000);
+bool bench_choose_file(Bench* b, const std::string& path, int ms = BENCH_PATIENCE_MS);
 // The program's NC program selection (its File menu command) with path chosen in its open dialog.
 bool bench_select_nc(Bench* b, const std::string& path);
 // Drops files on the main window as the shell does: the program builds the HDROP of the list

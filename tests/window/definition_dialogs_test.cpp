@@ -59,7 +59,7 @@ class DefinitionDialogs : public ::testing::Test {
   // Opens a dialog by its command and waits for it.
   HWND open(int command, const char* title) {
     bench_post_command(&b_, command);
-    return bench_wait_window(&b_, "#32770", title, 10000);
+    return bench_wait_window(&b_, "#32770", title, BENCH_PATIENCE_MS);
   }
   // A tab change as the user makes it: the arrow key on the tab control.
   void next_tab(HWND dlg, int times = 1) {
@@ -68,7 +68,7 @@ class DefinitionDialogs : public ::testing::Test {
       LRESULT before = SendMessageA(tabs, TCM_GETCURSEL, 0, 0);
       PostMessageA(tabs, WM_KEYDOWN, VK_RIGHT, 1);
       PostMessageA(tabs, WM_KEYUP, VK_RIGHT, 0xC0000001);
-      for (int t = 0; t < 3000 && SendMessageA(tabs, TCM_GETCURSEL, 0, 0) == before; t += 10) Sleep(10);
+      for (int t = 0; t < BENCH_PATIENCE_MS && SendMessageA(tabs, TCM_GETCURSEL, 0, 0) == before; t += 10) Sleep(10);
       ASSERT_EQ(SendMessageA(tabs, TCM_GETCURSEL, 0, 0), before + 1);
     }
     // The switch repaints the rows after the selection changed: a posted round trip waits for it.
@@ -204,13 +204,13 @@ TEST_F(DefinitionDialogs, AFileHeldByAnotherProgramIsLeftAsItWasAndTheUserIsTold
     snprintf(value, sizeof value, "%d.5", 6 + round++);
     type(dlg, IDC_OFFSET_VALUE + 1, value);
     PostMessageA(dlg, WM_COMMAND, IDOK, 0);  // the box comes up while OK is handled
-    HWND box = bench_wait_window(&b_, "#32770", "PALDEX2000", 10000);
+    HWND box = bench_wait_window(&b_, "#32770", "PALDEX2000", BENCH_PATIENCE_MS);
     ASSERT_NE(box, nullptr) << "the user is not told";
     const std::string told = bench_control_text(box, 0xFFFF);
     EXPECT_NE(told.find("CTL-file"), std::string::npos) << told;
     EXPECT_NE(told.find("not"), std::string::npos) << told;
     ASSERT_TRUE(bench_answer(box, IDOK));
-    for (int t = 0; t < 3000 && IsWindow(dlg); t += 50) Sleep(50);
+    for (int t = 0; t < BENCH_PATIENCE_MS && IsWindow(dlg); t += 50) Sleep(50);
     if (IsWindow(dlg)) bench_answer(dlg, IDCANCEL);
     BenchProbe p;
     ASSERT_TRUE(bench_probe(&b_, &p));

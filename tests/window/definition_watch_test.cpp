@@ -117,7 +117,7 @@ TEST_F(DefinitionWatch, TheToolWindowFollowsAToolFileReadAgain) {
   bench_post_command(&b_, CMD_TOOL_WINDOW);
   ASSERT_EQ(probe().number("tool_window"), 1);
   HWND dlg = nullptr;
-  for (int t = 0; t < 5000 && !dlg; t += 50) {
+  for (int t = 0; t < BENCH_PATIENCE_MS && !dlg; t += 50) {
     HWND w = nullptr;
     while ((w = FindWindowExA(nullptr, w, "#32770", nullptr)) != nullptr) {
       DWORD pid = 0;
@@ -149,7 +149,7 @@ TEST_F(DefinitionWatch, AChangedArborFileReadsTheToolFileAgain) {
   enum { CMD_TOOL_WINDOW = 32816 };
   bench_post_command(&b_, CMD_TOOL_WINDOW);
   ASSERT_EQ(probe().number("tool_window"), 1);
-  HWND dlg = bench_wait_window(&b_, "#32770", nullptr, 5000);
+  HWND dlg = bench_wait_window(&b_, "#32770", nullptr, BENCH_PATIENCE_MS);
   ASSERT_NE(dlg, nullptr);
   EXPECT_NE(bench_window_text(dlg).find("(Arbor Exists)"), std::string::npos) << bench_window_text(dlg);
   put_file(atl, "# no holder any more\r\n");
@@ -260,7 +260,7 @@ TEST_F(DefinitionWatchRun, TheViewsToolFollowsAToolFileReadAgain) {
   // A full repaint draws the same picture: no part of the wider tool stayed behind.
   const int paints = p.number("paints");
   InvalidateRect(b_.wnd, nullptr, TRUE);
-  for (int t = 0; t < 5000 && probe().number("paints") <= paints; t += 50) Sleep(50);
+  for (int t = 0; t < BENCH_PATIENCE_MS && probe().number("paints") <= paints; t += 50) Sleep(50);
   EXPECT_EQ(bench_client_pixels(b_.wnd, area), after);
 }
 

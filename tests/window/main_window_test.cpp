@@ -38,11 +38,9 @@ class MainWindow : public ::testing::Test {
     started_ = true;
     // Every test starts after the first resize redraw has painted the caption.
     BenchProbe p;
-    for (int t = 0; t < 5000; t += 50) {
-      ASSERT_TRUE(bench_probe(&b_, &p));
-      if (p.number("settled_paints") > 0 && !p.text("caption").empty()) break;
-      Sleep(50);
-    }
+    ASSERT_TRUE(bench_probe_until(&b_, &p, [](const BenchProbe& q) {
+      return q.number("settled_paints") > 0 && !q.text("caption").empty();
+    })) << "the first resize redraw never came";
   }
   BenchProbe probe() {
     BenchProbe p;
@@ -189,7 +187,7 @@ TEST_F(MainWindow, EveryCommandReachesItsArmOrIsDisabledAndRefused) {
     auto dialog = k_dialogs.find(c.id);
     if (dialog != k_dialogs.end() || k_file_dialogs.count(c.id)) {
       // Its dialog appears; it is closed again (cancelled).
-      HWND dlg = bench_wait_window(&b_, "#32770", dialog != k_dialogs.end() ? dialog->second : nullptr, 10000);
+      HWND dlg = bench_wait_window(&b_, "#32770", dialog != k_dialogs.end() ? dialog->second : nullptr, BENCH_PATIENCE_MS);
       ASSERT_NE(dlg, nullptr) << c.id;
       EXPECT_TRUE(bench_answer(dlg, IDCANCEL)) << c.id;
     }
@@ -233,10 +231,10 @@ TEST_F(MainWindow, SelectingAnNcFileNamesItInTheCaption) {
   fclose(f);
   ASSERT_TRUE(bench_select_nc(&b_, nc));
   // Without a work model the selection offers the best-fitting block; refused, it asks for one.
-  HWND ask = bench_wait_window(&b_, "#32770", nullptr, 10000);
+  HWND ask = bench_wait_window(&b_, "#32770", nullptr, BENCH_PATIENCE_MS);
   ASSERT_NE(ask, nullptr);
   EXPECT_TRUE(bench_answer(ask, IDNO));
-  HWND load = bench_wait_window(&b_, "#32770", nullptr, 10000);
+  HWND load = bench_wait_window(&b_, "#32770", nullptr, BENCH_PATIENCE_MS);
   ASSERT_NE(load, nullptr);
   EXPECT_TRUE(bench_answer(load, IDOK));
   BenchProbe p = probe();
@@ -246,7 +244,7 @@ TEST_F(MainWindow, SelectingAnNcFileNamesItInTheCaption) {
   EXPECT_EQ(caption.find("Not Selected"), std::string::npos) << caption;
   // Cancelling a second selection keeps the first file.
   bench_post_command(&b_, CMD_SELECT_NC);
-  HWND dlg = bench_wait_window(&b_, "#32770", nullptr, 10000);
+  HWND dlg = bench_wait_window(&b_, "#32770", nullptr, BENCH_PATIENCE_MS);
   ASSERT_NE(dlg, nullptr);
   EXPECT_TRUE(bench_answer(dlg, IDCANCEL));
   p = probe();
@@ -358,7 +356,7 @@ TEST_F(MainWindow, ModelKeysZoomFitAndCaptureTheView) {
   EXPECT_EQ(w, p.number("view_width"));
   EXPECT_EQ(h, p.number("view_height"));
   // The picture is opened with its associated program (Wine's browser here), closed again.
-  EXPECT_TRUE(bench_close_window_of_class("IEFrame", 30000));
+  EXPECT_TRUE(bench_close_window_of_class("IEFrame", BENCH_PATIENCE_MS));
 }
 
 // The info panel's font has the height -F gives; without it height 13, grown by half the
@@ -672,7 +670,7 @@ TEST_F(MainWindow, AResultRunWritesItsCheckFilesInTheWindow) {
   // A viewer shows "Untitled" until it has read its file.
   std::set<std::string> titles;
   std::string shown;
-  for (int t = 0; t < 15000; t += 100) {
+  for (int t = 0; t < BENCH_PATIENCE_MS; t += 100) {
     titles.clear();
     EnumWindows(collect_viewer_title, (LPARAM)&titles);
     shown.clear();
@@ -749,15 +747,19 @@ TEST_F(MainWindow, AResizeRedrawsOnceAfterTheSizeHasRested) {
   start("resize", true);
   BenchProbe p = probe();
   int settled = p.number("settled_paints");
+  DWORD resized = GetTickCount();
   SetWindowPos(b_.wnd, nullptr, 0, 0, 500, 400, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   p = probe();
-  EXPECT_EQ(p.number("resize_pending"), 1);
-  EXPECT_EQ(p.number("timer6"), 1);
+  // The redraw is owed until the size has rested 350 ms: seen as pending when the probe came
+  // back sooner (on a machine whose processors are busy elsewhere it may come later).
+  if (GetTickCount() - resized < 300) {
+    EXPECT_EQ(p.number("resize_pending"), 1);
+    EXPECT_EQ(p.number("timer6"), 1);
+  }
   int while_pending = p.number("settled_paints");
-  Sleep(900);
-  p = probe();
-  EXPECT_EQ(p.number("resize_pending"), 0);
-  EXPECT_EQ(p.number("timer6"), 0);
+  ASSERT_TRUE(bench_probe_until(&b_, &p, [](const BenchProbe& q) {
+    return q.number("resize_pending") == 0 && q.number("timer6") == 0;
+  })) << "the resize redraw never came";
   EXPECT_GT(p.number("settled_paints"), while_pending);
   EXPECT_GE(while_pending, settled);
   // Minimised and restored to the same size: no new resize redraw is owed.
@@ -777,19 +779,19 @@ TEST_F(MainWindow, KeysStillArriveAfterSwitchingToAnotherWindowAndBack) {
   SetForegroundWindow(other);
   Sleep(300);
   SetForegroundWindow(b_.wnd);
-  Sleep(300);
-  BenchProbe p = probe();
-  EXPECT_EQ(p.number("focus"), 1);  // the window has the keyboard focus again
+  BenchProbe p;
+  // The window has the keyboard focus again.
+  EXPECT_TRUE(bench_probe_until(&b_, &p, [](const BenchProbe& q) { return q.number("focus") == 1; }));
   DestroyWindow(other);
 }
 
 TEST_F(MainWindow, TheBenchReadsDialogsAndTakesScreenshots) {
   start("dialogs", true);
   PostMessageA(b_.wnd, WM_CHAR, '?', 1);  // the accelerator of the version dialog
-  HWND dlg = bench_wait_window(&b_, "#32770", "Version/Environment", 10000);
+  HWND dlg = bench_wait_window(&b_, "#32770", "Version/Environment", BENCH_PATIENCE_MS);
   ASSERT_NE(dlg, nullptr);
   std::string text;
-  for (int t = 0; t < 5000 && text.empty(); t += 50) {
+  for (int t = 0; t < BENCH_PATIENCE_MS && text.empty(); t += 50) {
     text = bench_control_text(dlg, 1089);
     if (text.empty()) Sleep(50);
   }
@@ -843,7 +845,7 @@ class RunWindow : public MainWindow {
     ASSERT_TRUE(bench_start(&b_, dir_, how));
     started_ = true;
     BenchProbe p;
-    for (int t = 0; t < 5000; t += 50) {
+    for (int t = 0; t < BENCH_PATIENCE_MS; t += 50) {
       ASSERT_TRUE(bench_probe(&b_, &p));
       if (p.number("settled_paints") > 0) break;
       Sleep(50);
@@ -857,7 +859,7 @@ class RunWindow : public MainWindow {
   bool pause_now(BenchProbe* p) {
     int seq = bench_probe_post(&b_);  // answered once the run has stopped
     keybd_event(VK_CONTROL, 0, 0, 0);  // the pause key ([Define] STOP KEY CTRL)
-    bool answered = bench_probe_wait(&b_, seq, p, 30000);
+    bool answered = bench_probe_wait(&b_, seq, p, BENCH_PATIENCE_MS);
     keybd_event(VK_CONTROL, 0, KEYEVENTF_KEYUP, 0);
     return answered;
   }
@@ -933,7 +935,7 @@ TEST_F(RunWindow, APausedRunGreysItsMenusAndTheAbortKeyEndsIt) {
   EXPECT_NE(nullptr, bench_wait_window(&b_, "#32770", "Cutting", 0));  // the run's progress display
   // The paused-run timer blinks the pause text in the caption.
   std::set<std::string> captions;
-  for (int i = 0; i < 40 && captions.size() < 2; i++) {
+  for (DWORD t0 = GetTickCount(); GetTickCount() - t0 < (DWORD)BENCH_PATIENCE_MS && captions.size() < 2;) {
     Sleep(100);
     captions.insert(probe().text("caption"));
   }
@@ -1000,10 +1002,10 @@ static int count_of(const std::vector<int>& ids, int id) {
 static bool probe_after_run(Bench* b, BenchProbe* p, bool until_idle = false) {
   DWORD start = GetTickCount();
   do {
-    if (!bench_probe_wait(b, bench_probe_post(b), p, 30000)) return false;
+    if (!bench_probe_wait(b, bench_probe_post(b), p, BENCH_PATIENCE_MS)) return false;
     if (!p->number("run_busy") || (p->number("run_paused") && !until_idle)) return true;
     Sleep(20);
-  } while (GetTickCount() - start < 30000);
+  } while (GetTickCount() - start < (DWORD)BENCH_PATIENCE_MS);
   return false;
 }
 
@@ -1031,7 +1033,7 @@ TEST_F(RunWindow, AWaitMCodeHoldsTheRunUntilItsMarkerFileIsRemoved) {
   bench_key(&b_, 'G');
   bench_key(&b_, VK_ESCAPE);
   std::set<std::string> captions;
-  for (DWORD t0 = GetTickCount(); GetTickCount() - t0 < 5000 && captions.size() < 2;) {
+  for (DWORD t0 = GetTickCount(); GetTickCount() - t0 < (DWORD)BENCH_PATIENCE_MS && captions.size() < 2;) {
     Sleep(30);
     captions.insert(probe().text("caption"));
   }

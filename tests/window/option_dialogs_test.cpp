@@ -76,7 +76,7 @@ class OptionDialogs : public ::testing::Test {
     BenchStart how = {settings, english, nullptr};
     ASSERT_TRUE(bench_start(&b_, dir_, how));
     started_ = true;
-    for (int t = 0; t < 5000; t += 50) {
+    for (int t = 0; t < BENCH_PATIENCE_MS; t += 50) {
       BenchProbe p = probe();
       if (p.number("settled_paints") > 0) break;
       Sleep(50);
@@ -622,7 +622,7 @@ TEST_F(OptionDialogs, TheVersionDialogShowsTheEnvironmentAndRefreshes) {
   ASSERT_NE(extra, nullptr);
   int expected = top_level_windows() - 1, shown = windows;
   EXPECT_GT(expected, windows);
-  for (int t = 0; t < 3000 && shown != expected; t += 100) {
+  for (int t = 0; t < BENCH_PATIENCE_MS && shown != expected; t += 100) {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
     Sleep(100);
@@ -690,7 +690,7 @@ class WithModel : public OptionDialogs {
     start(folder, true, settings_.c_str());
     ASSERT_TRUE(bench_select_nc(&b_, dir + "\\part.nc"));
     // Without a work model the selection offers the block that fits the program: taken.
-    HWND ask = bench_wait_window(&b_, "#32770", nullptr, 10000);
+    HWND ask = bench_wait_window(&b_, "#32770", nullptr, BENCH_PATIENCE_MS);
     ASSERT_NE(ask, nullptr);
     EXPECT_TRUE(bench_answer(ask, IDYES));
     BenchProbe p = probe();
@@ -817,7 +817,7 @@ TEST_F(OptionDialogs, ThePanelTakesTabMnemonicsAndTheMainWindowsAccelerators) {
   EXPECT_NE(probe().text("keys").find("87:1"), std::string::npos);
   // "?" with the focus in the panel is the main window's accelerator: the version dialog.
   PostMessageA(second, WM_CHAR, '?', 1);
-  HWND dlg = bench_wait_window(&b_, "#32770", "Version/Environment", 5000);
+  HWND dlg = bench_wait_window(&b_, "#32770", "Version/Environment", BENCH_PATIENCE_MS);
   ASSERT_NE(dlg, nullptr);
   EXPECT_TRUE(bench_answer(dlg, IDOK));
 }
@@ -832,7 +832,7 @@ TEST_F(WithModel, APitchChangedUnderAModelWaitsForTheNextBlock) {
   type(dlg, 140, other);
   PostMessageA(dlg, WM_COMMAND, IDOK, 0);
   // The dialog ends first; the box belongs to the main window.
-  for (int t = 0; t < 5000 && IsWindow(dlg); t += 20) Sleep(20);
+  for (int t = 0; t < BENCH_PATIENCE_MS && IsWindow(dlg); t += 20) Sleep(20);
   EXPECT_FALSE(IsWindow(dlg));
   answer_box(&b_, nullptr, "Work pitch is reflected, When redefining work.", "PALDEX2000");
   BenchProbe after = probe();

@@ -280,7 +280,7 @@ TEST_F(PluginWindow, AModifiersHeightsThatAreNotNumbersAreRefused) {
   ASSERT_TRUE(bench_start(&b, work_dir_, how));
   bench_post_command(&b, 32784, 1);  // a new block
   bench_post_command(&b, 32911);
-  HWND box = bench_wait_window(&b, "#32770", "PALDEX2000", 10000);
+  HWND box = bench_wait_window(&b, "#32770", "PALDEX2000", BENCH_PATIENCE_MS);
   ASSERT_NE(box, nullptr);
   EXPECT_NE(bench_control_text(box, 0xFFFF).find("not numbers"), std::string::npos) << bench_control_text(box, 0xFFFF);
   ASSERT_TRUE(bench_answer(box, IDOK));
@@ -364,7 +364,7 @@ TEST_F(PluginWindow, TheInfoPanelFollowsThePlugInsChanges) {
 // fails with what the run showed.
 static void run_to_end(Bench* b, int command, BenchProbe* p) {
   bench_post_command(b, command);
-  for (int t = 0; t < 30000; t += 100) {
+  for (int t = 0; t < BENCH_PATIENCE_MS; t += 100) {
     if (!bench_probe(b, p)) break;
     if (p->number("run_mode") == 0) return;
     Sleep(100);
@@ -378,7 +378,7 @@ static void run_to_end(Bench* b, int command, BenchProbe* p) {
 static void click(Bench* b, int x, int y) {
   POINT s = {x, y};
   ClientToScreen(b->wnd, &s);
-  for (int t = 0; t < 1000; t += 10) {
+  for (int t = 0; t < BENCH_PATIENCE_MS; t += 10) {
     SetCursorPos(s.x, s.y);
     POINT now;
     if (GetCursorPos(&now) && now.x == s.x && now.y == s.y) break;
@@ -603,7 +603,7 @@ TEST_F(PluginWindow, NcSearchOnNcTextShowsThePickedCellsLine) {
 
 // A visible dialog window of the program, waited for up to 5 s.
 static HWND program_dialog(Bench* b) {
-  for (int t = 0; t < 5000; t += 50) {
+  for (int t = 0; t < BENCH_PATIENCE_MS; t += 50) {
     HWND w = nullptr;
     while ((w = FindWindowExA(nullptr, w, "#32770", nullptr)) != nullptr) {
       DWORD pid = 0;
@@ -660,7 +660,7 @@ static void check_watcher_after_move(Bench* b, const std::string& ttl) {
   ASSERT_TRUE(bench_write_text(ttl, "MAGAZINE 1 BALL 6, 20 LENGTH 45\nI1\n"));
   ASSERT_TRUE(bench_move_write_time(ttl, 10));
   PostMessageA(b->wnd, WM_ACTIVATE, WA_ACTIVE, 0);
-  HWND box = bench_wait_window(b, "#32770", "PALDEX2000", 5000);
+  HWND box = bench_wait_window(b, "#32770", "PALDEX2000", BENCH_PATIENCE_MS);
   ASSERT_NE(box, nullptr) << "no message: the watcher was silenced";
   EXPECT_EQ(bench_control_text(box, 0xFFFF), "Because the TTL-file has been update, it reads.");
   EXPECT_TRUE(bench_answer(box, IDOK));
@@ -760,7 +760,7 @@ TEST_F(PluginWindow, TheReadersToolInTheToolWindowByItsAnswer) {
     EXPECT_EQ(caption.rfind(c.caption, 0), 0u) << caption;
     SetWindowPos(dlg, HWND_TOP, 40, 40, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);  // wholly on the screen
     SlotPixels s = {};
-    for (int t = 0; t < 3000; t += 100) {  // until the window has painted
+    for (int t = 0; t < BENCH_PATIENCE_MS; t += 100) {  // until the window has painted
       s = slot_pixels(dlg);
       if (s.rows_grey == c.tmp && (s.middle_red > 0)) break;
       Sleep(100);
@@ -853,7 +853,7 @@ TEST_F(PluginWindow, ACommentAnswerOfTwoIsAskedOnceARun) {
   EXPECT_EQ(bench_window_text(dlg).rfind("EM8(None Arbor) Move Pitch=", 0), 0u) << bench_window_text(dlg);
   SetWindowPos(dlg, HWND_TOP, 40, 40, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
   SlotPixels s = {};
-  for (int t = 0; t < 3000 && !(s.rows_grey && s.middle_red > 10); t += 100) {
+  for (int t = 0; t < BENCH_PATIENCE_MS && !(s.rows_grey && s.middle_red > 10); t += 100) {
     Sleep(100);
     s = slot_pixels(dlg);
   }
@@ -918,7 +918,7 @@ TEST_F(PluginWindow, TheAbortKeyEndsARunThroughAReaderThatNeverEnds) {
     SetForegroundWindow(b.wnd);
     ASSERT_TRUE(bench_x_input("key Escape"));
     bool ended = false;
-    for (DWORD t0 = GetTickCount(); !ended && GetTickCount() - t0 < 20000;) {
+    for (DWORD t0 = GetTickCount(); !ended && GetTickCount() - t0 < (DWORD)BENCH_PATIENCE_MS;) {
       ended = bench_probe(&b, &p) && p.number("run_mode") == 0 && p.number("run_busy") == 0;
       if (!ended) Sleep(100);
     }

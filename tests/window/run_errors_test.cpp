@@ -87,7 +87,7 @@ class RunErrors : public ::testing::Test {
   void expect_stop_box(const std::string& caption) {
     SetForegroundWindow(b_.wnd);
     bench_post_command(&b_, CMD_RUN_REAL);
-    HWND box = bench_wait_window(&b_, "#32770", caption.c_str(), 30000);
+    HWND box = bench_wait_window(&b_, "#32770", caption.c_str(), BENCH_PATIENCE_MS);
     ASSERT_NE(box, nullptr) << "no box captioned " << caption;
     EXPECT_TRUE(GetWindowLongA(box, GWL_EXSTYLE) & WS_EX_TOPMOST);
     const std::string text = bench_control_text(box, 0xFFFF);
@@ -119,7 +119,7 @@ class RunErrors : public ::testing::Test {
         ASSERT_TRUE(bench_select_nc(&b_, nc));
         SetForegroundWindow(b_.wnd);
         bench_post_command(&b_, CMD_RUN_REAL);
-        HWND box = bench_wait_window(&b_, "#32770", captions[k], 30000);
+        HWND box = bench_wait_window(&b_, "#32770", captions[k], BENCH_PATIENCE_MS);
         ASSERT_NE(box, nullptr) << "no box captioned " << captions[k];
         // The path as the file dialog gave it (Wine's drive letter for the folder).
         std::string shown = bench_control_text(box, 0xFFFF), tail = nc.substr(nc.find('\\'));
@@ -178,7 +178,7 @@ void expect_whole_caption_and_text(HWND box) {
   RECT inside;
   GetClientRect(text, &inside);
   int w = inside.right, h = inside.bottom, left = w, right = -1, top = h, bottom = -1;
-  for (int t = 0; t < 3000 && right < 0; t += 50) {
+  for (int t = 0; t < BENCH_PATIENCE_MS && right < 0; t += 50) {
     Sleep(50);
     std::vector<uint32_t> px = bench_client_pixels(text, inside);
     for (int y = 0; y < h && !px.empty(); y++)
@@ -234,7 +234,7 @@ TEST_F(RunErrors, APausingCheckLogsTheRapidAndTheRunResumesToItsEnd) {
   EXPECT_NE(log.find("\nRAPID(G00)\n5:G00 X60.\n"), std::string::npos) << log;
   // The log is opened for the user.
   bool shown = false;
-  for (int t = 0; t < 15000 && !shown; t += 100) {
+  for (int t = 0; t < BENCH_PATIENCE_MS && !shown; t += 100) {
     EnumWindows(find_viewer, (LPARAM)&shown);
     if (!shown) Sleep(100);
   }
@@ -282,7 +282,7 @@ TEST_F(RunErrors, AToolNotInTheTableIsToldInABoxAfterTheRun) {
   SetForegroundWindow(b_.wnd);
   bench_post_command(&b_, CMD_RUN_RESULT);
   const char caption[] = "Tool 9 is not in the tool table(3Line) - Cut on with tool 1";
-  HWND box = bench_wait_window(&b_, "#32770", caption, 30000);
+  HWND box = bench_wait_window(&b_, "#32770", caption, BENCH_PATIENCE_MS);
   ASSERT_NE(box, nullptr) << "no box captioned " << caption;
   EXPECT_TRUE(GetWindowLongA(box, GWL_EXSTYLE) & WS_EX_TOPMOST);
   EXPECT_NE(bench_control_text(box, 0xFFFF).find("tool9.nc"), std::string::npos);

@@ -61,7 +61,7 @@ class RunOutputs : public ::testing::Test {
     BenchStart how = {extra ? ini.c_str() : nullptr, true, nullptr};
     ASSERT_TRUE(bench_start(b, *dir, how));
     BenchProbe p;
-    for (int t = 0; t < 5000 && p.number("settled_paints") == 0; t += 50) {
+    for (int t = 0; t < BENCH_PATIENCE_MS && p.number("settled_paints") == 0; t += 50) {
       ASSERT_TRUE(bench_probe(b, &p));
       Sleep(50);
     }
@@ -104,7 +104,7 @@ TEST_F(RunOutputs, TheReportCommandWritesTheTemplateAndOpensItUnlessAsked) {
   r = bench_read_text(dir_ + "\\verify.txt");
   ASSERT_EQ(r.substr(0, 2), "V=");
   EXPECT_LT(atof(r.c_str() + 2), -100.0) << r;  // removed material counts negative
-  EXPECT_TRUE(bench_close_window_of_class("Notepad", 30000));
+  EXPECT_TRUE(bench_close_window_of_class("Notepad", BENCH_PATIENCE_MS));
 }
 
 static BOOL CALLBACK find_notepad(HWND wnd, LPARAM param) {
@@ -123,7 +123,7 @@ TEST_F(RunOutputs, TheOptimisedProgramOpensInItsProgramFromAFolderWithABlank) {
   start_copy(&b_, &dir_, "opt out", "[Optimize]\nOPT-NC=OPEN\n[ExecEditor]\nEXEC_PROGRAM=notepad\n", "sample.nc");
   started_ = true;
   bench_post_command(&b_, CMD_RUN_OPTIMISED);
-  HWND dlg = bench_wait_window(&b_, "#32770", "Optimize NC-Data", 10000);
+  HWND dlg = bench_wait_window(&b_, "#32770", "Optimize NC-Data", BENCH_PATIENCE_MS);
   ASSERT_NE(dlg, nullptr);
   ASSERT_TRUE(bench_answer(dlg, IDOK));  // GO with the settings' choices: the program opened
   BenchProbe p;
@@ -131,7 +131,7 @@ TEST_F(RunOutputs, TheOptimisedProgramOpensInItsProgramFromAFolderWithABlank) {
   EXPECT_FALSE(bench_read_text(dir_ + "\\OPTNC.NC").empty());
   HWND notepad = nullptr;
   std::string title;
-  for (int t = 0; t < 30000 && title.find("OPTNC") == std::string::npos; t += 50) {
+  for (int t = 0; t < BENCH_PATIENCE_MS && title.find("OPTNC") == std::string::npos; t += 50) {
     Sleep(50);
     notepad = nullptr;
     EnumWindows(find_notepad, (LPARAM)&notepad);
@@ -286,7 +286,7 @@ TEST_F(RunOutputs, AMapFilePartnerSeesAndReleasesEveryBlock) {
   r->state = 0;
   bench_post_command(&b_, CMD_RUN_RESULT);
   std::vector<MapRecord> seen;
-  for (int t = 0; t < 60000 && r->state != 2; t++) {
+  for (int t = 0; t < BENCH_PATIENCE_MS && r->state != 2; t++) {
     if (r->state != 1) {
       Sleep(1);
       continue;
@@ -496,7 +496,7 @@ TEST_F(RunOutputs, ASyncRunWhosePartnerDiesOrNeverStartsEndsByTheAbortKeyOrTheEs
       bench_post_command(&copy2.b, CMD_RUN_RESULT);
       int changes = 0;
       uint8_t last = s[1];
-      for (DWORD t0 = GetTickCount(); changes < 200 && GetTickCount() - t0 < 60000;) {
+      for (DWORD t0 = GetTickCount(); changes < 200 && GetTickCount() - t0 < (DWORD)BENCH_PATIENCE_MS;) {
         uint8_t now = s[1];
         if (now != last) changes++, last = now;
       }

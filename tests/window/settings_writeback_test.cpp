@@ -281,7 +281,7 @@ TEST_F(SettingsWriteBack, AFileThatCannotBeReplacedIsKeptAndTheUserIsTold) {
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   PostMessageA(b.wnd, WM_CLOSE, 0, 0);
-  HWND box = bench_wait_process_window(b.pi.dwProcessId, "#32770", nullptr, 60000);
+  HWND box = bench_wait_process_window(b.pi.dwProcessId, "#32770", nullptr, BENCH_PATIENCE_MS);
   std::string texts = box_texts(box, "\n");
   EXPECT_NE(box, nullptr) << "no box told the user";
   EXPECT_NE(texts.find(ini_.substr(ini_.rfind('\\') + 1)), std::string::npos) << texts;

@@ -188,9 +188,9 @@ TEST_F(ToolWindow, HoldingTheForwardPaneRepeatsUntilReleased) {
   POINT p = l.forward_pane();
   PostMessageA(dlg, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
   EXPECT_GE(shown(), 2);  // one step at the press
-  Sleep(700);
-  int held = shown();
-  EXPECT_GE(held, 5);  // a pause of about 60 ms, then a step every 50 ms
+  // A pause of about 60 ms, then a step every 50 ms (later on a machine busy elsewhere).
+  BenchProbe held;
+  EXPECT_TRUE(bench_probe_until(&b_, &held, [](const BenchProbe& q) { return q.number("shown_tool") >= 5; }));
   // Leaving the pane ends the hold.
   PostMessageA(dlg, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(2, 2));
   int left = shown();
@@ -246,7 +246,7 @@ TEST_F(ToolWindow, ChangeLoadsAnotherToolFile) {
   PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_TOOL_CHANGE, BN_CLICKED), (LPARAM)GetDlgItem(dlg, IDC_TOOL_CHANGE));
   // The open dialog: the program's other dialog window, with a file name field.
   HWND open_dlg = nullptr, edit = nullptr;
-  for (int t = 0; t < 10000 && !edit; t += 50) {
+  for (int t = 0; t < BENCH_PATIENCE_MS && !edit; t += 50) {
     open_dlg = dialogs(dlg).found;
     if (open_dlg) EnumChildWindows(open_dlg, find_edit, (LPARAM)&edit);
     if (!edit) Sleep(50);
@@ -255,7 +255,7 @@ TEST_F(ToolWindow, ChangeLoadsAnotherToolFile) {
   char full[MAX_PATH];
   GetFullPathNameA((dir_ + "\\other.TTL").c_str(), sizeof full, full, nullptr);
   SendMessageA(edit, WM_SETTEXT, 0, (LPARAM)full);
-  ASSERT_TRUE(bench_answer(open_dlg, IDOK, 10000));
+  ASSERT_TRUE(bench_answer(open_dlg, IDOK, BENCH_PATIENCE_MS));
   BenchProbe p = probe();
   EXPECT_NE(p.text("ttl").find("other.TTL"), std::string::npos) << p.text("ttl");
   EXPECT_NE(bench_window_text(dialogs().found).find("other.TTL"), std::string::npos);
@@ -302,7 +302,7 @@ TEST_F(ToolWindow, EditorOpensTheToolFile) {
   ASSERT_NE(dlg, nullptr);
   PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDC_TOOL_EDITOR, BN_CLICKED), (LPARAM)GetDlgItem(dlg, IDC_TOOL_EDITOR));
   HWND editor = nullptr;
-  for (int t = 0; t < 15000 && !editor; t += 100) {
+  for (int t = 0; t < BENCH_PATIENCE_MS && !editor; t += 100) {
     EnumWindows(find_editor, (LPARAM)&editor);
     if (!editor) Sleep(100);
   }

@@ -54,7 +54,7 @@ class Mouse : public ::testing::Test {
     ASSERT_TRUE(bench_start(&b_, dir_, how));
     started_ = true;
     BenchProbe p;
-    for (int t = 0; t < 5000; t += 50) {
+    for (int t = 0; t < BENCH_PATIENCE_MS; t += 50) {
       ASSERT_TRUE(bench_probe(&b_, &p));
       if (p.number("settled_paints") > 0) break;
       Sleep(50);
@@ -99,7 +99,7 @@ class Mouse : public ::testing::Test {
     ClientToScreen(b_.wnd, &s);
     SetCursorPos(s.x, s.y);
     // The pointer is the display's: wait until it is seen where it was put.
-    for (int t = 0; t < 1000; t += 10) {
+    for (int t = 0; t < BENCH_PATIENCE_MS; t += 10) {
       POINT now;
       if (GetCursorPos(&now) && now.x == s.x && now.y == s.y) return;
       Sleep(10);
@@ -135,7 +135,7 @@ class Mouse : public ::testing::Test {
   // button) reaches the program after the posted probe messages.
   BenchProbe wait_for(const char* key, int value) {
     BenchProbe p = probe();
-    for (int t = 0; t < 2000 && p.number(key) != value; t += 20) {
+    for (int t = 0; t < BENCH_PATIENCE_MS && p.number(key) != value; t += 20) {
       Sleep(20);
       p = probe();
     }
@@ -171,7 +171,7 @@ class Mouse : public ::testing::Test {
   BenchProbe x_stroke(int x, int y, const char* button, int hand_drag) {
     x_input(x, y, button);
     BenchProbe p = probe();
-    for (int t = 0; t < 3000; t += 20) {
+    for (int t = 0; t < BENCH_PATIENCE_MS; t += 20) {
       if (p.number("mouse_x") == x && p.number("mouse_y") == y && p.number("hand_drag") == hand_drag) break;
       Sleep(20);
       p = probe();
@@ -205,7 +205,7 @@ class Mouse : public ::testing::Test {
   // The probe once key no longer reads value (up to two seconds).
   BenchProbe wait_for_change(const char* key, double value) {
     BenchProbe p = probe();
-    for (int t = 0; t < 2000 && p.real(key) == value; t += 20) {
+    for (int t = 0; t < BENCH_PATIENCE_MS && p.real(key) == value; t += 20) {
       Sleep(20);
       p = probe();
     }
@@ -704,7 +704,8 @@ TEST_F(Mouse, JogPanesStepTheToolAndSpeedUp) {
   p = probe();
   EXPECT_EQ(2, p.number("jog_field"));
   EXPECT_EQ(1, p.number("timer1"));
-  Sleep(1200);
+  // The repeat starts after 500 ms: wait for the second step (a busy machine may be late).
+  EXPECT_TRUE(bench_probe_until(&b_, &p, [&](const BenchProbe& q) { return in_units(q, "tool_x") - x0 > 1.5; }));
   p = probe();
   double moved = in_units(p, "tool_x") - x0;
   long whole = lround(moved);
@@ -716,7 +717,7 @@ TEST_F(Mouse, JogPanesStepTheToolAndSpeedUp) {
 
   // Onto the -X pane with the button held: the jog ends, also when the pointer comes back.
   point(27, 44);
-  for (int t = 0; t < 2000 && p.number("jog_field") != -1; t += 50) {
+  for (int t = 0; t < BENCH_PATIENCE_MS && p.number("jog_field") != -1; t += 50) {
     Sleep(50);
     p = probe();
   }
@@ -1126,7 +1127,7 @@ class NcSearchPaused : public Mouse {
     SetForegroundWindow(b_.wnd);
     bench_post_command(&b_, CMD_RUN_REAL);
     BenchProbe p = probe();
-    for (int t = 0; t < 30000 && !p.number("run_paused"); t += 50) {
+    for (int t = 0; t < BENCH_PATIENCE_MS && !p.number("run_paused"); t += 50) {
       Sleep(50);
       p = probe();
     }
@@ -1399,7 +1400,7 @@ class ViewKeys : public Mouse {
     Picture out;
     out.w = r.right - r.left, out.h = r.bottom - r.top;
     std::vector<uint32_t> last;
-    for (int t = 0; t < 5000; t += 250) {
+    for (int t = 0; t < BENCH_PATIENCE_MS; t += 250) {
       Sleep(250);
       out.px = bench_client_pixels(b_.wnd, r);
       if (!out.px.empty() && out.px == last) break;
@@ -1429,12 +1430,12 @@ class ViewKeys : public Mouse {
   // The picture Ctrl+P wrote to tmp.png, once it is there; the browser that shows it is closed.
   Picture captured_png() {
     Picture png;
-    for (int t = 0; t < 10000 && png.w == 0; t += 200) {
+    for (int t = 0; t < BENCH_PATIENCE_MS && png.w == 0; t += 200) {
       Sleep(200);
       png = read_png(dir_ + "\\tmp.png");
     }
-    EXPECT_TRUE(bench_close_window_of_class("IEFrame", 30000));
-    for (int t = 0; t < 10000 && FindWindowA("IEFrame", nullptr); t += 100) Sleep(100);
+    EXPECT_TRUE(bench_close_window_of_class("IEFrame", BENCH_PATIENCE_MS));
+    for (int t = 0; t < BENCH_PATIENCE_MS && FindWindowA("IEFrame", nullptr); t += 100) Sleep(100);
     EXPECT_EQ(nullptr, FindWindowA("IEFrame", nullptr)) << "the browser is closed";
     return png;
   }
@@ -1479,7 +1480,7 @@ TEST_F(ViewKeysThinned, KeptPicturesShowTheFullDetailWithTheToolAndTheTriad) {
   CloseClipboard();
   keys("keydown ctrl key c keyup ctrl");
   Picture clip;
-  for (int t = 0; t < 5000 && clip.w == 0; t += 100) {
+  for (int t = 0; t < BENCH_PATIENCE_MS && clip.w == 0; t += 100) {
     Sleep(100);
     clip = clipboard_picture();
   }
@@ -1506,7 +1507,7 @@ class ViewKeysAsked : public ViewKeys {
   Picture capture_answered(int button) {
     DeleteFileA((dir_ + "\\tmp.png").c_str());
     keys("keydown ctrl key p keyup ctrl");
-    HWND box = bench_wait_window(&b_, "#32770", "Skip Displaying", 10000);
+    HWND box = bench_wait_window(&b_, "#32770", "Skip Displaying", BENCH_PATIENCE_MS);
     EXPECT_NE(nullptr, box) << "the question";
     if (box) {
       EXPECT_TRUE(bench_answer(box, button));
@@ -1613,7 +1614,7 @@ TEST_F(ViewKeysLoadAlarm, JSwapsTheToolWithTheLoadAlarmPositionAndBack) {
   BenchProbe p = probe();
   bench_post_command(&b_, CMD_RUN_RESULT);
   // The run ends at the alarm with its message.
-  HWND box = bench_wait_window(&b_, "#32770", nullptr, 60000);
+  HWND box = bench_wait_window(&b_, "#32770", nullptr, BENCH_PATIENCE_MS);
   ASSERT_NE(nullptr, box) << "the load alarm's message";
   // The run's box: the program's path as its text, the alarm as its caption.
   EXPECT_NE(std::string::npos, bench_window_text(box).find("Too heavy Cutting")) << bench_window_text(box);
@@ -1656,7 +1657,7 @@ TEST_F(ViewKeysProgress, AfterEscAbortsARealRunTheViewIsAFullRender) {
   ASSERT_TRUE(bench_select_nc(&b_, dir_ + "\\raster.nc"));
   BenchProbe before = probe();
   bench_post_command(&b_, CMD_RUN_REAL);
-  HWND progress = bench_wait_window(&b_, "#32770", nullptr, 20000);
+  HWND progress = bench_wait_window(&b_, "#32770", nullptr, BENCH_PATIENCE_MS);
   ASSERT_NE(nullptr, progress) << "the progress dialog";
   Sleep(1500);  // many frames drawn, the tool moved on
   // The abort key ([Define] ESCAPE KEY, Esc) held until the run has ended: the run reads its state
@@ -1665,7 +1666,7 @@ TEST_F(ViewKeysProgress, AfterEscAbortsARealRunTheViewIsAFullRender) {
   int seq = bench_probe_post(&b_);
   keybd_event(VK_ESCAPE, 0, 0, 0);
   BenchProbe p;
-  bool answered = bench_probe_wait(&b_, seq, &p, 60000);
+  bool answered = bench_probe_wait(&b_, seq, &p, BENCH_PATIENCE_MS);
   keybd_event(VK_ESCAPE, 0, KEYEVENTF_KEYUP, 0);
   ASSERT_TRUE(answered);
   p = until_run_ends(p);

@@ -244,7 +244,7 @@ int main(int argc, char** argv) {
       if (dlg) {
         // The dialog is found as soon as it exists; its text is set while it initialises.
         char text[512] = "";
-        for (int t = 0; t < 5000 && !text[0]; t += 50) {
+        for (int t = 0; t < BENCH_PATIENCE_MS && !text[0]; t += 50) {
           GetDlgItemTextA(dlg, 1089, text, sizeof text);
           if (!text[0]) Sleep(50);
         }
@@ -253,7 +253,7 @@ int main(int argc, char** argv) {
         check(strncmp(text, "OS: Windows ", 12) == 0 && total[0] >= '1' && total[0] <= '9',
               "the version dialog shows the system and memory figures");
         PostMessageA(dlg, WM_COMMAND, IDOK, 0);
-        for (int t = 0; t < 5000 && IsWindow(dlg); t += 50) Sleep(50);
+        for (int t = 0; t < BENCH_PATIENCE_MS && IsWindow(dlg); t += 50) Sleep(50);
         check(!IsWindow(dlg), "OK closes the version dialog");
       }
     }

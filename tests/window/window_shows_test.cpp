@@ -85,7 +85,7 @@ class WindowShows : public ::testing::Test {
   }
   HWND open(int command, const char* title) {
     bench_post_command(&b_, command);
-    HWND dlg = bench_wait_window(&b_, "#32770", title, 10000);
+    HWND dlg = bench_wait_window(&b_, "#32770", title, BENCH_PATIENCE_MS);
     EXPECT_NE(dlg, nullptr) << title;
     return dlg;
   }
@@ -144,7 +144,7 @@ TEST_F(WindowShows, TheControlPointDialogShowsAndSetsTheToolPosition) {
 static void run_to_end(Bench* b, int command) {
   bench_post_command(b, command);
   BenchProbe p;
-  for (int t = 0; t < 20000; t += 100) {
+  for (int t = 0; t < BENCH_PATIENCE_MS; t += 100) {
     HWND box = bench_wait_window(b, "#32770", nullptr, 100);
     if (box) bench_answer(box, IDOK);
     else if (bench_probe(b, &p) && !p.number("run_busy") && !p.number("run_mode")) return;
@@ -179,7 +179,7 @@ TEST_F(WindowShows, TheControlPointPaneAfterARunShowsAndSetsTheToolPosition) {
   SetCursorPos(s.x, s.y);
   bench_mouse(&b_, WM_LBUTTONDOWN, at.x, at.y, MK_LBUTTON);
   bench_mouse(&b_, WM_LBUTTONUP, at.x, at.y);
-  HWND dlg = bench_wait_window(&b_, "#32770", "Control Point", 10000);
+  HWND dlg = bench_wait_window(&b_, "#32770", "Control Point", BENCH_PATIENCE_MS);
   ASSERT_NE(dlg, nullptr) << "the pane opened no dialog";
   const int fields[3] = {IDC_POINT_X, IDC_POINT_Y, IDC_POINT_Z};
   const char* const keys[3] = {"tool_x", "tool_y", "tool_z"};
@@ -283,7 +283,7 @@ TEST_F(WindowShows, TheInfoPanelFollowsEveryLoadEditAndBlockDefinition) {
     bench_post_command(&b_, command);
     ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\" + file)) << file;
     if (!title) return;
-    HWND dlg = bench_wait_window(&b_, "#32770", title, 10000);
+    HWND dlg = bench_wait_window(&b_, "#32770", title, BENCH_PATIENCE_MS);
     ASSERT_NE(dlg, nullptr) << title;
     fill(dlg);
     ASSERT_TRUE(bench_answer(dlg, IDOK)) << title;
@@ -505,7 +505,7 @@ TEST_F(WindowShows, NothingIsDrawnOutsideTheViewDuringARun) {
 
   bench_post_command(&b_, CMD_RUN_REAL);  // the run that draws the tool and the path as it goes
   int stops = 0, astride = 0;  // astride: stops with the tool's picture over the view's left edge
-  for (int t = 0; t < 30000; t += 100) {
+  for (int t = 0; t < BENCH_PATIENCE_MS; t += 100) {
     HWND box = bench_wait_window(&b_, "#32770", nullptr, 100);
     if (box) {
       bench_answer(box, IDOK);
@@ -570,7 +570,7 @@ TEST_F(WindowShows, ARealRunDrawsAtTheDisplaysPaceAndItsPausesAndEndAreFullRende
   int pauses = 0;
   std::string last;
   BenchProbe p;
-  for (int t = 0; t < 60000; t += 100) {
+  for (int t = 0; t < BENCH_PATIENCE_MS; t += 100) {
     p = probe();
     if (!p.number("run_busy") && !p.number("run_mode")) break;
     if (!p.number("run_paused")) {
@@ -603,7 +603,7 @@ TEST_F(WindowShows, ARealRunDrawsAtTheDisplaysPaceAndItsPausesAndEndAreFullRende
   ASSERT_GE(probe().number("nc_selected"), 1);
   bench_post_command(&b_, CMD_STOP_SINGLE);
   bench_post_command(&b_, CMD_RUN_REAL);
-  for (int t = 0; t < 30000; t += 100) {
+  for (int t = 0; t < BENCH_PATIENCE_MS; t += 100) {
     p = probe();
     if (!p.number("run_busy") && !p.number("run_mode")) break;
     if (p.number("run_paused")) {
@@ -750,13 +750,13 @@ TEST_F(WindowShows, TheMenuKeysReachTheMainWindowWhileThePanelHasTheFocus) {
   char click[96];
   snprintf(click, sizeof click, "mousemove %ld %ld click 1", (r.left + r.right) / 2, r.top + 5);
   ASSERT_TRUE(bench_x_input(click));
-  for (int t = 0; t < 2000 && GetForegroundWindow() != panel; t += 50) Sleep(50);
+  for (int t = 0; t < BENCH_PATIENCE_MS && GetForegroundWindow() != panel; t += 50) Sleep(50);
   ASSERT_EQ(GetForegroundWindow(), panel) << "the panel is active";
   ASSERT_EQ(probe().number("focus"), 0) << "the main window has no focus";
 
   ASSERT_TRUE(bench_x_input("key alt+w"));
   HWND menu = nullptr;
-  for (int t = 0; t < 3000 && !menu; t += 50) {
+  for (int t = 0; t < BENCH_PATIENCE_MS && !menu; t += 50) {
     Sleep(50);
     EnumWindows(find_menu, (LPARAM)&menu);
   }
@@ -814,7 +814,7 @@ static std::string measure_dialog_texts(Bench* b, const std::string& dir) {
     if (o.file) {
       EXPECT_TRUE(bench_choose_file(b, dir + "\\model." + (o.file[0] == 'd' ? "DMF" : "stl"))) << what;
     }
-    HWND dlg = bench_wait_window(b, "#32770", nullptr, 10000);
+    HWND dlg = bench_wait_window(b, "#32770", nullptr, BENCH_PATIENCE_MS);
     EXPECT_NE(dlg, nullptr) << what << " opened no dialog";
     if (!dlg) continue;
     found += measured_overflows(b, what);
@@ -949,7 +949,7 @@ TEST_F(StlCheck, TheMeshIsDrawnOverTheWorkAfterACommandLineAndAMenuLoad) {
   ASSERT_TRUE(bench_start(&b_, dir_, how));
   started_ = true;
   BenchProbe p = probe();
-  for (int t = 0; t < 10000 && p.text("work_path").find("check.stl") == std::string::npos; t += 100) {
+  for (int t = 0; t < BENCH_PATIENCE_MS && p.text("work_path").find("check.stl") == std::string::npos; t += 100) {
     Sleep(100);
     p = probe();
   }

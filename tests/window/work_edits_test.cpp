@@ -56,7 +56,7 @@ static void click_spin(HWND dlg, int id, bool up) {
 static bool answer_quickly(HWND dlg, int button) {
   PostMessageA(dlg, WM_COMMAND, (WPARAM)button, 0);
   PostMessageA(dlg, WM_NULL, 0, 0);
-  for (int t = 0; t < 5000 && IsWindow(dlg) && IsWindowVisible(dlg); t += 10) Sleep(10);
+  for (int t = 0; t < BENCH_PATIENCE_MS && IsWindow(dlg) && IsWindowVisible(dlg); t += 10) Sleep(10);
   return !IsWindow(dlg) || !IsWindowVisible(dlg);
 }
 
@@ -97,7 +97,7 @@ class WorkEdits : public ::testing::Test {
   HWND open(int command, const char* title) {
     DWORD t0 = GetTickCount();
     bench_post_command(&b_, command);
-    HWND dlg = bench_wait_window(&b_, "#32770", title, 10000);
+    HWND dlg = bench_wait_window(&b_, "#32770", title, BENCH_PATIENCE_MS);
     // The time to the dialog on the screen, for the record (the bench looks every 20 ms).
     if (dlg) printf("timing: %s opened within %lu ms\n", title, (unsigned long)(GetTickCount() - t0));
     EXPECT_NE(dlg, nullptr) << title;
@@ -108,7 +108,7 @@ class WorkEdits : public ::testing::Test {
   }
   // Answers the message box over a dialog and returns "text|caption".
   std::string answer_box(HWND over) {
-    for (int t = 0; t < 10000; t += 50) {
+    for (int t = 0; t < BENCH_PATIENCE_MS; t += 50) {
       HWND w = nullptr;
       while ((w = FindWindowExA(nullptr, w, "#32770", nullptr)) != nullptr) {
         DWORD pid = 0;
@@ -254,7 +254,7 @@ TEST_F(WorkEdits, DialogsAndBatchEditsChangeTheWorkAsTheirCommandsSay) {
   ASSERT_TRUE(bench_write_dmf(dir_ + "\\merge.DMF", 20, 30, merge, ox, oy));
   bench_post_command(&b_, CMD_MERGE_WORK);
   ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\merge.DMF"));
-  dlg = bench_wait_window(&b_, "#32770", "Merge Work", 10000);
+  dlg = bench_wait_window(&b_, "#32770", "Merge Work", BENCH_PATIENCE_MS);
   ASSERT_NE(dlg, nullptr);
   EXPECT_EQ(checked(dlg, 1342), 1) << "+1 at start";
   ASSERT_TRUE(bench_answer(dlg, IDOK));
@@ -287,7 +287,7 @@ TEST_F(WorkEdits, DialogsAndBatchEditsChangeTheWorkAsTheirCommandsSay) {
   ASSERT_NE(dlg, nullptr);
   EXPECT_EQ(bench_control_text(dlg, 1024), "Clear All(&A)");
   PostMessageA(item(dlg, 1022), BM_CLICK, 0, 0);
-  for (int t = 0; t < 5000 && IsWindow(dlg); t += 50) Sleep(50);
+  for (int t = 0; t < BENCH_PATIENCE_MS && IsWindow(dlg); t += 50) Sleep(50);
   EXPECT_FALSE(IsWindow(dlg));
   EXPECT_EQ(probe().number("strip_pen"), 3);
 
@@ -324,7 +324,7 @@ TEST_F(WorkEdits, DialogsAndBatchEditsChangeTheWorkAsTheirCommandsSay) {
   EXPECT_EQ(answer_box(dlg), "It cannot enlarge.|PALDEX2000");
   EXPECT_EQ(bench_control_text(dlg, 1016), format("%9.3f", p.real("max_x")));
   click_spin(dlg, 1253, false);  // the down arrow takes one pitch off
-  for (int t = 0; t < 2000 && bench_control_text(dlg, 1016) == format("%9.3f", p.real("max_x")); t += 50) Sleep(50);
+  for (int t = 0; t < BENCH_PATIENCE_MS && bench_control_text(dlg, 1016) == format("%9.3f", p.real("max_x")); t += 50) Sleep(50);
   EXPECT_EQ(bench_control_text(dlg, 1016), format("%9.3f", p.real("max_x") - 1.0));
   // Every other limit alike: at the work box its outward arrow cannot enlarge it, the inward one
   // takes one pitch, and switching its check off puts it back on the box.
@@ -344,7 +344,7 @@ TEST_F(WorkEdits, DialogsAndBatchEditsChangeTheWorkAsTheirCommandsSay) {
     EXPECT_EQ(bench_control_text(dlg, l.field), format("%9.3f", l.box)) << l.field;
     click_spin(dlg, l.spin, !l.outward_up);
     std::string inward = format("%9.3f", l.box + (l.outward_up ? -1.0 : 1.0));
-    for (int t = 0; t < 2000 && bench_control_text(dlg, l.field) != inward; t += 50) Sleep(50);
+    for (int t = 0; t < BENCH_PATIENCE_MS && bench_control_text(dlg, l.field) != inward; t += 50) Sleep(50);
     EXPECT_EQ(bench_control_text(dlg, l.field), inward) << l.field;
     click(dlg, l.check);
     EXPECT_EQ(bench_control_text(dlg, l.field), format("%9.3f", l.box)) << l.field;
@@ -491,11 +491,11 @@ TEST_F(WorkEdits, ReverseAndSwingLoadsAskTheirDialogsAndTurnTheModel) {
 
   // Reverse: the open dialog's OK button says so; Cancel in the reverse dialog reads nothing.
   bench_post_command(&b_, CMD_LOAD_WORK_REVERSED);
-  HWND od = bench_wait_window(&b_, "#32770", nullptr, 10000);
+  HWND od = bench_wait_window(&b_, "#32770", nullptr, BENCH_PATIENCE_MS);
   ASSERT_NE(od, nullptr);
   EXPECT_EQ(bench_control_text(od, IDOK), "&Reverse");
   ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\part.DMF"));
-  HWND dlg = bench_wait_window(&b_, "#32770", "Reverse Setting", 10000);
+  HWND dlg = bench_wait_window(&b_, "#32770", "Reverse Setting", BENCH_PATIENCE_MS);
   ASSERT_NE(dlg, nullptr);
   EXPECT_TRUE(GetWindowLongA(dlg, GWL_EXSTYLE) & WS_EX_TOPMOST);
   EXPECT_EQ(checked(dlg, 161), 1);
@@ -513,7 +513,7 @@ TEST_F(WorkEdits, ReverseAndSwingLoadsAskTheirDialogsAndTurnTheModel) {
   // Reverse along Y, keeping the pens: the part turned over onto its top.
   bench_post_command(&b_, CMD_LOAD_WORK_REVERSED);
   ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\part.DMF"));
-  dlg = bench_wait_window(&b_, "#32770", "Reverse Setting", 10000);
+  dlg = bench_wait_window(&b_, "#32770", "Reverse Setting", BENCH_PATIENCE_MS);
   ASSERT_NE(dlg, nullptr);
   click(dlg, 162);
   click(dlg, 1331);
@@ -538,11 +538,11 @@ TEST_F(WorkEdits, ReverseAndSwingLoadsAskTheirDialogsAndTurnTheModel) {
 
   // Swing of a grid file: X and Y only; the centre along the chosen axis is disabled.
   bench_post_command(&b_, CMD_LOAD_WORK_SWING);
-  od = bench_wait_window(&b_, "#32770", nullptr, 10000);
+  od = bench_wait_window(&b_, "#32770", nullptr, BENCH_PATIENCE_MS);
   ASSERT_NE(od, nullptr);
   EXPECT_EQ(bench_control_text(od, IDOK), "&GO");
   ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\part.DMF"));
-  dlg = bench_wait_window(&b_, "#32770", "Rotary Method", 10000);
+  dlg = bench_wait_window(&b_, "#32770", "Rotary Method", BENCH_PATIENCE_MS);
   ASSERT_NE(dlg, nullptr);
   EXPECT_EQ(item(dlg, 1143), nullptr) << "no Z axis for a grid file";
   EXPECT_EQ(checked(dlg, 1141), 1);
@@ -572,7 +572,7 @@ TEST_F(WorkEdits, ReverseAndSwingLoadsAskTheirDialogsAndTurnTheModel) {
   // model stays.
   bench_post_command(&b_, CMD_LOAD_WORK_SWING);
   ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\part.STL"));
-  dlg = bench_wait_window(&b_, "#32770", "Rotary Method", 10000);
+  dlg = bench_wait_window(&b_, "#32770", "Rotary Method", BENCH_PATIENCE_MS);
   ASSERT_NE(dlg, nullptr);
   EXPECT_NE(item(dlg, 1143), nullptr);
   click(dlg, 1143);
@@ -580,7 +580,7 @@ TEST_F(WorkEdits, ReverseAndSwingLoadsAskTheirDialogsAndTurnTheModel) {
   ASSERT_TRUE(bench_answer(dlg, IDCANCEL));
   bench_post_command(&b_, CMD_LOAD_WORK_REVERSED);
   ASSERT_TRUE(bench_choose_file(&b_, dir_ + "\\part.STL"));
-  dlg = bench_wait_window(&b_, "#32770", "Reverse Setting", 10000);
+  dlg = bench_wait_window(&b_, "#32770", "Reverse Setting", BENCH_PATIENCE_MS);
   ASSERT_NE(dlg, nullptr);
   for (int id : {1330, 1331, 1332}) EXPECT_EQ(enabled(dlg, id), 0) << "an STL has no cell marks";
   ASSERT_TRUE(bench_answer(dlg, IDCANCEL));
@@ -616,7 +616,7 @@ TEST_F(WorkEdits, BlockDefinitionsCheckPlaceAndRememberTheirBlocks) {
   // The control point edited from here becomes SPECIFIED POINT at once, in the file too. (The
   // button opens a modal dialog: posted, so that the click does not wait for it.)
   PostMessageA(item(dlg, 1245), BM_CLICK, 0, 0);
-  HWND point = bench_wait_window(&b_, "#32770", "Control Point", 10000);
+  HWND point = bench_wait_window(&b_, "#32770", "Control Point", BENCH_PATIENCE_MS);
   ASSERT_NE(point, nullptr);
   set_text(point, 156, "5");
   set_text(point, 157, "6");
@@ -970,14 +970,14 @@ TEST(WorkEditsJapanese, DialogsShowTheJapaneseTextsOfTheResources) {
   };
   for (const Row& r : rows) {
     bench_post_command(&b, r.command);
-    HWND dlg = bench_wait_window(&b, "#32770", r.title, 10000);
+    HWND dlg = bench_wait_window(&b, "#32770", r.title, BENCH_PATIENCE_MS);
     ASSERT_NE(dlg, nullptr) << r.title;
     EXPECT_EQ(bench_control_text(dlg, r.control), r.text) << r.title;
     EXPECT_TRUE(bench_answer(dlg, IDCANCEL)) << r.title;
   }
   // The volume in the Japanese unit text.
   bench_post_command(&b, CMD_REMOVED_VOLUME);
-  HWND dlg = bench_wait_window(&b, "#32770", "除去体積算出", 10000);
+  HWND dlg = bench_wait_window(&b, "#32770", "除去体積算出", BENCH_PATIENCE_MS);
   ASSERT_NE(dlg, nullptr);
   EXPECT_NE(bench_control_text(dlg, 1036).find("(立法mm)"), std::string::npos);
   EXPECT_TRUE(bench_answer(dlg, IDOK));
@@ -1022,7 +1022,7 @@ static void expect_two_points_statics_fit(bool english, const char* point, const
   // "２点指示による被切削材の定義" in code page 932.
   const char* title = english ? "Define Work by 2-Points"
                               : "\x82Q\x93_\x8Ew\x8E\xA6\x82\xC9\x82\xE6\x82\xE9\x94\xED\x90\xD8\x8D\xED\x8D\xDE\x82\xCC\x92\xE8\x8B`";
-  HWND dlg = bench_wait_window(&b, "#32770", title, 10000);
+  HWND dlg = bench_wait_window(&b, "#32770", title, BENCH_PATIENCE_MS);
   ASSERT_NE(dlg, nullptr);
   EXPECT_EQ(bench_control_text(dlg, 1246), shown);
   std::vector<HWND> statics;

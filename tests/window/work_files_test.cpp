@@ -84,7 +84,7 @@ class WorkFiles : public ::testing::Test {
     ASSERT_TRUE(bench_start(&b_, dir_, how));
     started_ = true;
     BenchProbe p;
-    for (int t = 0; t < 5000; t += 50) {
+    for (int t = 0; t < BENCH_PATIENCE_MS; t += 50) {
       ASSERT_TRUE(bench_probe(&b_, &p));
       if (p.number("settled_paints") > 0) break;
       Sleep(50);
@@ -97,7 +97,7 @@ class WorkFiles : public ::testing::Test {
   }
   // Answers the next message box with button and returns its text.
   std::string answer_box(int button) {
-    HWND box = bench_wait_window(&b_, "#32770", nullptr, 10000);
+    HWND box = bench_wait_window(&b_, "#32770", nullptr, BENCH_PATIENCE_MS);
     if (!box) return "(no box)";
     std::string text = bench_control_text(box, 0xFFFF);
     EXPECT_TRUE(bench_answer(box, button));
@@ -189,10 +189,10 @@ TEST_F(WorkFiles, NcSelectionFitsABlockSavesLoadsAndRefusesWhatItMust) {
 
   // A save onto the NC program is refused with a message and leaves it as it was.
   bench_post_command(&b_, CMD_SAVE_WORK);
-  HWND dlg = bench_wait_window(&b_, "#32770", nullptr, 10000);
+  HWND dlg = bench_wait_window(&b_, "#32770", nullptr, BENCH_PATIENCE_MS);
   ASSERT_NE(dlg, nullptr);
   HWND edit = nullptr;  // the file name field
-  for (int t = 0; t < 10000 && !edit; t += 50) {
+  for (int t = 0; t < BENCH_PATIENCE_MS && !edit; t += 50) {
     EnumChildWindows(dlg, find_edit, (LPARAM)&edit);
     if (!edit) Sleep(50);
   }
@@ -204,7 +204,7 @@ TEST_F(WorkFiles, NcSelectionFitsABlockSavesLoadsAndRefusesWhatItMust) {
   HWND replace = other_box(&b_, dlg, 10000);  // "part.nc already exists"
   ASSERT_NE(replace, nullptr);
   EXPECT_TRUE(bench_answer(replace, IDYES));
-  for (int t = 0; t < 10000 && IsWindow(dlg) && IsWindowVisible(dlg); t += 50) Sleep(50);
+  for (int t = 0; t < BENCH_PATIENCE_MS && IsWindow(dlg) && IsWindowVisible(dlg); t += 50) Sleep(50);
   HWND refusal = other_box(&b_, dlg, 10000);
   ASSERT_NE(refusal, nullptr);
   EXPECT_NE(bench_control_text(refusal, 0xFFFF).find("NC data"), std::string::npos);
@@ -297,7 +297,7 @@ static bool save_with_filter(Bench* b, const char* label, const std::string& pat
   // The dialog fills its type box while it starts: wait for the label to be there.
   HWND dlg = nullptr, types = nullptr;
   LRESULT item = CB_ERR;
-  for (int t = 0; t < 10000 && item == CB_ERR; t += 50) {
+  for (int t = 0; t < BENCH_PATIENCE_MS && item == CB_ERR; t += 50) {
     TypeBoxSearch s = {b->pi.dwProcessId, nullptr};
     EnumWindows(find_file_dialog, (LPARAM)&s);
     dlg = s.dlg;
@@ -641,7 +641,7 @@ TEST_F(WorkFiles, ACommandLineModelFromTheProgramFolderNeedsTheUsersConsent) {
     Bench b = {};
     BenchStart how = {k_settings, true, c.arguments};
     ASSERT_TRUE(bench_start(&b, work, how)) << c.arguments;
-    HWND box = bench_wait_window(&b, "#32770", nullptr, 10000);
+    HWND box = bench_wait_window(&b, "#32770", nullptr, BENCH_PATIENCE_MS);
     ASSERT_NE(box, nullptr) << c.arguments;
     EXPECT_EQ(bench_control_text(box, 0xFFFF), c.text);
     std::string caption = bench_window_text(box);
