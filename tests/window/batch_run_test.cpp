@@ -54,7 +54,7 @@ struct BatchResult {
 };
 
 // A top-level window of process pid with this class (and, when child is not 0, a visible one
-// holding that control), or null.
+// holding that control, also among the windows inside the top-level ones), or null.
 struct FindWindowOf {
   DWORD pid;
   const char* cls;
@@ -62,15 +62,23 @@ struct FindWindowOf {
   HWND wnd;
 };
 
+BOOL CALLBACK match_window_of(HWND wnd, LPARAM param) {
+  FindWindowOf* f = (FindWindowOf*)param;
+  char cls[16];
+  if (!GetClassNameA(wnd, cls, sizeof cls) || strcmp(cls, f->cls) != 0) return TRUE;
+  if (f->child && (!IsWindowVisible(wnd) || !GetDlgItem(wnd, f->child))) return TRUE;
+  f->wnd = wnd;
+  return FALSE;
+}
+
 BOOL CALLBACK find_window_of(HWND wnd, LPARAM param) {
   FindWindowOf* f = (FindWindowOf*)param;
   DWORD pid = 0;
   GetWindowThreadProcessId(wnd, &pid);
-  char cls[16];
-  if (pid != f->pid || !GetClassNameA(wnd, cls, sizeof cls) || strcmp(cls, f->cls) != 0) return TRUE;
-  if (f->child && (!IsWindowVisible(wnd) || !GetDlgItem(wnd, f->child))) return TRUE;
-  f->wnd = wnd;
-  return FALSE;
+  if (pid != f->pid) return TRUE;
+  if (!match_window_of(wnd, param)) return FALSE;
+  if (f->child) EnumChildWindows(wnd, match_window_of, param);
+  return f->wnd ? FALSE : TRUE;
 }
 
 HWND window_of(DWORD pid, const char* cls, int child = 0) {
@@ -380,6 +388,12 @@ TEST_F(BatchRun, AMinimisedStartRunsAndEndsWithTheBatchModel) {
     EXPECT_EQ(bench_close(&b), 0) << x;
     expect_model(("dmf_grid_as:" + dir + "\\batch.dmf").c_str(), shown);
   }
+  // The shown batch (-X5) cuts the unattended batch's model and ends by itself.
+  BatchResult shown = run_paldex(dir, std::string("-X5 ") + k_block + " raster.nc -O " + dir + "\\shownX5.dmf", 120000);
+  ASSERT_TRUE(shown.ended);
+  EXPECT_EQ(shown.exit_code, 0u);
+  EXPECT_FALSE(shown.minimised);
+  expect_model(("dmf_grid_as:" + dir + "\\batch.dmf").c_str(), dir + "\\shownX5.dmf");
 }
 
 TEST_F(BatchRun, ProgressShowsInTheCaption) {
@@ -423,10 +437,21 @@ TEST_F(BatchRun, InteractiveRunShowsTheProgressDialog) {
   std::vector<int> positions;
   std::vector<std::string> texts;
   std::string title;
-  bool seen = false, gone = false;
+  bool seen = false, gone = false, inside = false;
   DWORD start = GetTickCount();
   while (!gone && GetTickCount() - start < 120000) {
     if (HWND dlg = window_of(b.pi.dwProcessId, "#32770", 1037)) {
+      // The display stands on the view's corner inside the main window, a window of it: a
+      // window of its own the display server would take seconds to take off the screen.
+      if (!seen) {
+        HWND main = window_of(b.pi.dwProcessId, "PALDEX");
+        RECT d, c;
+        inside = main && GetAncestor(dlg, GA_PARENT) == main && GetWindowRect(dlg, &d) && GetClientRect(main, &c);
+        if (inside) {
+          MapWindowPoints(main, nullptr, (POINT*)&c, 2);
+          inside = d.left >= c.left && d.top >= c.top && d.right <= c.right && d.bottom <= c.bottom;
+        }
+      }
       seen = true;
       title = bench_window_text(dlg);
       // Read while the dialog is there: a window on its way out answers 0 and no text.
@@ -449,6 +474,7 @@ TEST_F(BatchRun, InteractiveRunShowsTheProgressDialog) {
   EXPECT_EQ(bench_close(&b), 0);
   ASSERT_TRUE(seen) << "no progress dialog during the run";
   EXPECT_TRUE(gone);
+  EXPECT_TRUE(inside) << "the progress dialog is not a window inside the main window's client area";
   EXPECT_EQ(title, "Cutting");
   // The busy window answers only when the run lets it handle its queue (every 3 s), so only a
   // few samples are seen in a run of some seconds.
