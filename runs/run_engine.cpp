@@ -1430,7 +1430,10 @@ int run_enter(void* window, int command_id, int (*prepare_run)(int command_id)) 
   s_move.inside = 1;
   s_move.command_id = command_id;
   s_chain = 0;
+  // The run's log lines (alarms by the thousand) go in together, whole, until it stops.
+  app_log_gather_lines(1);
   drive(prepare_run(command_id));
+  app_log_gather_lines(0);
   s_move.inside = 0;
   return 0;
 }

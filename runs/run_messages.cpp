@@ -2,6 +2,7 @@
 #include "runs/run_messages.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "cutting/cut.h"
@@ -17,17 +18,19 @@
 
 enum { MESSAGE_SIZE = 256 };
 
-static void write_log_prefix(void) {
-  if (g_log_file) fprintf(g_log_file, "(%d) - ", g_nc_modal.main_line);
-}
-
-static void write_log_text(const char* text) { app_write_log_text(text); }
-
 static int run_logs_findings(int log) { return log || g_run_batch.unattended; }
 
+// "(<NC line>) - <text>", one line of the log.
 static void log_finding(const char* text) {
-  write_log_prefix();
-  write_log_text(text);
+  if (!g_log_file) return;
+  char fixed[NC_LINE_SIZE + 512];
+  int n = snprintf(fixed, sizeof fixed, "(%d) - %s", g_nc_modal.main_line, text);
+  if (n < 0) return;
+  char* line = (size_t)n < sizeof fixed ? fixed : (char*)malloc((size_t)n + 1);
+  if (!line) return;
+  if (line != fixed) snprintf(line, (size_t)n + 1, "(%d) - %s", g_nc_modal.main_line, text);
+  app_write_log_text(line);
+  if (line != fixed) free(line);
 }
 
 void run_report_text(void* window, int log, const char* nc_path, const char* english,

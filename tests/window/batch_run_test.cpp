@@ -1620,6 +1620,69 @@ TEST_F(BatchRun, EachCompensationAlarmIsALineOfTheLog) {
   }
 }
 
+// Two jobs in one folder raising thousands of compensation alarms at the same time, each alarm a
+// line of their one paldex.log: the run gathers its lines and appends them in blocks, and every
+// line stays whole and comes once, each job's alarms all there. The jobs' pockets differ in their
+// top wall (Y30. and Y30.5), so each alarm line names its job; the outlines run above the work.
+TEST_F(BatchRun, TwoJobsWritingAlarmsKeepEveryLogLineWhole) {
+  std::string dir = example_folder("batch_alarms_two_jobs");
+  const std::string example_ctl = bench_read_bytes(dir + "\\zezuv.ctl");
+  write_text(dir + "\\zezuv.ctl", example_ctl + "\r\nCHECK RADIUS OFFSET = STOP+LIST\r\nPRE READ 20\r\n");
+  const int outlines = 4000;  // 8,000 alarms a job: many blocks of lines from each
+  const char* walls[2] = {"Y30.", "Y30.5"};
+  for (int j = 0; j < 2; j++) {
+    std::string text = "%\r\nG21 G90 G17 G40 G49 G80\r\nT2 M06\r\nG54 G00 X-20. Y-20. S3000 M03\r\nG43 H02 Z10.\r\n"
+                       "G41 D01 G01 F1000.\r\n";
+    for (int i = 0; i < outlines; i++)
+      text += std::string("X0. Y0.\r\nX50.\r\n") + walls[j] + "\r\nX34.\r\nY40.\r\nX30.\r\n" + walls[j] + "\r\nX0.\r\n";
+    text += "Y0.\r\nG40 X-20. Y-20.\r\nG00 Z50.\r\nM05\r\nM30\r\n%\r\n";
+    write_text(dir + "\\job" + std::to_string(j) + ".nc", text);
+  }
+  DeleteFileA((dir + "\\paldex.log").c_str());
+  PROCESS_INFORMATION pi[2];
+  for (int j = 0; j < 2; j++)
+    ASSERT_TRUE(start_paldex(dir, std::string("-X6 ") + k_block + " job" + std::to_string(j) + ".nc", &pi[j],
+                             bench_exe()));
+  for (int j = 0; j < 2; j++) {
+    BatchResult r = wait_paldex(pi[j], 300000);
+    ASSERT_TRUE(r.ended) << "job " << j;
+    EXPECT_EQ(r.exit_code, 0u) << "job " << j;
+  }
+  std::vector<std::string> lines = text_lines(bench_read_bytes(dir + "\\paldex.log"));
+  // An alarm line: "(<line>) - INTERFERENCE IN RADIUS(<D>) OFFSET: <block>".
+  const std::string head = "INTERFERENCE IN RADIUS(", tail = ") OFFSET: ";
+  size_t bad = 0, cut_x = 0, wall[2] = {0, 0};
+  std::string first_bad;
+  for (const std::string& line : lines) {
+    bool whole = line.empty() || (is_stamp(line, 0) && line.size() > 21);
+    size_t dash = line.find(") - ");
+    if (!line.empty() && line[0] == '(' && dash != std::string::npos) {
+      std::string what = line.substr(dash + 4);
+      size_t at = what.find(tail);
+      std::string block = at == std::string::npos ? std::string() : what.substr(at + tail.size());
+      whole = what.rfind(head, 0) == 0 && at != std::string::npos;
+      if (whole && block == "X30.") cut_x++;
+      else if (whole && block == walls[0]) wall[0]++;
+      else if (whole && block == walls[1]) wall[1]++;
+      else whole = false;
+    }
+    for (size_t k = 1; k < line.size() && whole; k++) whole = !is_stamp(line, k);
+    if (!whole && !bad++) first_bad = line;
+  }
+  EXPECT_EQ(bad, 0u) << "first line not whole: " << first_bad;
+  EXPECT_EQ(cut_x, 2u * outlines);
+  EXPECT_EQ(wall[0], (size_t)outlines);
+  EXPECT_EQ(wall[1], (size_t)outlines);
+  for (int j = 0; j < 2; j++) {
+    std::string name = "job" + std::to_string(j) + ".nc";
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return l.size() > name.size() && is_stamp(l, 0) &&
+                                                               l.compare(l.size() - name.size(), name.size(), name) == 0; }),
+              1)
+        << name;
+  }
+}
+
 // A log that cannot be written (batch_run_test.sh makes logs\paldex.log a link to /dev/full, a
 // device that is always full) ends the batch with exit 10, not as a success.
 TEST_F(BatchRun, ABatchThatCannotWriteItsLogEndsWithTen) {
