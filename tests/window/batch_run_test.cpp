@@ -1620,6 +1620,58 @@ TEST_F(BatchRun, EachCompensationAlarmIsALineOfTheLog) {
   }
 }
 
+// The program is marked large-address-aware: a block whose layers take more than the 2 GB a
+// 32-bit program has without the mark is made and cut (under Wine on a 64-bit system, as on 64-bit
+// Windows, the process holds 4 GB), the cut the same as on a small block; a block beyond what the
+// process can hold is refused with "Memory over" in the log and exit code 2, nothing saved.
+TEST_F(BatchRun, ABlockAboveTwoGigabytesIsCutAndOneBeyondTheProcessIsRefused) {
+  std::string dir = example_folder("batch_large_block");
+  // A 10 mm flat end mill plunged 2 mm: the cutting report gives the volume change alone.
+  write_text(dir + "\\plunge.nc",
+             "%\r\nG21 G90 G17 G40 G49 G80\r\nT0202 M06\r\nG54 G00 X50. Y50. S3000 M03\r\nG43 H02 Z10.\r\n"
+             "G01 Z-2. F300.\r\nG00 Z50.\r\nM05\r\nM30\r\n%\r\n");
+  write_text(dir + "\\verify_form.def", "V=$VOLUME\r\n");
+  struct Case {
+    int size;     // the block's side, mm, at 0.025 mm
+    bool fits;
+  };
+  // 276 mm: 11,041 x 11,041 cells of 18 bytes (heights, attributes, line numbers, the backup of
+  // heights and attributes) = 2.19 GB; 400 mm: 16,001 x 16,001 cells, 4.6 GB.
+  const Case cases[] = {{100, true}, {276, true}, {400, false}};
+  ASSERT_GT(11041.0 * 11041.0 * 18.0, 2147483648.0);
+  ASSERT_GT(16001.0 * 16001.0 * 18.0, 4294967296.0);
+  std::string small_volume;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string side = std::to_string(c.size);
+    DeleteFileA((dir + "\\paldex.log").c_str());
+    DeleteFileA((dir + "\\verify.txt").c_str());
+    write_text(dir + "\\kept.dmf", "kept");
+    // The refused block names a model to save (a file that stays as it is); the others none.
+    BatchResult r = run_paldex(dir, "-X6 -D(" + side + "," + side + ",30,0,0,0) -P(0.025,0.025) plunge.nc -VA" +
+                                        (c.fits ? "" : " -O kept.dmf"),
+                               300000);
+    ASSERT_TRUE(r.ended);
+    std::string log = bench_read_bytes(dir + "\\paldex.log");
+    if (!c.fits) {
+      EXPECT_EQ(r.exit_code, 2u) << log;
+      EXPECT_EQ(count_of(log, "Memory over!"), 1u) << log;
+      EXPECT_EQ(bench_read_bytes(dir + "\\kept.dmf"), "kept");
+      continue;
+    }
+    EXPECT_EQ(r.exit_code, 0u) << log;
+    EXPECT_EQ(count_of(log, "Memory over"), 0u) << log;
+    std::string report = bench_read_bytes(dir + "\\verify.txt");
+    ASSERT_EQ(report.rfind("V=", 0), 0u) << report;
+    // The plunge removes a disc of radius 5 mm, 2 mm deep: pi 25 2 = 157.08 mm3, less the cells
+    // its rim leaves at 0.025 mm.
+    double volume = atof(report.c_str() + 2);
+    EXPECT_NEAR(volume, -157.08, 0.5) << report;
+    if (small_volume.empty()) small_volume = report;
+    EXPECT_EQ(report, small_volume) << "the large block's cut differs from the small one's";
+  }
+}
+
 // Two jobs in one folder raising thousands of compensation alarms at the same time, each alarm a
 // line of their one paldex.log: the run gathers its lines and appends them in blocks, and every
 // line stays whole and comes once, each job's alarms all there. The jobs' pockets differ in their
