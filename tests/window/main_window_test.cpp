@@ -958,7 +958,7 @@ TEST_F(RunWindow, APausedRunGreysItsMenusAndTheAbortKeyEndsIt) {
   EXPECT_EQ(p.item(CMD_SELECT_NC)->grey, 0);
   EXPECT_EQ(p.at("3")->grey, 0);
   EXPECT_EQ(p.number("timer5"), 0);
-  EXPECT_EQ(nullptr, bench_wait_window(&b_, "#32770", "Cutting", 0));  // closed with the run
+  EXPECT_EQ(nullptr, FindWindowExA(b_.wnd, nullptr, "#32770", "Cutting"));  // closed with the run
 }
 
 TEST_F(RunWindow, TheGKeyResumesAPausedRun) {
