@@ -5,7 +5,10 @@
 // Times, over the rounds, a whole unattended run of an empty NC program on a small block (process
 // start to exit of "paldex.exe -X6 -D(10,10,5,0,0,0) empty.nc"), and as the baseline Wine's own
 // cost of starting a program that makes a window and ends (this program started with --window).
-// Prints the medians and the batch's cost beyond the baseline in milliseconds.
+// Prints the medians and the batch's cost beyond the baseline in milliseconds. Then, with the
+// short example program (sample.nc of the definitions folder, 24 lines), its shown run (-X5, the
+// window on the screen with its progress display) beside its unattended run (-X6), the two
+// alternating round by round so that the machine's load falls on both alike.
 #include <windows.h>
 
 #include <stdio.h>
@@ -104,5 +107,29 @@ int main(int argc, char** argv) {
   printf("%-44s median %8.1f ms  (%d rounds)\n", "batch run of an empty program", b, rounds);
   printf("%-44s median %8.1f ms\n", "a program that makes a window and ends", p);
   printf("%-44s        %8.1f ms  (goal: under 1000 ms)\n", "fixed cost of the batch beyond Wine's own", b - p);
+  if (!CopyFileA((defs + "\\sample.nc").c_str(), (dir + "\\sample.nc").c_str(), FALSE)) {
+    printf("no sample.nc in %s: no shown run timed\n", defs.c_str());
+    return 0;
+  }
+  const char* block = " -D(100,100,-250,0,0,-280) sample.nc -O sample.dmf";
+  std::vector<double> unattended, shown;
+  for (int i = 0; i < rounds; i++) {
+    double u = time_process(exe, std::string("-X6") + block, dir, &code);
+    if (u < 0 || code != 0) {
+      printf("the -X6 run of sample.nc failed (exit code %lu)\n", code);
+      return 1;
+    }
+    double s = time_process(exe, std::string("-X5") + block, dir, &code);
+    if (s < 0 || code != 0) {
+      printf("the -X5 run of sample.nc failed (exit code %lu)\n", code);
+      return 1;
+    }
+    unattended.push_back(u);
+    shown.push_back(s);
+  }
+  double u = median(unattended), s = median(shown);
+  printf("%-44s median %8.1f ms\n", "sample.nc unattended (-X6)", u);
+  printf("%-44s median %8.1f ms\n", "sample.nc shown (-X5)", s);
+  printf("%-44s        %8.1f ms  (goal: under 300 ms)\n", "shown beyond unattended", s - u);
   return 0;
 }

@@ -1,5 +1,9 @@
 // window_run.cpp - the window's real run against the batch run under Wine, as window_run_timing.exe:
-//   window_run_timing <paldex.exe> <scratch folder> [lines] [pitch] [rounds]
+//   window_run_timing <paldex.exe> <scratch folder> [lines] [pitch] [rounds] [slices...] [batch]
+// Slices (after the rounds, one or more numbers) set threadnc for the runs in turn, -1 keeping
+// the example's ON; each round runs every slice count once, so that the machine's load falls on
+// all of them alike. "batch" as the last word times the batch runs alone and prints each slice
+// count's speed-up over the first one given.
 // With the example definition files (PALDEX_EXAMPLES names their folder, threadnc=ON as they
 // set it) and a relief finishing program of about `lines` lines (default 15,000: a 6 mm ball end
 // mill over a gently curved surface in zig-zag passes along X), on the example block at the grid
@@ -184,6 +188,10 @@ int main(int argc, char** argv) {
   int lines = argc > 3 ? atoi(argv[3]) : 15000;
   double pitch = argc > 4 ? atof(argv[4]) : 0.1;
   int rounds = argc > 5 ? atoi(argv[5]) : 3;
+  bool batch_only = argc > 6 && strcmp(argv[argc - 1], "batch") == 0;
+  std::vector<int> slice_counts;
+  for (int i = 6; i < argc - (batch_only ? 1 : 0); i++) slice_counts.push_back(atoi(argv[i]));
+  if (slice_counts.empty()) slice_counts.push_back(-1);
   const char* examples = getenv("PALDEX_EXAMPLES");
   if (!examples) {
     printf("PALDEX_EXAMPLES not set\n");
@@ -191,20 +199,52 @@ int main(int argc, char** argv) {
   }
   std::string dir = bench_scratch("window_run");
   if (!copy_examples(examples, dir)) return 1;
+  std::string ini;
+  {
+    FILE* f = fopen((dir + "\\paldex.ini").c_str(), "rb");
+    char buf[4096];
+    size_t n;
+    while (f && (n = fread(buf, 1, sizeof buf, f)) > 0) ini.append(buf, n);
+    if (f) fclose(f);
+  }
   write_relief(dir + "\\relief.nc", lines);
   char args[256];
   snprintf(args, sizeof args, "-D(100,100,-250,0,0,-280) -P(%g,%g) relief.nc", pitch, pitch);
   printf("relief program, %d lines, pitch %g mm\n", lines, pitch);
-  std::vector<double> bw, bc, ww, wc;
+  size_t counts = slice_counts.size();
+  std::vector<std::vector<double>> bw(counts), bc(counts), ww(counts), wc(counts);
   for (int r = 0; r < rounds; r++) {
-    Times b, w;
-    if (!batch_round(dir, args, &b) || !window_round(dir, args, &w)) return 1;
-    printf("round %d: batch %.2f s (cpu %.2f s)  window real run %.2f s (cpu %.2f s, %d frames, %d steps)\n", r,
-           b.wall, b.cpu, w.wall, w.cpu, w.frames, w.steps);
-    bw.push_back(b.wall), bc.push_back(b.cpu), ww.push_back(w.wall), wc.push_back(w.cpu);
+    for (size_t c = 0; c < counts; c++) {
+      // The example's settings with threadnc as this count asks (-1: as they are).
+      std::string text = ini;
+      size_t at = text.find("threadnc=");
+      if (slice_counts[c] >= 0 && at != std::string::npos) {
+        size_t end = text.find_first_of("\r\n", at);
+        text.replace(at, end == std::string::npos ? std::string::npos : end - at,
+                     "threadnc=" + std::to_string(slice_counts[c]));
+      }
+      FILE* f = fopen((dir + "\\paldex.ini").c_str(), "wb");
+      if (!f) return 1;
+      fwrite(text.data(), 1, text.size(), f);
+      fclose(f);
+      Times b, w = {};
+      if (!batch_round(dir, args, &b)) return 1;
+      if (!batch_only && !window_round(dir, args, &w)) return 1;
+      printf("round %d, threadnc %d: batch %.2f s (cpu %.2f s)", r, slice_counts[c], b.wall, b.cpu);
+      if (!batch_only) printf("  window real run %.2f s (cpu %.2f s, %d frames, %d steps)", w.wall, w.cpu, w.frames, w.steps);
+      printf("\n");
+      bw[c].push_back(b.wall), bc[c].push_back(b.cpu), ww[c].push_back(w.wall), wc[c].push_back(w.cpu);
+    }
   }
-  double mbw = median(bw), mww = median(ww), mwc = median(wc);
-  printf("median: batch %.2f s (cpu %.2f s), window %.2f s (cpu %.2f s)\n", mbw, median(bc), mww, mwc);
-  printf("window / batch wall: %.2f; window cpu / wall: %.2f\n", mww / mbw, mwc / mww);
+  for (size_t c = 0; c < counts; c++) {
+    double mbw = median(bw[c]), mww = median(ww[c]), mwc = median(wc[c]);
+    printf("threadnc %d median: batch %.2f s (cpu %.2f s)", slice_counts[c], mbw, median(bc[c]));
+    if (batch_only) {
+      printf(", speed-up over threadnc %d: %.2f\n", slice_counts[0], median(bw[0]) / mbw);
+      continue;
+    }
+    printf(", window %.2f s (cpu %.2f s)\n", mww, mwc);
+    printf("  window / batch wall: %.2f; window cpu / wall: %.2f\n", mww / mbw, mwc / mww);
+  }
   return 0;
 }

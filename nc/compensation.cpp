@@ -362,9 +362,9 @@ void nc_report_interference(void) {
     if (!f) return;
     fputs("<<< ALARM INFORMATION >>>\n--------------", f);
   }
-  fprintf(f, "\nINTERFERENCE IN RADIUS(%.3f) OFFSET\n", m->d_value);
-  fprintf(f, "%d:%s", m->main_line, g_nc_line);
-  fflush(f);
+  // Into the stream's buffer: the report is a scratch file until the pass commits it, and the
+  // commit writes what is left and tells a failed write.
+  fprintf(f, "\nINTERFERENCE IN RADIUS(%.3f) OFFSET\n%d:%s", m->d_value, m->main_line, g_nc_line);
 }
 
 // ---- queues ----

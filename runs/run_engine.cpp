@@ -919,6 +919,7 @@ static int run_setup_block(void) {
     app_update_progress();
   }
   if (g_run.pump_messages) app_pump_messages();
+  app_log_flush_due();
   if (g_run.optimise_output) run_output_tms_line(m->t_word, m->last_m, m->s_word);
   for (int a = 0; a < 3; a++) s_move.delta[a] = mv->exec_end[a] - mv->exec_start[a];
   const double* d = s_move.delta;
@@ -1456,7 +1457,10 @@ int run_enter(void* window, int command_id, int (*prepare_run)(int command_id)) 
   s_move.inside = 1;
   s_move.command_id = command_id;
   s_chain = 0;
+  // The run's log lines (alarms by the thousand) go in together, whole, until it stops.
+  app_log_gather_lines(1);
   drive(prepare_run(command_id));
+  app_log_gather_lines(0);
   s_move.inside = 0;
   return 0;
 }

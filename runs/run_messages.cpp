@@ -2,6 +2,7 @@
 #include "runs/run_messages.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "cutting/cut.h"
@@ -17,19 +18,19 @@
 
 enum { MESSAGE_SIZE = 256 };
 
-static void write_log_prefix(void) {
-  if (g_log_file) fprintf(g_log_file, "(%d) - ", g_nc_modal.main_line);
-}
-
-static void write_log_text(const char* text) { app_write_log_text(text); }
-
 static int run_logs_findings(int log) { return log || g_run_batch.unattended || g_run_batch.report_logs; }
 
-// Outside a run (the report's check pass) the log is not open: the line opens it for itself.
+// "(<NC line>) - <text>", one whole line of the log. Outside a run (the report's check pass) the
+// log is not open: the line opens it for itself.
 static void log_finding(const char* text) {
   int opened = !g_log_file && app_open_log();
-  write_log_prefix();
-  write_log_text(text);
+  if (!g_log_file) return;
+  char fixed[NC_LINE_SIZE + 512];
+  int n = snprintf(fixed, sizeof fixed, "(%d) - %s", g_nc_modal.main_line, text);
+  char* line = n < 0 ? nullptr : (size_t)n < sizeof fixed ? fixed : (char*)malloc((size_t)n + 1);
+  if (line && line != fixed) snprintf(line, (size_t)n + 1, "(%d) - %s", g_nc_modal.main_line, text);
+  if (line) app_write_log_text(line);
+  if (line && line != fixed) free(line);
   if (opened) app_close_log();
 }
 

@@ -16,7 +16,14 @@ FILE* app_open_log(void);               // [OUTPUTdata] Target_LOGdir + "paldex.
 void app_write_log_line(const char* text);
 // Text written into the open log as it is (no time stamp), ended by its line end.
 void app_write_log_text(const char* text);
-void app_close_log(void);
+void app_close_log(void);  // what was gathered goes in first
+// On: the lines written from now on are gathered and appended together, each still whole, under
+// one hold of the other copies' appends (when the buffer fills, a second after the first of
+// them, at the close); off: what was gathered is appended now and each line goes in at once.
+void app_log_gather_lines(int on);
+// Appends what was gathered when its first line has waited a second: a run calls it at each
+// block, so a line written before a long quiet stretch of cutting is in the file within a second.
+void app_log_flush_due(void);
 // Writes one line whether or not a log is open: the open log, else a short append of paldex.log.
 void app_log_once(const char* text);
 // A condition of a pass (an NC pre-scan, run or check pass): written as app_log_once does, but

@@ -8,6 +8,8 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include "nc/interpreter.h"
 #include "resources/resource_ids.h"
@@ -40,7 +42,7 @@ static INT_PTR CALLBACK app_progress_dialog_proc(HWND dlg, UINT msg, WPARAM wpar
       SendDlgItemMessageA(dlg, IDC_PROGRESS_BAR, PBM_SETRANGE32, 0, PROGRESS_FULL + 1);
       SendDlgItemMessageA(dlg, IDC_PROGRESS_BAR, PBM_SETSTEP, 1, 0);
       g_progress.last_per_mille = 0;
-      return TRUE;
+      return FALSE;  // the focus stays where it was: the display takes no input
     case WM_COMMAND:
       if (LOWORD(wparam) == PROGRESS_CMD_TICK) show_bar(dlg);
       if (LOWORD(wparam) == PROGRESS_CMD_CANCEL) EndDialog(dlg, 0);
@@ -49,23 +51,49 @@ static INT_PTR CALLBACK app_progress_dialog_proc(HWND dlg, UINT msg, WPARAM wpar
   return FALSE;
 }
 
-// The view area's top-left corner of owner in screen coordinates.
-static POINT view_corner(HWND owner) {
+// The view area's top-left corner of owner in its client coordinates.
+static POINT view_corner(void) {
   POINT p = {g_view_area_origin.x, g_view_area_origin.y};
   if (g_progress_sources.composition_enabled) {
     int half = GetSystemMetrics(SM_CXFRAME) / 2;
     p.x += half;
     p.y += half;
   }
-  ClientToScreen(owner, &p);
   return p;
 }
 
 void app_place_progress(void* owner) {
   HWND dlg = (HWND)g_progress.window;
   if (g_batch_mode || !dlg || !IsWindow(dlg) || !owner) return;
-  POINT p = view_corner((HWND)owner);
-  SetWindowPos(dlg, nullptr, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  POINT p = view_corner();
+  SetWindowPos(dlg, HWND_TOP, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+// The display is a child of its owner's window, at the corner of the view it covers: a window of
+// its own (a popup) would be a top-level window of the display server, and taking one of those
+// off the screen costs seconds where no window manager answers (Wine under a bare X server waits
+// two seconds at every close). The dialog's template asks for a popup: its style is changed in a
+// copy of the template.
+static HWND create_child_dialog(HWND owner) {
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  HRSRC found = FindResourceA(instance, MAKEINTRESOURCEA(IDD_PROGRESS), (LPCSTR)RT_DIALOG);
+  HGLOBAL held = found ? LoadResource(instance, found) : nullptr;
+  const BYTE* bytes = held ? (const BYTE*)LockResource(held) : nullptr;
+  DWORD size = found ? SizeofResource(instance, found) : 0;
+  // DLGTEMPLATEEX: version 1 and signature 0xFFFF, then help id, extended style, style.
+  enum { STYLE_AT = 12 };
+  if (!bytes || size < STYLE_AT + 4 || ((const WORD*)bytes)[1] != 0xFFFF)
+    return CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_PROGRESS), owner, app_progress_dialog_proc, 0);
+  BYTE* copy = (BYTE*)malloc(size);
+  if (!copy) return nullptr;
+  memcpy(copy, bytes, size);
+  DWORD style;
+  memcpy(&style, copy + STYLE_AT, sizeof style);
+  style = (style & ~(DWORD)WS_POPUP) | WS_CHILD | WS_CLIPSIBLINGS;
+  memcpy(copy + STYLE_AT, &style, sizeof style);
+  HWND dlg = CreateDialogIndirectParamA(instance, (LPCDLGTEMPLATEA)copy, owner, app_progress_dialog_proc, 0);
+  free(copy);
+  return dlg;
 }
 
 static uint32_t prescan_bytes(void) { return g_nc_subprograms.text_size > 0 ? (uint32_t)g_nc_subprograms.text_size : 0; }
@@ -90,14 +118,15 @@ void app_open_progress(void* owner, int source, uint32_t count, const char* path
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_PROGRESS_CLASS};
     controls_ready = InitCommonControlsEx(&icc);
   }
-  HWND dlg = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PROGRESS), (HWND)owner,
-                                app_progress_dialog_proc, 0);
+  HWND dlg = owner ? create_child_dialog((HWND)owner)
+                   : CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PROGRESS), nullptr,
+                                        app_progress_dialog_proc, 0);
   s->window = dlg;
   if (!dlg) return;
   s->open = 1;
   if (owner) {
-    POINT p = view_corner((HWND)owner);
-    SetWindowPos(dlg, nullptr, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    POINT p = view_corner();
+    SetWindowPos(dlg, HWND_TOP, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
   }
   SetWindowTextA(dlg, title ? title : "");
   ShowWindow(dlg, SW_SHOWNOACTIVATE);

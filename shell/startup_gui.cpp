@@ -72,7 +72,8 @@ int app_create_main_window(void* instance, int show) {
   int placed = (s.display != 0 || g_window_rect_given) && placement_visible(&s);
   int x = placed ? s.x : CW_USEDEFAULT, y = placed ? s.y : CW_USEDEFAULT;
   int w = placed ? s.wide : CW_USEDEFAULT, h = placed ? s.height : CW_USEDEFAULT;
-  HWND wnd = CreateWindowExA(WS_EX_ACCEPTFILES, g_class_name, "", WS_OVERLAPPEDWINDOW, x, y, w, h,
+  // Clipped to its children: the view's drawing leaves the progress display on it standing.
+  HWND wnd = CreateWindowExA(WS_EX_ACCEPTFILES, g_class_name, "", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x, y, w, h,
                              nullptr, nullptr, (HINSTANCE)instance, nullptr);
   if (!wnd) return 0;
   if (g_batch_mode)

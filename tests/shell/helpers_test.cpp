@@ -190,6 +190,74 @@ TEST(Log, EveryEntryIsALineOfItsOwn) {
   app_set_log_dir(saved.c_str());
 }
 
+// Gathered lines (a run's) reach the file as they were written, in their order and each whole:
+// more lines than one append holds, a line longer than that, stamped and unstamped lines; all of
+// them once the gathering ends or the log closes, and after it each line goes in at once.
+TEST(Log, GatheredLinesComeWholeAndInTheirOrder) {
+  std::string dir = scratch_dir();
+  std::string saved = g_paths.log_dir;
+  app_set_log_dir(dir.substr(0, dir.size() - 1).c_str());
+  std::vector<std::string> want;
+  ASSERT_NE(app_open_log(), nullptr);
+  app_log_gather_lines(1);
+  app_write_log_line("run start\n");
+  want.push_back("*run start");
+  for (int i = 0; i < 3000; i++) {  // about 150 kB: several appends
+    std::string text = "(" + std::to_string(i) + ") - INTERFERENCE IN RADIUS(5.000) OFFSET: X" + std::to_string(i) + ".";
+    app_write_log_text(text.c_str());
+    want.push_back(text);
+    if (i == 1500) {
+      std::string longer(100000, 'L');  // longer than one append holds
+      app_write_log_text(longer.c_str());
+      want.push_back(longer);
+    }
+  }
+  app_write_log_line("run end");
+  want.push_back("*run end");
+  app_log_gather_lines(0);
+  app_write_log_text("after");  // at once: in the file while the log is open
+  want.push_back("after");
+  EXPECT_NE(lf_text(read_file(dir + "paldex.log")).find("\nafter\n"), std::string::npos);
+  app_log_gather_lines(1);
+  app_write_log_text("closed with the log");
+  want.push_back("closed with the log");
+  app_close_log();
+  app_log_gather_lines(0);
+  std::string text = lf_text(read_file(dir + "paldex.log"));
+  std::vector<std::string> lines;
+  for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1)
+    lines.push_back(text.substr(at, nl - at));
+  ASSERT_EQ(lines.size(), want.size()) << text.substr(0, 400);
+  for (size_t i = 0; i < want.size(); i++) {
+    if (want[i][0] == '*') {
+      EXPECT_EQ(lines[i].size(), 21 + want[i].size() - 1) << i;
+      EXPECT_EQ(lines[i].substr(21), want[i].substr(1)) << i;
+    } else {
+      EXPECT_EQ(lines[i], want[i]) << i;
+    }
+  }
+  EXPECT_EQ(text.back(), '\n');
+  app_set_log_dir(saved.c_str());
+}
+
+// A gathered line does not wait for the run's end: a second after it, the next look (a block of
+// the run) appends it, so a job killed in a long quiet stretch of cutting keeps it.
+TEST(Log, AGatheredLineIsInTheFileASecondAfterItWasWritten) {
+  std::string dir = scratch_dir();
+  std::string saved = g_paths.log_dir;
+  app_set_log_dir(dir.substr(0, dir.size() - 1).c_str());
+  ASSERT_NE(app_open_log(), nullptr);
+  app_log_gather_lines(1);
+  app_write_log_text("the alarm before a long cut");
+  uint32_t since = app_os_tick_ms();
+  while (app_os_tick_ms() - since < 1100) app_os_sleep_ms(50);
+  app_log_flush_due();
+  EXPECT_NE(lf_text(read_file(dir + "paldex.log")).find("the alarm before a long cut\n"), std::string::npos);
+  app_log_gather_lines(0);
+  app_close_log();
+  app_set_log_dir(saved.c_str());
+}
+
 // A condition is written once per pass, however often it recurs; the next pass tells it again.
 TEST(Log, ConditionIsWrittenOncePerPass) {
   std::string dir = scratch_dir();
@@ -253,6 +321,15 @@ TEST(Log, FailedWritesAreRemembered) {
   ASSERT_EQ(0, symlink("/dev/full", (dir + "paldex.log").c_str()));
   app_log_once("lost\n");
   EXPECT_EQ(1, app_log_write_failed());
+  app_log_reset_write_failed();
+  // Gathered lines that cannot be written: told when they go in.
+  ASSERT_NE(app_open_log(), nullptr);
+  app_log_gather_lines(1);
+  app_write_log_text("(2) - gathered");
+  EXPECT_EQ(0, app_log_write_failed());
+  app_log_gather_lines(0);
+  EXPECT_EQ(1, app_log_write_failed());
+  app_close_log();
   app_log_reset_write_failed();
   // Raw writes into the open log are caught when it is closed.
   ASSERT_NE(app_open_log(), nullptr);

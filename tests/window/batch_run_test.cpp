@@ -54,7 +54,7 @@ struct BatchResult {
 };
 
 // A top-level window of process pid with this class (and, when child is not 0, a visible one
-// holding that control), or null.
+// holding that control, also among the windows inside the top-level ones), or null.
 struct FindWindowOf {
   DWORD pid;
   const char* cls;
@@ -62,15 +62,23 @@ struct FindWindowOf {
   HWND wnd;
 };
 
+BOOL CALLBACK match_window_of(HWND wnd, LPARAM param) {
+  FindWindowOf* f = (FindWindowOf*)param;
+  char cls[16];
+  if (!GetClassNameA(wnd, cls, sizeof cls) || strcmp(cls, f->cls) != 0) return TRUE;
+  if (f->child && (!IsWindowVisible(wnd) || !GetDlgItem(wnd, f->child))) return TRUE;
+  f->wnd = wnd;
+  return FALSE;
+}
+
 BOOL CALLBACK find_window_of(HWND wnd, LPARAM param) {
   FindWindowOf* f = (FindWindowOf*)param;
   DWORD pid = 0;
   GetWindowThreadProcessId(wnd, &pid);
-  char cls[16];
-  if (pid != f->pid || !GetClassNameA(wnd, cls, sizeof cls) || strcmp(cls, f->cls) != 0) return TRUE;
-  if (f->child && (!IsWindowVisible(wnd) || !GetDlgItem(wnd, f->child))) return TRUE;
-  f->wnd = wnd;
-  return FALSE;
+  if (pid != f->pid) return TRUE;
+  if (!match_window_of(wnd, param)) return FALSE;
+  if (f->child) EnumChildWindows(wnd, match_window_of, param);
+  return f->wnd ? FALSE : TRUE;
 }
 
 HWND window_of(DWORD pid, const char* cls, int child = 0) {
@@ -380,6 +388,12 @@ TEST_F(BatchRun, AMinimisedStartRunsAndEndsWithTheBatchModel) {
     EXPECT_EQ(bench_close(&b), 0) << x;
     expect_model(("dmf_grid_as:" + dir + "\\batch.dmf").c_str(), shown);
   }
+  // The shown batch (-X5) cuts the unattended batch's model and ends by itself.
+  BatchResult shown = run_paldex(dir, std::string("-X5 ") + k_block + " raster.nc -O " + dir + "\\shownX5.dmf", 120000);
+  ASSERT_TRUE(shown.ended);
+  EXPECT_EQ(shown.exit_code, 0u);
+  EXPECT_FALSE(shown.minimised);
+  expect_model(("dmf_grid_as:" + dir + "\\batch.dmf").c_str(), dir + "\\shownX5.dmf");
 }
 
 TEST_F(BatchRun, ProgressShowsInTheCaption) {
@@ -423,10 +437,21 @@ TEST_F(BatchRun, InteractiveRunShowsTheProgressDialog) {
   std::vector<int> positions;
   std::vector<std::string> texts;
   std::string title;
-  bool seen = false, gone = false;
+  bool seen = false, gone = false, inside = false;
   DWORD start = GetTickCount();
   while (!gone && GetTickCount() - start < 120000) {
     if (HWND dlg = window_of(b.pi.dwProcessId, "#32770", 1037)) {
+      // The display stands on the view's corner inside the main window, a window of it: a
+      // window of its own the display server would take seconds to take off the screen.
+      if (!seen) {
+        HWND main = window_of(b.pi.dwProcessId, "PALDEX");
+        RECT d, c;
+        inside = main && GetAncestor(dlg, GA_PARENT) == main && GetWindowRect(dlg, &d) && GetClientRect(main, &c);
+        if (inside) {
+          MapWindowPoints(main, nullptr, (POINT*)&c, 2);
+          inside = d.left >= c.left && d.top >= c.top && d.right <= c.right && d.bottom <= c.bottom;
+        }
+      }
       seen = true;
       title = bench_window_text(dlg);
       // Read while the dialog is there: a window on its way out answers 0 and no text.
@@ -449,6 +474,7 @@ TEST_F(BatchRun, InteractiveRunShowsTheProgressDialog) {
   EXPECT_EQ(bench_close(&b), 0);
   ASSERT_TRUE(seen) << "no progress dialog during the run";
   EXPECT_TRUE(gone);
+  EXPECT_TRUE(inside) << "the progress dialog is not a window inside the main window's client area";
   EXPECT_EQ(title, "Cutting");
   // The busy window answers only when the run lets it handle its queue (every 3 s), so only a
   // few samples are seen in a run of some seconds.
@@ -1591,6 +1617,121 @@ TEST_F(BatchRun, EachCompensationAlarmIsALineOfTheLog) {
     for (const std::string& w : want) EXPECT_EQ(std::count(lines.begin(), lines.end(), w), 1) << w << "\nlog: " << log;
     EXPECT_EQ(count_of(log, "INTERFERENCE"), want.size()) << log;
     expect_log_lines(log);
+  }
+}
+
+// The program is marked large-address-aware: a block whose layers take more than the 2 GB a
+// 32-bit program has without the mark is made and cut (under Wine on a 64-bit system, as on 64-bit
+// Windows, the process holds 4 GB), the cut the same as on a small block; a block beyond what the
+// process can hold is refused with "Memory over" in the log and exit code 2, nothing saved.
+TEST_F(BatchRun, ABlockAboveTwoGigabytesIsCutAndOneBeyondTheProcessIsRefused) {
+  std::string dir = example_folder("batch_large_block");
+  // A 10 mm flat end mill plunged 2 mm: the cutting report gives the volume change alone.
+  write_text(dir + "\\plunge.nc",
+             "%\r\nG21 G90 G17 G40 G49 G80\r\nT0202 M06\r\nG54 G00 X50. Y50. S3000 M03\r\nG43 H02 Z10.\r\n"
+             "G01 Z-2. F300.\r\nG00 Z50.\r\nM05\r\nM30\r\n%\r\n");
+  write_text(dir + "\\verify_form.def", "V=$VOLUME\r\n");
+  struct Case {
+    int size;     // the block's side, mm, at 0.025 mm
+    bool fits;
+  };
+  // 276 mm: 11,041 x 11,041 cells of 18 bytes (heights, attributes, line numbers, the backup of
+  // heights and attributes) = 2.19 GB; 400 mm: 16,001 x 16,001 cells, 4.6 GB.
+  const Case cases[] = {{100, true}, {276, true}, {400, false}};
+  ASSERT_GT(11041.0 * 11041.0 * 18.0, 2147483648.0);
+  ASSERT_GT(16001.0 * 16001.0 * 18.0, 4294967296.0);
+  std::string small_volume;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string side = std::to_string(c.size);
+    DeleteFileA((dir + "\\paldex.log").c_str());
+    DeleteFileA((dir + "\\verify.txt").c_str());
+    write_text(dir + "\\kept.dmf", "kept");
+    // The refused block names a model to save (a file that stays as it is); the others none.
+    BatchResult r = run_paldex(dir, "-X6 -D(" + side + "," + side + ",30,0,0,0) -P(0.025,0.025) plunge.nc -VA" +
+                                        (c.fits ? "" : " -O kept.dmf"),
+                               300000);
+    ASSERT_TRUE(r.ended);
+    std::string log = bench_read_bytes(dir + "\\paldex.log");
+    if (!c.fits) {
+      EXPECT_EQ(r.exit_code, 2u) << log;
+      EXPECT_EQ(count_of(log, "Memory over!"), 1u) << log;
+      EXPECT_EQ(bench_read_bytes(dir + "\\kept.dmf"), "kept");
+      continue;
+    }
+    EXPECT_EQ(r.exit_code, 0u) << log;
+    EXPECT_EQ(count_of(log, "Memory over"), 0u) << log;
+    std::string report = bench_read_bytes(dir + "\\verify.txt");
+    ASSERT_EQ(report.rfind("V=", 0), 0u) << report;
+    // The plunge removes a disc of radius 5 mm, 2 mm deep: pi 25 2 = 157.08 mm3, less the cells
+    // its rim leaves at 0.025 mm.
+    double volume = atof(report.c_str() + 2);
+    EXPECT_NEAR(volume, -157.08, 0.5) << report;
+    if (small_volume.empty()) small_volume = report;
+    EXPECT_EQ(report, small_volume) << "the large block's cut differs from the small one's";
+  }
+}
+
+// Two jobs in one folder raising thousands of compensation alarms at the same time, each alarm a
+// line of their one paldex.log: the run gathers its lines and appends them in blocks, and every
+// line stays whole and comes once, each job's alarms all there. The jobs' pockets differ in their
+// top wall (Y30. and Y30.5), so each alarm line names its job; the outlines run above the work.
+TEST_F(BatchRun, TwoJobsWritingAlarmsKeepEveryLogLineWhole) {
+  std::string dir = example_folder("batch_alarms_two_jobs");
+  const std::string example_ctl = bench_read_bytes(dir + "\\zezuv.ctl");
+  write_text(dir + "\\zezuv.ctl", example_ctl + "\r\nCHECK RADIUS OFFSET = STOP+LIST\r\nPRE READ 20\r\n");
+  const int outlines = 4000;  // 8,000 alarms a job: many blocks of lines from each
+  const char* walls[2] = {"Y30.", "Y30.5"};
+  for (int j = 0; j < 2; j++) {
+    std::string text = "%\r\nG21 G90 G17 G40 G49 G80\r\nT2 M06\r\nG54 G00 X-20. Y-20. S3000 M03\r\nG43 H02 Z10.\r\n"
+                       "G41 D01 G01 F1000.\r\n";
+    for (int i = 0; i < outlines; i++)
+      text += std::string("X0. Y0.\r\nX50.\r\n") + walls[j] + "\r\nX34.\r\nY40.\r\nX30.\r\n" + walls[j] + "\r\nX0.\r\n";
+    text += "Y0.\r\nG40 X-20. Y-20.\r\nG00 Z50.\r\nM05\r\nM30\r\n%\r\n";
+    write_text(dir + "\\job" + std::to_string(j) + ".nc", text);
+  }
+  DeleteFileA((dir + "\\paldex.log").c_str());
+  PROCESS_INFORMATION pi[2];
+  for (int j = 0; j < 2; j++)
+    ASSERT_TRUE(start_paldex(dir, std::string("-X6 ") + k_block + " job" + std::to_string(j) + ".nc", &pi[j],
+                             bench_exe()));
+  for (int j = 0; j < 2; j++) {
+    BatchResult r = wait_paldex(pi[j], 300000);
+    ASSERT_TRUE(r.ended) << "job " << j;
+    EXPECT_EQ(r.exit_code, 0u) << "job " << j;
+  }
+  std::vector<std::string> lines = text_lines(bench_read_bytes(dir + "\\paldex.log"));
+  // An alarm line: "(<line>) - INTERFERENCE IN RADIUS(<D>) OFFSET: <block>".
+  const std::string head = "INTERFERENCE IN RADIUS(", tail = ") OFFSET: ";
+  size_t bad = 0, cut_x = 0, wall[2] = {0, 0};
+  std::string first_bad;
+  for (const std::string& line : lines) {
+    bool whole = line.empty() || (is_stamp(line, 0) && line.size() > 21);
+    size_t dash = line.find(") - ");
+    if (!line.empty() && line[0] == '(' && dash != std::string::npos) {
+      std::string what = line.substr(dash + 4);
+      size_t at = what.find(tail);
+      std::string block = at == std::string::npos ? std::string() : what.substr(at + tail.size());
+      whole = what.rfind(head, 0) == 0 && at != std::string::npos;
+      if (whole && block == "X30.") cut_x++;
+      else if (whole && block == walls[0]) wall[0]++;
+      else if (whole && block == walls[1]) wall[1]++;
+      else whole = false;
+    }
+    for (size_t k = 1; k < line.size() && whole; k++) whole = !is_stamp(line, k);
+    if (!whole && !bad++) first_bad = line;
+  }
+  EXPECT_EQ(bad, 0u) << "first line not whole: " << first_bad;
+  EXPECT_EQ(cut_x, 2u * outlines);
+  EXPECT_EQ(wall[0], (size_t)outlines);
+  EXPECT_EQ(wall[1], (size_t)outlines);
+  for (int j = 0; j < 2; j++) {
+    std::string name = "job" + std::to_string(j) + ".nc";
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& l) { return l.size() > name.size() && is_stamp(l, 0) &&
+                                                               l.compare(l.size() - name.size(), name.size(), name) == 0; }),
+              1)
+        << name;
   }
 }
 

@@ -932,7 +932,8 @@ TEST_F(RunWindow, APausedRunGreysItsMenusAndTheAbortKeyEndsIt) {
   EXPECT_EQ(p.item(CMD_SELECT_NC)->grey, 1);
   EXPECT_EQ(p.at("3")->grey, 1);  // the settings-file menu
   EXPECT_EQ(p.number("timer5"), 1);
-  EXPECT_NE(nullptr, bench_wait_window(&b_, "#32770", "Cutting", 0));  // the run's progress display
+  // The run's progress display, on the view's corner inside the main window.
+  EXPECT_NE(nullptr, FindWindowExA(b_.wnd, nullptr, "#32770", "Cutting"));
   // The paused-run timer blinks the pause text in the caption.
   std::set<std::string> captions;
   for (DWORD t0 = GetTickCount(); GetTickCount() - t0 < (DWORD)BENCH_PATIENCE_MS && captions.size() < 2;) {
@@ -959,7 +960,7 @@ TEST_F(RunWindow, APausedRunGreysItsMenusAndTheAbortKeyEndsIt) {
   EXPECT_EQ(p.item(CMD_SELECT_NC)->grey, 0);
   EXPECT_EQ(p.at("3")->grey, 0);
   EXPECT_EQ(p.number("timer5"), 0);
-  EXPECT_EQ(nullptr, bench_wait_window(&b_, "#32770", "Cutting", 0));  // closed with the run
+  EXPECT_EQ(nullptr, FindWindowExA(b_.wnd, nullptr, "#32770", "Cutting"));  // closed with the run
 }
 
 TEST_F(RunWindow, TheGKeyResumesAPausedRun) {

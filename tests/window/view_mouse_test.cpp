@@ -1657,7 +1657,12 @@ TEST_F(ViewKeysProgress, AfterEscAbortsARealRunTheViewIsAFullRender) {
   ASSERT_TRUE(bench_select_nc(&b_, dir_ + "\\raster.nc"));
   BenchProbe before = probe();
   bench_post_command(&b_, CMD_RUN_REAL);
-  HWND progress = bench_wait_window(&b_, "#32770", nullptr, BENCH_PATIENCE_MS);
+  // The progress dialog, a window inside the main window on the view's corner.
+  HWND progress = nullptr;
+  for (int t = 0; t < BENCH_PATIENCE_MS && !progress; t += 20) {
+    progress = FindWindowExA(b_.wnd, nullptr, "#32770", nullptr);
+    if (!progress) Sleep(20);
+  }
   ASSERT_NE(nullptr, progress) << "the progress dialog";
   Sleep(1500);  // many frames drawn, the tool moved on
   // The abort key ([Define] ESCAPE KEY, Esc) held until the run has ended: the run reads its state

@@ -65,11 +65,11 @@ static void write_file(const std::string& path, const char* text) {
 
 class WindowShows : public ::testing::Test {
  protected:
-  void start(const char* folder, const char* extra_settings = "") {
+  void start(const char* folder, const char* extra_settings = "", const char* base_settings = k_settings) {
     dir_ = bench_scratch(folder);
     write_file(dir_ + "\\mill.TTL", k_ttl);
     write_file(dir_ + "\\mill.ATL", "ARBOR 40, 20\r\n");
-    std::string settings = std::string(k_settings) + extra_settings;
+    std::string settings = std::string(base_settings) + extra_settings;
     BenchStart how = {settings.c_str(), true, nullptr};
     ASSERT_TRUE(bench_start(&b_, dir_, how));
     started_ = true;
@@ -540,38 +540,36 @@ TEST_F(WindowShows, NothingIsDrawnOutsideTheViewDuringARun) {
   EXPECT_EQ(changed_pixels(shown, outside_view(b_.wnd)), 0) << "after the run";
 }
 
-// A raster over the block in sections, an M00 after each: passes along X, every 2 mm in Y.
-static std::string sectioned_raster(int sections, int passes) {
+// A raster over the block in sections, an M00 after each: passes along X over width mm, every
+// 2 mm in Y.
+static std::string sectioned_raster(int sections, int passes, int width = 100) {
   std::string nc = "%\nT1 M06\nG90 G0 X0. Y0. Z20.\nG1 Z8. F2000.\n";
   for (int s = 0; s < sections; s++) {
     for (int p = 0; p < passes; p++) {
       int row = s * passes + p;
-      nc += "Y" + std::to_string(2 * row) + ".\nX" + (row % 2 ? "0." : "100.") + "\n";
+      nc += "Y" + std::to_string(2 * row) + ".\nX" + (row % 2 ? "0." : std::to_string(width) + ".") + "\n";
     }
     nc += "M00\n";
   }
   return nc + "G0 Z20.\nM30\n%\n";
 }
 
-// A real run draws at the display's pace, not at every step: its frames are far fewer than its
-// steps. At every M00 pause and at its end the back buffer it kept up to date frame by frame is,
-// pixel for pixel, the full re-render that follows (the pause's redraw, the repaint after the
-// run). In the single-block mode every cutting step is drawn.
-TEST_F(WindowShows, ARealRunDrawsAtTheDisplaysPaceAndItsPausesAndEndAreFullRenders) {
-  enum { CMD_STOP_M00 = 32854, CMD_STOP_SINGLE = 32856, CMD_RUN_REAL = 32774 };
-  start("paced_run");
-  new_block();
-  const std::string nc = dir_ + "\\sections.nc";
-  write_file(nc, sectioned_raster(3, 8).c_str());
-  bench_drop_files(&b_, {nc});
-  ASSERT_EQ(probe().number("nc_selected"), 1);
-  bench_post_command(&b_, CMD_STOP_M00);
-  bench_post_command(&b_, CMD_RUN_REAL);
+// The sectioned raster run in the window with M00 stops: at every pause and at its end the back
+// buffer the run kept up to date frame by frame is, pixel for pixel, the full re-render that
+// follows (the pause's redraw, the repaint after the run); its frames are far fewer than its steps.
+static void expect_paced_run_pictures(Bench* b, const std::string& nc, const char* what, int min_steps) {
+  enum { CMD_STOP_M00 = 32854, CMD_RUN_REAL = 32774 };
+  SCOPED_TRACE(what);
+  bench_drop_files(b, {nc});
+  BenchProbe p;
+  ASSERT_TRUE(bench_probe(b, &p));
+  ASSERT_EQ(p.number("nc_selected"), 1);
+  bench_post_command(b, CMD_STOP_M00);
+  bench_post_command(b, CMD_RUN_REAL);
   int pauses = 0;
   std::string last;
-  BenchProbe p;
   for (int t = 0; t < BENCH_PATIENCE_MS; t += 100) {
-    p = probe();
+    ASSERT_TRUE(bench_probe(b, &p));
     if (!p.number("run_busy") && !p.number("run_mode")) break;
     if (!p.number("run_paused")) {
       Sleep(100);
@@ -583,7 +581,7 @@ TEST_F(WindowShows, ARealRunDrawsAtTheDisplaysPaceAndItsPausesAndEndAreFullRende
     EXPECT_EQ(kept, p.text("back_checksum")) << "pause " << pauses << ": the picture the run kept against the full re-render";
     EXPECT_NE(kept, last) << "pause " << pauses << ": the run cut since the last pause";
     last = kept;
-    bench_key(&b_, 'G');
+    bench_key(b, 'G');
     Sleep(200);
   }
   ASSERT_EQ(p.number("run_busy"), 0) << "the run did not end";
@@ -592,9 +590,35 @@ TEST_F(WindowShows, ARealRunDrawsAtTheDisplaysPaceAndItsPausesAndEndAreFullRende
   EXPECT_NE(p.text("end_back_checksum"), "0");
   EXPECT_EQ(p.text("end_back_checksum"), p.text("back_checksum")) << "the end against the full re-render";
   const int steps = p.number("run_steps"), frames = p.number("run_frames");
-  EXPECT_GT(steps, 2000);
+  EXPECT_GT(steps, min_steps);
   EXPECT_GT(frames, 0);
   EXPECT_LT(frames * 4, steps) << "a frame per step: " << frames << " frames, " << steps << " steps";
+}
+
+// A real run draws at the display's pace, not at every step, its pauses and end full renders (on
+// the block of about 400 cells a side, and on a block of 0.025 mm cells, 801 a side). In the
+// single-block mode every cutting step is drawn.
+TEST_F(WindowShows, ARealRunDrawsAtTheDisplaysPaceAndItsPausesAndEndAreFullRenders) {
+  enum { CMD_STOP_SINGLE = 32856, CMD_RUN_REAL = 32774 };
+  {
+    start("paced_run_fine", "",
+          "[Table]\nTOOL_TABLE=mill.TTL\n"
+          "[Define]\nSOUND=OFF\nPROGRESS BAR=OFF\nPITCH(WORK)=0.025\nPITCH(MOVE)=0.1\nARBOR CLEARANCE=YES\n"
+          "[DMFdata]\nINITIAL SIZE=(0,0,0,20,20,10)\n");
+    new_block();
+    ASSERT_EQ(probe().number("nx"), 801);
+    const std::string fine = dir_ + "\\fine.nc";
+    write_file(fine, sectioned_raster(3, 2, 20).c_str());
+    expect_paced_run_pictures(&b_, fine, "0.025 mm", 1000);  // 120 mm at a move pitch of 0.1 mm
+    EXPECT_EQ(bench_close(&b_), 0);
+    started_ = false;
+  }
+  start("paced_run");
+  new_block();
+  const std::string nc = dir_ + "\\sections.nc";
+  write_file(nc, sectioned_raster(3, 8).c_str());
+  expect_paced_run_pictures(&b_, nc, "about 400 cells a side", 2000);
+  BenchProbe p;
 
   // Single block: a short cut, stopped before every block; each cutting step is a frame.
   const std::string one = dir_ + "\\single.nc";
