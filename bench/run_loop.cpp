@@ -54,14 +54,17 @@
 #include "tests/cutting/cut_fixture.h"
 
 static std::atomic<long> g_allocations{0};
-void* operator new(size_t n) {
+// The counting pair allocates with malloc and releases with free. Neither is ever inlined:
+// inlined, a caller would be seen handing what operator new gave it straight to free (or malloc's
+// block to operator delete), a release that does not match its allocation.
+__attribute__((noinline)) void* operator new(size_t n) {
   g_allocations++;
   void* p = malloc(n ? n : 1);
   if (!p) throw std::bad_alloc();
   return p;
 }
-void operator delete(void* p) noexcept { free(p); }
-void operator delete(void* p, size_t) noexcept { free(p); }
+__attribute__((noinline)) void operator delete(void* p) noexcept { free(p); }
+__attribute__((noinline)) void operator delete(void* p, size_t) noexcept { free(p); }
 
 namespace {
 
