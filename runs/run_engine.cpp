@@ -77,7 +77,7 @@ struct RunMove {
   int32_t steps;       // n
   int32_t command_id;  // the command that entered the run
   int32_t inside;      // 1 while a call of the machine is executing (the pump may re-enter)
-  int32_t stage;       // last stage entered (tests and the state check)
+  int32_t stage;       // last stage entered
 };
 
 static RunMove s_move;

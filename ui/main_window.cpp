@@ -272,7 +272,7 @@ void ui_on_size(HWND wnd, WPARAM kind, int width, int height) {
 // lines of the always mode, then the STL check's wire frame.
 static void paint_back_overlays(void* back_dc) {
   ui_paint_base_difference(back_dc);
-  view_draw_stl_check(back_dc);
+  work_draw_stl_overlay(back_dc);
 }
 
 // Minimised: an empty paint cycle only (it arms the start-up work too: a minimised window shows

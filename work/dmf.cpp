@@ -938,14 +938,14 @@ int work_read_dmf_tilted_cells(void) {
 
 // ---- the whole load ----
 
-// Each returns 1 or a failure; *committed tells whether g_work was changed on the way.
+// Each returns DMF_LOAD_DONE or a failure; *committed tells whether g_work was changed on the way.
 static int work_load_dmf_plain(int* committed) {
   WorkModel* w = &g_work;
   double ox, oy, oz;
   int32_t nx, ny;
   int rc = work_read_dmf_header(&ox, &oy, &oz, &nx, &ny);
-  if (rc == 1) rc = work_check_dmf_body();
-  if (rc != 1) return rc;
+  if (rc == DMF_LOAD_DONE) rc = work_check_dmf_body();
+  if (rc != DMF_LOAD_DONE) return rc;
   *committed = 1;
   w->origin_x = ox;
   w->origin_y = oy;
