@@ -921,7 +921,7 @@ static int run_setup_block(void) {
   }
   g_cut_peak_filter.active = 0;
   if (mv->kind == NC_NURBS) return nurbs_block();
-  if (mv->kind >= 4) return STAGE_END_BLOCK;  // motionless kinds are not stepped
+  if (nc_is_motionless(mv->kind)) return STAGE_END_BLOCK;  // motionless kinds are not stepped
   if (g_run_settings.ignore_g00 && mv->kind == NC_RAPID) return STAGE_BACK_EDGE;
   int t = tool_axis();
   double shift = (double)g_active_tool.shift;

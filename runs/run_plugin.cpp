@@ -280,7 +280,7 @@ static int run_block(void) {
   memcpy(position(), mv->exec_end, sizeof mv->exec_end);
   if (g_run_settings.path_result && display_on()) view_draw_block_path(VIEW_PENS_CUT);
   if (mv->kind == NC_NURBS) return hand_over_nurbs();
-  if (mv->kind >= 4) return 0;
+  if (nc_is_motionless(mv->kind)) return 0;
   int t = g_controller.axis_slots[2];
   if (t < 0 || t > 2) t = 2;
   memcpy(mv->tip_start, mv->exec_start, sizeof mv->tip_start);
