@@ -32,7 +32,7 @@ NcLookaheadQueue g_nc_lookahead;
 
 // The transitions of the two phase diagrams (this file's and lookahead.cpp's); every phase may
 // end in off.
-static int comp_transition_drawn(int from, int to) {
+[[maybe_unused]] static int comp_transition_drawn(int from, int to) {
   if (to == NC_COMP_OFF || to == from) return 1;
   if (from == NC_COMP_OFF) return to == NC_COMP_REQUESTED;
   if (!g_controller.lookahead_blocks) return from == NC_COMP_ACTIVE && to == NC_COMP_CANCEL_WAITING;
