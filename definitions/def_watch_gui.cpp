@@ -91,8 +91,7 @@ void reload(HWND wnd, int which) {
       break;
     case DEF_FILE_MTL:
       def_load_machine_file();
-      def_activate_tool(g_current_tool, 1, 0.0);
-      def_activate_tool(g_current_tool, 0, g_work.pitch);
+      (void)def_activate_cutting_tool(g_current_tool);  // the attachment of a defined tool follows
       ui_update_caption(wnd);
       play_workset();
       repaint_tool_window();

@@ -109,8 +109,7 @@ static void plugin_text(char* out, size_t size, const char* text) {
 }
 
 static void activate_tmp_tool(void) {
-  def_activate_tool(g_current_tool, 1, 0.0);
-  def_activate_tool(g_current_tool, 0, g_work.pitch);
+  (void)def_activate_cutting_tool(g_current_tool);  // slot 0 is defined while the TMP tool is active
 }
 
 // Slot 0 takes a converted row: derived, defined, current.

@@ -9,7 +9,8 @@
 //               def_clear_tmp_tool, def_tool_kind_name
 //   files       def_load_tool_file (.TTL, with its arbor files and the activation at the end),
 //               def_load_arbor_file, def_load_machine_file
-//   activation  def_activate_tool, def_update_tool_clearances
+//   activation  def_activate_tool, def_activate_cutting_tool, def_tool_profile,
+//               def_update_tool_clearances
 //   geometry    def_derive_tool_geometry, def_limit_taper_top_diameter,
 //               def_radius_mill_flat_width, def_tool_reach_diameter, def_solve_profile_root
 //
@@ -325,6 +326,14 @@ int def_load_machine_file(void);
 // the grid widening. DEF_DONE; DEF_NO_SUCH_SLOT or DEF_UNDEFINED_SLOT leave the active tool
 // exactly as it was.
 int def_activate_tool(int n, int redraw, double pitch);
+// The activation of a tool selected for cutting: once with the outline and the tool-top pen (the
+// real tool is shown), then with the cutting profile widened for the work pitch. The result of
+// def_activate_tool; a refusal changes nothing.
+int def_activate_cutting_tool(int n);
+// The profile activation would make of tool n for pitch, into out, without touching the active
+// tool or anything activation sets (the tool display draws each slot's tool from it). DEF_DONE;
+// DEF_NO_SUCH_SLOT or DEF_UNDEFINED_SLOT leave out as it was.
+int def_tool_profile(int n, double pitch, ActiveTool* out);
 // Recomputes the clearance margins and reach radii of the active tool for the work pitch.
 void def_update_tool_clearances(void);
 // A new tool table is being loaded: activation logs each tool's profile faults once per load.

@@ -798,8 +798,7 @@ static void change_tool(int t, int change_case, int requested) {
     g_run.sound_state = RUN_SOUND_IDLE;
   }
   g_current_tool = t;
-  def_activate_tool(t, 1, 0.0);
-  def_activate_tool(t, 0, g_work.pitch);
+  (void)def_activate_cutting_tool(t);  // a tool change is requested only for a defined slot
   if (change_case == CHANGE_WAIT2_PAIR) g_shown_tool = requested;
   repaint_tool_window(0);
   focus_main_window();

@@ -115,8 +115,7 @@ static void full_redraw(void) {
 static void change_tool(int t) {
   g_current_tool = t;
   g_shown_tool = t;
-  def_activate_tool(t, 1, 0.0);
-  def_activate_tool(t, 0, g_work.pitch);
+  (void)def_activate_cutting_tool(t);  // a tool change is requested only for a defined slot
   hand_over_tool(0);
   if (display_on()) full_redraw();
   repaint_tool_window(0);

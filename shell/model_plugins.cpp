@@ -1,4 +1,5 @@
 // model_plugins.cpp - models loaded and saved by loader and saver plug-ins (see model_plugins.h).
+#include "shell/definition_commands.h"
 #include "shell/model_plugins.h"
 
 #include <cmath>
@@ -170,7 +171,7 @@ int app_load_model_with_plugin(int slot, const char* path) {
   view_reset_discoloration_band(w->bottom_z, w->top_z);
   view_refresh_after_reset();
   view_forget_stl_check();
-  def_activate_tool(g_current_tool, 0, w->pitch);
+  (void)app_activate_tool_for_pitch();  // refused only for an empty current slot: nothing to widen
   return MODEL_PLUGIN_DONE;
 }
 

@@ -198,8 +198,7 @@ static int view_key(HWND wnd, int vk, int ch) {
       g_settings.tool_display = !g_settings.tool_display;
       app_apply_settings();  // the tool activation reads its own copy of the switch
       if (g_settings.tool_display) {
-        def_activate_tool(g_current_tool, 1, 0.0);
-        def_activate_tool(g_current_tool, 0, g_work.pitch);
+        (void)def_activate_cutting_tool(g_current_tool);  // an empty current slot has no outline to show
       }
       ui_update_menu_checks(g_main_menu);
       return 1;

@@ -129,8 +129,7 @@ void choose_prepared(void) {
   if (n < 1 || n > g_tool_table.max_magazine || !g_tool_table.tools[n].defined) return;
   g_current_tool = n;
   g_tmp_tool_active = 0;
-  def_activate_tool(n, 1, 0.0);
-  def_activate_tool(n, 0, g_work.pitch);
+  (void)def_activate_cutting_tool(n);  // n was tested defined above
   ui_play_tool_change(SOUND_WAIT);
   def_paint_tool_window(1);
   ui_redraw_tool_in_view((HWND)g_main_window);

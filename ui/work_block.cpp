@@ -12,6 +12,7 @@
 #include "definitions/controller.h"
 #include "definitions/tools.h"
 #include "nc/interpreter.h"
+#include "shell/definition_commands.h"
 #include "shell/message_box.h"
 #include "shell/message_file.h"
 #include "shell/model_commands.h"
@@ -32,7 +33,7 @@ static void choose_block_pitch(void) {
   WorkModel* w = &g_work;
   work_choose_pitch();
   w->cell_area = w->pitch * w->pitch;
-  def_activate_tool(g_current_tool, 0, w->pitch);
+  (void)app_activate_tool_for_pitch();  // refused only for an empty current slot: nothing to widen
 }
 
 // The grid of the block box at the chosen pitch: the max corner moves onto the last node.
