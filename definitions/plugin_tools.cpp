@@ -209,7 +209,7 @@ void def_drop_plugin_tool(void) {
   g_tmp_tool_active = 0;
   t->arbors[TMP_TOOL_SLOT].defined = 0;
   t->lengths[TMP_TOOL_SLOT].mode = LENGTH_NONE;
-  def_load_tool_file();
+  (void)def_load_tool_file();  // unread, the table keeps its rows (the file watch tells of the file)
   g_file_tool_given = 0;
   g_tmp_tool_keep = 0;
 }

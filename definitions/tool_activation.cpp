@@ -432,7 +432,7 @@ static void derive_clearances(ActiveTool* a);
 
 // ---- activation ----
 
-int def_tool_profile(int n, double pitch, ActiveTool* out) {
+DefResult def_tool_profile(int n, double pitch, ActiveTool* out) {
   if (!g_tool_table.tools || n < 0 || n > g_tool_table.max_magazine) return DEF_NO_SUCH_SLOT;
   if (!g_tool_table.tools[n].defined) return DEF_UNDEFINED_SLOT;
 
@@ -482,9 +482,9 @@ int def_tool_profile(int n, double pitch, ActiveTool* out) {
   return DEF_DONE;
 }
 
-int def_activate_tool(int n, int redraw, double pitch) {
+DefResult def_activate_tool(int n, int redraw, double pitch) {
   ActiveTool a;
-  int rc = def_tool_profile(n, pitch, &a);
+  DefResult rc = def_tool_profile(n, pitch, &a);
   if (rc != DEF_DONE) return rc;
   g_active_tool = a;
   g_cut_pen_code = a.pen_code;

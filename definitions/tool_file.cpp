@@ -623,7 +623,7 @@ static void commit(ToolFileRead* s) {
   g_highest_tool_number = s->highest_tool;
 }
 
-int def_load_tool_file(void) {
+DefResult def_load_tool_file(void) {
   DefinitionFileState* file = &g_def_files[DEF_FILE_TTL];
   uint64_t t;
   if (app_os_file_write_time(file->path, &t)) file->write_time = t;

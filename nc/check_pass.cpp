@@ -167,7 +167,7 @@ static int tool_defined(int t) {
 }
 
 static void activate(int t) {
-  if (g_tool_table.tools) def_activate_tool(t, 0, g_work.pitch);
+  if (g_tool_table.tools) (void)def_activate_tool(t, 0, g_work.pitch);  // an empty slot keeps the tool
 }
 
 static void count_tool_change(void) {

@@ -1125,7 +1125,9 @@ static void show_step_position(void) {
 // The engine's step; a step that lowered or marked a cell leaves the model modified, so that
 // the view draws the cut grid instead of the uniform block.
 static void take_step(const CutStepRequest* rq) {
-  g_run_step_function(rq);
+  // A refused step cuts nothing and leaves g_cut_result cleared; a tool that cannot cut was
+  // logged at its activation.
+  (void)g_run_step_function(rq);
   if (g_run.mode == RUN_REAL) s_rect_drawn = 0;
   s_chain = 1;
   s_chain_visits = app_pump_visits();

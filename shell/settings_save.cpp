@@ -190,11 +190,11 @@ static void failure_texts(int rc, const char** english, const char** japanese) {
   }
 }
 
-static int write_back(void* main_window, int tell_user) {
+static AppIniResult write_back(void* main_window, int tell_user) {
   if (g_batch_mode) return APP_INI_DONE;
   app_profile_begin_group(g_paths.settings_path);
   write_keys(main_window);
-  int rc = app_profile_end_group();
+  AppIniResult rc = app_profile_end_group();
   if (rc == APP_INI_DONE) return rc;
   const char *english, *japanese;
   failure_texts(rc, &english, &japanese);

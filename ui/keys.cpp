@@ -212,7 +212,7 @@ static double expand_rate(void) { return g_settings.expand_rate > 1.0 ? g_settin
 // Undo: the backup side becomes the model again, and everything sized from it follows.
 static void undo(HWND wnd) {
   work_restore_backup();
-  def_activate_tool(g_current_tool, 1, g_work.pitch);
+  (void)def_activate_tool(g_current_tool, 1, g_work.pitch);  // an empty current slot keeps the tool
   view_refresh_after_reset();
   view_update_decimation(1);
   view_visible_bounds_in_steps();
