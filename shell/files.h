@@ -52,10 +52,10 @@ void app_scratch_owner(char* out, size_t size);
 // has already waited out) is tried rename_tries times in all, after waits of
 // app_retry_wait_ms. On any failure the target keeps its bytes and no scratch file is left.
 enum [[nodiscard]] AppReplaceResult {
-  APP_REPLACE_DONE = 0,
-  APP_REPLACE_NO_SCRATCH = 1,     // no scratch file could be made beside the target
-  APP_REPLACE_WRITE_FAILED = 2,   // the scratch file could not be written whole (a full disk)
-  APP_REPLACE_RENAME_FAILED = 3   // the scratch file could not take the target's place
+  APP_REPLACE_DONE = 1,
+  APP_REPLACE_NO_SCRATCH = -1,    // no scratch file could be made beside the target
+  APP_REPLACE_WRITE_FAILED = -2,  // the scratch file could not be written whole (a full disk)
+  APP_REPLACE_RENAME_FAILED = -3  // the scratch file could not take the target's place
 };
 AppReplaceResult app_replace_whole_file(const char* target, const void* data, size_t size, int rename_tries);
 // The wait before try attempt + 1 of a step that another process may block for a moment: 10 ms

@@ -51,11 +51,11 @@ enum { PROFILE_INT_BUFFER = 30 };
 
 // Result of storing a file's text.
 enum [[nodiscard]] AppIniResult {
-  APP_INI_DONE = 0,           // stored, or nothing changed and nothing had to be written
-  APP_INI_READ_FAILED = 1,    // the file exists but could not be read: nothing is written
-  APP_INI_NO_SCRATCH = 2,     // no scratch file could be made beside it
-  APP_INI_WRITE_FAILED = 3,   // the scratch file could not be written whole (a full disk)
-  APP_INI_RENAME_FAILED = 4   // the scratch file could not be put in the file's place
+  APP_INI_DONE = 1,            // stored, or nothing changed and nothing had to be written
+  APP_INI_READ_FAILED = -1,    // the file exists but could not be read: nothing is written
+  APP_INI_NO_SCRATCH = -2,     // no scratch file could be made beside it
+  APP_INI_WRITE_FAILED = -3,   // the scratch file could not be written whole (a full disk)
+  APP_INI_RENAME_FAILED = -4   // the scratch file could not be put in the file's place
 };
 
 int app_profile_read_string(const char* section, const char* key, const char* default_text,

@@ -214,6 +214,6 @@ static AppIniResult write_back(void* main_window, int tell_user) {
   return rc;
 }
 
-int app_save_settings(void* main_window) { return write_back(main_window, 1); }
+AppIniResult app_save_settings(void* main_window) { return write_back(main_window, 1); }
 
-int app_save_settings_at_session_end(void* main_window) { return write_back(main_window, 0); }
+AppIniResult app_save_settings_at_session_end(void* main_window) { return write_back(main_window, 0); }
