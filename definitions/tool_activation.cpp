@@ -498,8 +498,8 @@ DefResult def_activate_tool(int n, int redraw, double pitch) {
   return DEF_DONE;
 }
 
-int def_activate_cutting_tool(int n) {
-  int rc = def_activate_tool(n, 1, 0.0);  // the outline shows the real tool
+DefResult def_activate_cutting_tool(int n) {
+  DefResult rc = def_activate_tool(n, 1, 0.0);  // the outline shows the real tool
   if (rc != DEF_DONE) return rc;
   return def_activate_tool(n, 0, g_work.pitch);  // the cutting profile is widened for the grid
 }

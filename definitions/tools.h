@@ -323,7 +323,7 @@ DefResult def_activate_tool(int n, int redraw, double pitch);
 // The activation of a tool selected for cutting: once with the outline and the tool-top pen (the
 // real tool is shown), then with the cutting profile widened for the work pitch. The result of
 // def_activate_tool; a refusal changes nothing.
-int def_activate_cutting_tool(int n);
+DefResult def_activate_cutting_tool(int n);
 // The profile activation would make of tool n for pitch, into out, without touching the active
 // tool or anything activation sets (the tool display draws each slot's tool from it). DEF_DONE;
 // DEF_NO_SUCH_SLOT or DEF_UNDEFINED_SLOT leave out as it was.

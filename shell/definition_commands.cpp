@@ -12,4 +12,4 @@ DefResult app_load_controller(void) {
   return DEF_DONE;
 }
 
-int app_activate_tool_for_pitch(void) { return def_activate_tool(g_current_tool, 0, g_work.pitch); }
+DefResult app_activate_tool_for_pitch(void) { return def_activate_tool(g_current_tool, 0, g_work.pitch); }

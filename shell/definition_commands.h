@@ -12,4 +12,4 @@ DefResult app_load_controller(void);
 // setting): the current tool is activated again so that its cutting profile is widened for the
 // new pitch. DEF_DONE, or def_activate_tool's refusal (no table, or the current slot holds no
 // tool), which keeps the active tool as it was.
-int app_activate_tool_for_pitch(void);
+DefResult app_activate_tool_for_pitch(void);
