@@ -320,7 +320,7 @@ static int hand_over_work(void) {
   r->origin[0] = w->origin_x, r->origin[1] = w->origin_y, r->origin[2] = w->bottom_z;
   r->pitch = w->pitch;
   r->nx = w->nx, r->ny = w->ny;
-  work_guard_heights(&r->guard);
+  (void)work_guard_heights(&r->guard);  // without a copy a refusal leaves no model (the guard frees it)
   g_plugin_result = 1;
   r->sim->fn.get_work(r->upper, r->origin, &r->pitch, &r->nx, &r->ny, w->heights, (uint8_t*)w->attrs,
                       w->keep_line_numbers ? w->line_numbers : nullptr, &g_plugin_result);

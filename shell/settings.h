@@ -253,6 +253,9 @@ AppIniResult app_save_settings(void* main_window);
 // The same when the session ends (log-off, shutdown): a failure is only logged, since the system
 // ends the process and nobody would answer a box.
 AppIniResult app_save_settings_at_session_end(void* main_window);
+// Writes one key of the settings file at once (a command's choice kept for the next start). 1
+// written; 0 when it could not be, and the log says so (the file keeps its previous value).
+int app_write_setting(const char* section, const char* key, const char* value);
 // Copies the settings into the records of the subsystems that use them (the last step of reading
 // the settings; every dialog that changes settings calls it again).
 void app_apply_settings(void);

@@ -217,3 +217,12 @@ static AppIniResult write_back(void* main_window, int tell_user) {
 AppIniResult app_save_settings(void* main_window) { return write_back(main_window, 1); }
 
 AppIniResult app_save_settings_at_session_end(void* main_window) { return write_back(main_window, 0); }
+
+int app_write_setting(const char* section, const char* key, const char* value) {
+  if (app_profile_write_string(section, key, value, g_paths.settings_path)) return 1;
+  char text[APP_PATH_SIZE + 160];
+  snprintf(text, sizeof text, "Settings: %s not written in %s; it keeps its previous value\n", key,
+           g_paths.settings_path);
+  app_log_once(text);
+  return 0;
+}

@@ -64,7 +64,7 @@ void ui_cmd_run_modifier_plugin(HWND wnd, int id, LPARAM lparam) {
   int32_t nx = w->nx, ny = w->ny;
   double pitch = w->pitch;
   WorkHeightGuard guard;
-  work_guard_heights(&guard);
+  (void)work_guard_heights(&guard);  // without a copy a refusal leaves no model (the guard frees it)
   g_plugin_result = 1;
   m->fn.mod_work(&w->max_x, &w->origin_x, &w->pitch, &w->nx, &w->ny, w->heights, (uint8_t*)w->attrs,
                  w->keep_line_numbers ? w->line_numbers : nullptr, &g_plugin_result);

@@ -113,7 +113,7 @@ static void finish_defined_block(HWND wnd) {
   int rule = g_settings.new_control_point;
   if (rule < CONTROL_POINT_BOX_TOP || rule > CONTROL_POINT_SPECIFIED) rule = CONTROL_POINT_BOX_TOP;
   app_place_control_point(rule, g_settings.specified_point);
-  app_profile_write_string("Define", "NEW CONTROL POINT", k_rule_words[rule], g_paths.settings_path);
+  app_write_setting("Define", "NEW CONTROL POINT", k_rule_words[rule]);  // a failure is logged
   g_work_path[0] = 0;
   ui_show_work(wnd);
   if (g_settings.sound) app_play_sound(SOUND_WORKSET, SOUND_ONCE);

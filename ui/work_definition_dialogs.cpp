@@ -95,7 +95,7 @@ static void define_edit_point(HWND dlg) {
   define_show_point(dlg, "(%.3f,%.3f,%.3f)");
   char text[128];
   GetDlgItemTextA(dlg, IDC_DEFINE_POINT_TEXT, text, sizeof text);
-  app_profile_write_string("Define", "SPECIFIED POINT", text, g_paths.settings_path);
+  app_write_setting("Define", "SPECIFIED POINT", text);  // a failure is logged
 }
 
 // The shared controls; 1 when id was one of them.

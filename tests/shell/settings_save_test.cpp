@@ -73,6 +73,22 @@ TEST(SettingsSave, WorkBlockTexts) {
   EXPECT_STREQ(out, "(CENTER,100,0,0,BACK,200,0,0,TOP,50,0,2.25)");
 }
 
+// A command's setting that cannot be written (the write fails) keeps the file as it was and says
+// so in the log; one that can be written changes only its key.
+TEST(SettingsSave, ACommandsSettingThatCannotBeWrittenKeepsTheFileAndIsLogged) {
+  const std::string before = "[Define]\r\nNEW CONTROL POINT=BOX-TOP\r\n";
+  std::string path = start_with(before);
+  remove("paldex.log");
+  app_os_inject_fault(APP_OS_FAULT_WRITE, 1);
+  EXPECT_EQ(app_write_setting("Define", "NEW CONTROL POINT", "CURRENT"), 0);
+  app_os_inject_fault(APP_OS_FAULT_WRITE, 0);
+  EXPECT_EQ(read_file(path), before);
+  EXPECT_NE(read_file("paldex.log").find("Settings: NEW CONTROL POINT not written in " + path), std::string::npos)
+      << read_file("paldex.log");
+  EXPECT_EQ(app_write_setting("Define", "NEW CONTROL POINT", "CURRENT"), 1);
+  EXPECT_NE(read_file(path).find("NEW CONTROL POINT=CURRENT"), std::string::npos) << read_file(path);
+}
+
 TEST(SettingsSave, PlacementBlockAndColoursReadBackEqual) {
   std::string path = start_with(
       "; my settings\r\n[Save]\r\nDISPLAY=1\r\nWORK COLOR=1\r\nTOOL COLOR=1\r\nLINE COLOR=2\r\n"
