@@ -28,7 +28,7 @@ void prepare(void) {
   app_os_write_file(k_path, text.data(), text.size());
   def_init_controller(&g_controller);
   def_set_file_path(DEF_FILE_CTL, k_path);
-  def_load_controller_file();
+  (void)def_load_controller_file();  // written just above; the rewrite figures would show a missing file
 }
 
 void change_all(float delta) {

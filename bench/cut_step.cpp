@@ -71,7 +71,7 @@ bool slot_step(SlotRun* run) {
   double pos[3] = {run->x, run->y, z};
   CutStepRequest r = fx::request(pos);
   r.chained = run->chained;
-  cut_step(&r);
+  (void)cut_step(&r);  // measured for its cost, not its result
   fx::place(run->x, run->y, z);
   const CutKernelStep& s = g_cut_kernel_step;
   run->scanned += (double)(s.last_column - s.first_column + 1) *
@@ -96,7 +96,7 @@ void setup_empty(int slices) {
 void empty_step(void) {
   double pos[3] = {10.0, 10.0, -5.0};
   CutStepRequest r = fx::request(pos);
-  cut_step(&r);
+  (void)cut_step(&r);  // measured for its cost, not its result
 }
 
 const int KINDS[4] = {TOOL_KIND_FLAT, TOOL_KIND_BALL, TOOL_KIND_BULL, TOOL_KIND_TAPER_BALL};

@@ -54,14 +54,17 @@
 #include "tests/cutting/cut_fixture.h"
 
 static std::atomic<long> g_allocations{0};
-void* operator new(size_t n) {
+// The counting pair allocates with malloc and releases with free. Neither is ever inlined:
+// inlined, a caller would be seen handing what operator new gave it straight to free (or malloc's
+// block to operator delete), a release that does not match its allocation.
+__attribute__((noinline)) void* operator new(size_t n) {
   g_allocations++;
   void* p = malloc(n ? n : 1);
   if (!p) throw std::bad_alloc();
   return p;
 }
-void operator delete(void* p) noexcept { free(p); }
-void operator delete(void* p, size_t) noexcept { free(p); }
+__attribute__((noinline)) void operator delete(void* p) noexcept { free(p); }
+__attribute__((noinline)) void operator delete(void* p, size_t) noexcept { free(p); }
 
 namespace {
 
@@ -111,14 +114,14 @@ bool write_raster_job(const RasterJob* job) {
          load_definitions("bench_run.CTL", "bench_raster.ttl");
 }
 
-int stub_step(const CutStepRequest* request) {
+CutResultCode stub_step(const CutStepRequest* request) {
   benchmark::DoNotOptimize(request->position[0]);
   g_cut_result.cut = 1;
   g_cut_result.contact = CUT_CONTACT_NONE;
   return CUT_DONE;
 }
 
-int unchained_step(const CutStepRequest* request) {
+CutResultCode unchained_step(const CutStepRequest* request) {
   CutStepRequest whole = *request;
   whole.chained = 0;
   return cut_step(&whole);
@@ -159,7 +162,7 @@ static void BM_RunLoopStubbed(benchmark::State& state) {
   write_text("bench_run_loop.nc", nc);
   fx::make_grid(101, 101, 1.0, 0.0, 0, 1);
   g_current_tool = 1;
-  def_activate_tool(1, 0, 1.0);
+  (void)def_activate_tool(1, 0, 1.0);  // the fixture defines tool 1
   g_work.move_pitch = 0.01;
   g_run_step_function = stub_step;
   long steps = 0, allocations = 0;
@@ -188,15 +191,17 @@ static void BM_RunExample(benchmark::State& state) {
     return;
   }
   snprintf(g_def_files[DEF_FILE_MTL].path, DEF_PATH_SIZE, "%s", (ex + "zivar.mtl").c_str());
-  def_load_machine_file();
   snprintf(g_def_files[DEF_FILE_TTL].path, DEF_PATH_SIZE, "%s", (ex + "atc.ttl").c_str());
-  def_load_tool_file();
+  if (def_load_machine_file() != DEF_DONE || def_load_tool_file() != DEF_DONE) {
+    state.SkipWithError("no example machine or tool file");
+    return;
+  }
   use_slices(0);
   long steps = 0;
   for (auto _ : state) {
     fx::make_grid(201, 201, 0.5, 30.0, 0, 1);
     g_current_tool = 1;
-    def_activate_tool(1, 0, 0.5);
+    (void)def_activate_tool(1, 0, 0.5);  // the example tool table defines tool 1
     prepare_run((ex + "sample.nc").c_str(), 150.0);
     run_machining_command(nullptr, RUN_COMMAND_RESULT);
     steps += g_run.steps;
@@ -223,7 +228,7 @@ static void BM_RunRasterJob(benchmark::State& state) {
     fx::make_grid(nx, ny, pitch, job.size_z, 0, 0);
     g_work.move_pitch = pitch;
     g_current_tool = 1;
-    def_activate_tool(1, 0, pitch);
+    (void)def_activate_tool(1, 0, pitch);  // the fixture defines tool 1
     prepare_run("bench_raster_run.nc", job.size_z + 20.0);
     g_run_step_function = state.range(2) ? cut_step : unchained_step;
     state.ResumeTiming();
@@ -266,7 +271,7 @@ static void BM_RunRasterJobHighSpeed(benchmark::State& state) {
     fx::make_grid(nx, ny, pitch, job.size_z, 0, 0);
     g_work.move_pitch = pitch;
     g_current_tool = 1;
-    def_activate_tool(1, 0, pitch);
+    (void)def_activate_tool(1, 0, pitch);  // the fixture defines tool 1
     prepare_run("bench_raster_run.nc", job.size_z + 20.0);
   };
   long calls = 0;
@@ -335,7 +340,7 @@ static void BM_RunProgram(benchmark::State& state) {
     fx::make_grid(nx, ny, r.pitch, r.block[2], 0, 1);
     g_work.move_pitch = r.pitch;
     g_current_tool = 1;
-    def_activate_tool(1, 0, r.pitch);
+    (void)def_activate_tool(1, 0, r.pitch);  // the fixture defines tool 1
     prepare_run(r.program.c_str(), r.block[2] + 20.0);
     state.ResumeTiming();
     if (r.high_speed) run_high_speed_command(nullptr, RUN_COMMAND_HIGH_SPEED_BASE + RUN_RESULT);

@@ -71,7 +71,7 @@ void prepare(void) {
   fx::make_grid(201, 201, 0.5, 0.0, 0, 0);
   g_work.move_pitch = 0.1;
   g_current_tool = 1;
-  def_activate_tool(1, 0, 0.5);
+  (void)def_activate_tool(1, 0, 0.5);  // the fixture defines tool 1
   run_init_settings();
   g_run = RunState();
   g_run_batch = {-1, 0, 0, 1};
@@ -123,7 +123,7 @@ static void BM_EscapeHeight(benchmark::State& state) {
   int n = (int)(120.0 / pitch + 0.5) + 1;
   fx::make_grid(n, n, pitch, 0.0, 0, 0);
   g_current_tool = 1;
-  def_activate_tool(1, 0, pitch);
+  (void)def_activate_tool(1, 0, pitch);  // the fixture defines tool 1
   for (uint32_t k = 0; k < g_work.cell_count; k++) g_work.heights[k] = (float)((k * 2654435761u) % 1000) * 0.001f;
   double a[3] = {35.0, 35.0, 20.0}, b[3] = {85.0, 35.0, 20.0};  // 50 mm along X
   float h = 0.0f;

@@ -71,14 +71,14 @@ void setup_tool(void) {
 
 void sweep(CutSweepMove m) {
   CutStepRequest r = fx::request(m.end, m.kind <= 1 ? m.kind : CUT_MOVE_LINEAR);
-  cut_sweep_move(&r, &m);
+  (void)cut_sweep_move(&r, &m);  // measured for its cost, not its result
 }
 
 void step_along(const CutSweepMove& m, double step) {
   fx::place(m.start[0], m.start[1], m.start[2]);
   for (const auto& p : sx::path_points(m, step)) {
     CutStepRequest r = fx::request(p.data(), m.kind <= 1 ? m.kind : CUT_MOVE_LINEAR);
-    cut_step(&r);
+    (void)cut_step(&r);  // measured for its cost, not its result
     for (int i = 0; i < 3; i++) g_prev_tool_position[i] = p[i];
   }
 }
@@ -87,7 +87,7 @@ void step_along(const CutSweepMove& m, double step) {
 void plunge(const CutSweepMove& m) {
   fx::place(m.start[0], m.start[1], m.start[2]);
   CutStepRequest r = fx::request(m.start);
-  cut_step(&r);
+  (void)cut_step(&r);  // measured for its cost, not its result
 }
 
 double oracle_diff(const Case& c) {

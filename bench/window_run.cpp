@@ -30,12 +30,6 @@
 
 enum { CMD_RUN_REAL = 32774 };
 
-static double seconds_of(const FILETIME& f) {
-  ULARGE_INTEGER u;
-  u.LowPart = f.dwLowDateTime, u.HighPart = f.dwHighDateTime;
-  return (double)u.QuadPart * 1e-7;
-}
-
 // Processor time of the program's process so far, every thread, kernel and user. Wine's
 // GetProcessTimes leaves out threads of another process, so the time is read where the system
 // keeps it: the unix process (found by the program's path in its command line) in /proc, which

@@ -79,7 +79,7 @@ double time_offset(const std::vector<float>& src, std::vector<float>* dst, doubl
   g_work_offset_link = WorkOffsetLink{bands, 0, 1, nullptr};
   g_offset.direction = OFFSET_NORMAL;
   auto t0 = std::chrono::steady_clock::now();
-  work_ball_offset(dst->data(), src.data(), r, nullptr);
+  (void)work_ball_offset(dst->data(), src.data(), r, nullptr);  // measured for its cost, not its result
   auto t1 = std::chrono::steady_clock::now();
   return std::chrono::duration<double, std::milli>(t1 - t0).count();
 }

@@ -31,7 +31,7 @@
 #include "cutting/worker_buffers.h"
 #include "work/work_model.h"
 
-enum CutResultCode {
+enum [[nodiscard]] CutResultCode {
   CUT_DONE = 1,
   CUT_NOTHING = 0,
   CUT_BAD_REQUEST = -1,   // no layers, a grid of no cells, a pitch not above 0, a position not finite
@@ -256,7 +256,7 @@ void cut_set_target(float* heights, CellAttr* attributes, int32_t* lines, int32_
                     int32_t last_ix, int32_t last_iy, double cell_area);
 // Cuts one step (see CutResultCode). Results in g_cut_result, g_cut_contact, the layers, the
 // screen points and the active tool's required values.
-int cut_step(const CutStepRequest* request);
+CutResultCode cut_step(const CutStepRequest* request);
 void cut_set_step(int32_t left_present, int32_t right_present,
                   int32_t first_column, int32_t last_column, int32_t centre_column,
                   int32_t centre_column1, int32_t contact_check, const double* tip,
@@ -272,8 +272,8 @@ int cut_tool_cell_range(const double* tip, double reach, double pitch, int32_t n
 // is told to quit; any other slice is cut once. Returns 0.
 unsigned cut_run_slice(CutSlice* slice);
 // One step of a radius mill (kind 9) and of a marking tool (kind 99), on the calling thread.
-int cut_run_radius_mill(const CutStepRequest* request, int32_t sweep_axis);
-int cut_run_marking(const CutStepRequest* request);
+CutResultCode cut_run_radius_mill(const CutStepRequest* request, int32_t sweep_axis);
+CutResultCode cut_run_marking(const CutStepRequest* request);
 
 // ---- cells ----
 // Tool surface height above radial distance r (r2 = r*r) for the given tip Z and corner-centre Z,

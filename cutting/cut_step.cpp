@@ -568,7 +568,7 @@ int32_t cut_step_chunk_count(void) { return s_chunk_count; }
 int32_t cut_step_chunk_first_row(int32_t k) { return s_chunk_first[k]; }
 int32_t cut_step_chunk_last_row(int32_t k) { return s_chunk_last[k]; }
 
-int cut_step(const CutStepRequest* rq) {
+CutResultCode cut_step(const CutStepRequest* rq) {
   if (!rq) return CUT_BAD_REQUEST;
   int32_t sweep = sweep_axis_of(rq);
   reset_result(rq);
@@ -582,7 +582,7 @@ int cut_step(const CutStepRequest* rq) {
   cut_set_target(rq->heights, rq->attributes, rq->lines, rq->nx, rq->ny, rq->last_ix, rq->last_iy,
                  rq->cell_area);
   if (!g_active_tool.cuts) return CUT_TOOL_UNUSABLE;
-  int rc;
+  CutResultCode rc;
   if (g_active_tool.tool.kind == TOOL_KIND_KEGAKI) {
     s_trace.valid = 0;
     if (rq->move_kind == CUT_MOVE_RAPID) return CUT_NOTHING;

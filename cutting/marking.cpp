@@ -85,7 +85,7 @@ int stamp(const CutStepRequest* rq, const float* ref, const double* tip, CutSlic
 
 // The steps of a move end at their points; the first stamp of a marking move is at its start
 // (the move before, a rapid say, stamped nothing there), then one at every step's end.
-int cut_run_marking(const CutStepRequest* rq) {
+CutResultCode cut_run_marking(const CutStepRequest* rq) {
   if (rq->move_kind == CUT_MOVE_RAPID || !(rq->feed < rq->settings.rapid_feedrate)) return CUT_NOTHING;
   const float* ref = reference_heights(rq);
   if (!ref) return CUT_NO_REFERENCE;

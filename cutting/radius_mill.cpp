@@ -3,7 +3,7 @@
 // the kernel's radius-mill variant (cut_kernel.cpp).
 #include "cutting/cut_internal.h"
 
-int cut_run_radius_mill(const CutStepRequest* rq, int32_t sweep_axis) {
+CutResultCode cut_run_radius_mill(const CutStepRequest* rq, int32_t sweep_axis) {
   if (!cut_prepare_step(rq, sweep_axis)) return CUT_NOTHING;
   CutSlicePartial* p = &g_cut_partials[CUT_MAX_SLICES];
   cut_reset_partial(p, 0, g_cut_target.last_iy, 0);

@@ -463,7 +463,7 @@ int cut_sweep_oblique(CutSweep* w) {
 
 // ---- entry ----
 
-int cut_sweep_move(const CutStepRequest* rq, CutSweepMove* move) {
+CutSweepResult cut_sweep_move(const CutStepRequest* rq, CutSweepMove* move) {
   cut_forget_last_step();
   if (!rq) return CUT_SWEEP_DONE;
   reset_result(rq);

@@ -36,7 +36,7 @@ struct CutSweepMove {
   int32_t plane_axes[3];         // the two in-plane slots and the normal slot
 };
 
-enum CutSweepResult {
+enum [[nodiscard]] CutSweepResult {
   CUT_SWEEP_DONE = 0,      // handled, whether or not a cell was lowered
   CUT_SWEEP_STEP_IT = -1,  // a vertical arc the kernel cannot take: nothing changed, step it
 };
@@ -48,4 +48,4 @@ enum CutSweepResult {
 // radius is negative has its radii and radius vectors negated in *move first (the caller keeps
 // them). Results in g_cut_result (work_state WORK_MODIFIED when a cell was lowered),
 // g_cut_contact and the layers.
-int cut_sweep_move(const CutStepRequest* rq, CutSweepMove* move);
+CutSweepResult cut_sweep_move(const CutStepRequest* rq, CutSweepMove* move);

@@ -251,10 +251,10 @@ static int read_lines(FILE* f, ControllerDef* c, ControllerNcStart* start) {
   return !ferror(f);
 }
 
-int def_load_controller_from(const char* path, ControllerDef* target, ControllerNcStart* start) {
+DefResult def_load_controller_from(const char* path, ControllerDef* target, ControllerNcStart* start) {
   static ControllerDef staging;  // large: kept off the stack
   FILE* f = app_open_file(path, "rb");
-  if (!f) return 0;
+  if (!f) return DEF_FAILED;
   staging = *target;
   reset_fields(&staging);  // the owned texts still belong to target
   ControllerNcStart s = {1, 17, {0.0, 0.0, 0.0}};
@@ -264,7 +264,7 @@ int def_load_controller_from(const char* path, ControllerDef* target, Controller
     // A file read only in part is no controller: the texts read so far are staging's own.
     def_free_controller_texts(&staging);
     memset(&staging, 0, sizeof staging);
-    return 0;
+    return DEF_FAILED;
   }
 
   def_free_controller_texts(target);
@@ -276,17 +276,17 @@ int def_load_controller_from(const char* path, ControllerDef* target, Controller
   s.plane = target->initial_plane;
   def_active_work_offset(target, s.work_system, s.work_offset);
   if (start) *start = s;
-  return 1;
+  return DEF_DONE;
 }
 
-int def_load_controller_file(void) {
+DefResult def_load_controller_file(void) {
   DefinitionFileState* d = &g_def_files[DEF_FILE_CTL];
   uint64_t t = 0;
   if (app_os_file_write_time(d->path, &t)) d->write_time = t;
   if (!def_load_controller_from(d->path, &g_controller, &g_controller_nc_start)) {
     d->load_state = DEF_FILE_MISSING;
-    return 0;
+    return DEF_FAILED;
   }
   d->load_state = DEF_FILE_LOADED;
-  return 1;
+  return DEF_DONE;
 }

@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "definitions/def_files.h"  // g_def_files: path, load state and time of the file
+#include "definitions/def_result.h"
 
 // NC dialect chosen by the PRODUCT line; the interpreter switches its word handling on it.
 enum NcDialect { NC_DIALECT_NORMAL = 0, NC_DIALECT_OSP = 1, NC_DIALECT_HEIDENHAIN = 11 };
@@ -176,13 +177,13 @@ extern ControllerNcStart g_controller_nc_start;
 
 // Reads the file named by g_def_files[DEF_FILE_CTL] into g_controller and records its write
 // time and load state there. A file that cannot be opened leaves g_controller unchanged and sets
-// the load state to -1. Returns 1 when the file was read, 0 when it could not be opened. The
+// the load state to -1. Returns DEF_DONE when the file was read, DEF_FAILED when it could not be opened. The
 // caller drops the NC pre-scan after a read (app_load_controller).
-int def_load_controller_file(void);
+DefResult def_load_controller_file(void);
 // Reads path into *target the same way (kept fields stay, resettable ones start at defaults),
 // deletes the wait marker files it names and fills *start (may be null). Returns 1 read, 0 not
-// opened (*target untouched).
-int def_load_controller_from(const char* path, ControllerDef* target, ControllerNcStart* start);
+// opened (*target untouched): DEF_DONE, DEF_FAILED.
+DefResult def_load_controller_from(const char* path, ControllerDef* target, ControllerNcStart* start);
 
 // Sets a record to its state at program start (kept fields at their start values). Owned texts
 // are not released: use on a record that owns none.

@@ -292,7 +292,7 @@ void tell_user(int which, const char* path) {
 }
 
 // Applies the jobs in turn to the file's text and swaps the result in once.
-int rewrite_file(const RewriteJob* jobs, int job_count) {
+DefRewriteResult rewrite_file(const RewriteJob* jobs, int job_count) {
   DefinitionFileState* d = &g_def_files[DEF_FILE_CTL];
   const char* path = d->path;
   char backup[DEF_PATH_SIZE + 8];

@@ -13,7 +13,7 @@
 // ".new" file and tells the user; a file changed on disk since it was read is not rewritten.
 #pragma once
 
-enum DefRewriteResult {
+enum [[nodiscard]] DefRewriteResult {
   DEF_REWRITE_DONE = 1,
   DEF_REWRITE_FAILED = 0,         // a read, write or rename failed; nothing changed
   DEF_REWRITE_CHANGED_ON_DISK = -1  // the file is not the one that was read; nothing changed

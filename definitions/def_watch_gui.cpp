@@ -77,22 +77,30 @@ void reload(HWND wnd, int which) {
   switch (which) {
     case DEF_FILE_TTL:
     case DEF_FILE_ATL:  // the tool table file reads its arbor file again
-      def_load_tool_file();
+      if (def_load_tool_file() != DEF_DONE) {  // unread: the table read before stays
+        def_tell_file_missing(wnd, DEF_FILE_TTL);
+        break;
+      }
       ui_update_caption(wnd);
       ui_play_tool_change(SOUND_ONCE);
       repaint_tool_window();
       if (which == DEF_FILE_TTL) ui_redraw_tool_in_view(wnd);
       break;
     case DEF_FILE_CTL:
-      app_load_controller();
+      if (app_load_controller() != DEF_DONE) {  // unread: the controller read before stays
+        def_tell_file_missing(wnd, DEF_FILE_CTL);
+        break;
+      }
       play_workset();
       InvalidateRect(wnd, nullptr, TRUE);
       UpdateWindow(wnd);
       break;
     case DEF_FILE_MTL:
-      def_load_machine_file();
-      def_activate_tool(g_current_tool, 1, 0.0);
-      def_activate_tool(g_current_tool, 0, g_work.pitch);
+      if (def_load_machine_file() != DEF_DONE) {  // unread: the machine read before stays
+        def_tell_file_missing(wnd, DEF_FILE_MTL);
+        break;
+      }
+      (void)def_activate_cutting_tool(g_current_tool);  // an empty current slot keeps the active tool
       ui_update_caption(wnd);
       play_workset();
       repaint_tool_window();
@@ -118,4 +126,10 @@ void def_check_definition_files(HWND wnd) {
     }
   }
   g_def_watch_state = 1;
+}
+
+void def_tell_file_missing(HWND wnd, int which) {
+  if (which < DEF_FILE_TTL || which > DEF_FILE_MTL) return;
+  tell(wnd, k_texts[which].missing_en, k_texts[which].missing_ja);
+  g_def_files[which].load_state = DEF_FILE_REPORTED;  // the watch does not tell it again
 }

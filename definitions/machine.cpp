@@ -195,7 +195,7 @@ void def_apply_machine_line(MachineDef* m, const char* line) {
   if (def_key_matches(line, "ATTACHMENT")) return read_attachment(m, line);
 }
 
-int def_load_machine_from(const char* path, MachineDef* target) {
+DefResult def_load_machine_from(const char* path, MachineDef* target) {
   FILE* f = app_open_file(path, "rb");
   if (!f) return DEF_FAILED;
   MachineDef m = *target;
@@ -212,7 +212,7 @@ int def_load_machine_from(const char* path, MachineDef* target) {
   return DEF_DONE;
 }
 
-int def_load_machine_file(void) {
+DefResult def_load_machine_file(void) {
   uint64_t t;
   if (app_os_file_write_time(g_def_files[DEF_FILE_MTL].path, &t)) g_def_files[DEF_FILE_MTL].write_time = t;
   if (def_load_machine_from(g_def_files[DEF_FILE_MTL].path, &g_machine) != DEF_DONE) {

@@ -11,6 +11,8 @@
 #pragma once
 #include <cstdint>
 
+#include "definitions/def_result.h"
+
 enum AtcType { ATC_DIRECT = 1, ATC_WAIT = 2, ATC_WAIT2 = 3 };
 enum { MACHINE_MAX_ATTACHMENTS = 10, ATTACHMENT_MAX_STEPS = 5, MACHINE_NAME_SIZE = 256 };
 #define MACHINE_G_MM_PER_S2 9800.0
@@ -51,8 +53,8 @@ const AttachmentDef* def_machine_attachment_in_use(const MachineDef* m);
 // Reads the machine file named by g_def_files[DEF_FILE_MTL]: DEF_DONE, or DEF_FAILED when it
 // could not be opened or read (g_machine unchanged, load state -1). A load clears the active
 // tool's attachment until the next activation; the caller activates the current tool again.
-int def_load_machine_file(void);
+DefResult def_load_machine_file(void);
 // The same for an explicit path and record (kept fields stay); *target untouched on failure.
-int def_load_machine_from(const char* path, MachineDef* target);
+DefResult def_load_machine_from(const char* path, MachineDef* target);
 // Applies one line of a machine file.
 void def_apply_machine_line(MachineDef* m, const char* line);

@@ -109,8 +109,7 @@ static void plugin_text(char* out, size_t size, const char* text) {
 }
 
 static void activate_tmp_tool(void) {
-  def_activate_tool(g_current_tool, 1, 0.0);
-  def_activate_tool(g_current_tool, 0, g_work.pitch);
+  (void)def_activate_cutting_tool(g_current_tool);  // slot 0 is defined while the TMP tool is active
 }
 
 // Slot 0 takes a converted row: derived, defined, current.
@@ -210,7 +209,7 @@ void def_drop_plugin_tool(void) {
   g_tmp_tool_active = 0;
   t->arbors[TMP_TOOL_SLOT].defined = 0;
   t->lengths[TMP_TOOL_SLOT].mode = LENGTH_NONE;
-  def_load_tool_file();
+  (void)def_load_tool_file();  // unread, the table keeps its rows (the file watch tells of the file)
   g_file_tool_given = 0;
   g_tmp_tool_keep = 0;
 }

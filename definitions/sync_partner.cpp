@@ -45,7 +45,7 @@ static void call(PluginSyncTablesFn fn, int32_t* flag) {
   fn(&c->d_offsets[1], &c->d_wear[1], &c->h_offsets[1], &c->h_wear[1], s_work, flag);
 }
 
-int def_sync_get(void) {
+DefSyncResult def_sync_get(void) {
   PluginSyncTablesFn fn = entry_of(DEF_SYNC_GET);
   if (!fn) return DEF_SYNC_UNAVAILABLE;
   int32_t changed = 0;
@@ -56,7 +56,7 @@ int def_sync_get(void) {
   return def_rewrite_ctl_all() == DEF_REWRITE_DONE ? DEF_SYNC_REWRITTEN : DEF_SYNC_REWRITE_FAILED;
 }
 
-int def_sync_put(void) {
+DefSyncResult def_sync_put(void) {
   PluginSyncTablesFn fn = entry_of(DEF_SYNC_PUT);
   if (!fn) return DEF_SYNC_UNAVAILABLE;
   int32_t unread = 0;

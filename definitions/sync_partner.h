@@ -13,7 +13,7 @@
 
 enum DefSyncEntry { DEF_SYNC_GET = 0, DEF_SYNC_PUT = 1 };
 
-enum DefSyncResult {
+enum [[nodiscard]] DefSyncResult {
   DEF_SYNC_UNAVAILABLE = -1,   // no plug-in, no such entry, or switched off for this machine
   DEF_SYNC_DONE = 0,           // called; nothing to write
   DEF_SYNC_REWRITTEN = 1,      // GET reported changes and the controller file was rewritten
@@ -21,5 +21,5 @@ enum DefSyncResult {
 };
 
 int def_sync_usable(int entry);
-int def_sync_get(void);
-int def_sync_put(void);
+DefSyncResult def_sync_get(void);
+DefSyncResult def_sync_put(void);

@@ -388,8 +388,6 @@ static void derive_feed_range(ActiveTool* a) {
     a->feed_max = std::fmax(std::fmax(g_machine.max_feedrate[0], g_machine.max_feedrate[1]),
                             g_machine.max_feedrate[2]);
   }
-  g_feed_min = a->feed_min;
-  g_feed_max = a->feed_max;
 }
 
 // ---- step 14: the view ----
@@ -430,13 +428,15 @@ static void zero_profile(ActiveTool* a) {
   for (double* v = first; v < end; v++) *v = 0.0;
 }
 
+static void derive_clearances(ActiveTool* a);
+
 // ---- activation ----
 
-int def_activate_tool(int n, int redraw, double pitch) {
+DefResult def_tool_profile(int n, double pitch, ActiveTool* out) {
   if (!g_tool_table.tools || n < 0 || n > g_tool_table.max_magazine) return DEF_NO_SUCH_SLOT;
   if (!g_tool_table.tools[n].defined) return DEF_UNDEFINED_SLOT;
 
-  ActiveTool a;
+  ActiveTool& a = *out;
   memset(&a, 0, sizeof a);
   a.required = g_active_tool.required;  // the engine's measurements are not activation's
   a.pen = g_active_tool.pen;
@@ -469,22 +469,39 @@ int def_activate_tool(int n, int redraw, double pitch) {
     zero_profile(&a);
     a.cuts = 0;
   }
-
-  g_active_tool = a;
-  g_cut_pen_code = a.pen_code;
-  def_update_tool_clearances();
-  if (redraw) refresh_view(&g_active_tool, n);
-  if (n > 0) g_tmp_tool_active = 0;
-  if (g_active_tool.arbor.defined && g_active_tool.arbor.form == ARBOR_PAIRS2) {
-    g_active_tool.holder_r[0] = g_active_tool.reach_shank_r;
-    g_active_tool.holder_r2[0] = g_active_tool.reach_shank_r2;
-  } else if (g_active_tool.arbor.defined) {
+  derive_clearances(&a);
+  if (a.arbor.defined && a.arbor.form == ARBOR_PAIRS2) {
+    a.holder_r[0] = a.reach_shank_r;
+    a.holder_r2[0] = a.reach_shank_r2;
+  } else if (a.arbor.defined) {
     // The clearance update put the reach radius below the holder; the holder table starts at
     // the shank itself (only the cone form reads index 0).
-    g_active_tool.holder_r[0] = g_active_tool.shank_r;
-    g_active_tool.holder_r2[0] = g_active_tool.shank_r2;
+    a.holder_r[0] = a.shank_r;
+    a.holder_r2[0] = a.shank_r2;
   }
   return DEF_DONE;
+}
+
+DefResult def_activate_tool(int n, int redraw, double pitch) {
+  ActiveTool a;
+  DefResult rc = def_tool_profile(n, pitch, &a);
+  if (rc != DEF_DONE) return rc;
+  g_active_tool = a;
+  g_cut_pen_code = a.pen_code;
+  g_feed_min = a.feed_min;
+  g_feed_max = a.feed_max;
+  g_tool_clearance_margin = a.tool_clearance;
+  g_blade_reach_margin = a.blade_reach_margin;
+  g_neck_reach_margin = a.neck_reach_margin;
+  if (redraw) refresh_view(&g_active_tool, n);
+  if (n > 0) g_tmp_tool_active = 0;
+  return DEF_DONE;
+}
+
+DefResult def_activate_cutting_tool(int n) {
+  DefResult rc = def_activate_tool(n, 1, 0.0);  // the outline shows the real tool
+  if (rc != DEF_DONE) return rc;
+  return def_activate_tool(n, 0, g_work.pitch);  // the cutting profile is widened for the grid
 }
 
 // ---- clearances ----
@@ -495,7 +512,13 @@ static double reach_of(double radius, double pitch) {
 }
 
 void def_update_tool_clearances(void) {
-  ActiveTool* a = &g_active_tool;
+  derive_clearances(&g_active_tool);
+  g_tool_clearance_margin = g_active_tool.tool_clearance;
+  g_blade_reach_margin = g_active_tool.blade_reach_margin;
+  g_neck_reach_margin = g_active_tool.neck_reach_margin;
+}
+
+static void derive_clearances(ActiveTool* a) {
   double p = g_work.pitch;
   double margin = 0.0;
   if (g_tool_settings.high_speed_run)
@@ -506,7 +529,6 @@ void def_update_tool_clearances(void) {
   else if (g_tool_settings.tool_clearance_mode == TOOL_CLEARANCE_VALUE)
     margin = g_tool_settings.tool_clearance_value;
   a->tool_clearance = margin;
-  g_tool_clearance_margin = margin;
   a->blade_clear_r = a->blade_top_r + margin;
 
   if (a->length.mode == LENGTH_NONE) {
@@ -537,8 +559,6 @@ void def_update_tool_clearances(void) {
         break;
     }
   }
-  g_blade_reach_margin = a->blade_reach_margin;
-  g_neck_reach_margin = a->neck_reach_margin;
   a->reach_blade_r2 = sq(a->reach_blade_r);
   a->reach_neck_r2 = sq(a->reach_neck_r);
   a->reach_shank_r2 = sq(a->reach_shank_r);

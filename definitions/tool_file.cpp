@@ -623,7 +623,7 @@ static void commit(ToolFileRead* s) {
   g_highest_tool_number = s->highest_tool;
 }
 
-int def_load_tool_file(void) {
+DefResult def_load_tool_file(void) {
   DefinitionFileState* file = &g_def_files[DEF_FILE_TTL];
   uint64_t t;
   if (app_os_file_write_time(file->path, &t)) file->write_time = t;
@@ -662,8 +662,7 @@ int def_load_tool_file(void) {
   free(s.tool_lines);
   int given = g_tool_settings.command_line_tool;
   if (given > 0 && given <= g_tool_table.max_magazine) g_current_tool = g_shown_tool = given;
-  def_activate_tool(g_current_tool, 1, 0.0);
-  def_activate_tool(g_current_tool, 0, g_work.pitch);
+  (void)def_activate_cutting_tool(g_current_tool);  // an empty current slot keeps the active tool
   g_tool_picture_mode = 0;
   g_tmp_tool_keep = 0;
   return DEF_DONE;

@@ -25,8 +25,7 @@ void add_model(DefPoint* out, int* n, double r, double z, double scale) {
 }
 
 // The lower half of the corner circle at radius rho; clamp_low limits u to at least 0 as well.
-double corner_height_at(double rho, int clamp_low) {
-  const ActiveTool& t = g_active_tool;
+double corner_height_at(const ActiveTool& t, double rho, int clamp_low) {
   if (!(t.rc > 0.0)) return t.corner_centre_z;
   double u = (rho - t.corner_centre_r) / t.rc;
   if (u > 1.0) u = 1.0;
@@ -66,9 +65,8 @@ void arc_then(DefOutline* o, int count_from_builder, const DefPoint* pts, double
 
 int def_picture_pixels(double v, double scale) { return (int)(v * scale + 0.5); }
 
-int def_build_profile_arc_points(double r, double scale, DefPoint* out) {
+int def_build_profile_arc_points(const ActiveTool& t, double r, double scale, DefPoint* out) {
   if (!(r < 0.0)) return 0;
-  const ActiveTool& t = g_active_tool;
   double q = -r;
   int n = 0;
   for (int i = 0; i < DEF_ARC_POINTS; i++) {
@@ -78,10 +76,10 @@ int def_build_profile_arc_points(double r, double scale, DefPoint* out) {
   return n;
 }
 
-int def_build_arc_points(double d, double a, double b, double scale, DefPoint* out) {
+int def_build_arc_points(const ActiveTool& profile, double d, double a, double b, double scale, DefPoint* out) {
   double end = k_pi / 2.0;
   if (a > d / 2.0 && a > 0.0) {
-    double s = g_active_tool.bottom_end_r / a;
+    double s = profile.bottom_end_r / a;
     end = std::asin(s > 1.0 ? 1.0 : (s < -1.0 ? -1.0 : s));
   }
   int n = 0;
@@ -92,8 +90,7 @@ int def_build_arc_points(double d, double a, double b, double scale, DefPoint* o
   return n;
 }
 
-int def_build_angle_arc_points(int kind, double scale, DefPoint* out) {
-  const ActiveTool& t = g_active_tool;
+int def_build_angle_arc_points(const ActiveTool& t, int kind, double scale, DefPoint* out) {
   double t0, t1;
   int steps = 10;
   if (kind == TOOL_KIND_RADIUS) {
@@ -118,8 +115,7 @@ int def_build_angle_arc_points(int kind, double scale, DefPoint* out) {
   return n;
 }
 
-void def_build_tool_outline(double scale, DefOutline* o) {
-  const ActiveTool& t = g_active_tool;
+void def_build_tool_outline(const ActiveTool& t, double scale, DefOutline* o) {
   const ToolEntry& row = t.tool;
   o->count = 0;
   o->start = DefPoint{0, 0};
@@ -138,12 +134,12 @@ void def_build_tool_outline(double scale, DefOutline* o) {
   if (row.kind == TOOL_KIND_OVAL) {
     // The elliptic arc from the tip; with a wide oval the corner arc follows it.
     double d = row.diameter, e = row.corner_offset, f = row.corner_height;
-    int n = def_build_arc_points(d, e, f, scale, pts);
+    int n = def_build_arc_points(t, d, e, f, scale, pts);
     if (e > d / 2.0) {
       DefPoint last = n > 0 ? pts[n - 1] : DefPoint{0, 0};
       arc_then(o, n, pts, 0.0, 0.0, scale);
       if (o->count > 0) o->parts[o->count - 1].to = last;
-      n = def_build_angle_arc_points(TOOL_KIND_OVAL, scale, pts);
+      n = def_build_angle_arc_points(t, TOOL_KIND_OVAL, scale, pts);
       arc_then(o, n, pts, t.flank_start_r, t.corner_centre_z, scale);
     } else {
       arc_then(o, n, pts, t.bottom_end_r, t.oval_bottom_z, scale);
@@ -151,19 +147,19 @@ void def_build_tool_outline(double scale, DefOutline* o) {
   } else if (t.flank_start_r > 0.0 && t.flank_start_r > t.bottom_end_r) {
     if (row.corner_radius > 0.0) {
       if (row.kind == TOOL_KIND_RADIUS) {
-        int n = def_build_angle_arc_points(TOOL_KIND_RADIUS, scale, pts);
+        int n = def_build_angle_arc_points(t, TOOL_KIND_RADIUS, scale, pts);
         arc_then(o, n, pts, t.flank_start_r, t.corner_centre_z, scale);
       } else {
-        int n = def_build_angle_arc_points(TOOL_KIND_OTHER, scale, pts);
-        arc_then(o, n, pts, t.flank_start_r, corner_height_at(t.flank_start_r, 1), scale);
+        int n = def_build_angle_arc_points(t, TOOL_KIND_OTHER, scale, pts);
+        arc_then(o, n, pts, t.flank_start_r, corner_height_at(t, t.flank_start_r, 1), scale);
       }
     } else {
       double bottom_z = t.bottom_end_r > 0.0 ? (t.bottom_end_r - t.bottom_flat_r) * t.bottom_slope : 0.0;
-      DefPoint top = pixel(t.bottom_end_r, corner_height_at(t.bottom_end_r, 1), scale);
+      DefPoint top = pixel(t.bottom_end_r, corner_height_at(t, t.bottom_end_r, 1), scale);
       DefPoint bottom = pixel(t.bottom_end_r, bottom_z, scale);
-      if (top.x != bottom.x || top.y != bottom.y) add_line(o, t.bottom_end_r, corner_height_at(t.bottom_end_r, 1), scale);
-      int n = def_build_profile_arc_points(row.corner_radius, scale, pts);
-      arc_then(o, n, pts, t.flank_start_r, corner_height_at(t.flank_start_r, 0), scale);
+      if (top.x != bottom.x || top.y != bottom.y) add_line(o, t.bottom_end_r, corner_height_at(t, t.bottom_end_r, 1), scale);
+      int n = def_build_profile_arc_points(t, row.corner_radius, scale, pts);
+      arc_then(o, n, pts, t.flank_start_r, corner_height_at(t, t.flank_start_r, 0), scale);
     }
   }
   // Flank.
@@ -171,8 +167,7 @@ void def_build_tool_outline(double scale, DefOutline* o) {
     add_line(o, t.blade_top_r, t.flank_slope * t.blade_top_r + t.flank_offset, scale);
 }
 
-void def_tool_picture_size(int mode, double* width, double* height) {
-  const ActiveTool& t = g_active_tool;
+void def_tool_picture_size(const ActiveTool& t, int mode, double* width, double* height) {
   double w = 2.0 * (t.blade_top_r > t.shank_r ? t.blade_top_r : t.shank_r);
   double h = w;
   int none = t.length.mode == LENGTH_NONE;
@@ -198,9 +193,9 @@ void def_tool_picture_size(int mode, double* width, double* height) {
   *height = h;
 }
 
-double def_tool_picture_scale(int mode, int w, int h) {
+double def_tool_picture_scale(const ActiveTool& t, int mode, int w, int h) {
   double mw, mh;
-  def_tool_picture_size(mode, &mw, &mh);
+  def_tool_picture_size(t, mode, &mw, &mh);
   double sx = mw > 0.0 ? (w - 10) / mw : 0.0;
   double sy = mh > 0.0 ? (h - 10) / mh : 0.0;
   double s = sx < sy ? sx : sy;

@@ -48,12 +48,13 @@ void value_text(char* out, size_t size, const char* format, double v) {
 struct Frame {
   int cx, ty;
   double s;
+  const ActiveTool* t;  // the profile drawn
 };
 
 int px(const Frame& f, double v) { return def_picture_pixels(v, f.s); }
 
 void draw_above_blade(HDC dc, const Frame& f, DefPoint p, int has_holder) {
-  const ActiveTool& t = g_active_tool;
+  const ActiveTool& t = *f.t;
   const int b = px(f, t.blade_top_r), s = px(f, t.length.stick_out);
   const int mode = t.length.mode;
   auto at = [&](int x, int y) { return POINT{f.cx + x, f.ty - y}; };
@@ -107,7 +108,7 @@ void holder_polygon(HDC dc, const Frame& f, double z0, double z1, double bottom_
 }
 
 void draw_holder(HDC dc, const Frame& f, const ArborEntry& a) {
-  const ActiveTool& t = g_active_tool;
+  const ActiveTool& t = *f.t;
   HPEN pen = CreatePen(PS_SOLID, 1, k_holder);
   HGDIOBJ old_pen = SelectObject(dc, pen);
   HGDIOBJ old_brush = SelectObject(dc, GetStockObject(GRAY_BRUSH));
@@ -170,7 +171,7 @@ void draw_marks(HDC dc, RECT rect, const Frame& f, int number, const ToolEntry& 
   char text[32];
   value_text(text, sizeof text, "%5.2f", tool.kind == TOOL_KIND_TAPER_BALL ? tool.corner_radius : tool.diameter);
   text_in(dc, rect, text, k_yellow, DT_CENTER | DT_TOP);
-  value_text(text, sizeof text, "%5.2f", g_active_tool.holder_top_z);
+  value_text(text, sizeof text, "%5.2f", f.t->holder_top_z);
   RECT wide = {rect.left - 10, rect.top + 11, rect.right + 10, rect.bottom + 11};
   text_in(dc, wide, text, k_magenta, DT_CENTER | DT_TOP);
   if (!g_tmp_tool_active) {
@@ -287,7 +288,7 @@ void holder_lines(HDC dc, RECT picture, const ArborEntry& a) {
   }
 }
 
-// Draws picture k of the slot row; the tool must already be active.
+// Draws picture k of the slot row from the tool's own profile (the active tool stays as it is).
 void paint_slot(HDC dc, int k, int n) {
   RECT r = g_tool_window_layout.slots[k];
   FillRect(dc, &r, (HBRUSH)GetStockObject(BLACK_BRUSH));
@@ -306,8 +307,10 @@ void paint_slot(HDC dc, int k, int n) {
     text_in(dc, label, g_english_ui ? "Used" : "使用中", k_red, DT_CENTER | DT_VCENTER);
     return;
   }
-  def_activate_tool(n, 0, 0.0);
-  def_draw_tool_picture(dc, r, n, table.tools[n], table.lengths[n], table.arbors[n], table.shifts[n], table.pens[n]);
+  ActiveTool profile;
+  if (def_tool_profile(n, 0.0, &profile) != DEF_DONE) return;  // tested defined above
+  def_draw_tool_picture(dc, r, n, table.tools[n], table.lengths[n], table.arbors[n], table.shifts[n], table.pens[n],
+                        &profile);
   if (k == TOOL_WINDOW_MIDDLE_SLOT) {
     OffsetRect(&label, 0, 10);
     text_in(dc, label, g_english_ui ? "Ready" : "待機中", k_red, DT_CENTER | DT_VCENTER);
@@ -317,7 +320,6 @@ void paint_slot(HDC dc, int k, int n) {
 void paint_slots(HDC dc) {
   if (g_tmp_tool_active) {
     for (const RECT& r : g_tool_window_layout.slots) FillRect(dc, &r, (HBRUSH)GetStockObject(GRAY_BRUSH));
-    def_activate_tool(0, 0, 0.0);
     RECT m = g_tool_window_layout.slots[TOOL_WINDOW_MIDDLE_SLOT];
     RECT label = {m.left, m.top + 15, m.right, m.bottom - 15};
     text_in(dc, label, "TMP", k_red, DT_CENTER | DT_VCENTER);
@@ -364,18 +366,19 @@ void def_draw_points_mirrored(HDC dc, int x0, int y0, const DefPoint* points, in
 }
 
 void def_draw_tool_picture(HDC dc, RECT rect, int number, ToolEntry tool, ToolLengthEntry length, ArborEntry arbor,
-                           float shift, int pen) {
+                           float shift, int pen, const ActiveTool* profile) {
   (void)length;
   if (!tool.defined) return;
   Frame f;
-  f.s = def_tool_picture_scale(g_tool_picture_mode, rect.right - rect.left, rect.bottom - rect.top);
+  f.t = profile ? profile : &g_active_tool;
+  f.s = def_tool_picture_scale(*f.t, g_tool_picture_mode, rect.right - rect.left, rect.bottom - rect.top);
   f.cx = (rect.left + rect.right) / 2;
   f.ty = rect.bottom - 5;
   HRGN clip = CreateRectRgn(rect.left, rect.top, rect.right, rect.bottom);
   SelectClipRgn(dc, clip);
   HGDIOBJ old_pen = SelectObject(dc, GetStockObject(WHITE_PEN));
   DefOutline o;
-  def_build_tool_outline(f.s, &o);
+  def_build_tool_outline(*f.t, f.s, &o);
   move_to(dc, screen(f.cx, f.ty, o.start));
   DefPoint last = o.start;
   for (int i = 0; i < o.count; i++) {
@@ -458,14 +461,13 @@ void def_paint_tool_window(int mode) {
   if (mode == 1 || mode == 3) {
     RECT pic = g_tool_window_layout.picture;
     FillRect(dc, &pic, (HBRUSH)GetStockObject(BLACK_BRUSH));
-    def_activate_tool(current, 0, 0.0);
-    def_draw_tool_picture(dc, pic, current, table.tools[current], table.lengths[current], table.arbors[current],
-                          table.shifts[current], table.pens[current]);
+    ActiveTool profile;
+    if (def_tool_profile(current, 0.0, &profile) == DEF_DONE)  // an empty slot draws no picture
+      def_draw_tool_picture(dc, pic, current, table.tools[current], table.lengths[current], table.arbors[current],
+                            table.shifts[current], table.pens[current], &profile);
     def_draw_tool_params(dc, pic, current, table.tools[current], table.lengths[current], table.arbors[current]);
   }
   paint_slots(dc);
-  def_activate_tool(current, 1, 0.0);
-  def_activate_tool(current, 0, g_work.pitch);
   paint_arcs(dc);
   SelectObject(dc, old_font);
   ReleaseDC(g_tool_dialog, dc);

@@ -25,8 +25,9 @@ extern ToolWindowLayout g_tool_window_layout;
 extern double g_tool_paint_ms;
 
 void def_paint_tool_window(int mode);
+// Draws tool number's picture from profile (the active tool's when null).
 void def_draw_tool_picture(HDC dc, RECT rect, int number, ToolEntry tool, ToolLengthEntry length, ArborEntry arbor,
-                           float shift, int pen);
+                           float shift, int pen, const ActiveTool* profile = nullptr);
 void def_draw_tool_params(HDC dc, RECT picture, int number, ToolEntry tool, ToolLengthEntry length, ArborEntry arbor);
 void def_draw_tool_param_line(HDC dc, int label, RECT* line, double value);
 void def_draw_points(HDC dc, int x0, int y0, const DefPoint* points, int count);

@@ -70,7 +70,7 @@ void def_clear_tmp_tool(ToolTable* table) {
   table->shifts[TMP_TOOL_SLOT] = TMP_NO_SHIFT;
 }
 
-int def_alloc_tool_table(int max_magazine) {
+DefResult def_alloc_tool_table(int max_magazine) {
   if (max_magazine < 1) return DEF_FAILED;
   size_t rows = (size_t)max_magazine + 1;
   ToolTable t = {};

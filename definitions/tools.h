@@ -9,23 +9,18 @@
 //               def_clear_tmp_tool, def_tool_kind_name
 //   files       def_load_tool_file (.TTL, with its arbor files and the activation at the end),
 //               def_load_arbor_file, def_load_machine_file
-//   activation  def_activate_tool, def_update_tool_clearances
+//   activation  def_activate_tool, def_activate_cutting_tool, def_tool_profile,
+//               def_update_tool_clearances
 //   geometry    def_derive_tool_geometry, def_limit_taper_top_diameter,
 //               def_radius_mill_flat_width, def_tool_reach_diameter, def_solve_profile_root
 //
-// Result codes: DEF_DONE 1, DEF_FAILED 0, negative for a particular refusal (below).
+// Result codes (DefResult, def_result.h): DEF_DONE 1, DEF_FAILED 0, negative for a refusal.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
+#include "definitions/def_result.h"
 #include "definitions/machine.h"
-
-enum {
-  DEF_DONE = 1,
-  DEF_FAILED = 0,
-  DEF_NO_SUCH_SLOT = -1,   // tool number outside 0..MAX MAGAZINE or no table
-  DEF_UNDEFINED_SLOT = -2, // the slot holds no tool
-};
 
 enum ToolKind {
   TOOL_KIND_EMPTY = -1,  // slot 0 while no plug-in tool is in it
@@ -293,7 +288,7 @@ extern int g_cut_contact_tool;
 // ---- table ----
 // Allocates every array for max_magazine + 1 tools (max_magazine >= 1), all slots empty.
 // DEF_DONE, or DEF_FAILED with the previous table (if any) kept.
-int def_alloc_tool_table(int max_magazine);
+DefResult def_alloc_tool_table(int max_magazine);
 // Releases every tool name, then every array.
 void def_free_tool_table(void);
 // Empties slot n: no tool, no name, every value 0, length mode none, no holder, no limits, shift
@@ -306,7 +301,7 @@ void def_clear_tmp_tool(ToolTable* table);
 void def_tool_kind_name(const ToolEntry* tool, char* out, size_t size);
 
 // ---- files ----
-int def_load_tool_file(void);
+DefResult def_load_tool_file(void);
 // Reads the first holder line of an arbor file into holder (emptied first). name (a
 // DEF_PATH_SIZE buffer) is made relative to the tool table file when it has no folder part.
 // state: the default holder's file record (time and load state), NULL for a tool's own holder.
@@ -318,13 +313,21 @@ int def_read_holder_list(ArborEntry* holder, int form, const char* line, int* po
 // 1 when text begins with ARBOR3, ARBOR2 or ARBOR (tested in this order): its form and the
 // position where its list starts.
 int def_holder_keyword(const char* text, int* form, int* skip);
-int def_load_machine_file(void);
+DefResult def_load_machine_file(void);
 
 // ---- activation ----
 // Makes tool n the active tool; redraw asks for the tool outline and tool-top pen, pitch > 0 for
 // the grid widening. DEF_DONE; DEF_NO_SUCH_SLOT or DEF_UNDEFINED_SLOT leave the active tool
 // exactly as it was.
-int def_activate_tool(int n, int redraw, double pitch);
+DefResult def_activate_tool(int n, int redraw, double pitch);
+// The activation of a tool selected for cutting: once with the outline and the tool-top pen (the
+// real tool is shown), then with the cutting profile widened for the work pitch. The result of
+// def_activate_tool; a refusal changes nothing.
+DefResult def_activate_cutting_tool(int n);
+// The profile activation would make of tool n for pitch, into out, without touching the active
+// tool or anything activation sets (the tool display draws each slot's tool from it). DEF_DONE;
+// DEF_NO_SUCH_SLOT or DEF_UNDEFINED_SLOT leave out as it was.
+DefResult def_tool_profile(int n, double pitch, ActiveTool* out);
 // Recomputes the clearance margins and reach radii of the active tool for the work pitch.
 void def_update_tool_clearances(void);
 // A new tool table is being loaded: activation logs each tool's profile faults once per load.

@@ -135,7 +135,7 @@ static int end_of_program(void) {
 }
 
 static void count_line(void) {
-  if (g_nc_modal.comp_phase == 0) g_nc_modal.counted_line++;
+  if (g_nc_modal.comp_phase == NC_COMP_OFF) g_nc_modal.counted_line++;
 }
 
 // The block at the read offset of a memory level: the next piece of its line in the text.

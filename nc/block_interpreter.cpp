@@ -18,6 +18,7 @@
 #include "definitions/machine.h"
 #include "definitions/plugin_tools.h"
 #include "definitions/tools.h"
+#include "nc/compensation.h"
 #include "nc/interpreter.h"
 #include "nc/nurbs.h"
 #include "shell/log.h"
@@ -67,10 +68,10 @@ static void comp_word(int code) {
   if (code == 40) {
     m->comp_side = 0;
     if (g_controller.lookahead_blocks) {
-      if (m->comp_phase == 3) m->comp_phase = 4;
-      else if (m->comp_phase <= 2) m->comp_phase = 0;
-    } else if (m->comp_phase == 1) {
-      m->comp_phase = 2;
+      if (m->comp_phase == NC_COMP_LA_ACTIVE) nc_enter_comp_phase(NC_COMP_LA_G40);
+      else if (m->comp_phase <= NC_COMP_LA_STARTED) nc_enter_comp_phase(NC_COMP_OFF);
+    } else if (m->comp_phase == NC_COMP_ACTIVE) {
+      nc_enter_comp_phase(NC_COMP_CANCEL_WAITING);
     }
     return;
   }
@@ -85,7 +86,7 @@ static void comp_word(int code) {
   } else {
     m->d_value = m->comp_side * d_entry(m->d_number);
   }
-  if (m->comp_phase == 0) m->comp_phase = 1;
+  if (m->comp_phase == NC_COMP_OFF) nc_enter_comp_phase(NC_COMP_REQUESTED);
 }
 
 // Characters just before pos, after trailing blanks are passed over backwards.
@@ -117,10 +118,10 @@ static void work_system_word(int code, int* pos, const char* text) {
 static void motion_word(int code) {
   NcModalState* m = &g_nc_modal;
   int kind = code;
-  if (m->plane < 0 && (kind == 2 || kind == 3)) kind = 5 - kind;
+  if (m->plane < 0 && nc_is_arc(kind)) kind = nc_reversed_arc(kind);
   g_nc_move.kind = kind;
   m->arc_direction = kind;
-  if (kind == 2 || kind == 3) m->arc_flip_pending = 1;
+  if (nc_is_arc(kind)) m->arc_flip_pending = 1;
   m->r_level = 0;
   m->cycle = 80;
 }
@@ -702,7 +703,7 @@ static int scan_block(const char* text) {
         } else if (d == NC_DIALECT_HEIDENHAIN) {
           if (m->cycle != 80) m->repeat_count = 1;
         } else if (!(d == NC_DIALECT_NORMAL && m->cycle != 80 &&
-                     (g_nc_move.kind == 2 || g_nc_move.kind == 3))) {
+                     nc_is_arc(g_nc_move.kind))) {
           int l = nc_read_int_word(&pos, text);
           m->repeat_count = (l == 0 && m->cycle != 80 && g_controller.cycle_l0_ignore) ? 1 : l;
         }
@@ -889,14 +890,14 @@ static void after_scan(int plane_words) {
   // A centre kept from an earlier block counts as the centre words of an arc block that names
   // its end: start on end is then a full circle. A block without plane words does not move.
   int centre_words = block_centre || (heidenhain && m->centre_given == 2 && plane_words);
-  if (mv->kind == 2 || mv->kind == 3) arc_geometry(centre_words);
-  if (heidenhain && m->centre_given > 0 && mv->kind < 2) mv->arc_length = 0;
+  if (nc_is_arc(mv->kind)) arc_geometry(centre_words);
+  if (heidenhain && m->centre_given > 0 && mv->kind < NC_ARC_CW) mv->arc_length = 0;
   m->g10_pending = 0, m->g10_l = 0;
   if (m->osp_work_switch == 1) nc_osp_switch_work(m->osp_switch_index);
   m->osp_work_switch = 0;
   if (m->setup_g == 92) nc_settle_g92();
   else if (m->setup_g == 52 && dialect() == NC_DIALECT_NORMAL) nc_settle_local_shift();
-  if (g_controller.check_zero_feed && mv->kind > 0 && mv->feed == 0.0 &&
+  if (g_controller.check_zero_feed && mv->kind > NC_RAPID && mv->feed == 0.0 &&
       (mv->end[0] != mv->start[0] || mv->end[1] != mv->start[1] || mv->end[2] != mv->start[2]) &&
       !m->error)
     m->error = NC_ERROR_ZERO_FEED;
@@ -921,7 +922,7 @@ void nc_read_until_motion(void) {
     nc_interpret_block(g_nc_line);
     const NcMove* mv = &g_nc_move;
     if (mv->start[0] != mv->end[0] || mv->start[1] != mv->end[1] || mv->start[2] != mv->end[2] ||
-        mv->kind > 1)
+        mv->kind > NC_LINEAR)
       return;
   }
 }

@@ -167,7 +167,7 @@ static int tool_defined(int t) {
 }
 
 static void activate(int t) {
-  if (g_tool_table.tools) def_activate_tool(t, 0, g_work.pitch);
+  if (g_tool_table.tools) (void)def_activate_tool(t, 0, g_work.pitch);  // an empty slot keeps the tool
 }
 
 static void count_tool_change(void) {
@@ -228,7 +228,7 @@ static void tip_point(const double* exec, double* out) {
 static void grow_extents(void) {
   const NcMove* mv = &g_nc_move;
   const NcModalState* m = &g_nc_modal;
-  int cut = mv->kind > 0 && !is_rapid_class(mv->feed);
+  int cut = mv->kind > NC_RAPID && !is_rapid_class(mv->feed);
   double p[3];
   if (mv->kind == NC_RAPID || mv->kind == NC_LINEAR) {
     tip_point(mv->exec_end, p);
@@ -369,7 +369,7 @@ static int counted_step(void) {
   if (m->tool_request != 0) tool_change();
   if (m->last_g == 92 || m->last_g == 68) return 0;
   if (m->rotation_mode == ROTATION_ACTIVE) {
-    if (mv->kind < 2 && !m->axis_word_given) return 0;
+    if (mv->kind < NC_ARC_CW && !m->axis_word_given) return 0;
     if ((mv->kind == NC_ARC_CW || mv->kind == NC_ARC_CCW) && mv->arc_length == 0) return 0;
   }
   if (m->length_cancel_state == 1) {

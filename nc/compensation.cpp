@@ -10,14 +10,16 @@
 //   move_prev / offset_prev      the element being handed out now (programmed / offset form)
 //   move_newest / offset_newest  the element that waits for its successor
 //
-// Phases without look-ahead (comp_phase):
+// Phases without look-ahead (comp_phase, NcCompPhases):
 //   0 off --G41/G42--> 1 active --G40--> 2 cancel element waiting --hand-out--> 0
+//   any phase --end of the program, or G40 before any plane motion--> 0
 // The G41/G42 block (or the first block after it that moves in the plane) is the start-up
 // element: it runs from the programmed start to its offset end. The G40 block is the cancel
 // element: from the last offset point to its programmed end. Blocks without plane motion met
 // between two elements queue their tool-axis change (g_nc_z_queue), handed out before the
 // corner moves (g_nc_cycle_points) and the next element. A program that ends while compensation
 // is active still hands out its last element, in offset form.
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -27,6 +29,26 @@
 #include "shell/files.h"
 
 NcLookaheadQueue g_nc_lookahead;
+
+// The transitions of the two phase diagrams (this file's and lookahead.cpp's); every phase may
+// end in off.
+[[maybe_unused]] static int comp_transition_drawn(int from, int to) {
+  if (to == NC_COMP_OFF || to == from) return 1;
+  if (from == NC_COMP_OFF) return to == NC_COMP_REQUESTED;
+  if (!g_controller.lookahead_blocks) return from == NC_COMP_ACTIVE && to == NC_COMP_CANCEL_WAITING;
+  switch (from) {
+    case NC_COMP_LA_REQUESTED: return to == NC_COMP_LA_STARTED;
+    case NC_COMP_LA_STARTED: return to == NC_COMP_LA_ACTIVE || to == NC_COMP_LA_G40;
+    case NC_COMP_LA_ACTIVE: return to == NC_COMP_LA_G40;
+    case NC_COMP_LA_G40: return to == NC_COMP_LA_CANCEL_WAITING;
+    default: return 0;
+  }
+}
+
+void nc_enter_comp_phase(int next) {
+  assert(comp_transition_drawn(g_nc_modal.comp_phase, next) && "a compensation phase change no diagram draws");
+  g_nc_modal.comp_phase = next;
+}
 // alarm.txt is written to a scratch file beside it and put in place when its pass shows it, so a
 // pass that never gets there (a kill) leaves the previous report whole. Its stream is open while
 // a pass has reported interference.
@@ -46,7 +68,6 @@ static const double kInterferenceGap = 0.01;
 static const double kPi = 3.141592653589793;
 static const double kHalfPi = 1.5707963267948966;
 
-static int is_arc(int kind) { return kind == NC_ARC_CW || kind == NC_ARC_CCW; }
 
 // ---- offset of one element ----
 
@@ -122,7 +143,7 @@ int nc_comp_raise_pending_error(void) {
 void nc_offset_move(int phase) {
   NcOffsetElement* w = &g_nc_lookahead.offset_working;
   w->feed = g_nc_move.feed;
-  if (is_arc(g_nc_move.kind)) return offset_arc(phase);
+  if (nc_is_arc(g_nc_move.kind)) return offset_arc(phase);
   if (g_nc_move.kind == NC_RAPID || g_nc_move.kind == NC_LINEAR) return offset_line(phase);
   // Other moves (a NURBS curve) are not offset.
   memcpy(w->start, g_nc_move.start, sizeof w->start);
@@ -315,7 +336,7 @@ int nc_join_inside_corner(void) {
     if (r.count == 1 && r.error == 0) {
       double t1 = r.t1[0], t2 = r.t2[0];
       memcpy(q->offset_newest.start, r.p2[0], sizeof q->offset_newest.start);
-      if (is_arc(q->move_newest.kind)) {
+      if (nc_is_arc(q->move_newest.kind)) {
         q->offset_newest.arc_length *= 1 - t2;
         q->move_newest.sweep *= 1 - t2;
         unit_from_centre(q->move_newest.centre, q->offset_newest.start, q->move_newest.start_vector,
@@ -323,7 +344,7 @@ int nc_join_inside_corner(void) {
       }
       nc_restore_saved_move();
       memcpy(mv->end, r.p1[0], sizeof mv->end);
-      if (is_arc(mv->kind)) {
+      if (nc_is_arc(mv->kind)) {
         mv->arc_length = q->offset_prev.arc_length * t1;
         mv->sweep = t1 * q->move_prev.sweep;
         nc_recompute_arc_end();
@@ -371,7 +392,7 @@ void nc_report_interference(void) {
 
 int nc_move_in_plane(void) {
   const NcMove* mv = &g_nc_move;
-  if (is_arc(mv->kind)) return mv->arc_length != 0;
+  if (nc_is_arc(mv->kind)) return mv->arc_length != 0;
   if (mv->kind == NC_NURBS) return 1;
   const int* ax = g_nc_modal.plane_axes;
   return mv->start[ax[0]] != mv->end[ax[0]] || mv->start[ax[1]] != mv->end[ax[1]];
@@ -415,14 +436,14 @@ void nc_comp_restore_modal_radius(void) {
 static int moves_at_all(void) {
   const NcMove* mv = &g_nc_move;
   return mv->start[0] != mv->end[0] || mv->start[1] != mv->end[1] || mv->start[2] != mv->end[2] ||
-         mv->kind > 1;
+         mv->kind > NC_LINEAR;
 }
 
 static void mark_handed_out(void) {
   NcModalState* m = &g_nc_modal;
   const NcMove* mv = &g_nc_move;
-  if (is_arc(mv->kind)) m->arc_flip_pending = 1;
-  m->axis_moved = is_arc(mv->kind) ? mv->arc_length != 0
+  if (nc_is_arc(mv->kind)) m->arc_flip_pending = 1;
+  m->axis_moved = nc_is_arc(mv->kind) ? mv->arc_length != 0
                                    : (mv->start[0] != mv->end[0] || mv->start[1] != mv->end[1] ||
                                       mv->start[2] != mv->end[2]);
 }
@@ -461,7 +482,7 @@ static int next_block(void) {
 void nc_comp_end_of_program(void) {
   NcModalState* m = &g_nc_modal;
   int waiting = g_nc_lookahead.startup_waiting;
-  m->comp_phase = 0;
+  nc_enter_comp_phase(NC_COMP_OFF);
   g_nc_lookahead.startup_waiting = 0;
   if (waiting || m->error) return;
   nc_restore_next_offset_move();
@@ -477,12 +498,12 @@ void nc_comp_start_up(void) {
     while (!moves_at_all()) {
       int r = next_block();
       if (r != BLOCK_READ) {
-        if (r == BLOCK_END) m->comp_phase = 0;
+        if (r == BLOCK_END) nc_enter_comp_phase(NC_COMP_OFF);
         return;
       }
     }
     if (m->comp_phase != NC_COMP_ACTIVE) {  // G40 before any plane motion: nothing to offset
-      m->comp_phase = 0;
+      nc_enter_comp_phase(NC_COMP_OFF);
       q->startup_waiting = 0;
       return;
     }
@@ -512,7 +533,7 @@ void nc_comp_start_up(void) {
   const int* ax = m->plane_axes;
   mv->end[ax[0]] = q->offset_newest.start[ax[0]];
   mv->end[ax[1]] = q->offset_newest.start[ax[1]];
-  if (is_arc(mv->kind)) nc_recompute_arc_end();
+  if (nc_is_arc(mv->kind)) nc_recompute_arc_end();
   mark_handed_out();
 }
 
@@ -607,13 +628,13 @@ void nc_comp_step(void) {
     nc_restore_next_offset_move();
     mark_handed_out();
     nc_comp_keep_modal_radius();
-    m->comp_phase = 0;
+    nc_enter_comp_phase(NC_COMP_OFF);
     return;
   }
   if (g_nc_lookahead.startup_waiting) {
     nc_interpret_block(g_nc_line);
     if (m->comp_phase != NC_COMP_ACTIVE) {
-      m->comp_phase = 0;
+      nc_enter_comp_phase(NC_COMP_OFF);
       g_nc_lookahead.startup_waiting = 0;
       return;
     }

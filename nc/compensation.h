@@ -12,7 +12,10 @@
 
 #include "nc/interpreter.h"
 
+// The phases of g_nc_modal.comp_phase (NC_COMP_OFF, 0, in interpreter.h); the diagrams are at
+// the top of compensation.cpp (without look-ahead) and lookahead.cpp (with it).
 enum NcCompPhases {
+  NC_COMP_REQUESTED = 1,  // what G41/G42 enters from off, in either stepper
   // without look-ahead
   NC_COMP_ACTIVE = 1,
   NC_COMP_CANCEL_WAITING = 2,
@@ -23,6 +26,9 @@ enum NcCompPhases {
   NC_COMP_LA_G40 = 4,
   NC_COMP_LA_CANCEL_WAITING = 5
 };
+// Moves g_nc_modal.comp_phase to next; asserts that the diagram of the stepper in use ("PRE READ"
+// 0 or not) draws that transition. Only the modal reset sets the phase without it.
+void nc_enter_comp_phase(int next);
 
 enum NcOffsetPhase { NC_OFFSET_START_UP = 0, NC_OFFSET_NORMAL = 1, NC_OFFSET_CANCEL = 2 };
 enum { NC_G40_OFFSET = 1, NC_G40_RESET = 2 };

@@ -19,7 +19,14 @@
 #include <cstdint>
 #include <cstdio>
 
-enum NcMoveKind { NC_RAPID = 0, NC_LINEAR = 1, NC_ARC_CW = 2, NC_ARC_CCW = 3, NC_NURBS = 132 };
+// The kind of a move. NC_NO_MOVE and above, NURBS excepted, is no motion: a reader record that is
+// no move (NC_NO_MOVE) or a tool change (1000 + tool number, NcPluginRecord).
+enum NcMoveKind { NC_RAPID = 0, NC_LINEAR = 1, NC_ARC_CW = 2, NC_ARC_CCW = 3, NC_NO_MOVE = 4, NC_NURBS = 132 };
+inline int nc_is_arc(int kind) { return kind == NC_ARC_CW || kind == NC_ARC_CCW; }
+// The arc of the other direction (a mirror image, a left-handed plane); kind is an arc.
+inline int nc_reversed_arc(int kind) { return kind == NC_ARC_CW ? NC_ARC_CCW : NC_ARC_CW; }
+// 1 for a kind that moves nothing (never stepped, never cut).
+inline int nc_is_motionless(int kind) { return kind >= NC_NO_MOVE && kind != NC_NURBS; }
 enum NcEndState { NC_RUNNING = 0, NC_ENDING = 1, NC_ENDED = 2 };
 // Error codes of a run; the runs show code n as run error n + 100.
 enum NcErrorCode {

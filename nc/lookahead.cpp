@@ -9,11 +9,12 @@
 // index -1: emptied, the waiting element comes next); the first point of a tangent-line corner
 // goes ahead alone (first_corner_point), right after the element before the corner.
 //
-// Phases (comp_phase):
+// Phases (comp_phase, NcCompPhases):
 //   0 off --G41/G42--> 1 requested --first plane move (offset as start-up element)--> 2 started
 //   2 --second element read: start-up handed out--> 3 active (one element out per element read)
 //   3 --G40--> 4 --cancel element offset--> 5 --cancel handed out--> 0
 //   a G40 block without plane motion: 4 --after its replay--> 0; G40 in phases 1-2: back to 0.
+//   2 --the program ends with the start-up element read--> 4 (it goes out in offset form).
 //   In phase 1 a block that moves without plane motion runs as programmed at once (no element
 //   waits for it yet) and the line buffer starts again after it.
 // A program that ends while an element waits hands out the waiting corners and the element.
@@ -22,10 +23,8 @@
 #include "definitions/controller.h"
 #include "nc/compensation.h"
 
-static int is_arc(int kind) { return kind == NC_ARC_CW || kind == NC_ARC_CCW; }
-
 static void flip_if_arc(void) {
-  if (is_arc(g_nc_move.kind)) g_nc_modal.arc_flip_pending = 1;
+  if (nc_is_arc(g_nc_move.kind)) g_nc_modal.arc_flip_pending = 1;
 }
 
 // Every hand-out records where it ends: moves handed out later start there, whatever block was
@@ -102,7 +101,7 @@ void nc_pop_queued_move(void) {
   mv->read_ahead_line = 1;
   start_at_last_output();
   memcpy(mv->end, q->active_points[i], sizeof mv->end);
-  if (is_arc(mv->kind)) nc_complete_list_arc(q->corner_centre);
+  if (nc_is_arc(mv->kind)) nc_complete_list_arc(q->corner_centre);
   int last = q->active_read >= q->active_count;
   if (last) q->active_count = 0, q->active_read = -1;
   nc_local_shift_rule(last ? 0 : 1, last);
@@ -220,7 +219,7 @@ static int moves_along_tool_axis(void) {
 static int moves_at_all(void) {
   const NcMove* mv = &g_nc_move;
   return mv->start[0] != mv->end[0] || mv->start[1] != mv->end[1] || mv->start[2] != mv->end[2] ||
-         is_arc(mv->kind);
+         nc_is_arc(mv->kind);
 }
 
 // Z entry served when the replay reaches its line.
@@ -260,7 +259,7 @@ static void flush_at_end(void) {
   int started = m->comp_phase == NC_COMP_LA_STARTED;  // only the start-up element is read
   if ((m->comp_phase != NC_COMP_LA_ACTIVE && !started) || m->error) return;
   if (!started) nc_commit_corner_queue();
-  m->comp_phase = NC_COMP_LA_G40;  // the element after the corners in offset form
+  nc_enter_comp_phase(NC_COMP_LA_G40);  // the element after the corners in offset form
   g_nc_lookahead.serve_enabled = 1;  // tool-axis moves read after it still come out
   hand_out_corner_or_newest();
   m->axis_moved = 1, m->start_code_block = 0;
@@ -271,7 +270,7 @@ static void end_compensation(void) {
   NcLookaheadQueue* q = &g_nc_lookahead;
   nc_comp_keep_modal_radius();
   q->replaying = 0, q->read_index = 0, q->write_index = 0;
-  g_nc_modal.comp_phase = 0;
+  nc_enter_comp_phase(NC_COMP_OFF);
   g_nc_run.line_held = 0;
 }
 
@@ -283,7 +282,7 @@ static void hand_out_start_up(void) {
   nc_restore_saved_move();
   mv->end[ax[0]] = q->offset_newest.start[ax[0]];
   mv->end[ax[1]] = q->offset_newest.start[ax[1]];
-  if (is_arc(mv->kind)) nc_recompute_arc_end(), g_nc_modal.arc_flip_pending = 1;
+  if (nc_is_arc(mv->kind)) nc_recompute_arc_end(), g_nc_modal.arc_flip_pending = 1;
   g_nc_modal.axis_moved = 1;
   handed_out();
 }
@@ -314,10 +313,10 @@ static void requested_block(int phase) {
   NcModalState* m = &g_nc_modal;
   NcLookaheadQueue* q = &g_nc_lookahead;
   (void)phase;
-  if (m->comp_phase == 0) return cancelled_early(0);
+  if (m->comp_phase == NC_COMP_OFF) return cancelled_early(0);
   if (m->comp_phase == NC_COMP_LA_REQUESTED) {
     if (nc_move_in_plane()) {
-      m->comp_phase = NC_COMP_LA_STARTED;
+      nc_enter_comp_phase(NC_COMP_LA_STARTED);
       nc_offset_move(NC_OFFSET_START_UP);
       nc_shift_move_history();
       q->serve_enabled = 1;
@@ -347,7 +346,7 @@ static void started_block(void) {
   nc_offset_move(NC_OFFSET_NORMAL);
   nc_shift_move_history();
   hand_out_start_up();
-  m->comp_phase = NC_COMP_LA_ACTIVE;
+  nc_enter_comp_phase(NC_COMP_LA_ACTIVE);
   q->restore_before_interpret = 1;
   start_replay();
   nc_queue_block_line();
@@ -388,7 +387,7 @@ static void active_block(void) {
     nc_offset_move(NC_OFFSET_CANCEL);
     nc_shift_move_history();
     hand_out_corner_or_previous();
-    m->comp_phase = NC_COMP_LA_CANCEL_WAITING;
+    nc_enter_comp_phase(NC_COMP_LA_CANCEL_WAITING);
     return;
   }
   nc_offset_move(phase);
@@ -396,7 +395,7 @@ static void active_block(void) {
   if (m->comp_phase == NC_COMP_LA_G40) {
     nc_commit_corner_queue();
     hand_out_corner_or_previous();
-    m->comp_phase = NC_COMP_LA_CANCEL_WAITING;
+    nc_enter_comp_phase(NC_COMP_LA_CANCEL_WAITING);
   } else {
     join_active_corner();
   }
@@ -413,7 +412,7 @@ void nc_step_compensated(void) {
   m->repeat_count = 1, m->last_m = -1;
   m->start_code_block = 0, m->n_word = 0, m->s_word = 0, m->o_word = 0, m->t_word = 0, m->last_g = 0;
   q->passed_through = 0;
-  if (m->comp_phase == 0) handed_out();  // off: the programmed position is the tool's
+  if (m->comp_phase == NC_COMP_OFF) handed_out();  // off: the programmed position is the tool's
   if (g_nc_rapid_path.count > 0) {
     nc_take_rapid_leg();
     return handed_out();
@@ -481,7 +480,7 @@ void nc_step_compensated(void) {
   }
   int phase = m->comp_phase;
   switch (phase) {
-    case 0:
+    case NC_COMP_OFF:
       if (q->restore_programmed) {
         // After a G40 block without plane motion the program goes on from its programmed
         // position: the next move runs from the offset point to its programmed end.
@@ -489,7 +488,7 @@ void nc_step_compensated(void) {
         q->restore_programmed = 0;
       }
       if (nc_interpret_plain_block(0)) requested_block(0);
-      if (m->comp_phase == 0) handed_out();
+      if (m->comp_phase == NC_COMP_OFF) handed_out();
       return;
     case NC_COMP_LA_REQUESTED:
       nc_interpret_block(g_nc_line);
@@ -540,7 +539,7 @@ int nc_block_is_deferred(void) {
 int nc_lookahead_pending(void) {
   const NcLookaheadQueue* q = &g_nc_lookahead;
   int phase = g_nc_modal.comp_phase;
-  if (phase == 0) return 0;
+  if (phase == NC_COMP_OFF) return 0;
   // Before the start-up element only the lines read since G41/G42 (or the last move) are held.
   if (phase == NC_COMP_LA_REQUESTED) return q->write_index > 0;
   if (phase == NC_COMP_LA_STARTED) return 1;

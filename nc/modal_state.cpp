@@ -101,7 +101,7 @@ void nc_reset_modal_state(void) {
   m->spindle = 0, mv->kind = NC_RAPID;
   g_nurbs.kind_pending = 0;
   m->reference_return = REF_RETURN_NONE, m->reference_point = 0, m->return_leg = 0;
-  m->osp_return_given = 0, m->cycle_skip = 0, m->comp_phase = 0, m->g10_pending = 0;
+  m->osp_return_given = 0, m->cycle_skip = 0, m->comp_phase = NC_COMP_OFF, m->g10_pending = 0;
   m->g10_l = 0, m->osp_work_switch = 0, m->machine_coords_block = 0;
   m->local_shift_pending = 0, m->g92_seen = 0, m->corner_arc_request = 0, m->tool_request = 0;
   m->tool_call = 0, m->cycle_kind_pending = 0;

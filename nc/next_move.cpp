@@ -67,7 +67,7 @@ void nc_take_cycle_point(void) {
   NcModalState* m = &g_nc_modal;
   NcMove* mv = &g_nc_move;
   NcPointList* l = &g_nc_cycle_points;
-  if (m->comp_phase != 0) mv->feed = m->feed_modal, mv->read_ahead_line = 1;
+  if (m->comp_phase != NC_COMP_OFF) mv->feed = m->feed_modal, mv->read_ahead_line = 1;
   else mv->read_ahead_line = 0;
   m->counted_line = nc_innermost_line();
   int i = take_point(l);
@@ -75,7 +75,7 @@ void nc_take_cycle_point(void) {
   m->axis_moved = 1;
   memcpy(mv->start, mv->end, sizeof mv->start);
   memcpy(mv->end, l->points[i], sizeof mv->end);
-  if (mv->kind == 2 || mv->kind == 3) nc_complete_list_arc(g_nc_corner_centre);
+  if (nc_is_arc(mv->kind)) nc_complete_list_arc(g_nc_corner_centre);
   int was_last = l->count == 0;
   if (was_last) nc_expand_waiting_holes();
   local_shift_rule(l, was_last && l->count == 0);
@@ -99,7 +99,7 @@ void nc_complete_list_arc(const double* centre) {
   double dot = s[0] * e[0] + s[1] * e[1];
   dot = dot > 1 ? 1 : dot < -1 ? -1 : dot;
   double angle = acos(dot), c = s[0] * e[1] - s[1] * e[0];
-  if ((mv->kind == 2 && c > 0) || (mv->kind == 3 && c < 0)) angle = NC_TWO_PI - angle;
+  if ((mv->kind == NC_ARC_CW && c > 0) || (mv->kind == NC_ARC_CCW && c < 0)) angle = NC_TWO_PI - angle;
   if (angle == 0) angle = NC_TWO_PI;
   mv->sweep = angle;
   mv->arc_length = angle * (r0 + r1) * 0.5;
@@ -208,7 +208,7 @@ static void call_cycle(void) {
   memcpy(target, l->points[i], sizeof target);
   if (l->count == 0) nc_expand_waiting_holes();
   memcpy(mv->end, target, sizeof mv->end);
-  if (mv->kind == 2 || mv->kind == 3) m->arc_flip_pending = 1;
+  if (nc_is_arc(mv->kind)) m->arc_flip_pending = 1;
   if (mv->kind == NC_RAPID && !g_check_pass_active) rapid_first_leg(mv->start, target);
 }
 
@@ -219,10 +219,10 @@ int nc_interpret_plain_block(int reference_returns) {
   nc_interpret_block(g_nc_line);
   m->counted_line = nc_innermost_line();
   if (mv->kind == NC_RAPID && m->cycle == 80 && !g_check_pass_active &&
-      (m->comp_phase == 0 || m->d_value == 0)) {
+      (m->comp_phase == NC_COMP_OFF || m->d_value == 0)) {
     if (rapid_first_leg(mv->start, mv->end)) return 0;
   }
-  if (m->comp_phase == 1) return 1;
+  if (m->comp_phase == NC_COMP_REQUESTED) return 1;
   if (!block_calls_cycle()) {
     if (reference_returns &&
         (m->reference_return == REF_RETURN_G28 || m->reference_return == REF_RETURN_G29)) {
@@ -255,32 +255,32 @@ void nc_next_move_direct(void) {
   m->axis_moved = 0;
   if (m->return_leg == 1) return second_leg();
   // The cancel element of the compensation waits: it comes before the end and reads no block.
-  if (m->comp_phase == 2 && !m->error) return nc_comp_step();
+  if (m->comp_phase == NC_COMP_CANCEL_WAITING && !m->error) return nc_comp_step();
   if (m->end_state == NC_ENDING) {
-    if (m->comp_phase != 0 && !m->error) return nc_comp_end_of_program();
+    if (m->comp_phase != NC_COMP_OFF && !m->error) return nc_comp_end_of_program();
     m->end_state = NC_ENDED;
     return;
   }
   if (m->end_state == NC_ENDED || m->error) {
     // An end code in a block that moved: the element still waiting comes out first.
-    if (m->end_state == NC_ENDED && m->comp_phase != 0 && !m->error) nc_comp_end_of_program();
+    if (m->end_state == NC_ENDED && m->comp_phase != NC_COMP_OFF && !m->error) nc_comp_end_of_program();
     return;
   }
   memset(m->intermediate_given, 0, sizeof m->intermediate_given);
   memset(m->g29_given, 0, sizeof m->g29_given);
   if (!nc_fetch_block()) {
-    if (m->comp_phase != 0 && m->end_state > 0 && !m->error) nc_comp_end_of_program();
+    if (m->comp_phase != NC_COMP_OFF && m->end_state > 0 && !m->error) nc_comp_end_of_program();
     return;
   }
   if (nc_apply_start_code_rule()) {
-    if (m->comp_phase != 0 && m->end_state > 0) return nc_comp_end_of_program();
+    if (m->comp_phase != NC_COMP_OFF && m->end_state > 0) return nc_comp_end_of_program();
     memcpy(mv->start, mv->end, sizeof mv->start);
     return;
   }
-  if (m->comp_phase == 0) interpret_fetched_block();
+  if (m->comp_phase == NC_COMP_OFF) interpret_fetched_block();
   else nc_comp_step();
   // An end code in the block of an element: the runs go on for the element still waiting.
-  if (m->comp_phase != 0 && m->end_state == NC_ENDED && !m->error) m->end_state = NC_ENDING;
+  if (m->comp_phase != NC_COMP_OFF && m->end_state == NC_ENDED && !m->error) m->end_state = NC_ENDING;
 }
 
 void nc_next_move(void) {
@@ -413,7 +413,7 @@ static void apply_mirror(int arc) {
     m->ijk[a] = -m->ijk[a];
   }
   if (arc && nc_plane_mirror_flips_arc() && m->arc_flip_pending) {
-    mv->kind = 5 - mv->kind;
+    mv->kind = nc_reversed_arc(mv->kind);
     m->arc_flip_pending = 0;
     m->comp_side = -m->comp_side;
   }
@@ -429,7 +429,7 @@ void nc_resolve_move(void) {
   }
   for (double& v : mv->end)
     if (fabs(v) < 1e-6) v = 0.0;
-  int arc = mv->kind == 2 || mv->kind == 3;
+  int arc = nc_is_arc(mv->kind);
   int t = tool_axis_slot();
   double h = m->length_sign ? m->h_value : 0;
   memcpy(mv->exec_end, mv->end, sizeof mv->end);

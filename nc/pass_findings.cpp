@@ -99,9 +99,11 @@ void nc_note_divided_value(const char* text, int letter_at, int value_end, doubl
 void nc_log_unread(void) {
   const NcModalState* m = &g_nc_modal;
   if (m->unread_count <= 0) return;
+  // Cannot be cut: the words and two numbers take under 120 characters, the kept line at most
+  // NC_LINE_SIZE - 1 (keep_first_line terminates it inside its buffer).
   char text[NC_LINE_SIZE + 160];
   snprintf(text, sizeof text,
-           "NC: %d characters not read (lower case, unknown letters or signs); the first in line %d: %s\n",
-           m->unread_count, m->unread_line, m->unread_text);
+           "NC: %d characters not read (lower case, unknown letters or signs); the first in line %d: %.*s\n",
+           m->unread_count, m->unread_line, (int)sizeof m->unread_text - 1, m->unread_text);
   app_log_condition(text);
 }

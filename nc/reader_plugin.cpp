@@ -37,7 +37,7 @@ enum { RECORD_TOOL_BASE = 1000, PLANE_XY = 17, PLANE_YZ = 19 };
 // A record of a kind below 1000 that is not a move (negative, or 4 and above) is no move: it
 // becomes kind 4, which the runs pass over to the next block and the NC search shows as OTHER.
 // A reader's NURBS kind would find no curve to step, so it is no move either.
-enum { RECORD_NO_MOVE = 4 };
+enum { RECORD_NO_MOVE = NC_NO_MOVE };
 
 static int32_t record_kind(int32_t kind) {
   if (kind >= RECORD_TOOL_BASE || (kind >= NC_RAPID && kind <= NC_ARC_CCW)) return kind;
@@ -89,7 +89,7 @@ int nc_plugin_read_path(void) {
   memcpy(&g_nc_plugin_record, rec, sizeof *rec);
   NcModalState* m = &g_nc_modal;
   m->main_line = rec->line != 0 ? rec->line : m->main_line + 1;
-  if (m->comp_phase == 0) m->counted_line = rec->line != 0 ? rec->line : m->counted_line + 1;
+  if (m->comp_phase == NC_COMP_OFF) m->counted_line = rec->line != 0 ? rec->line : m->counted_line + 1;
   return 1;
 }
 

@@ -34,7 +34,7 @@ static int shown_line_number(void) {
 static void take_tool_request(void) {
   int t = g_nc_modal.tool_request;
   if (t <= 0) return;
-  if (g_tool_table.tools) def_activate_tool(t, 0, 0.0);
+  if (g_tool_table.tools) (void)def_activate_tool(t, 0, 0.0);  // an empty slot keeps the tool
   g_current_tool = t;
   g_nc_modal.tool_request = 0;
 }

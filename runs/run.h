@@ -15,6 +15,8 @@
 #pragma once
 #include <cstdint>
 
+#include "cutting/cut.h"
+
 enum RunMode {
   RUN_IDLE = 0,
   RUN_REAL = 1,
@@ -176,8 +178,7 @@ void run_play_sound(int sound);
 
 // The engine's step as the run calls it (cut_step); benchmarks put a stub here to time the run
 // loop alone.
-struct CutStepRequest;
-typedef int (*RunStepFunction)(const CutStepRequest* request);
+typedef CutResultCode (*RunStepFunction)(const CutStepRequest* request);
 extern RunStepFunction g_run_step_function;
 
 extern RunState g_run;

@@ -21,6 +21,21 @@
 //
 // CLASSIFY, SETUP and INTERPOLATE may skip the block (BACK_EDGE) or end the run (FINISH).
 // INTERPOLATE cuts the whole move in one state: a move is never split by a pause.
+// Every transition, as the stage table below holds them (RETURN: the call returns):
+//   PREPARE      -> LOOP_HEAD, RESUME, FINISH (the NC file cannot be opened), RETURN (no start)
+//   LOOP_HEAD    -> FETCH, STOP_TEST, RESUME, FINISH (abort key, partners ended),
+//                   PAUSED (waiting for partners)
+//   FETCH        -> CLASSIFY
+//   STOP_TEST    -> FETCH, CLASSIFY, PAUSED
+//   RESUME       -> CLASSIFY, PAUSED (partners still away), FINISH
+//   CLASSIFY     -> SETUP, BACK_EDGE, FINISH
+//   SETUP        -> INTERPOLATE, END_BLOCK (a NURBS curve stepped, a motionless kind), BACK_EDGE,
+//                   FINISH
+//   INTERPOLATE  -> END_BLOCK, BACK_EDGE, FINISH
+//   END_BLOCK    -> BACK_EDGE
+//   BACK_EDGE    -> LOOP_HEAD, FINISH
+//   FINISH, PAUSED -> RETURN
+#include <cassert>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -77,7 +92,6 @@ struct RunMove {
   int32_t steps;       // n
   int32_t command_id;  // the command that entered the run
   int32_t inside;      // 1 while a call of the machine is executing (the pump may re-enter)
-  int32_t stage;       // last stage entered (tests and the state check)
 };
 
 static RunMove s_move;
@@ -279,7 +293,7 @@ static int refuse_start(int code) {
   g_run_batch.not_done = 1;
   run_report_error(g_run_window.window, g_run.log_errors, g_nc_path, code);
   view_restore_cursor();
-  return STAGE_COUNT;
+  return STAGE_RETURN;
 }
 
 static int move_pitch_usable(void) {
@@ -348,9 +362,9 @@ void run_start_at_current_position(void) {
   run_reset_interference();
 }
 
-// Set-up of a new run; STAGE_COUNT when the run does not start.
+// Set-up of a new run; STAGE_RETURN when the run does not start.
 static int prepare_new_run(int id) {
-  if (g_work.state == WORK_NONE || !g_work.heights) return STAGE_COUNT;
+  if (g_work.state == WORK_NONE || !g_work.heights) return STAGE_RETURN;
   run_set_engine_target();
   g_run.hide_rapid_paths = run_shift_held();
   if (g_run_window.stop_view_spin) g_run_window.stop_view_spin();
@@ -425,7 +439,7 @@ static int run_prepare(int id) {
     return run_take_window(run_prepare_resume());
   }
   int next = prepare_new_run(id);
-  if (next == STAGE_COUNT) return next;
+  if (next == STAGE_RETURN) return next;
   return run_take_window(next);
 }
 
@@ -757,7 +771,7 @@ static int stage_paused(void) {
   if (sync_slot_waits()) ms = WAIT_TIMER_MS;  // a held copy goes on soon after the partner lets go
   if (g_run_window.start_pause_timer) g_run_window.start_pause_timer(ms);
   if (g_run_window.update_caption) g_run_window.update_caption();
-  return STAGE_COUNT;
+  return STAGE_RETURN;
 }
 
 static int run_resume(void) {
@@ -808,8 +822,7 @@ static void change_tool(int t, int change_case, int requested) {
     g_run.sound_state = RUN_SOUND_IDLE;
   }
   g_current_tool = t;
-  def_activate_tool(t, 1, 0.0);
-  def_activate_tool(t, 0, g_work.pitch);
+  (void)def_activate_cutting_tool(t);  // a tool change is requested only for a defined slot
   if (change_case == CHANGE_WAIT2_PAIR) g_shown_tool = requested;
   repaint_tool_window(0);
   focus_main_window();
@@ -946,7 +959,7 @@ static int run_setup_block(void) {
   }
   g_cut_peak_filter.active = 0;
   if (mv->kind == NC_NURBS) return nurbs_block();
-  if (mv->kind >= 4) return STAGE_END_BLOCK;  // motionless kinds are not stepped
+  if (nc_is_motionless(mv->kind)) return STAGE_END_BLOCK;  // motionless kinds are not stepped
   if (g_run_settings.ignore_g00 && mv->kind == NC_RAPID) return STAGE_BACK_EDGE;
   int t = tool_axis();
   double shift = (double)g_active_tool.shift;
@@ -1137,7 +1150,9 @@ static void show_step_position(void) {
 // The engine's step; a step that lowered or marked a cell leaves the model modified, so that
 // the view draws the cut grid instead of the uniform block.
 static void take_step(const CutStepRequest* rq) {
-  g_run_step_function(rq);
+  // A refused step cuts nothing and leaves g_cut_result cleared; a tool that cannot cut was
+  // logged at its activation.
+  (void)g_run_step_function(rq);
   if (g_run.mode == RUN_REAL) s_rect_drawn = 0;
   s_chain = 1;
   s_chain_visits = app_pump_visits();
@@ -1433,21 +1448,53 @@ static int run_finish(void) {
   if (mapfile_on()) run_mapfile_end_run();
   view_restore_cursor();
   release_run();
-  return STAGE_COUNT;
+  return STAGE_RETURN;
 }
 
 // ---- the machine ----
 
 typedef int (*RunStageFn)(void);
-static const RunStageFn STAGES[STAGE_COUNT] = {
-    run_poll_stop_requests, run_fetch_block, run_stop_and_wait, run_resume,      run_classify_block,
-    run_setup_block,        run_interpolate_block, run_end_block, stage_back_edge, run_finish,
-    stage_paused};
+// A state's function and the states it may go on with (bits made by to()).
+struct RunStageRow {
+  RunStage stage;
+  RunStageFn run;
+  unsigned next;
+};
+static constexpr unsigned to(int stage) { return 1u << (stage + 1); }  // STAGE_RETURN is bit 0
+static constexpr RunStageRow STAGES[] = {
+    {STAGE_LOOP_HEAD, run_poll_stop_requests,
+     to(STAGE_FETCH) | to(STAGE_STOP_TEST) | to(STAGE_RESUME) | to(STAGE_FINISH) | to(STAGE_PAUSED)},
+    {STAGE_FETCH, run_fetch_block, to(STAGE_CLASSIFY)},
+    {STAGE_STOP_TEST, run_stop_and_wait, to(STAGE_FETCH) | to(STAGE_CLASSIFY) | to(STAGE_PAUSED)},
+    {STAGE_RESUME, run_resume, to(STAGE_CLASSIFY) | to(STAGE_PAUSED) | to(STAGE_FINISH)},
+    {STAGE_CLASSIFY, run_classify_block, to(STAGE_SETUP) | to(STAGE_BACK_EDGE) | to(STAGE_FINISH)},
+    {STAGE_SETUP, run_setup_block,
+     to(STAGE_INTERPOLATE) | to(STAGE_END_BLOCK) | to(STAGE_BACK_EDGE) | to(STAGE_FINISH)},
+    {STAGE_INTERPOLATE, run_interpolate_block, to(STAGE_END_BLOCK) | to(STAGE_BACK_EDGE) | to(STAGE_FINISH)},
+    {STAGE_END_BLOCK, run_end_block, to(STAGE_BACK_EDGE)},
+    {STAGE_BACK_EDGE, stage_back_edge, to(STAGE_LOOP_HEAD) | to(STAGE_FINISH)},
+    {STAGE_FINISH, run_finish, to(STAGE_RETURN)},
+    {STAGE_PAUSED, stage_paused, to(STAGE_RETURN)},
+};
+static constexpr unsigned ENTRY_NEXT = to(STAGE_LOOP_HEAD) | to(STAGE_RESUME) | to(STAGE_FINISH) | to(STAGE_RETURN);
+static constexpr int stage_rows_in_order(void) {
+  for (int i = 0; i < STAGE_COUNT; i++)
+    if (STAGES[i].stage != i) return 0;
+  return 1;
+}
+static_assert(sizeof STAGES / sizeof STAGES[0] == STAGE_COUNT, "one row for every stage");
+static_assert(stage_rows_in_order(), "the stage table's row i is stage i");
+
+[[maybe_unused]] static int stage_drawn(unsigned next, int stage) {
+  return stage >= STAGE_RETURN && stage < STAGE_COUNT && (next & to(stage)) != 0;
+}
 
 static void drive(int stage) {
+  assert(stage_drawn(ENTRY_NEXT, stage) && "a run entered at a stage the diagram does not draw");
   while (stage >= 0 && stage < STAGE_COUNT) {
-    s_move.stage = stage;
-    stage = STAGES[stage]();
+    const RunStageRow* row = &STAGES[stage];
+    stage = row->run();
+    assert(stage_drawn(row->next, stage) && "a run stage transition the diagram does not draw");
   }
 }
 

@@ -41,7 +41,7 @@
 
 static int mode_of(int command_id) { return command_id - RUN_COMMAND_HIGH_SPEED_BASE; }
 
-// Fresh set-up; STAGE_COUNT when the run does not start.
+// Fresh set-up; STAGE_RETURN when the run does not start.
 static int run_high_speed_prepare(int id) {
   g_run.hide_rapid_paths = run_shift_held();
   if (g_run_window.stop_view_spin) g_run_window.stop_view_spin();
@@ -57,7 +57,7 @@ static int run_high_speed_prepare(int id) {
   double pitch = g_work.move_pitch;
   if (!std::isfinite(pitch) || !(pitch > 0.0)) {
     run_report_error(g_run_window.window, g_run.log_errors, g_nc_path, RUN_ERROR_BAD_PITCH);
-    return STAGE_COUNT;
+    return STAGE_RETURN;
   }
   if (g_run_settings.progress_bar)
     app_open_progress(g_run_window.window, PROGRESS_FILE_SIZE, 0, g_nc_path, "加工状況", "Cutting");
@@ -84,12 +84,12 @@ static int prepare(int id) {
   run_set_flags(0);
   if (g_run.resume) return run_take_window(run_prepare_resume());
   int next = run_high_speed_prepare(id);
-  if (next == STAGE_COUNT) {
+  if (next == STAGE_RETURN) {
     g_run.high_speed = 0;
     g_run.mode = RUN_IDLE;
     run_set_flags(0);
     view_restore_cursor();
-    return STAGE_COUNT;
+    return STAGE_RETURN;
   }
   return run_take_window(next);
 }

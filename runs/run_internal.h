@@ -5,8 +5,10 @@
 
 struct CutStepRequest;
 
-// The machine's states (run_engine.cpp describes them); STAGE_COUNT: the call returns.
+// The machine's states (run_engine.cpp draws them and their transitions). STAGE_RETURN is no
+// state: the call of the machine returns (the run paused, ended or did not start).
 enum RunStage {
+  STAGE_RETURN = -1,
   STAGE_LOOP_HEAD,
   STAGE_FETCH,
   STAGE_STOP_TEST,
@@ -18,10 +20,10 @@ enum RunStage {
   STAGE_BACK_EDGE,
   STAGE_FINISH,
   STAGE_PAUSED,
-  STAGE_COUNT
+  STAGE_COUNT  // the number of states
 };
 
-// Runs the machine for command_id from the stage prepare returns (STAGE_COUNT: the run does not
+// Runs the machine for command_id from the stage prepare returns (STAGE_RETURN: the run does not
 // start). Refused (0) while a call of the machine executes.
 int run_enter(void* window, int command_id, int (*prepare)(int command_id));
 // The common start of a new and a resumed run: the window in front, the drawing context taken;

@@ -2,7 +2,7 @@
 // the optimised NC program and the cutting-monitoring data (g_run_output_settings, filled by the
 // application's settings apply), and the bounded builders of their file names.
 //
-//   names   run_join_output_path, run_replace_suffix, run_same_file
+//   names   run_join_output_path, run_title_with_suffix, run_same_file
 //
 // Every builder fails visibly (returns 0) instead of cutting a name: a cut name would write a
 // file the user never asked for.

@@ -115,8 +115,7 @@ static void full_redraw(void) {
 static void change_tool(int t) {
   g_current_tool = t;
   g_shown_tool = t;
-  def_activate_tool(t, 1, 0.0);
-  def_activate_tool(t, 0, g_work.pitch);
+  (void)def_activate_cutting_tool(t);  // a tool change is requested only for a defined slot
   hand_over_tool(0);
   if (display_on()) full_redraw();
   repaint_tool_window(0);
@@ -280,7 +279,7 @@ static int run_block(void) {
   memcpy(position(), mv->exec_end, sizeof mv->exec_end);
   if (g_run_settings.path_result && display_on()) view_draw_block_path(VIEW_PENS_CUT);
   if (mv->kind == NC_NURBS) return hand_over_nurbs();
-  if (mv->kind >= 4) return 0;
+  if (nc_is_motionless(mv->kind)) return 0;
   int t = g_controller.axis_slots[2];
   if (t < 0 || t > 2) t = 2;
   memcpy(mv->tip_start, mv->exec_start, sizeof mv->tip_start);
@@ -321,7 +320,7 @@ static int hand_over_work(void) {
   r->origin[0] = w->origin_x, r->origin[1] = w->origin_y, r->origin[2] = w->bottom_z;
   r->pitch = w->pitch;
   r->nx = w->nx, r->ny = w->ny;
-  work_guard_heights(&r->guard);
+  (void)work_guard_heights(&r->guard);  // without a copy a refusal leaves no model (the guard frees it)
   g_plugin_result = 1;
   r->sim->fn.get_work(r->upper, r->origin, &r->pitch, &r->nx, &r->ny, w->heights, (uint8_t*)w->attrs,
                       w->keep_line_numbers ? w->line_numbers : nullptr, &g_plugin_result);

@@ -61,7 +61,7 @@ static void write_points(FILE* f, const StrokeRecord* s, int units, long retract
   }
 }
 
-int run_write_traced_path_nc(const char* path, const StrokeRecord* s, int units, char eor,
+TracedPathResult run_write_traced_path_nc(const char* path, const StrokeRecord* s, int units, char eor,
                              const double tool[3], const char* selected_nc) {
   if (!s || s->count < 1) return TRACED_PATH_EMPTY;
   if (same_path(path, selected_nc)) return TRACED_PATH_IS_NC_PROGRAM;

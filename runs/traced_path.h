@@ -7,7 +7,7 @@
 
 struct StrokeRecord;
 
-enum TracedPathResult {
+enum [[nodiscard]] TracedPathResult {
   TRACED_PATH_WRITTEN = 1,
   TRACED_PATH_EMPTY = 0,        // no point recorded: no file
   TRACED_PATH_CANNOT_CREATE = -1,  // the file could not be created or written (a partial file is removed)
@@ -18,5 +18,5 @@ enum TracedPathResult {
 // character eor (a blank: none), the tool's position in the points' work coordinates (tool; its
 // Z is the retract height unless the traced points reach above it). selected_nc is the path of
 // the selected NC program (null or empty: none). Lines end with CR LF.
-int run_write_traced_path_nc(const char* path, const StrokeRecord* strokes, int units, char eor,
+TracedPathResult run_write_traced_path_nc(const char* path, const StrokeRecord* strokes, int units, char eor,
                              const double tool[3], const char* selected_nc);

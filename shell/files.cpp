@@ -223,12 +223,12 @@ FILE* app_open_scratch_beside(const char* target, const char* mode, char* out, s
 
 unsigned app_retry_wait_ms(int attempt) { return 10u << (attempt < 5 ? attempt - 1 : 4); }
 
-int app_replace_whole_file(const char* target, const void* data, size_t size, int rename_tries) {
+AppReplaceResult app_replace_whole_file(const char* target, const void* data, size_t size, int rename_tries) {
   char scratch[APP_PATH_SIZE * 2 + 32];
   FILE* f = app_open_scratch_beside(target, "wb", scratch, sizeof scratch);
   if (!f) return APP_REPLACE_NO_SCRATCH;
   fclose(f);  // the name is ours now; the whole-file writer fills it
-  int rc = APP_REPLACE_DONE;
+  AppReplaceResult rc = APP_REPLACE_DONE;
   if (!app_os_write_file(scratch, data, size)) {
     rc = APP_REPLACE_WRITE_FAILED;
   } else {
@@ -365,17 +365,17 @@ static int replace_failure_cause(const AppOutputFile* o) {
   }
 }
 
-static int commit_output(AppOutputFile* o);
+static AppOutputResult commit_output(AppOutputFile* o);
 
-int app_commit_output(AppOutputFile* o) {
-  if (!o->f) return 0;
+AppOutputResult app_commit_output(AppOutputFile* o) {
+  if (!o->f) return APP_OUTPUT_FAILED;
   if (o->program_name) app_os_program_names(1);
-  int rc = commit_output(o);
+  AppOutputResult rc = commit_output(o);
   app_os_program_names(0);
   return rc;
 }
 
-static int commit_output(AppOutputFile* o) {
+static AppOutputResult commit_output(AppOutputFile* o) {
   int ok = fflush(o->f) == 0 && !ferror(o->f);
   if (fclose(o->f) != 0) ok = 0;
   o->f = nullptr;
@@ -390,7 +390,7 @@ static int commit_output(AppOutputFile* o) {
   }
   if (ok && o->kind != APP_OUTPUT_APPEND && !app_os_replace_file(o->scratch, o->target))
     cause = replace_failure_cause(o);
-  int rc = cause == APP_CAUSE_NONE ? APP_OUTPUT_DONE
+  AppOutputResult rc = cause == APP_CAUSE_NONE ? APP_OUTPUT_DONE
            : cause == APP_CAUSE_IN_USE || cause == APP_CAUSE_READ_ONLY_FILE || cause == APP_CAUSE_FOLDER
                ? APP_OUTPUT_IN_USE
                : APP_OUTPUT_FAILED;
@@ -401,9 +401,9 @@ static int commit_output(AppOutputFile* o) {
   return rc;
 }
 
-int app_commit_output_logged(AppOutputFile* o) {
+AppOutputResult app_commit_output_logged(AppOutputFile* o) {
   if (!o->f) return APP_OUTPUT_FAILED;
-  int rc = app_commit_output(o);
+  AppOutputResult rc = app_commit_output(o);
   if (rc != APP_OUTPUT_DONE) log_output_failure(o);
   return rc;
 }

@@ -54,13 +54,13 @@ void app_scratch_owner(char* out, size_t size);
 // renamed over it. A rename that fails other than on a file in use (which app_os_replace_file
 // has already waited out) is tried rename_tries times in all, after waits of
 // app_retry_wait_ms. On any failure the target keeps its bytes and no scratch file is left.
-enum AppReplaceResult {
-  APP_REPLACE_DONE = 0,
-  APP_REPLACE_NO_SCRATCH = 1,     // no scratch file could be made beside the target
-  APP_REPLACE_WRITE_FAILED = 2,   // the scratch file could not be written whole (a full disk)
-  APP_REPLACE_RENAME_FAILED = 3   // the scratch file could not take the target's place
+enum [[nodiscard]] AppReplaceResult {
+  APP_REPLACE_DONE = 1,
+  APP_REPLACE_NO_SCRATCH = -1,    // no scratch file could be made beside the target
+  APP_REPLACE_WRITE_FAILED = -2,  // the scratch file could not be written whole (a full disk)
+  APP_REPLACE_RENAME_FAILED = -3  // the scratch file could not take the target's place
 };
-int app_replace_whole_file(const char* target, const void* data, size_t size, int rename_tries);
+AppReplaceResult app_replace_whole_file(const char* target, const void* data, size_t size, int rename_tries);
 // The wait before try attempt + 1 of a step that another process may block for a moment: 10 ms
 // growing to 160 ms.
 unsigned app_retry_wait_ms(int attempt);
@@ -117,12 +117,12 @@ FILE* app_open_program_named_output(AppOutputFile* o, int append, const char* pa
 // retries; o->cause says when it is read-only or a folder, which are not waited for),
 // APP_OUTPUT_FAILED for the rest (a write or the close failed: a full disk; the scratch file was
 // removed). Closes o->f.
-enum AppOutputResult { APP_OUTPUT_DONE = 1, APP_OUTPUT_FAILED = 0, APP_OUTPUT_IN_USE = -1 };
-int app_commit_output(AppOutputFile* o);
+enum [[nodiscard]] AppOutputResult { APP_OUTPUT_DONE = 1, APP_OUTPUT_FAILED = 0, APP_OUTPUT_IN_USE = -1 };
+AppOutputResult app_commit_output(AppOutputFile* o);
 // app_commit_output, and a log line naming the target and the cause when the output is not put
 // in place (the previous file is kept): a user who opens the file must know it is the old one.
 // The failure counts (app_failed_outputs).
-int app_commit_output_logged(AppOutputFile* o);
+AppOutputResult app_commit_output_logged(AppOutputFile* o);
 // The outputs of the logged begin and commit that were not put in place since the program
 // started: the batch ends with its own exit code when any was.
 int app_failed_outputs(void);

@@ -8,6 +8,7 @@
 #include "definitions/tools.h"
 #include "nc/interpreter.h"
 #include "shell/command_line.h"
+#include "shell/definition_commands.h"
 #include "shell/files.h"
 #include "shell/log.h"
 #include "shell/message_box.h"
@@ -89,7 +90,7 @@ int app_load_model(const char* path, int tilted) {
   int rc = work_load_dmf(path, tilted);
   if (rc != DMF_LOAD_DONE) return rc;
   follow_block_reset();
-  def_activate_tool(g_current_tool, 0, g_work.pitch);  // the grid widening follows the new pitch
+  (void)app_activate_tool_for_pitch();  // refused only for an empty current slot: nothing to widen
   return rc;
 }
 
@@ -98,7 +99,7 @@ int app_import_stl(void* window, const char* path, int swing) {
   if (rc != DMF_LOAD_DONE) return rc;
   // The import chose the pitch from the mesh: the tool's profile and its holder zone follow it
   // before anything cuts or checks on the new grid.
-  def_activate_tool(g_current_tool, 0, g_work.pitch);
+  (void)app_activate_tool_for_pitch();  // refused only for an empty current slot: nothing to widen
   follow_block_reset();
   return rc;
 }

@@ -1,4 +1,5 @@
 // model_plugins.cpp - models loaded and saved by loader and saver plug-ins (see model_plugins.h).
+#include "shell/definition_commands.h"
 #include "shell/model_plugins.h"
 
 #include <cmath>
@@ -59,7 +60,7 @@ struct LoaderGrid {
   int32_t* lines;  // null when the work keeps no line numbers
 };
 
-static int plan_grid(const double* upper, const double* origin, double pitch, LoaderGrid* g) {
+static ModelPluginResult plan_grid(const double* upper, const double* origin, double pitch, LoaderGrid* g) {
   for (int i = 0; i < 3; i++) {
     if (!std::isfinite(upper[i]) || !std::isfinite(origin[i])) return MODEL_PLUGIN_BAD_SIZE;
   }
@@ -104,7 +105,7 @@ static int size_held(const LoaderGrid* g, int32_t nx, int32_t ny, double pitch) 
 }
 
 // Makes the loader's grid the work model: the layers in the size it gave, the box, the pitch.
-static int commit_grid(const LoaderGrid* g, const double* upper, const double* origin) {
+static ModelPluginResult commit_grid(const LoaderGrid* g, const double* upper, const double* origin) {
   WorkModel* w = &g_work;
   memcpy(w->block_min, origin, sizeof w->block_min);
   memcpy(w->block_max, upper, sizeof w->block_max);
@@ -128,7 +129,7 @@ static int commit_grid(const LoaderGrid* g, const double* upper, const double* o
   return MODEL_PLUGIN_DONE;
 }
 
-int app_load_model_with_plugin(int slot, const char* path) {
+ModelPluginResult app_load_model_with_plugin(int slot, const char* path) {
   const PluginLoaderSlot* l = work_loader(slot);
   if (!l) return MODEL_PLUGIN_CANCELLED;
   WorkModel* w = &g_work;
@@ -149,7 +150,7 @@ int app_load_model_with_plugin(int slot, const char* path) {
   // The loader fills layers of its own; the model stays as it is until what it gave has been
   // checked, so a refused load leaves it cell for cell as it was.
   LoaderGrid g = {};
-  int rc = plan_grid(upper, origin, pitch, &g);
+  ModelPluginResult rc = plan_grid(upper, origin, pitch, &g);
   if (rc != MODEL_PLUGIN_DONE) return rc;
   if (!make_layers(&g)) return MODEL_PLUGIN_NO_MEMORY;
   int32_t nx = g.nx, ny = g.ny;
@@ -170,11 +171,11 @@ int app_load_model_with_plugin(int slot, const char* path) {
   view_reset_discoloration_band(w->bottom_z, w->top_z);
   view_refresh_after_reset();
   view_forget_stl_check();
-  def_activate_tool(g_current_tool, 0, w->pitch);
+  (void)app_activate_tool_for_pitch();  // refused only for an empty current slot: nothing to widen
   return MODEL_PLUGIN_DONE;
 }
 
-int app_save_model_with_plugin(int slot, const char* path) {
+ModelPluginResult app_save_model_with_plugin(int slot, const char* path) {
   if (slot < 0 || slot >= g_plugins.saver_count || !g_plugins.savers[slot].handle) return MODEL_PLUGIN_CANCELLED;
   const PluginSaverSlot* s = &g_plugins.savers[slot];
   WorkModel* w = &g_work;

@@ -7,7 +7,7 @@
 
 // A load that does not end in MODEL_PLUGIN_DONE leaves the work model as it was (the loader
 // fills layers of its own, taken over only after they have been checked), except where said.
-enum ModelPluginResult {
+enum [[nodiscard]] ModelPluginResult {
   MODEL_PLUGIN_DONE = 1,
   MODEL_PLUGIN_CANCELLED = 0,     // the plug-in declined: nothing changed, nothing to report
   MODEL_PLUGIN_NO_MEMORY = -1,    // no memory for the loader's layers, or for the work grid of
@@ -23,9 +23,9 @@ enum ModelPluginResult {
 int app_loader_for_path(const char* path);
 int app_saver_for_path(const char* path);
 // Loads path with loader slot into the work model. ModelPluginResult.
-int app_load_model_with_plugin(int slot, const char* path);
+ModelPluginResult app_load_model_with_plugin(int slot, const char* path);
 // Saves the work model to path with saver slot. ModelPluginResult.
-int app_save_model_with_plugin(int slot, const char* path);
+ModelPluginResult app_save_model_with_plugin(int slot, const char* path);
 // Gives the command line the loaded plug-ins (loader suffixes, saver slots, modifier slots by
 // library name) and the base-model and merge-model loads the loader plug-ins (start-up, right
 // after the plug-ins are loaded).

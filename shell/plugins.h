@@ -10,7 +10,8 @@
 //               destruction: FREE), app_unload_plugins (after the message loop),
 //               app_drop_editor_plugin (the editor link, when another editor is chosen)
 //   core steps  app_load_plugins_from (a folder), app_init_plugin_libraries (INIT and texts,
-//               the menu items to insert), app_plugin_lost_editor
+//               the menu items to insert), app_free_editor_plugin,
+//               app_set_active_reader_plugin
 //   bounded     app_plugin_text_end, app_plugin_clamp: every text and count a plug-in writes is
 //               cut to its buffer or range before the system uses it
 //

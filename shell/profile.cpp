@@ -198,7 +198,7 @@ const char* line_break_of(const std::string& t) {
 
 // Puts the new text in place of the file, whole (app_replace_whole_file): whatever fails, the
 // file keeps every byte it had.
-int store_file(const char* path, const std::string& text) {
+AppIniResult store_file(const char* path, const std::string& text) {
   switch (app_replace_whole_file(path, text.data(), text.size(), BUSY_TRIES)) {
     case APP_REPLACE_DONE: return APP_INI_DONE;
     case APP_REPLACE_NO_SCRATCH: return APP_INI_NO_SCRATCH;
@@ -292,7 +292,7 @@ void app_ini_edit_set(AppIniEdit* e, const char* section, const char* key, const
   set_key(&e->text, section, key, value);
 }
 
-int app_ini_edit_store(const AppIniEdit* e, const char* path) {
+AppIniResult app_ini_edit_store(const AppIniEdit* e, const char* path) {
   if (e->read_failed) return APP_INI_READ_FAILED;
   if (e->text == e->loaded) return APP_INI_DONE;
   return store_file(path, e->text);
@@ -323,9 +323,9 @@ void app_profile_begin_group(const char* path) {
   app_ini_edit_load(&g_group.edit, path);
 }
 
-int app_profile_end_group(void) {
+AppIniResult app_profile_end_group(void) {
   assert(g_group.open);
-  int rc = app_ini_edit_store(&g_group.edit, g_group.path.c_str());
+  AppIniResult rc = app_ini_edit_store(&g_group.edit, g_group.path.c_str());
   g_group = ProfileGroup();
   return rc;
 }

@@ -49,6 +49,15 @@
 
 enum { PROFILE_INT_BUFFER = 30 };
 
+// Result of storing a file's text.
+enum [[nodiscard]] AppIniResult {
+  APP_INI_DONE = 1,            // stored, or nothing changed and nothing had to be written
+  APP_INI_READ_FAILED = -1,    // the file exists but could not be read: nothing is written
+  APP_INI_NO_SCRATCH = -2,     // no scratch file could be made beside it
+  APP_INI_WRITE_FAILED = -3,   // the scratch file could not be written whole (a full disk)
+  APP_INI_RENAME_FAILED = -4   // the scratch file could not be put in the file's place
+};
+
 int app_profile_read_string(const char* section, const char* key, const char* default_text,
                             char* out, size_t size, const char* path);
 int app_profile_read_int(const char* section, const char* key, int default_value, const char* path);
@@ -58,21 +67,12 @@ int app_profile_write_string(const char* section, const char* key, const char* v
 // that path only changes its text in memory (answering 1, or 0 when the file cannot be read);
 // app_profile_end_group stores the text once and gives the AppIniResult. One group at a time.
 void app_profile_begin_group(const char* path);
-int app_profile_end_group(void);
+AppIniResult app_profile_end_group(void);
 
 int app_ini_read_string(const char* section, const char* key, const char* default_text, char* out,
                         size_t size, const char* path);
 int app_ini_read_int(const char* section, const char* key, int default_value, const char* path);
 int app_ini_write_string(const char* section, const char* key, const char* value, const char* path);
-
-// Result of storing a file's text.
-enum AppIniResult {
-  APP_INI_DONE = 0,           // stored, or nothing changed and nothing had to be written
-  APP_INI_READ_FAILED = 1,    // the file exists but could not be read: nothing is written
-  APP_INI_NO_SCRATCH = 2,     // no scratch file could be made beside it
-  APP_INI_WRITE_FAILED = 3,   // the scratch file could not be written whole (a full disk)
-  APP_INI_RENAME_FAILED = 4   // the scratch file could not be put in the file's place
-};
 
 // A file's text being edited in memory: as read, and with the writes so far.
 struct AppIniEdit {
@@ -84,7 +84,7 @@ int app_ini_edit_load(AppIniEdit* e, const char* path);
 // One write with app_ini_write_string's rules, on the text in memory.
 void app_ini_edit_set(AppIniEdit* e, const char* section, const char* key, const char* value);
 // The text in place of path, whole (AppIniResult); an unchanged text is not written.
-int app_ini_edit_store(const AppIniEdit* e, const char* path);
+AppIniResult app_ini_edit_store(const AppIniEdit* e, const char* path);
 
 // The integer rule above, on a text already read.
 int app_ini_text_to_int(const char* text);

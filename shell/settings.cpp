@@ -732,7 +732,7 @@ static void read_define_late_part(void) {
   if (def_alloc_tool_table(tools) != DEF_DONE && tools != 200) {
     reject_number(D, "MAX MAGAZINE", tools, "200 (no memory for that many tools)");
     tools = 200;
-    def_alloc_tool_table(tools);
+    (void)def_alloc_tool_table(tools);  // refused too: the table held before is kept
   }
   int thin = whole_int(D, "THIN COUNT", "5");
   if (thin < 2) {  // thinning keeps every n-th cell: 1 keeps all, 0 divides by zero

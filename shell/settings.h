@@ -25,6 +25,7 @@
 
 #include "runs/run_checks.h"  // CheckSettings g_checks, with the modes of cutting/check_modes.h
 #include "shell/files.h"  // APP_PATH_SIZE, app_join_path
+#include "shell/profile.h"  // AppIniResult
 
 struct AppPaths {
   char settings_path[APP_PATH_SIZE];  // the file read, and written back at exit
@@ -248,10 +249,13 @@ void app_load_settings(void);
 // g_settings.save as it stands. Returns the AppIniResult (APP_INI_DONE also in batch mode, where
 // nothing is written); on a failure the file keeps every byte, the log says why and a message
 // box owned by main_window tells the user.
-int app_save_settings(void* main_window);
+AppIniResult app_save_settings(void* main_window);
 // The same when the session ends (log-off, shutdown): a failure is only logged, since the system
 // ends the process and nobody would answer a box.
-int app_save_settings_at_session_end(void* main_window);
+AppIniResult app_save_settings_at_session_end(void* main_window);
+// Writes one key of the settings file at once (a command's choice kept for the next start). 1
+// written; 0 when it could not be, and the log says so (the file keeps its previous value).
+int app_write_setting(const char* section, const char* key, const char* value);
 // Copies the settings into the records of the subsystems that use them (the last step of reading
 // the settings; every dialog that changes settings calls it again).
 void app_apply_settings(void);

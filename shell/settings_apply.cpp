@@ -66,33 +66,42 @@ void app_share_settings_with_runs(void) {
   g_run_batch.unattended = g_batch_mode;
 }
 
-static void copy_text(char* out, size_t size, const char* text) { snprintf(out, size, "%s", text); }
+// Copies a settings text into the run outputs' record. It cannot be cut: every source is a
+// NUL-terminated buffer no larger than its destination (checked here at compile time), so at most
+// M - 1 characters and the terminator are written.
+template <size_t N, size_t M>
+static void copy_text(char (&out)[N], const char (&text)[M]) {
+  static_assert(M <= N, "a settings text longer than the run outputs' field would be cut");
+  size_t n = strnlen(text, M - 1);
+  memcpy(out, text, n);
+  out[n] = 0;
+}
 
 // The report's, the optimised program's and the cutting data's settings.
 void app_share_settings_with_run_outputs(void) {
   const AppSettings* s = &g_settings;
   RunOutputSettings* o = &g_run_output_settings;
-  copy_text(o->verify_dir, sizeof o->verify_dir, g_paths.verify_dir);
-  copy_text(o->verify_suffix, sizeof o->verify_suffix, s->verify_suffix);
+  copy_text(o->verify_dir, g_paths.verify_dir);
+  copy_text(o->verify_suffix, s->verify_suffix);
   o->verify_auto_name = s->naming_mode_verify == 2;
   o->verify_append = s->create_mode_verify == 1;
-  copy_text(o->program_dir, sizeof o->program_dir, g_paths.program_dir);
+  copy_text(o->program_dir, g_paths.program_dir);
   o->opt_nc = s->opt_nc;
   o->opt_nc_auto_name = s->opt_nc_name_mode == 1;
-  copy_text(o->opt_nc_suffix, sizeof o->opt_nc_suffix, s->opt_nc_suffix);
+  copy_text(o->opt_nc_suffix, s->opt_nc_suffix);
   o->opt_cut = s->opt_cut;
   o->opt_aircut = s->opt_aircut;
   o->escape_width = s->escape_width;
   o->escape_height = s->escape_height;
-  copy_text(o->opt_nc_dir, sizeof o->opt_nc_dir, g_paths.opt_nc_dir);
-  copy_text(o->nc_dir, sizeof o->nc_dir, g_paths.nc_dir);
+  copy_text(o->opt_nc_dir, g_paths.opt_nc_dir);
+  copy_text(o->nc_dir, g_paths.nc_dir);
   o->cut_data = s->cut_data;
   o->cut_data_auto_name = s->cut_data_name_mode == 1;
-  copy_text(o->cut_data_suffix_txt, sizeof o->cut_data_suffix_txt, s->cut_data_suffix_txt);
-  copy_text(o->cut_data_suffix_bin, sizeof o->cut_data_suffix_bin, s->cut_data_suffix_bin);
-  copy_text(o->opt_nc_program, sizeof o->opt_nc_program, s->exec_program);
-  copy_text(o->cut_data_program, sizeof o->cut_data_program, s->exec_mon_editor);
-  copy_text(o->cut_data_dir, sizeof o->cut_data_dir, g_paths.cut_data_dir);
+  copy_text(o->cut_data_suffix_txt, s->cut_data_suffix_txt);
+  copy_text(o->cut_data_suffix_bin, s->cut_data_suffix_bin);
+  copy_text(o->opt_nc_program, s->exec_program);
+  copy_text(o->cut_data_program, s->exec_mon_editor);
+  copy_text(o->cut_data_dir, g_paths.cut_data_dir);
   o->torque_load = s->v_value == 1;
   o->lathe = s->machine_type == 2;
 }

@@ -190,11 +190,11 @@ static void failure_texts(int rc, const char** english, const char** japanese) {
   }
 }
 
-static int write_back(void* main_window, int tell_user) {
+static AppIniResult write_back(void* main_window, int tell_user) {
   if (g_batch_mode) return APP_INI_DONE;
   app_profile_begin_group(g_paths.settings_path);
   write_keys(main_window);
-  int rc = app_profile_end_group();
+  AppIniResult rc = app_profile_end_group();
   if (rc == APP_INI_DONE) return rc;
   const char *english, *japanese;
   failure_texts(rc, &english, &japanese);
@@ -214,6 +214,15 @@ static int write_back(void* main_window, int tell_user) {
   return rc;
 }
 
-int app_save_settings(void* main_window) { return write_back(main_window, 1); }
+AppIniResult app_save_settings(void* main_window) { return write_back(main_window, 1); }
 
-int app_save_settings_at_session_end(void* main_window) { return write_back(main_window, 0); }
+AppIniResult app_save_settings_at_session_end(void* main_window) { return write_back(main_window, 0); }
+
+int app_write_setting(const char* section, const char* key, const char* value) {
+  if (app_profile_write_string(section, key, value, g_paths.settings_path)) return 1;
+  char text[APP_PATH_SIZE + 160];
+  snprintf(text, sizeof text, "Settings: %s not written in %s; it keeps its previous value\n", key,
+           g_paths.settings_path);
+  app_log_once(text);
+  return 0;
+}

@@ -140,7 +140,7 @@ void app_close_sync_memory(void) {
 #define APP_STEP(name, call)                         \
   do {                                               \
     app_trace_step(name);                            \
-    call;                                            \
+    (void)(call); /* a step tells its own failure */ \
     if (g_startup_observer) g_startup_observer(name); \
   } while (0)
 

@@ -198,8 +198,7 @@ static int view_key(HWND wnd, int vk, int ch) {
       g_settings.tool_display = !g_settings.tool_display;
       app_apply_settings();  // the tool activation reads its own copy of the switch
       if (g_settings.tool_display) {
-        def_activate_tool(g_current_tool, 1, 0.0);
-        def_activate_tool(g_current_tool, 0, g_work.pitch);
+        (void)def_activate_cutting_tool(g_current_tool);  // an empty current slot has no outline to show
       }
       ui_update_menu_checks(g_main_menu);
       return 1;
@@ -213,7 +212,7 @@ static double expand_rate(void) { return g_settings.expand_rate > 1.0 ? g_settin
 // Undo: the backup side becomes the model again, and everything sized from it follows.
 static void undo(HWND wnd) {
   work_restore_backup();
-  def_activate_tool(g_current_tool, 1, g_work.pitch);
+  (void)def_activate_tool(g_current_tool, 1, g_work.pitch);  // an empty current slot keeps the tool
   view_refresh_after_reset();
   view_update_decimation(1);
   view_visible_bounds_in_steps();

@@ -272,7 +272,7 @@ void ui_on_size(HWND wnd, WPARAM kind, int width, int height) {
 // lines of the always mode, then the STL check's wire frame.
 static void paint_back_overlays(void* back_dc) {
   ui_paint_base_difference(back_dc);
-  view_draw_stl_check(back_dc);
+  work_draw_stl_overlay(back_dc);
 }
 
 // Minimised: an empty paint cycle only (it arms the start-up work too: a minimised window shows
@@ -304,12 +304,12 @@ static int g_settings_saved_at_session_end;
 static void ui_on_end_session(HWND wnd, WPARAM ending) {
   if (!ending || g_batch_mode || g_settings_saved_at_session_end) return;
   g_settings_saved_at_session_end = 1;
-  app_save_settings_at_session_end(wnd);
+  (void)app_save_settings_at_session_end(wnd);  // a failure is logged; the session ends anyway
 }
 
 void ui_on_destroy(HWND wnd) {
   if (!g_batch_mode) {
-    if (!g_settings_saved_at_session_end) app_save_settings(wnd);
+    if (!g_settings_saved_at_session_end) (void)app_save_settings(wnd);  // a failure is told and logged
     view_free_tool_tables();
   }
   ui_close_editor_at_exit();

@@ -170,8 +170,9 @@ static int press_sync_pane(HWND wnd, POINT p) {
   for (const Sync& s : panes) {
     if (!in_rect(p, s.l, 97, s.l + 32, 112) || !def_sync_usable(s.entry)) continue;
     draw_button(wnd, s.l, 97, s.l + 32, 112, PANE_SUNK, s.text);
-    if (s.entry == DEF_SYNC_GET) def_sync_get();
-    else def_sync_put();
+    // Each tells the user what failed (a rewrite); the pane shows no result.
+    if (s.entry == DEF_SYNC_GET) (void)def_sync_get();
+    else (void)def_sync_put();
     Sleep(100);  // the partner's time to take the exchange
     draw_button(wnd, s.l, 97, s.l + 32, 112, PANE_RAISED, s.text);
     return 1;

@@ -9,6 +9,7 @@
 #include "nc/interpreter.h"
 #include "resources/dialogs_options.h"
 #include "resources/resource_ids.h"
+#include "shell/definition_commands.h"
 #include "shell/message_box.h"
 #include "shell/numbers.h"
 #include "shell/message_file.h"
@@ -594,7 +595,7 @@ void ui_cmd_pitch(HWND wnd, int id, LPARAM lparam) {
   } else {
     g_work.pitch = g_work.requested_pitch;
     g_work.cell_area = g_work.pitch * g_work.pitch;
-    def_activate_tool(g_current_tool, 0, g_work.pitch);
+    (void)app_activate_tool_for_pitch();  // refused only for an empty current slot: nothing to widen
   }
   draw_pitch_pane(wnd);
 }

@@ -2,6 +2,7 @@
 // switch.
 #include "ui/plugin_commands.h"
 
+#include "definitions/def_watch_gui.h"
 #include "definitions/plugin_tools.h"
 #include "definitions/tools.h"
 #include "nc/interpreter.h"
@@ -34,7 +35,7 @@ void ui_cmd_toggle_nccom_plugin(HWND wnd, int id, LPARAM lparam) {
     if (g_nc_selected) def_get_plugin_tool_from_file(g_nc_path);
   } else {
     // The tool table's own tools come back.
-    def_load_tool_file();
+    if (def_load_tool_file() != DEF_DONE) def_tell_file_missing(wnd, DEF_FILE_TTL);  // its rows stay
     g_file_handed_over = 0;
     if (!g_batch_mode) ui_update_caption(wnd);
   }
@@ -63,7 +64,7 @@ void ui_cmd_run_modifier_plugin(HWND wnd, int id, LPARAM lparam) {
   int32_t nx = w->nx, ny = w->ny;
   double pitch = w->pitch;
   WorkHeightGuard guard;
-  work_guard_heights(&guard);
+  (void)work_guard_heights(&guard);  // without a copy a refusal leaves no model (the guard frees it)
   g_plugin_result = 1;
   m->fn.mod_work(&w->max_x, &w->origin_x, &w->pitch, &w->nx, &w->ny, w->heights, (uint8_t*)w->attrs,
                  w->keep_line_numbers ? w->line_numbers : nullptr, &g_plugin_result);

@@ -38,6 +38,7 @@
 #include "ui/menu_state.h"
 #include "ui/mouse.h"
 #include "ui/ui_state.h"
+#include "ui/work_files.h"
 #include "view/run_drawing.h"
 #include "view/view.h"
 #include "view/view_state.h"
@@ -129,8 +130,7 @@ void choose_prepared(void) {
   if (n < 1 || n > g_tool_table.max_magazine || !g_tool_table.tools[n].defined) return;
   g_current_tool = n;
   g_tmp_tool_active = 0;
-  def_activate_tool(n, 1, 0.0);
-  def_activate_tool(n, 0, g_work.pitch);
+  (void)def_activate_cutting_tool(n);  // n was tested defined above
   ui_play_tool_change(SOUND_WAIT);
   def_paint_tool_window(1);
   ui_redraw_tool_in_view((HWND)g_main_window);
@@ -257,8 +257,7 @@ void on_change(HWND dlg) {
   ui_strip_file_name(g_def_files[DEF_FILE_TTL].path, dir);
   lstrcpynA(path, g_def_files[DEF_FILE_TTL].path, sizeof path);
   if (!ui_open_file_dialog(dlg, OPEN_TOOL_FILE, dir, path)) return;
-  def_set_file_path(DEF_FILE_TTL, path);
-  def_load_tool_file();
+  if (ui_read_definition_file(dlg, DEF_FILE_TTL, path) != DEF_DONE) return;  // no "tool changed"
   ui_update_caption((HWND)g_main_window);
   ui_play_tool_change(SOUND_ONCE);
   SendMessageA(dlg, WM_PAINT, 0, 0);

@@ -12,6 +12,7 @@
 #include "definitions/controller.h"
 #include "definitions/tools.h"
 #include "nc/interpreter.h"
+#include "shell/definition_commands.h"
 #include "shell/message_box.h"
 #include "shell/message_file.h"
 #include "shell/model_commands.h"
@@ -32,7 +33,7 @@ static void choose_block_pitch(void) {
   WorkModel* w = &g_work;
   work_choose_pitch();
   w->cell_area = w->pitch * w->pitch;
-  def_activate_tool(g_current_tool, 0, w->pitch);
+  (void)app_activate_tool_for_pitch();  // refused only for an empty current slot: nothing to widen
 }
 
 // The grid of the block box at the chosen pitch: the max corner moves onto the last node.
@@ -112,7 +113,7 @@ static void finish_defined_block(HWND wnd) {
   int rule = g_settings.new_control_point;
   if (rule < CONTROL_POINT_BOX_TOP || rule > CONTROL_POINT_SPECIFIED) rule = CONTROL_POINT_BOX_TOP;
   app_place_control_point(rule, g_settings.specified_point);
-  app_profile_write_string("Define", "NEW CONTROL POINT", k_rule_words[rule], g_paths.settings_path);
+  app_write_setting("Define", "NEW CONTROL POINT", k_rule_words[rule]);  // a failure is logged
   g_work_path[0] = 0;
   ui_show_work(wnd);
   if (g_settings.sound) app_play_sound(SOUND_WORKSET, SOUND_ONCE);

@@ -8,6 +8,7 @@
 #include "definitions/tools.h"
 #include "resources/dialogs_options.h"
 #include "resources/dialogs_work.h"
+#include "shell/definition_commands.h"
 #include "shell/message_box.h"
 #include "shell/message_file.h"
 #include "shell/numbers.h"
@@ -78,7 +79,7 @@ static void define_detail(HWND dlg) {
   if (!ui_work_exists()) {
     g_work.pitch = g_work.requested_pitch;
     g_work.cell_area = g_work.pitch * g_work.pitch;
-    def_activate_tool(g_current_tool, 0, g_work.pitch);
+    (void)app_activate_tool_for_pitch();  // refused only for an empty current slot: nothing to widen
   }
   define_show_pitch(dlg);
   HWND owner = GetParent(dlg);
@@ -94,7 +95,7 @@ static void define_edit_point(HWND dlg) {
   define_show_point(dlg, "(%.3f,%.3f,%.3f)");
   char text[128];
   GetDlgItemTextA(dlg, IDC_DEFINE_POINT_TEXT, text, sizeof text);
-  app_profile_write_string("Define", "SPECIFIED POINT", text, g_paths.settings_path);
+  app_write_setting("Define", "SPECIFIED POINT", text);  // a failure is logged
 }
 
 // The shared controls; 1 when id was one of them.

@@ -14,6 +14,7 @@
 #include "resources/resource_ids.h"
 #include "shell/color_table.h"
 #include "shell/command_line.h"
+#include "shell/definition_commands.h"
 #include "shell/log.h"
 #include "shell/message_box.h"
 #include "shell/message_file.h"
@@ -91,7 +92,7 @@ static int ui_load_base(HWND wnd) {
 
 // The tool for a new pitch, the display decimation, and a full redraw.
 static void ui_grid_refreshed(HWND wnd) {
-  def_activate_tool(g_current_tool, 0, g_work.pitch);
+  (void)app_activate_tool_for_pitch();  // refused only for an empty current slot: nothing to widen
   view_update_decimation(1);
   ui_edit_redraw(wnd);
 }

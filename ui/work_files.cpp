@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "definitions/def_watch_gui.h"
 #include "definitions/def_files.h"
 #include "definitions/tools.h"
 #include "nc/interpreter.h"
@@ -432,7 +433,7 @@ void ui_cmd_save_work(HWND wnd, int id, LPARAM lparam) {
 // The definition file of a command: its index, dialog kind and reader.
 struct DefinitionCommand {
   int id, file, dialog;
-  int (*load)(void);
+  DefResult (*load)(void);
 };
 static const DefinitionCommand k_definition_commands[] = {
     {CMD_TOOL_FILE, DEF_FILE_TTL, OPEN_TOOL_FILE, def_load_tool_file},
@@ -448,16 +449,32 @@ void ui_cmd_definition_file(HWND wnd, int id, LPARAM lparam) {
   if (!c) return;
   if (g_file_handed_over) {
     g_file_handed_over = 0;
+    // The handed-over file is already the one named: unread, the user is told.
+    if (c->load() != DEF_DONE) def_tell_file_missing(wnd, c->file);
   } else {
     char dir[UI_PATH_SIZE], path[UI_PATH_SIZE];
     ui_strip_file_name(g_def_files[c->file].path, dir);
     lstrcpynA(path, g_def_files[c->file].path, sizeof path);
     if (!ui_open_file_dialog(wnd, c->dialog, dir, path)) return;
-    def_set_file_path(c->file, path);
+    if (ui_read_definition_file(wnd, c->file, path) != DEF_DONE) return;
   }
-  c->load();
   ui_update_caption(wnd);
   InvalidateRect(wnd, nullptr, FALSE);
+}
+
+DefResult ui_read_definition_file(HWND wnd, int which, const char* path) {
+  const DefinitionCommand* c = nullptr;
+  for (const DefinitionCommand& d : k_definition_commands)
+    if (d.file == which) c = &d;
+  if (!c) return DEF_FAILED;
+  const DefinitionFileState before = g_def_files[which];
+  def_set_file_path(which, path);
+  DefResult rc = c->load();
+  if (rc != DEF_DONE) {
+    def_tell_file_missing(wnd, which);
+    g_def_files[which] = before;
+  }
+  return rc;
 }
 
 void ui_cmd_choose_tool_file(HWND wnd, int, LPARAM lparam) { ui_cmd_definition_file(wnd, CMD_TOOL_FILE, lparam); }

@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include "definitions/def_result.h"
 #include "ui/ui_state.h"
 
 extern char g_work_title[UI_PATH_SIZE];       // loaded file's name without folder and extension
@@ -28,6 +29,10 @@ void ui_cmd_save_work(HWND wnd, int id, LPARAM lparam);
 // The definition file of command id (32781-32783): the handed-over file (a drop), else the one
 // the open dialog chooses, is read and becomes the file in use.
 void ui_cmd_definition_file(HWND wnd, int id, LPARAM lparam);
+// Reads path as definition file which (DEF_FILE_TTL, _CTL or _MTL) with the reader of its
+// command. A file that cannot be read leaves the definitions and their file record as they were
+// and the user is told ("The TTL-file is not found."). The reader's result.
+DefResult ui_read_definition_file(HWND wnd, int which, const char* path);
 // The three commands: the tool table (.TTL), the controller (.CTL), the machine (.MTL).
 void ui_cmd_choose_tool_file(HWND wnd, int id, LPARAM lparam);
 void ui_cmd_choose_controller_file(HWND wnd, int id, LPARAM lparam);

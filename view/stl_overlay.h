@@ -28,9 +28,6 @@ int view_set_stl_check(int kind, const char* path);
 // Nothing is drawn over the view any more (a new model replaced the imported one).
 void view_forget_stl_check(void);
 
-// Draws every facet of the file (kind: the StlKind of work_detect_stl_kind) into the drawing
-// context as a closed red polyline through its three vertices; the red pen stays selected. A
-// file that cannot be opened draws nothing.
-void work_draw_stl_overlay(int kind, const char* path);
-// The mesh of g_view_stl_check into dc, when there is one.
-void view_draw_stl_check(void* dc);
+// Draws every facet of the mesh held in g_view_stl_check into dc (the view's back buffer) as a
+// closed red polyline through its three vertices; nothing when no mesh is held or no model exists.
+void work_draw_stl_overlay(void* dc);

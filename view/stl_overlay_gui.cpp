@@ -1,4 +1,4 @@
-// stl_overlay_gui.cpp - the STL overlay: each facet of the file as a red wireframe triangle,
+// stl_overlay_gui.cpp - the STL overlay: each facet of the held mesh as a red wireframe triangle,
 // projected like the work (X and Y relative to the work origin, Z as it stands).
 #include "view/stl_overlay.h"
 
@@ -9,7 +9,6 @@
 #include "view/projection.h"
 #include "view/view_state.h"
 #include "view/view.h"
-#include "work/stl_import.h"
 #include "work/work_model.h"
 
 // One facet as a closed polyline through its three vertices (X Y Z each).
@@ -25,18 +24,7 @@ static void draw_triangle(HDC dc, const double* v) {
   Polyline(dc, p, 4);
 }
 
-static void draw_facet(void* arg, const StlFacet* f) { draw_triangle((HDC)arg, &f->v[0][0]); }
-
-void work_draw_stl_overlay(int kind, const char* path) {
-  HDC dc = (HDC)view_drawing_dc();
-  if (!dc) return;
-  SelectObject(dc, view_pen(PEN_RED));
-  view_select_view_clip(dc, 1);
-  work_read_stl_facets((StlKind)kind, path, 0, nullptr, draw_facet, dc);
-  view_select_view_clip(dc, 0);
-}
-
-void view_draw_stl_check(void* dc) {
+void work_draw_stl_overlay(void* dc) {
   const ViewStlCheck* c = &g_view_stl_check;
   if (c->facets == 0 || !view_model_exists() || !dc) return;
   HDC hdc = (HDC)dc;

@@ -83,8 +83,8 @@ static int work_load_dmf_second(void* window, const char* path, float* target) {
     return ok;
   }
   int rc = work_open_dmf(path);
-  if (rc == 1) rc = work_read_dmf_grid_header(&x0, &y0, &nx, &ny);
-  if (rc != 1) {
+  if (rc == DMF_LOAD_DONE) rc = work_read_dmf_grid_header(&x0, &y0, &nx, &ny);
+  if (rc != DMF_LOAD_DONE) {
     work_close_dmf();
     WorkMessage m;
     if (work_dmf_load_message(rc, path, &m)) work_show(window, m.text, m.caption);

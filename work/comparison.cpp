@@ -49,7 +49,7 @@ static void work_mark_or_unmark(uint32_t i, int differs, int32_t* mask) {
   }
 }
 
-int work_mark_base_differences(int32_t* mask) {
+WorkEditResult work_mark_base_differences(int32_t* mask) {
   WorkModel* w = &g_work;
   if (!work_comparison_ready() || !mask) return WORK_EDIT_NO_MODEL;
   const DifferenceSettings* d = &g_difference;
@@ -66,7 +66,7 @@ int work_mark_base_differences(int32_t* mask) {
   float* copy = (float*)work_alloc_scratch(4 * (uint64_t)w->cell_count);
   if (!copy) return WORK_EDIT_NO_MEMORY;
   memcpy(copy, w->base_heights, 4 * (size_t)w->cell_count);
-  int rc = work_offset_copy(copy, d->area == 1 ? d->margin : -d->margin);
+  WorkEditResult rc = work_offset_copy(copy, d->area == 1 ? d->margin : -d->margin);
   if (rc == WORK_EDIT_OK) {
     for (uint32_t i = 0; i < w->cell_count; i++) {
       float v = copy[i], h = w->heights[i];
@@ -107,7 +107,7 @@ static void work_paint_near(int pen, double d, const uint8_t* src) {
     }
 }
 
-int work_paint_near_mask(int pen, double d, const int32_t* mask) {
+WorkEditResult work_paint_near_mask(int pen, double d, const int32_t* mask) {
   WorkModel* w = &g_work;
   if (!w->allocated || !w->heights || !w->attrs || !mask) return WORK_EDIT_NO_MODEL;
   uint8_t* src = (uint8_t*)work_alloc_scratch(w->cell_count);
@@ -118,7 +118,7 @@ int work_paint_near_mask(int pen, double d, const int32_t* mask) {
   return WORK_EDIT_OK;
 }
 
-int work_paint_near_marked(int pen, double d) {
+WorkEditResult work_paint_near_marked(int pen, double d) {
   WorkModel* w = &g_work;
   if (!w->allocated || !w->heights || !w->attrs) return WORK_EDIT_NO_MODEL;
   uint8_t* src = (uint8_t*)work_alloc_scratch(w->cell_count);
@@ -162,7 +162,7 @@ static void work_set_point(double* p, int32_t ix, int32_t iy, double z) {
 }
 
 // Steps 3 to 6 of the measurement, with base height b at the picked cell.
-static int work_measure_from(BaseRows* rows, double b, double* dz, double* dist, double* P, double* Q) {
+static MeasureResult work_measure_from(BaseRows* rows, double b, double* dz, double* dist, double* P, double* Q) {
   const WorkModel* w = &g_work;
   int32_t ix = g_pick_ix, iy = g_pick_iy;
   double h = w->heights[(size_t)iy * (size_t)w->nx + ix];
@@ -179,7 +179,7 @@ static int work_measure_from(BaseRows* rows, double b, double* dz, double* dist,
   int32_t r = (int32_t)std::ceil(a / w->pitch);
   for (int32_t i = iy - r < 0 ? 0 : iy - r; i <= iy + r && i < w->ny; i++) {
     const float* row = work_base_row(rows, i);
-    if (!row) return MEASURE_FILE_MISMATCH + DMF_CANNOT_OPEN;
+    if (!row) return (MeasureResult)(MEASURE_FILE_MISMATCH + DMF_CANNOT_OPEN);
     for (int32_t j = ix - r < 0 ? 0 : ix - r; j <= ix + r && j < w->nx; j++) {
       double hb = row[j], plane = ((double)(i - iy) * (i - iy) + (double)(j - ix) * (j - ix)) * w->cell_area;
       double c;
@@ -206,7 +206,7 @@ static int work_pick_inside(void) {
   return w->heights && g_pick_ix >= 0 && g_pick_iy >= 0 && g_pick_ix < w->nx && g_pick_iy < w->ny;
 }
 
-int work_measure_base_distance(double* dz, double* dist, double* P, double* Q) {
+MeasureResult work_measure_base_distance(double* dz, double* dist, double* P, double* Q) {
   const WorkModel* w = &g_work;
   *dz = 0.0;
   if (!work_pick_inside()) return MEASURE_NO_CELL;
@@ -224,32 +224,32 @@ int work_measure_base_distance(double* dz, double* dist, double* P, double* Q) {
   return work_measure_from(&rows, b, dz, dist, P, Q);
 }
 
-int work_measure_base_distance_at_pick(const char* base_file, double* dz, double* dist, double* P,
+MeasureResult work_measure_base_distance_at_pick(const char* base_file, double* dz, double* dist, double* P,
                                        double* Q) {
   const WorkModel* w = &g_work;
   if (w->base_heights) return work_measure_base_distance(dz, dist, P, Q);
   *dz = 0.0;
   if (!work_pick_inside()) return MEASURE_NO_CELL;
-  if (!base_file || !base_file[0]) return MEASURE_FILE_MISMATCH + DMF_CANNOT_OPEN;
+  if (!base_file || !base_file[0]) return (MeasureResult)(MEASURE_FILE_MISMATCH + DMF_CANNOT_OPEN);
   DmfMatch m = work_check_dmf_compatible(base_file);
-  if (m != DMF_MATCHES) return MEASURE_FILE_MISMATCH + m;
+  if (m != DMF_MATCHES) return (MeasureResult)(MEASURE_FILE_MISMATCH + m);
   double x0, y0;
   int32_t nx, ny;
   if (work_open_dmf(base_file) != 1 || work_read_dmf_grid_header(&x0, &y0, &nx, &ny) != 1 ||
       nx != w->nx || ny != w->ny) {
     work_close_dmf();
-    return MEASURE_FILE_MISMATCH + DMF_CANNOT_OPEN;
+    return (MeasureResult)(MEASURE_FILE_MISMATCH + DMF_CANNOT_OPEN);
   }
   float* row = (float*)work_alloc_scratch(4 * (uint64_t)nx);
   if (!row) {
     work_close_dmf();
-    return MEASURE_FILE_MISMATCH + DMF_CANNOT_OPEN;
+    return (MeasureResult)(MEASURE_FILE_MISMATCH + DMF_CANNOT_OPEN);
   }
   BaseRows rows = {nullptr, row, -1, 1};
-  int rc = MEASURE_DONE;
+  MeasureResult rc = MEASURE_DONE;
   const float* pick_row = work_base_row(&rows, g_pick_iy);
   if (!pick_row) {
-    rc = MEASURE_FILE_MISMATCH + DMF_CANNOT_OPEN;
+    rc = (MeasureResult)(MEASURE_FILE_MISMATCH + DMF_CANNOT_OPEN);
   } else {
     double b = pick_row[g_pick_ix];
     if (w->state == WORK_UNIFORM) {

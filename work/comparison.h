@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 
+#include "work/edit_result.h"
 #include "work/work_model.h"
 
 struct DifferenceSettings {
@@ -28,7 +29,7 @@ enum { PAINT_PEN = 99 };  // the pen argument that means the paint mark
 
 // Results of the measuring functions. A base file that does not match the grid gives its
 // DmfMatch code plus MEASURE_FILE_MISMATCH, so that no code means two things.
-enum MeasureResult {
+enum [[nodiscard]] MeasureResult {
   MEASURE_DONE = 0,
   MEASURE_NO_CELL = 1,        // the picked cell lies outside the grid
   MEASURE_NO_BASE_DATA = 2,   // the base holds no height at the picked cell
@@ -44,17 +45,17 @@ void work_unmark_cell(CellAttr* attr);
 
 // Marks by g_difference; mask (cell_count ints) := 1 where a cell was marked. 0, or
 // WORK_EDIT_NO_MEMORY / WORK_EDIT_NO_MODEL with nothing changed.
-int work_mark_base_differences(int32_t* mask);
+WorkEditResult work_mark_base_differences(int32_t* mask);
 // Cells within d (3-D) of a source cell get the paint mark (pen PAINT_PEN) or pen's bits.
 // Sources: mask != 0, or (work_paint_near_marked) the cells marked at the start. 0, or
 // WORK_EDIT_NO_MEMORY with nothing changed.
-int work_paint_near_mask(int pen, double d, const int32_t* mask);
-int work_paint_near_marked(int pen, double d);
+WorkEditResult work_paint_near_mask(int pen, double d, const int32_t* mask);
+WorkEditResult work_paint_near_marked(int pen, double d);
 
 // The picked cell of the view (set before measuring).
 extern int32_t g_pick_ix, g_pick_iy;
 // dz: work minus base height at the picked cell; dist: signed distance to the base surface;
 // base_point, nearest: three doubles (X, Y relative to the grid origin, Z absolute).
-int work_measure_base_distance(double* dz, double* dist, double* base_point, double* nearest);
-int work_measure_base_distance_at_pick(const char* base_file, double* dz, double* dist,
+MeasureResult work_measure_base_distance(double* dz, double* dist, double* base_point, double* nearest);
+MeasureResult work_measure_base_distance_at_pick(const char* base_file, double* dz, double* dist,
                                        double* base_point, double* nearest);

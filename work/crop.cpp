@@ -52,7 +52,7 @@ int work_z_band_changes(void) {
   return c->cut_z < w->top_z || (c->cut_to_bottom && c->cut_z == w->top_z) || c->min_z != (float)w->file_bottom_z;
 }
 
-int work_cut_z(void) {
+WorkEditResult work_cut_z(void) {
   if (!work_edit_model_present()) return WORK_EDIT_NO_MODEL;
   work_save_backup();
   work_apply_z_band();
@@ -63,7 +63,7 @@ static int32_t work_node_index(double v, double origin, double pitch) {
   return (int32_t)((v - origin) * (1.0 / pitch) + 0.1);
 }
 
-int work_crop_xy(double x0, double y0, double x1, double y1) {
+WorkEditResult work_crop_xy(double x0, double y0, double x1, double y1) {
   WorkModel* w = &g_work;
   if (!work_edit_model_present()) return WORK_EDIT_NO_MODEL;
   if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
@@ -118,7 +118,7 @@ static int32_t work_thin_count(int32_t last, int32_t f, int add_edge) {
   return n;
 }
 
-int work_thin_grid(void) {
+WorkEditResult work_thin_grid(void) {
   WorkModel* w = &g_work;
   const int32_t f = g_thin.factor;
   if (f < 2) return WORK_EDIT_BAD_CHOICE;
@@ -159,7 +159,7 @@ int work_thin_grid(void) {
   return WORK_EDIT_OK;
 }
 
-int work_raise_to_bottom(void) {
+WorkEditResult work_raise_to_bottom(void) {
   WorkModel* w = &g_work;
   if (!work_edit_model_present()) return WORK_EDIT_NO_MODEL;
   const float b = (float)w->bottom_z;

@@ -38,7 +38,7 @@ extern ThinSettings g_thin;  // factor 5, both edges at start
 // while cut parts drop to the bottom) and the minimum at the bottom. The XYZ-cut command then
 // does nothing, and the crop stops after the copy.
 int work_z_band_changes(void);
-int work_cut_z(void);
-int work_crop_xy(double x0, double y0, double x1, double y1);
-int work_thin_grid(void);
-int work_raise_to_bottom(void);
+WorkEditResult work_cut_z(void);
+WorkEditResult work_crop_xy(double x0, double y0, double x1, double y1);
+WorkEditResult work_thin_grid(void);
+WorkEditResult work_raise_to_bottom(void);

@@ -198,14 +198,14 @@ static int work_write_dmf_stream(FILE* f) {
   return fflush(f) == 0;
 }
 
-int work_commit_model_output(AppOutputFile* out) {
-  int rc = app_commit_output(out);
+DmfWriteResult work_commit_model_output(AppOutputFile* out) {
+  AppOutputResult rc = app_commit_output(out);
   return rc == APP_OUTPUT_DONE ? DMF_WRITE_DONE : rc == APP_OUTPUT_IN_USE ? DMF_WRITE_IN_USE : DMF_WRITE_FAILED;
 }
 
-static int work_write_failure(void) { return errno == ENOMEM ? DMF_WRITE_NO_RESOURCES : 0; }
+static DmfWriteResult work_write_failure(void) { return errno == ENOMEM ? DMF_WRITE_NO_RESOURCES : DMF_WRITE_FAILED; }
 
-int work_write_dmf(const char* path) {
+DmfWriteResult work_write_dmf(const char* path) {
   WorkModel* w = &g_work;
   if (w->state == WORK_NONE || !w->heights || !w->attrs || w->nx < 1 || w->ny < 1 ||
       w->cap_cells < (uint64_t)w->nx * (uint64_t)w->ny)
@@ -218,7 +218,7 @@ int work_write_dmf(const char* path) {
   char* buffer = (char*)malloc(DMF_STREAM_BUFFER);
   if (buffer) setvbuf(f, buffer, _IOFBF, DMF_STREAM_BUFFER);
   errno = 0;
-  int rc = work_write_dmf_stream(f) ? DMF_WRITE_DONE : work_write_failure();
+  DmfWriteResult rc = work_write_dmf_stream(f) ? DMF_WRITE_DONE : work_write_failure();
   w->model_file = nullptr;
   if (rc != DMF_WRITE_DONE) {
     app_discard_output(&out);
@@ -237,12 +237,12 @@ static int s_pending_valid;
 
 static char s_expanded[1024];  // temporary .DMF expanded from a .DMFZ, removed on close
 
-int work_expand_dmfz(const char* path, char* out, size_t size) {
+DmfLoadResult work_expand_dmfz(const char* path, char* out, size_t size) {
   if (!app_os_temp_file(out, size)) {
     if (size) out[0] = 0;
     return DMF_LOAD_CANNOT_OPEN;
   }
-  if (work_decompress_file(path, out) == DMFZ_DONE) return 1;
+  if (work_decompress_file(path, out) == DMFZ_DONE) return DMF_LOAD_DONE;
   app_os_remove_file(out);
   out[0] = 0;
   switch (work_dmfz_last_error()) {
@@ -257,15 +257,15 @@ int work_expand_dmfz(const char* path, char* out, size_t size) {
   }
 }
 
-int work_open_dmf(const char* path) {
+DmfLoadResult work_open_dmf(const char* path) {
   work_close_dmf();
   if (work_is_compressed_dmf(path)) {
-    int rc = work_expand_dmfz(path, s_expanded, sizeof s_expanded);
-    if (rc != 1) return rc;
+    DmfLoadResult rc = work_expand_dmfz(path, s_expanded, sizeof s_expanded);
+    if (rc != DMF_LOAD_DONE) return rc;
     path = s_expanded;
   }
   g_work.model_file = app_open_file(path, "rb");
-  if (g_work.model_file) return 1;
+  if (g_work.model_file) return DMF_LOAD_DONE;
   work_close_dmf();
   return DMF_LOAD_CANNOT_OPEN;
 }
@@ -370,7 +370,7 @@ static int work_dmf_header_sound(const DmfHeader* h, int64_t file_size) {
 }
 
 // Reads and checks the header of the open file into s_pending.
-static int work_take_dmf_header(void) {
+static DmfLoadResult work_take_dmf_header(void) {
   FILE* f = g_work.model_file;
   s_pending_valid = 0;
   if (!f) return DMF_LOAD_BAD_DATA;
@@ -380,13 +380,13 @@ static int work_take_dmf_header(void) {
   work_parse_dmf_header(b, &s_pending);
   if (!work_dmf_header_sound(&s_pending, size)) return DMF_LOAD_BAD_DATA;
   s_pending_valid = 1;
-  return 1;
+  return DMF_LOAD_DONE;
 }
 
-int work_read_dmf_header(double* origin_x, double* origin_y, double* origin_z, int32_t* nx,
+DmfLoadResult work_read_dmf_header(double* origin_x, double* origin_y, double* origin_z, int32_t* nx,
                          int32_t* ny) {
-  int rc = work_take_dmf_header();
-  if (rc != 1) return rc;
+  DmfLoadResult rc = work_take_dmf_header();
+  if (rc != DMF_LOAD_DONE) return rc;
   if (!work_grid_fits(s_pending.nx, s_pending.ny)) {
     s_pending_valid = 0;
     return DMF_LOAD_NO_MEMORY;
@@ -396,14 +396,14 @@ int work_read_dmf_header(double* origin_x, double* origin_y, double* origin_z, i
   *origin_z = s_pending.origin[2];
   *nx = s_pending.nx;
   *ny = s_pending.ny;
-  return 1;
+  return DMF_LOAD_DONE;
 }
 
 // The header of a base or merge model: only the file's own grid of floats has to fit, since it
 // is read beside the work model, not in its place.
-int work_read_dmf_grid_header(double* origin_x, double* origin_y, int32_t* nx, int32_t* ny) {
-  int rc = work_take_dmf_header();
-  if (rc != 1) return rc;
+DmfLoadResult work_read_dmf_grid_header(double* origin_x, double* origin_y, int32_t* nx, int32_t* ny) {
+  DmfLoadResult rc = work_take_dmf_header();
+  if (rc != DMF_LOAD_DONE) return rc;
   uint64_t c = (uint64_t)s_pending.nx * (uint64_t)s_pending.ny;
   if (c > 0xFFFFFFFFu || 4.0 * (double)c > (double)SIZE_MAX) {
     s_pending_valid = 0;
@@ -413,7 +413,7 @@ int work_read_dmf_grid_header(double* origin_x, double* origin_y, int32_t* nx, i
   *origin_y = s_pending.origin[1];
   *nx = s_pending.nx;
   *ny = s_pending.ny;
-  return 1;
+  return DMF_LOAD_DONE;
 }
 
 // Converts stored height words of the pending file into floats.
@@ -563,15 +563,15 @@ static int work_scan_dmf(const DmfHeader* h, const DmfHeightReader* r, DmfRowVis
 // The plain load reads the file twice: once here, before anything of the model changes, so
 // that a damaged height or bottom found after the header refuses the file with the loaded
 // model as it was; then into the layers. Leaves the stream at the data.
-static int work_check_dmf_body(void) {
+static DmfLoadResult work_check_dmf_body(void) {
   if (!s_pending_valid) return DMF_LOAD_BAD_DATA;
   DmfHeightReader r = work_dmf_height_reader(&s_pending);
   float bottom;
   if (!work_scan_dmf(&s_pending, &r, nullptr, nullptr, &bottom)) return DMF_LOAD_BAD_DATA;
-  return work_seek(g_work.model_file, DMF_HEADER_SIZE, SEEK_SET) ? 1 : DMF_LOAD_BAD_DATA;
+  return work_seek(g_work.model_file, DMF_HEADER_SIZE, SEEK_SET) ? DMF_LOAD_DONE : DMF_LOAD_BAD_DATA;
 }
 
-int work_read_dmf_body(void) {
+DmfLoadResult work_read_dmf_body(void) {
   WorkModel* w = &g_work;
   const DmfHeader* h = &s_pending;
   uint64_t c = (uint64_t)h->nx * (uint64_t)h->ny;
@@ -604,10 +604,10 @@ int work_read_dmf_body(void) {
   w->block_max[0] = w->max_x;
   w->block_max[1] = w->max_y;
   w->block_max[2] = w->top_z;
-  return 1;
+  return DMF_LOAD_DONE;
 }
 
-int work_read_dmf_into_grid(int32_t nx, int32_t ny, double* pitch, float* grid) {
+DmfLoadResult work_read_dmf_into_grid(int32_t nx, int32_t ny, double* pitch, float* grid) {
   const DmfHeader* h = &s_pending;
   if (!s_pending_valid || !g_work.model_file || nx != h->nx || ny != h->ny || !grid)
     return DMF_LOAD_BAD_DATA;
@@ -633,10 +633,10 @@ int work_read_dmf_into_grid(int32_t nx, int32_t ny, double* pitch, float* grid) 
     return DMF_LOAD_BAD_DATA;
   // Only a file read whole passes its Z unit on: a refused one leaves the model's as it was.
   work_apply_z_unit(h);
-  return 1;
+  return DMF_LOAD_DONE;
 }
 
-int work_read_dmf_rows(int32_t first, int32_t count, float* out) {
+DmfLoadResult work_read_dmf_rows(int32_t first, int32_t count, float* out) {
   const DmfHeader* h = &s_pending;
   if (!s_pending_valid || !g_work.model_file || first < 0 || count < 0 || first + count > h->ny)
     return DMF_LOAD_BAD_DATA;
@@ -648,7 +648,7 @@ int work_read_dmf_rows(int32_t first, int32_t count, float* out) {
     if (!work_seek(g_work.model_file, DMF_HEADER_SIZE, SEEK_SET) || !work_read_height(&r, &v))
       return DMF_LOAD_BAD_DATA;
     for (size_t i = 0; i < n; i++) out[i] = v;
-    return 1;
+    return DMF_LOAD_DONE;
   }
   if (!work_seek(g_work.model_file, DMF_HEADER_SIZE + 4 * (int64_t)first * h->nx, SEEK_SET))
     return DMF_LOAD_BAD_DATA;
@@ -658,7 +658,7 @@ int work_read_dmf_rows(int32_t first, int32_t count, float* out) {
   for (int32_t i = 0; i < count && ok; i++)
     ok = work_read_height_row(&r, out + (size_t)i * (size_t)h->nx, row, h->nx);
   free(row);
-  return ok ? 1 : DMF_LOAD_BAD_DATA;
+  return ok ? DMF_LOAD_DONE : DMF_LOAD_BAD_DATA;
 }
 
 DmfMatch work_check_dmf_compatible(const char* path) {
@@ -739,11 +739,11 @@ static void work_tilt_widen_row(void* ctx, const float* row, int32_t iy) {
   for (int32_t ix = 0; ix < h->nx; ix++) work_widen_box(b->mn, b->mx, t->x0 + ix * p, t->y0 + iy * p, row[ix]);
 }
 
-int work_read_dmf_tilted_extents(void) {
+DmfLoadResult work_read_dmf_tilted_extents(void) {
   s_tilt_valid = 0;
   if (g_axis_swing.axis != SWING_X && g_axis_swing.axis != SWING_Y) return DMF_LOAD_BAD_SWING;
-  int rc = work_take_dmf_header();
-  if (rc != 1) return rc;
+  DmfLoadResult rc = work_take_dmf_header();
+  if (rc != DMF_LOAD_DONE) return rc;
   DmfTiltSource* t = &s_tilt;
   t->header = s_pending;
   t->reader = work_dmf_height_reader(&t->header);
@@ -787,7 +787,7 @@ int work_read_dmf_tilted_extents(void) {
   w->block_max[0] = mn[0] + w->last_ix * p;
   w->block_max[1] = mn[1] + w->last_iy * p;
   s_tilt_valid = 1;
-  return 1;
+  return DMF_LOAD_DONE;
 }
 
 // Scan-converts the segment P -> Q (turned; u along the grid axis, z) into the cells k whose
@@ -877,7 +877,7 @@ static void work_tilt_column_step(const float* before, const float* row, int32_t
   }
 }
 
-int work_read_dmf_tilted_cells(void) {
+DmfLoadResult work_read_dmf_tilted_cells(void) {
   WorkModel* w = &g_work;
   const DmfTiltSource* s = &s_tilt;
   const DmfHeader* h = &s->header;
@@ -933,19 +933,19 @@ int work_read_dmf_tilted_cells(void) {
   w->origin_x = w->block_min[0];
   w->origin_y = w->block_min[1];
   s_tilt_valid = 0;
-  return 1;
+  return DMF_LOAD_DONE;
 }
 
 // ---- the whole load ----
 
-// Each returns 1 or a failure; *committed tells whether g_work was changed on the way.
-static int work_load_dmf_plain(int* committed) {
+// Each returns DMF_LOAD_DONE or a failure; *committed tells whether g_work was changed on the way.
+static DmfLoadResult work_load_dmf_plain(int* committed) {
   WorkModel* w = &g_work;
   double ox, oy, oz;
   int32_t nx, ny;
-  int rc = work_read_dmf_header(&ox, &oy, &oz, &nx, &ny);
-  if (rc == 1) rc = work_check_dmf_body();
-  if (rc != 1) return rc;
+  DmfLoadResult rc = work_read_dmf_header(&ox, &oy, &oz, &nx, &ny);
+  if (rc == DMF_LOAD_DONE) rc = work_check_dmf_body();
+  if (rc != DMF_LOAD_DONE) return rc;
   *committed = 1;
   w->origin_x = ox;
   w->origin_y = oy;
@@ -961,23 +961,23 @@ static int work_load_dmf_plain(int* committed) {
   if (!work_alloc_grid(0)) return DMF_LOAD_NO_MEMORY;
   w->allocated = 1;
   rc = work_read_dmf_body();
-  if (rc != 1) return rc;
+  if (rc != DMF_LOAD_DONE) return rc;
   work_reset_heights();
-  return 1;
+  return DMF_LOAD_DONE;
 }
 
-static int work_load_dmf_tilted(int* committed) {
-  int rc = work_read_dmf_tilted_extents();
-  if (rc != 1) return rc;
+static DmfLoadResult work_load_dmf_tilted(int* committed) {
+  DmfLoadResult rc = work_read_dmf_tilted_extents();
+  if (rc != DMF_LOAD_DONE) return rc;
   *committed = 1;
   if (!work_alloc_grid(0)) return DMF_LOAD_NO_MEMORY;
   g_work.allocated = 1;
   rc = work_read_dmf_tilted_cells();
-  if (rc != 1) return rc;
+  if (rc != DMF_LOAD_DONE) return rc;
   work_reset_heights();
   work_clear_line_numbers();
   work_clear_attributes();
-  return 1;
+  return DMF_LOAD_DONE;
 }
 
 int work_load_dmf(const char* path, int tilted) {

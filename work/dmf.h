@@ -35,7 +35,7 @@ enum DmfMatch {
   DMF_PITCH_DIFFERS = 4
 };
 // Results of the loaders (1 done).
-enum DmfLoadResult {
+enum [[nodiscard]] DmfLoadResult {
   DMF_LOAD_DONE = 1,
   DMF_LOAD_CANNOT_OPEN = 0,
   DMF_LOAD_BAD_DATA = -1,   // impossible header, short file, read failure: "Data Destroyed!"
@@ -45,10 +45,10 @@ enum DmfLoadResult {
 };
 // Results of the writer.
 // DMF_WRITE_IN_USE: the target stayed held by another process; the previous file is kept.
-enum DmfWriteResult { DMF_WRITE_DONE = 1, DMF_WRITE_FAILED = 0, DMF_WRITE_IN_USE = -2, DMF_WRITE_NO_RESOURCES = -9 };
+enum [[nodiscard]] DmfWriteResult { DMF_WRITE_DONE = 1, DMF_WRITE_FAILED = 0, DMF_WRITE_IN_USE = -2, DMF_WRITE_NO_RESOURCES = -9 };
 // Puts a model file's complete output in place (app_commit_output): DMF_WRITE_DONE, IN_USE or
 // FAILED, the previous file kept on both.
-int work_commit_model_output(AppOutputFile* out);
+DmfWriteResult work_commit_model_output(AppOutputFile* out);
 
 enum { DMF_HEADER_SIZE = 156, DMF_TRAILER_SIZE = 12, DMF_VERSION = 2 };
 extern const char DMF_SIGNATURE[17];  // "PALDEX" and ten blanks
@@ -66,7 +66,7 @@ struct DmfHeader {
 // ---- writing ----
 // Writes the model at save_level into path through a temporary file in the same folder; the
 // previous file survives any failure. 1 written, 0 failed, -9 out of system resources.
-int work_write_dmf(const char* path);
+DmfWriteResult work_write_dmf(const char* path);
 int work_write_int32s(const void* data, size_t count, FILE* stream);  // 1 all written, 0 not
 int work_write_bytes(const void* data, size_t count, FILE* stream);
 // Stored integer of height h in unit u: nearest, halves away from zero, computed in double.
@@ -76,33 +76,33 @@ int32_t work_dmf_int_height(double h, float u);
 // Opens path into model_file: 1, or a DmfLoadResult failure. A .DMFZ (first byte 0x0A) is
 // expanded into a temporary file first, which work_close_dmf removes; so every reader of
 // .DMF files (workpiece, base and merge models, the grid-match test) takes .DMFZ files too.
-int work_open_dmf(const char* path);
+DmfLoadResult work_open_dmf(const char* path);
 void work_close_dmf(void);
 // Expands the .DMFZ at path into a fresh file of the system's temporary folder, whose name goes
 // into out (size bytes); the caller removes it. 1, or a DmfLoadResult failure (out then empty,
 // no file left).
-int work_expand_dmfz(const char* path, char* out, size_t size);
+DmfLoadResult work_expand_dmfz(const char* path, char* out, size_t size);
 // Reads and checks the header of the open file (kept for the body reader); delivers the origin
 // and size. 1, or DMF_LOAD_BAD_DATA.
-int work_read_dmf_header(double* origin_x, double* origin_y, double* origin_z, int32_t* nx,
+DmfLoadResult work_read_dmf_header(double* origin_x, double* origin_y, double* origin_z, int32_t* nx,
                          int32_t* ny);
 // The same for a base or merge model read beside the work: the memory check counts only the
 // file's own grid of floats.
-int work_read_dmf_grid_header(double* origin_x, double* origin_y, int32_t* nx, int32_t* ny);
+DmfLoadResult work_read_dmf_grid_header(double* origin_x, double* origin_y, int32_t* nx, int32_t* ny);
 // Reads the rest of the open file into the allocated layers. 1, or DMF_LOAD_BAD_DATA.
-int work_read_dmf_body(void);
+DmfLoadResult work_read_dmf_body(void);
 // After work_read_dmf_header: the pitch and heights of the open file into a grid of nx*ny
 // floats (base and merge models); the trailer's bottom is checked, not used. 1, or
 // DMF_LOAD_BAD_DATA (the grid may then hold part of the file; the model's Z unit is unchanged).
-int work_read_dmf_into_grid(int32_t nx, int32_t ny, double* pitch, float* grid);
+DmfLoadResult work_read_dmf_into_grid(int32_t nx, int32_t ny, double* pitch, float* grid);
 // After a header read: count rows of heights from row first into out (nx floats a row), by
 // seeking; a uniform file gives its one height everywhere. 1, or a DmfLoadResult failure.
-int work_read_dmf_rows(int32_t first, int32_t count, float* out);
+DmfLoadResult work_read_dmf_rows(int32_t first, int32_t count, float* out);
 DmfMatch work_check_dmf_compatible(const char* path);
 // The two passes of the tilted load over the open file (g_axis_swing); the caller allocates
 // between them. Each returns 1 or a DmfLoadResult failure.
-int work_read_dmf_tilted_extents(void);
-int work_read_dmf_tilted_cells(void);
+DmfLoadResult work_read_dmf_tilted_extents(void);
+DmfLoadResult work_read_dmf_tilted_cells(void);
 
 // The whole load of a .DMF as the workpiece: header, size check, allocation, body (or the two
 // tilted passes when tilted), close, reset. The caller completes it (the engine's stop cell and

@@ -398,7 +398,7 @@ int system_convert_file(int compress, FILE* in, int64_t size, FILE* out) {
   return ok ? DMFZ_OK : DMFZ_ERROR_WRITE;
 }
 
-int convert_file(int compress, const char* source, const char* target) {
+DmfzFileResult convert_file(int compress, const char* source, const char* target) {
   FILE* in = app_open_file(source, "rb");
   if (!in) {
     s_last_error = DMFZ_ERROR_READ;
@@ -440,10 +440,10 @@ int work_decompress_file(const char* source, const char* target) {
   return rc;
 }
 
-int work_save_dmfz(const char* path) {
+DmfWriteResult work_save_dmfz(const char* path) {
   char tmp[1024];
   if (!app_os_temp_file(tmp, sizeof tmp)) return DMF_WRITE_FAILED;
-  int rc = work_write_dmf(tmp);
+  DmfWriteResult rc = work_write_dmf(tmp);
   if (rc == DMF_WRITE_DONE && work_compress_file(tmp, path) != DMFZ_DONE)
     rc = s_last_error == DMFZ_ERROR_NO_MEMORY ? DMF_WRITE_NO_RESOURCES
          : s_last_error == DMFZ_ERROR_IN_USE   ? DMF_WRITE_IN_USE

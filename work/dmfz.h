@@ -26,6 +26,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "work/dmf.h"
+
 enum {
   DMFZ_HEADER_SIZE = 24,
   DMFZ_ALGORITHM_LZMS = 5,
@@ -38,7 +40,7 @@ enum {
 extern const uint8_t DMFZ_MAGIC[6];
 
 // Results of work_compress_file and work_decompress_file.
-enum DmfzFileResult { DMFZ_DONE = 1, DMFZ_NO_API = -1, DMFZ_FAILED = -2 };
+enum [[nodiscard]] DmfzFileResult { DMFZ_DONE = 1, DMFZ_NO_API = -1, DMFZ_FAILED = -2 };
 
 // System error numbers the container code reports (those of the Compression API).
 enum DmfzError {
@@ -80,7 +82,7 @@ uint8_t work_dmfz_check_byte(const uint8_t header[DMFZ_HEADER_SIZE]);
 // Saves the model as .DMFZ at path: the .DMF goes to a temporary file of the system's
 // temporary folder, is compressed into path and removed. DmfWriteResult (1, 0, -9); the
 // previous file at path survives every failure.
-int work_save_dmfz(const char* path);
+DmfWriteResult work_save_dmfz(const char* path);
 
 // Test hook: when above 0 the codec seam pretends wimlib is missing.
 extern int g_work_dmfz_hide_codec;

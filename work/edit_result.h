@@ -3,7 +3,7 @@
 // decides whether and how to show the text.
 #pragma once
 
-enum WorkEditResult {
+enum [[nodiscard]] WorkEditResult {
   WORK_EDIT_OK = 0,
   WORK_EDIT_NO_MODEL = -1,      // no model, or its layers are missing
   WORK_EDIT_NO_MEMORY = -2,     // a temporary buffer could not be had; the model is unchanged

@@ -199,7 +199,7 @@ static void work_offset_pool(OffsetJob* j, int bands) {
   work_offset_progress(j, &shown);
 }
 
-int work_ball_offset(float* destination, const float* source, double r, int* stopped) {
+WorkEditResult work_ball_offset(float* destination, const float* source, double r, int* stopped) {
   WorkModel* w = &g_work;
   if (stopped) *stopped = 0;
   if (!destination || !source || w->nx < 1 || w->ny < 1) return WORK_EDIT_NO_MODEL;
@@ -233,12 +233,12 @@ int work_ball_offset(float* destination, const float* source, double r, int* sto
   return WORK_EDIT_OK;
 }
 
-int work_offset_copy(float* grid, double r) {
+WorkEditResult work_offset_copy(float* grid, double r) {
   const WorkModel* w = &g_work;
   float* copy = (float*)work_alloc_scratch(4 * (uint64_t)w->cell_count);
   if (!copy) return WORK_EDIT_NO_MEMORY;
   memcpy(copy, grid, 4 * (size_t)w->cell_count);
-  int rc = work_ball_offset(grid, copy, r, nullptr);
+  WorkEditResult rc = work_ball_offset(grid, copy, r, nullptr);
   work_free_scratch(copy);
   return rc;
 }
@@ -285,14 +285,14 @@ static void work_lower_bottom_to_lowest(void) {
   }
 }
 
-int work_offset_all(double r) {
+WorkEditResult work_offset_all(double r) {
   WorkModel* w = &g_work;
   if (!work_offset_model_present()) return WORK_EDIT_NO_MODEL;
   const float* src;
   const CellAttr* src_attrs;
   int owned;
   if (!work_offset_sources(&src, &src_attrs, &owned)) return WORK_EDIT_NO_MEMORY;
-  int rc = work_ball_offset(w->heights, src, r, nullptr);
+  WorkEditResult rc = work_ball_offset(w->heights, src, r, nullptr);
   if (owned) work_free_scratch((void*)src);
   if (rc != WORK_EDIT_OK) return rc;
   w->top_z = work_highest_height(-99999999.9);
@@ -310,7 +310,7 @@ static void work_offset_take_cell(uint32_t i, float t) {
   if (w->keep_line_numbers && w->line_numbers) w->line_numbers[i] = 0;
 }
 
-static int work_offset_painted_run(int spread) {
+static WorkEditResult work_offset_painted_run(int spread) {
   WorkModel* w = &g_work;
   if (!work_offset_model_present()) return WORK_EDIT_NO_MODEL;
   double r = g_offset.amount, ca = w->cell_area, r2 = r * r;
@@ -373,7 +373,7 @@ static int work_offset_painted_run(int spread) {
 int work_offset_painted_up(void) { return work_offset_painted_run(0); }
 int work_offset_painted_down(void) { return work_offset_painted_run(1); }
 
-static int work_shift_z_run(int painted_only) {
+static WorkEditResult work_shift_z_run(int painted_only) {
   WorkModel* w = &g_work;
   if (!work_offset_model_present()) return WORK_EDIT_NO_MODEL;
   const float* src = work_other_heights();

@@ -23,6 +23,8 @@
 #pragma once
 #include <cstdint>
 
+#include "work/edit_result.h"
+
 enum OffsetDirection { OFFSET_NORMAL = 1, OFFSET_Z_AXIS = 2, OFFSET_HORIZONTAL = 3 };
 
 struct OffsetSettings {
@@ -55,9 +57,9 @@ void work_free_offset_kernel(OffsetKernel* k);
 
 // Results: 0 done, WORK_EDIT_NO_MODEL, WORK_EDIT_NO_MEMORY (nothing changed). stopped (may be
 // null) := 1 when Esc stopped it.
-int work_ball_offset(float* destination, const float* source, double r, int* stopped);
-int work_offset_copy(float* grid, double r);
-int work_offset_all(double r);
+WorkEditResult work_ball_offset(float* destination, const float* source, double r, int* stopped);
+WorkEditResult work_offset_copy(float* grid, double r);
+WorkEditResult work_offset_all(double r);
 // The painted-part offsets, by amount of g_offset on the calling thread; Esc stops them.
 int work_offset_painted_up(void);
 int work_offset_painted_down(void);

@@ -479,7 +479,7 @@ int begin(Export* e, int kind, const char* path, int binary) {
 
 // Puts the file in place; after a failed write, or when the target stays held by another
 // program, the previous file keeps its bytes.
-int finish(Export* e) {
+DmfWriteResult finish(Export* e) {
   if (!e->ok) {
     app_discard_output(&e->out);
     return DMF_WRITE_FAILED;
@@ -581,7 +581,7 @@ void mesh_free(Mesh* m) {
 
 }  // namespace
 
-int work_export_model(int kind, const char* path, uint32_t work_color) {
+DmfWriteResult work_export_model(int kind, const char* path, uint32_t work_color) {
   if ((!stl_kind(kind) && kind != MODEL_VRML_FACES) || !model_ready()) return DMF_WRITE_FAILED;
   Mesh m;
   if (!mesh_alloc(&m)) {
@@ -619,7 +619,7 @@ int work_export_model(int kind, const char* path, uint32_t work_color) {
   return finish(&e);
 }
 
-int work_export_vrml_grid(const char* path, uint32_t work_color) {
+DmfWriteResult work_export_vrml_grid(const char* path, uint32_t work_color) {
   const WorkModel* w = &g_work;
   if (!model_ready()) return DMF_WRITE_FAILED;
   Export e;

@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "work/dmf.h"
+
 // Model file kinds of the save command and the batch option.
 enum ModelFileKind {
   MODEL_DMF = 1,
@@ -35,8 +37,8 @@ enum { STL_HEADER_SIZE = 80, STL_FACET_SIZE = 50 };
 
 // The colour of the VRML files: a Windows colour value 0x00BBGGRR (the work colour).
 // Returns 1 written, 0 failed (cannot create, a write or the close failed), -9 no memory.
-int work_export_model(int kind, const char* path, uint32_t work_color);
-int work_export_vrml_grid(const char* path, uint32_t work_color);
+DmfWriteResult work_export_model(int kind, const char* path, uint32_t work_color);
+DmfWriteResult work_export_vrml_grid(const char* path, uint32_t work_color);
 // Writes the two facets of quad q (P0..P3, 3 floats each) in kind 2, 3 or 4 and adds the
 // written facets to *counter. 1, or 0 when a write failed.
 int work_write_stl_quad(int kind, FILE* stream, const float q[12], uint32_t* counter);

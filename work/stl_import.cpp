@@ -358,7 +358,7 @@ int64_t work_read_stl_facets(StlKind kind, const char* path, int progress, StlVe
   return n;
 }
 
-int work_scan_stl_extents(void* window, StlKind kind, const char* path, int swing) {
+DmfLoadResult work_scan_stl_extents(void* window, StlKind kind, const char* path, int swing) {
   WorkModel* w = &g_work;
   Extents e;
   for (int i = 0; i < 3; i++) {
@@ -404,7 +404,7 @@ int work_scan_stl_extents(void* window, StlKind kind, const char* path, int swin
   w->cell_count = (uint32_t)((uint64_t)w->nx * (uint64_t)w->ny);
   w->max_x = w->block_max[0] = w->origin_x + w->last_ix * p;
   w->max_y = w->block_max[1] = w->origin_y + w->last_iy * p;
-  return 1;
+  return DMF_LOAD_DONE;
 }
 
 void work_rasterize_stl(void* window, StlKind kind, const char* path, float* grid,
@@ -434,12 +434,12 @@ void work_stl_to_base(void* window, float* grid, StlKind kind, const char* path,
   close_progress();
 }
 
-int work_load_stl(void* window, const char* path, int swing) {
+DmfLoadResult work_load_stl(void* window, const char* path, int swing) {
   WorkModel* w = &g_work;
   StlKind kind = work_detect_stl_kind(path);
   if (kind == STL_NONE) return DMF_LOAD_BAD_DATA;
-  int rc = work_scan_stl_extents(window, kind, path, swing);
-  if (rc != 1) return rc;
+  DmfLoadResult rc = work_scan_stl_extents(window, kind, path, swing);
+  if (rc != DMF_LOAD_DONE) return rc;
   if (!work_alloc_grid(1)) return DMF_LOAD_NO_MEMORY;
   w->allocated = 1;
   w->heights = w->primary_heights;
@@ -449,7 +449,7 @@ int work_load_stl(void* window, const char* path, int swing) {
   work_clear_line_numbers();
   w->paint_state = PAINT_NONE;
   w->requested_pitch = w->pitch;
-  return 1;
+  return DMF_LOAD_DONE;
 }
 
 void work_fill_stl_pinholes(void) {

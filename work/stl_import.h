@@ -24,6 +24,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "work/dmf.h"
+
 enum StlKind { STL_NONE = 0, STL_ASCII = 2, STL_BINARY = 3, STL_BINARY_SWAPPED = 4 };
 
 // [DMFdata] STL FILTER and STL CHECK and [Define] PROGRESS BAR, copied in by the settings.
@@ -61,7 +63,7 @@ int64_t work_read_stl_facets(StlKind kind, const char* path, int progress, StlVe
 // and grid geometry and activates the current tool for the new pitch. 1, or a DmfLoadResult
 // failure (cannot open, no vertex: bad data, a grid that cannot be held: no memory) with
 // g_work unchanged.
-int work_scan_stl_extents(void* window, StlKind kind, const char* path, int swing);
+DmfLoadResult work_scan_stl_extents(void* window, StlKind kind, const char* path, int swing);
 // Fills grid (the workpiece's nx x ny nodes) with the initial height, then samples every facet.
 void work_rasterize_stl(void* window, StlKind kind, const char* path, float* grid,
                         float initial, int swing);
@@ -73,7 +75,7 @@ void work_stl_to_base(void* window, float* grid, StlKind kind, const char* path,
 // The workpiece import of the load command: detect, extents, allocation, heights.
 // 1, or a DmfLoadResult failure; on failure before the allocation the loaded model is as it
 // was, after it (the allocation itself failed) no model exists.
-int work_load_stl(void* window, const char* path, int swing);
+DmfLoadResult work_load_stl(void* window, const char* path, int swing);
 // Fills one-node holes (a bottom-height node between two raised ones) along rows, then columns.
 void work_fill_stl_pinholes(void);
 

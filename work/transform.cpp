@@ -21,7 +21,7 @@ struct WorkEditSource {
 };
 
 // Temporary heights and attribute bytes of cell_count cells: both or neither.
-static int work_scratch_layers(float** heights, CellAttr** attrs) {
+static WorkEditResult work_scratch_layers(float** heights, CellAttr** attrs) {
   const WorkModel* w = &g_work;
   *heights = (float*)work_alloc_scratch(4 * (uint64_t)w->cell_count);
   *attrs = (CellAttr*)work_alloc_scratch(w->cell_count);
@@ -33,7 +33,7 @@ static int work_scratch_layers(float** heights, CellAttr** attrs) {
   return WORK_EDIT_NO_MEMORY;
 }
 
-static int work_source_take(WorkEditSource* s) {
+static WorkEditResult work_source_take(WorkEditSource* s) {
   WorkModel* w = &g_work;
   memset(s, 0, sizeof *s);
   if (w->keep_backup) {
@@ -66,13 +66,13 @@ static void work_set_extent_from_counts(void) {
   w->max_y = w->block_max[1] = w->origin_y + w->last_iy * w->pitch;
 }
 
-int work_rotate_mirror(void) {
+WorkEditResult work_rotate_mirror(void) {
   WorkModel* w = &g_work;
   int c = g_rotate_choice;
   if (c < TURN_CCW_90 || c > MIRROR_Y) return WORK_EDIT_BAD_CHOICE;
   if (!work_edit_model_present()) return WORK_EDIT_NO_MODEL;
   WorkEditSource src;
-  int r = work_source_take(&src);
+  WorkEditResult r = work_source_take(&src);
   if (r != WORK_EDIT_OK) return r;
   const int32_t nx = w->nx, ny = w->ny;
   for (int32_t iy = 0; iy < ny; iy++) {
@@ -110,7 +110,7 @@ int work_rotate_mirror(void) {
   return WORK_EDIT_OK;
 }
 
-int work_move(void) {
+WorkEditResult work_move(void) {
   WorkModel* w = &g_work;
   if (!work_edit_model_present()) return WORK_EDIT_NO_MODEL;
   // The heights change in place: the source is the current side, equal to the other side after
@@ -154,7 +154,7 @@ static CellAttr work_flip_mask(void) {
   return m;
 }
 
-int work_flip_press(int mirror_axis) {
+WorkEditResult work_flip_press(int mirror_axis) {
   WorkModel* w = &g_work;
   if (mirror_axis != 1 && mirror_axis != 2) return WORK_EDIT_BAD_CHOICE;
   if (!work_edit_model_present()) return WORK_EDIT_NO_MODEL;

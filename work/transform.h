@@ -41,6 +41,6 @@ extern int g_rotate_choice;  // RotateMirrorChoice
 extern MoveSettings g_move;
 extern FlipSettings g_flip;  // mirror axis 1 at start
 
-int work_rotate_mirror(void);
-int work_move(void);
-int work_flip_press(int mirror_axis);
+WorkEditResult work_rotate_mirror(void);
+WorkEditResult work_move(void);
+WorkEditResult work_flip_press(int mirror_axis);

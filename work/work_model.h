@@ -14,7 +14,7 @@
 //
 // The two sides: while the backup copy is kept, heights and attribute bytes exist twice. `heights`
 // and `attrs` point at the current side (primary or other buffers, always the same side for
-// both); the other side holds the backup copy (work_backup.h) and is the source of whole-model
+// both); the other side holds the backup copy (backup.h) and is the source of whole-model
 // edits.
 //
 //   primary_heights / primary_attrs / line_numbers   heap, or the named mappings

@@ -281,7 +281,7 @@ TEST(CutPool, ChunksCoverTheStepsRowsInOrder) {
   fx::place(20.0, 10.1, 0.0);
   double pos[3] = {20.0, 10.1, -1.0};
   CutStepRequest r = fx::request(pos);
-  cut_step(&r);
+  (void)cut_step(&r);  // the chunks and g_cut_result tell
   EXPECT_EQ(0, cut_step_chunk_count());
   EXPECT_EQ(1, g_cut_result.cut);
   // A ball of 20 (81 rows): 8 chunks of 10 or 11 rows.
@@ -292,7 +292,7 @@ TEST(CutPool, ChunksCoverTheStepsRowsInOrder) {
   fx::place(20.0, 20.0, 5.0);
   double down[3] = {20.0, 20.0, -5.0};
   r = fx::request(down);
-  cut_step(&r);
+  (void)cut_step(&r);  // the chunks tell
   int32_t n = cut_step_chunk_count();
   ASSERT_EQ(81, cut_step_last_row() - cut_step_first_row() + 1);
   ASSERT_EQ(8, n);

@@ -469,13 +469,13 @@ TEST_F(Activation, RedrawRebuildsOutlineAndPen) {
   g_tool_view_calls.pen_exists = 1;
   g_colors.c[COLOR_PEN2] = 0x123456;
   g_colors.c[COLOR_TOOL_PEN] = 0;
-  def_activate_tool(1, 1, 0.0);
+  (void)def_activate_tool(1, 1, 0.0);  // the hooks tell
   EXPECT_EQ(1, g_tool_view_calls.outlines_built);
   EXPECT_EQ(1, g_tool_view_calls.pens_recreated);
   EXPECT_EQ(0x123456u, g_colors.c[COLOR_TOOL_PEN]);
-  def_activate_tool(1, 1, 0.0);  // same colour: no new pen
+  (void)def_activate_tool(1, 1, 0.0);  // same colour: no new pen
   EXPECT_EQ(1, g_tool_view_calls.pens_recreated);
-  def_activate_tool(1, 0, 0.5);
+  (void)def_activate_tool(1, 0, 0.5);
   EXPECT_EQ(2, g_tool_view_calls.outlines_built);
 }
 

@@ -79,15 +79,15 @@ TEST_F(ToolFaults, ProfileFaultLoggedOncePerToolAndLoad) {
   const char* table = "MAGAZINE 1 CUTTER 10, 0, 0, 0, 95, 0, 20\nMAGAZINE 2 CUTTER 10, 0, 0, 0, 0, 95, 20\n";
   ASSERT_EQ(DEF_DONE, load(table));
   for (int i = 0; i < 3; i++) {
-    def_activate_tool(1, 1, 0.0);
-    def_activate_tool(1, 0, 0.5);
-    def_activate_tool(2, 0, 0.5);
+    (void)def_activate_tool(1, 1, 0.0);  // the log tells
+    (void)def_activate_tool(1, 0, 0.5);
+    (void)def_activate_tool(2, 0, 0.5);
   }
   std::string text = read_file("paldex.log");
   EXPECT_EQ(1u, count_of(text, "TOOL 1: bottom angle outside 0..90 degrees; the tool does not cut"));
   EXPECT_EQ(1u, count_of(text, "TOOL 2: side angle not below 90 degrees; the tool does not cut"));
   ASSERT_EQ(DEF_DONE, load(table));  // a new load logs it again, once
-  def_activate_tool(1, 0, 0.5);
+  (void)def_activate_tool(1, 0, 0.5);
   text = read_file("paldex.log");
   EXPECT_EQ(2u, count_of(text, "TOOL 1: bottom angle outside 0..90 degrees; the tool does not cut"));
 }

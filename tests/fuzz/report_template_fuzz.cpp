@@ -330,7 +330,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // own folder stands for the program's (jobs run side by side in one current folder).
     FILE* stray = fopen("verify_form.def", "r");
     fuzz_require(stray == nullptr, "a verify_form.def in the current folder would be read instead of the input");
-    def_alloc_tool_table(14);
+    fuzz_require(def_alloc_tool_table(14) == DEF_DONE, "no tool table for the check pass");
     def_init_machine(&g_machine);
     std::string nc = fuzz_write("O1000", NC_TEXT, sizeof NC_TEXT - 1);
     snprintf(g_nc_path, sizeof g_nc_path, "%s", nc.c_str());

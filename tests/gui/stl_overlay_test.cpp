@@ -1,6 +1,6 @@
 // stl_overlay_test.cpp - the STL overlay under Wine: a cube imported from an STL file, rendered
-// in a real window, its facets drawn over the view as a red wireframe; the window's pixels are
-// read back and saved as a screenshot ("stl_overlay.png").
+// in a real window, the mesh read at the load drawn over the view as a red wireframe; the window's
+// pixels are read back and saved as a screenshot ("stl_overlay.png").
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -93,12 +93,13 @@ TEST(StlOverlay, FacetsAreDrawnInRedOverTheImportedWork) {
   InvalidateRect(w, nullptr, FALSE);
   UpdateWindow(w);
 
-  // The load command's order: the view of the new work, then the overlay in one drawing pair.
+  // The mesh is read at the load and drawn over the view of the new work.
   ASSERT_EQ(1, view_begin_draw(w));
   HDC dc = (HDC)view_drawing_dc();
   ASSERT_NE(nullptr, dc);
   EXPECT_EQ(0, red_pixels(dc)) << "the shaded work has no pure red";
-  work_draw_stl_overlay(STL_BINARY, path.c_str());
+  ASSERT_EQ(1, view_set_stl_check(STL_BINARY, path.c_str()));
+  work_draw_stl_overlay(dc);
   // Every facet edge passes through red pixels at its quarter points.
   int edges = 0;
   for (const auto& v : facets) {
@@ -123,11 +124,12 @@ TEST(StlOverlay, FacetsAreDrawnInRedOverTheImportedWork) {
   view_end_draw(w);
 
   // A file that cannot be opened draws nothing.
+  EXPECT_EQ(0, view_set_stl_check(STL_BINARY, (path + ".missing").c_str()));
   g_view_flags.render_due = 1;
   InvalidateRect(w, nullptr, FALSE);
   UpdateWindow(w);
   ASSERT_EQ(1, view_begin_draw(w));
-  work_draw_stl_overlay(STL_BINARY, (path + ".missing").c_str());
+  work_draw_stl_overlay(view_drawing_dc());
   EXPECT_EQ(0, red_pixels((HDC)view_drawing_dc()));
   view_end_draw(w);
   DestroyWindow(w);

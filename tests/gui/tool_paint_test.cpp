@@ -14,8 +14,11 @@
 #include "definitions/tool_outline.h"
 #include "definitions/tool_paint_gui.h"
 #include "definitions/tools.h"
+#include "shell/command_line.h"
 #include "shell/message_file.h"
 #include "support/scratch.h"
+#include "ui/ui_state.h"
+#include "work/work_model.h"
 
 namespace {
 
@@ -204,6 +207,44 @@ TEST_F(ToolPaint, TheSlotRowWrapsWithinTheTable) {
       ASSERT_GE(tool, 1);
       ASSERT_LE(tool, n);
     }
+}
+
+// The window draws every slot's tool from that tool's own profile: the tool the engine cuts with
+// stays active, whether the current slot holds a tool or not (an empty current slot used to leave
+// the last slot painted as the active tool).
+TEST_F(ToolPaint, PaintingTheWindowLeavesTheActiveToolAsItWas) {
+  load("MAGAZINE 1 BALL 10, 25\nMAGAZINE 2 FLAT 8, 20\nMAGAZINE 3 BULL 10, 2, 20\nI1\n");
+  ASSERT_TRUE(g_tool_table.tools[1].defined && g_tool_table.tools[2].defined && g_tool_table.tools[3].defined);
+  ASSERT_FALSE(g_tool_table.tools[4].defined);
+  HWND w = CreateWindowA("STATIC", "tools", WS_POPUP | WS_VISIBLE, 0, 0, 400, 500, nullptr, nullptr,
+                         GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(w, nullptr);
+  HWND dialog = g_tool_dialog;
+  const int batch = g_batch_mode, current = g_current_tool, shown = g_shown_tool;
+  const double pitch = g_work.pitch;
+  g_tool_dialog = w;
+  g_batch_mode = 0;
+  g_work.pitch = 0.5;
+  g_tool_window_layout.picture = RECT{5, 5, 150, 200};
+  for (int k = 0; k < TOOL_WINDOW_SLOTS; k++)
+    g_tool_window_layout.slots[k] = RECT{5 + 35 * k, 300, 35 + 35 * k, 360};
+  g_shown_tool = 2;
+  for (int tool : {1, 4}) {
+    SCOPED_TRACE(tool);
+    g_current_tool = tool;
+    ASSERT_EQ(def_activate_tool(1, 0, g_work.pitch), DEF_DONE);
+    ActiveTool before;
+    memcpy(&before, &g_active_tool, sizeof before);
+    for (int mode : {1, 2, 3}) {
+      def_paint_tool_window(mode);
+      EXPECT_EQ(memcmp(&before, &g_active_tool, sizeof before), 0) << "mode " << mode;
+      EXPECT_EQ(g_active_tool.number, 1) << "mode " << mode;
+    }
+  }
+  g_tool_dialog = dialog;
+  g_batch_mode = batch, g_current_tool = current, g_shown_tool = shown;
+  g_work.pitch = pitch;
+  DestroyWindow(w);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace {
 std::vector<int> g_chained;  // the chained flag of every step the run asked for
 int g_force_whole = 0;       // 1: every step is cut as if unchained
 
-int recording_step(const CutStepRequest* request) {
+CutResultCode recording_step(const CutStepRequest* request) {
   g_chained.push_back(request->chained);
   if (!g_force_whole) return cut_step(request);
   CutStepRequest whole = *request;

@@ -602,7 +602,7 @@ namespace {
 StepFacts g_stub_flags;
 
 // An engine whose every step reports the flags the test chose.
-int flag_step(const CutStepRequest* request) {
+CutResultCode flag_step(const CutStepRequest* request) {
   g_cut_result = CutStepResult();
   g_cut_result.hit_arbor = g_stub_flags.arbor, g_cut_result.hit_taper = g_stub_flags.taper;
   g_cut_result.hit_attachment = g_stub_flags.attachment, g_cut_result.over_length = g_stub_flags.length;

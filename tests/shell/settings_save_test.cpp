@@ -73,6 +73,22 @@ TEST(SettingsSave, WorkBlockTexts) {
   EXPECT_STREQ(out, "(CENTER,100,0,0,BACK,200,0,0,TOP,50,0,2.25)");
 }
 
+// A command's setting that cannot be written (the write fails) keeps the file as it was and says
+// so in the log; one that can be written changes only its key.
+TEST(SettingsSave, ACommandsSettingThatCannotBeWrittenKeepsTheFileAndIsLogged) {
+  const std::string before = "[Define]\r\nNEW CONTROL POINT=BOX-TOP\r\n";
+  std::string path = start_with(before);
+  remove("paldex.log");
+  app_os_inject_fault(APP_OS_FAULT_WRITE, 1);
+  EXPECT_EQ(app_write_setting("Define", "NEW CONTROL POINT", "CURRENT"), 0);
+  app_os_inject_fault(APP_OS_FAULT_WRITE, 0);
+  EXPECT_EQ(read_file(path), before);
+  EXPECT_NE(read_file("paldex.log").find("Settings: NEW CONTROL POINT not written in " + path), std::string::npos)
+      << read_file("paldex.log");
+  EXPECT_EQ(app_write_setting("Define", "NEW CONTROL POINT", "CURRENT"), 1);
+  EXPECT_NE(read_file(path).find("NEW CONTROL POINT=CURRENT"), std::string::npos) << read_file(path);
+}
+
 TEST(SettingsSave, PlacementBlockAndColoursReadBackEqual) {
   std::string path = start_with(
       "; my settings\r\n[Save]\r\nDISPLAY=1\r\nWORK COLOR=1\r\nTOOL COLOR=1\r\nLINE COLOR=2\r\n"
@@ -88,7 +104,7 @@ TEST(SettingsSave, PlacementBlockAndColoursReadBackEqual) {
   g_settings.tool_top_color_mode = 0;
   g_work.block_min[0] = -5, g_work.block_max[1] = 250.5, g_work.block_max[2] = 42;
   g_settings.initial_size2.anchor[0] = 1, g_settings.initial_size2.size[0] = 77;
-  app_save_settings(nullptr);
+  (void)app_save_settings(nullptr);  // the file written tells
 
   restart(path);
   EXPECT_EQ(g_settings.save.display, 1);
@@ -121,7 +137,7 @@ TEST(SettingsSave, SwitchesSelectWhatIsWritten) {
   std::string path = start_with("[Save]\nDISPLAY=0\nWORK COLOR=2\nX=11\n");
   g_settings.save.x = 500;
   g_colors.c[COLOR_WORK] = app_rgb(5, 5, 5);
-  app_save_settings(nullptr);
+  (void)app_save_settings(nullptr);  // the file written tells
   EXPECT_EQ(key_text(path, "Save", "DISPLAY"), "0");
   EXPECT_EQ(key_text(path, "Save", "X"), "11");
   EXPECT_EQ(key_text(path, "Save", "WIDE"), "<missing>");
@@ -134,7 +150,7 @@ TEST(SettingsSave, SwitchesSelectWhatIsWritten) {
 
   // LINE COLOR 2 writes the path and difference colours, and nothing of the work group.
   path = start_with("[Save]\nLINE COLOR=2\n");
-  app_save_settings(nullptr);
+  (void)app_save_settings(nullptr);  // the file written tells
   for (const char* key : {"TOP-PATH COLOR", "CONTROL-PATH COLOR", "CUT-PATH COLOR", "CONSTRUCTION COLOR",
                           "PLUS COLOR", "MINUS COLOR"})
     EXPECT_NE(key_text(path, "Define", key), "<missing>") << key;
@@ -147,7 +163,7 @@ TEST(SettingsSave, BatchModeLeavesTheFileAlone) {
   std::string path = start_with(text);
   g_batch_mode = 1;
   g_settings.save.x = 99;
-  app_save_settings(nullptr);
+  (void)app_save_settings(nullptr);  // the file written tells
   g_batch_mode = 0;
   EXPECT_EQ(read_file(path), text);
 }
@@ -161,7 +177,7 @@ TEST(SettingsSave, CommandLineBlockKeepsTheUsersInitialSize2) {
   g_block_defined = 1;
   g_cmdline.block_max[0] = 10, g_cmdline.block_max[1] = 10, g_cmdline.block_max[2] = 5;
   app_load_settings();
-  app_save_settings(nullptr);
+  (void)app_save_settings(nullptr);  // the file written tells
   EXPECT_EQ(key_text(path, "DMFdata", "INITIAL SIZE"), "(0,0,0,10,10,5)");
   EXPECT_EQ(key_text(path, "DMFdata", "INITIAL SIZE2"), "(RIGHT,1,2,3,BACK,4,5,6,TOP,7,8,9)");
 }
@@ -177,7 +193,7 @@ TEST(SettingsSave, BlockTooWideForItsTextIsNotWritten) {
   char out[256];
   EXPECT_EQ(0, app_write_initial_size(out));
   EXPECT_EQ(0, app_write_initial_size2(out));
-  app_save_settings(nullptr);
+  (void)app_save_settings(nullptr);  // the file written tells
   EXPECT_EQ(key_text(path, "DMFdata", "INITIAL SIZE"), "(0,0,0,10,10,5)");
   EXPECT_EQ(key_text(path, "DMFdata", "INITIAL SIZE2"), "(RIGHT,1,2,3,BACK,4,5,6,TOP,7,8,9)");
   restart(path);
@@ -197,7 +213,7 @@ TEST(SettingsSave, SettingsNameWithAFolderIsWrittenThere) {
   strcpy(g_cmdline.settings_name, path.c_str());
   app_load_settings();
   EXPECT_EQ(std::string(g_paths.settings_path), path);
-  app_save_settings(nullptr);
+  (void)app_save_settings(nullptr);  // the file written tells
   EXPECT_EQ(key_text(path, "Save", "DISPLAY"), "0");
   EXPECT_EQ(key_text(path, "DMFdata", "INITIAL SIZE"), "(0,0,0,100,100,30)");
 }
@@ -231,7 +247,7 @@ TEST(SettingsSave, PlacementComesFromTheWindow) {
   if (!w) GTEST_SKIP() << "no window station";
   ShowWindow(w, SW_SHOWNORMAL);
   std::string path = start_with("[Save]\nDISPLAY=1\n");
-  app_save_settings(w);
+  (void)app_save_settings(w);  // the box and the file tell
   RECT r;
   GetWindowRect(w, &r);
   EXPECT_EQ(key_text(path, "Save", "X"), std::to_string(r.left));
@@ -241,13 +257,13 @@ TEST(SettingsSave, PlacementComesFromTheWindow) {
   EXPECT_EQ(key_text(path, "Save", "SHOW"), "1");
 
   ShowWindow(w, SW_MAXIMIZE);
-  app_save_settings(w);
+  (void)app_save_settings(w);  // the box and the file tell
   EXPECT_EQ(key_text(path, "Save", "WIDE"), std::to_string(r.right - r.left));  // the restored size
   EXPECT_EQ(key_text(path, "Save", "SHOW"), "3");
 
   path = start_with("[Save]\nDISPLAY=1\nX=7\n");
   ShowWindow(w, SW_MINIMIZE);
-  app_save_settings(w);
+  (void)app_save_settings(w);  // the box and the file tell
   EXPECT_EQ(key_text(path, "Save", "DISPLAY"), "1");
   EXPECT_EQ(key_text(path, "Save", "X"), "7");
   EXPECT_EQ(key_text(path, "Save", "WIDE"), "<missing>");

@@ -111,6 +111,26 @@ TEST_F(DefinitionWatch, APaintSeesAChangedToolFile) {
   EXPECT_EQ(next_message(500), "");
 }
 
+// A changed tool file that cannot be read (another program holds it open without sharing) keeps
+// the tool table read before: the user is told at once, once, and hears no tool change.
+TEST_F(DefinitionWatch, AChangedToolFileThatCannotBeReadIsToldOnceAndKeepsTheTable) {
+  const std::string tool_before = probe().text("active_tool");
+  put_file(ttl_, "MAGAZINE 1 BALL 6, 20\r\nI1\r\n");
+  age(ttl_, 10);
+  HANDLE held = CreateFileA(ttl_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const int plays = probe().number("sound_plays");
+  repaint();
+  EXPECT_EQ(next_message(), "Because the TTL-file has been update, it reads.");
+  EXPECT_EQ(next_message(), "The TTL-file is not found.");
+  repaint();
+  EXPECT_EQ(next_message(500), "");
+  BenchProbe p = probe();
+  CloseHandle(held);
+  EXPECT_EQ(p.text("active_tool"), tool_before);
+  EXPECT_EQ(p.number("sound_plays"), plays);
+}
+
 // The tool display window follows a tool file read again: its caption names the new tool.
 TEST_F(DefinitionWatch, TheToolWindowFollowsAToolFileReadAgain) {
   enum { CMD_TOOL_WINDOW = 32816 };

@@ -101,10 +101,12 @@ static void record(const char* entry, const char* fmt, ...) {
   fclose(f);
 }
 
-// The answer configured for an entry, or null.
+// The answer configured for an entry, or null (also when the key would not fit: a cut key would
+// read another entry's answer).
 static const char* answer(const char* entry) {
   char key[128];
-  snprintf(key, sizeof key, "PDT_%s_%s", module_name(), entry);
+  int n = snprintf(key, sizeof key, "PDT_%s_%s", module_name(), entry);
+  if (n < 0 || (size_t)n >= sizeof key) return nullptr;
   return getenv(key);
 }
 static int answer_int(const char* entry, int def) {
