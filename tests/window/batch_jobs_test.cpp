@@ -11,32 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "batch_support.h"
 #include "bench.h"
 
 namespace {
 
 const char k_block[] = "-D(100,100,30,0,0,0)";  // the example settings' block, maximum corner first
-
-std::string examples_dir(void) {
-  const char* e = getenv("PALDEX_EXAMPLES");
-  return e ? e : "";
-}
-
-size_t count_of(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) n++;
-  return n;
-}
-
-// A copy of the example's settings and definitions, the English message file and sample.nc.
-std::string example_folder(const char* name) {
-  std::string dir = bench_scratch(name);
-  for (const char* f : {"paldex.ini", "atc.ttl", "zezuv.ctl", "zivar.mtl", "sample.nc"})
-    EXPECT_TRUE(CopyFileA((examples_dir() + "\\" + f).c_str(), (dir + "\\" + f).c_str(), FALSE)) << f;
-  const char* mes = getenv("PALDEX_MES");
-  EXPECT_TRUE(mes && CopyFileA(mes, (dir + "\\paldex.mes").c_str(), FALSE));
-  return dir;
-}
 
 struct Job {
   DWORD exit_code = 0xFFFFFFFF;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../work/stl_shapes.h"
+#include "batch_support.h"
 #include "bench.h"
 
 #include <commctrl.h>
@@ -22,11 +23,6 @@ namespace {
 
 const char k_block[] = "-D(100,100,30,0,0,0)";  // the example settings' block, maximum corner first
 
-std::string examples_dir(void) {
-  const char* e = getenv("PALDEX_EXAMPLES");
-  return e ? e : "";
-}
-
 bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 void write_text(const std::string& path, const std::string& text) {
@@ -34,16 +30,6 @@ void write_text(const std::string& path, const std::string& text) {
   ASSERT_NE(f, nullptr) << path;
   fputs(text.c_str(), f);
   fclose(f);
-}
-
-// A copy of examples/ (settings, definitions, sample.nc) and the English message file.
-std::string example_folder(const char* name) {
-  std::string dir = bench_scratch(name);
-  for (const char* f : {"paldex.ini", "atc.ttl", "zezuv.ctl", "zivar.mtl", "sample.nc"})
-    EXPECT_TRUE(CopyFileA((examples_dir() + "\\" + f).c_str(), (dir + "\\" + f).c_str(), FALSE)) << f;
-  const char* mes = getenv("PALDEX_MES");
-  EXPECT_TRUE(mes && CopyFileA(mes, (dir + "\\paldex.mes").c_str(), FALSE));
-  return dir;
 }
 
 struct BatchResult {
@@ -167,12 +153,6 @@ void expect_log_lines(const std::string& log) {
     if (nl == std::string::npos) break;
     at = nl + 1;
   }
-}
-
-size_t count_of(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) n++;
-  return n;
 }
 
 // The lines of a text file, without their line ends.
