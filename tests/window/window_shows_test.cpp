@@ -692,11 +692,17 @@ static void expect_every_control_shown(HWND dlg, const char* what) {
     if (strcmp(cls, "Button") != 0) continue;
     RECT client;
     GetClientRect(c, &client);
-    std::vector<uint32_t> px = bench_client_pixels(c, client);
-    // Drawn: mostly the light face of a button (a picture painted over it is dark).
-    size_t light = 0;
-    for (uint32_t v : px) light += ((v >> 16) & 0xFF) >= 0xC0 && ((v >> 8) & 0xFF) >= 0xC0 && (v & 0xFF) >= 0xC0;
-    EXPECT_GT(light, px.size() / 2) << what << ": button \"" << text << "\" is not drawn";
+    // Drawn: mostly the light face of a button (a picture painted over it is dark). A window just
+    // opened paints when the system runs it: the pixels are read again until they are drawn.
+    size_t light = 0, count = 0;
+    for (int t = 0;; t += 50) {
+      std::vector<uint32_t> px = bench_client_pixels(c, client);
+      light = 0, count = px.size();
+      for (uint32_t v : px) light += ((v >> 16) & 0xFF) >= 0xC0 && ((v >> 8) & 0xFF) >= 0xC0 && (v & 0xFF) >= 0xC0;
+      if (light > count / 2 || t >= BENCH_PATIENCE_MS) break;
+      Sleep(50);
+    }
+    EXPECT_GT(light, count / 2) << what << ": button \"" << text << "\" is not drawn";
   }
 }
 
